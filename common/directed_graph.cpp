@@ -1,0 +1,152 @@
+#include "common/directed_graph.h"
+
+#include <functional>
+#include <limits>
+
+#include "common/internal_error.h"
+
+namespace kelv::frontend {
+
+namespace {
+constexpr std::uint64_t kUnset = std::numeric_limits<std::uint64_t>::max();
+enum Colour : unsigned char { New = 0, OnPath = 1, Finished = 2 };
+}  // namespace
+
+std::uint64_t DirectedGraphBase::addNode() {
+  const std::uint64_t index = successors.size();
+  successors.emplace_back();
+  alive.push_back(true);
+  ++liveCount;
+  return index;
+}
+
+void DirectedGraphBase::removeNode(std::uint64_t index) {
+  successors[index].clear();
+  for (auto& set : successors) set.erase(index);
+  alive[index] = false;
+  --liveCount;
+}
+
+void DirectedGraphBase::clear() {
+  successors.clear();
+  alive.clear();
+  liveCount = 0;
+}
+
+void DirectedGraphBase::moveSuccessors(std::uint64_t from, std::uint64_t to) {
+  if (successors[to].empty()) {
+    std::swap(successors[from], successors[to]);
+    return;
+  }
+  successors[to].insert(successors[from].begin(), successors[from].end());
+  successors[from].clear();
+}
+
+std::uint64_t DirectedGraphBase::firstNode() const {
+  for (std::uint64_t i = 0; i < alive.size(); ++i) {
+    if (alive[i]) return i;
+  }
+  return 0;
+}
+
+std::uint64_t DirectedGraphBase::lastNode() const {
+  for (std::uint64_t i = alive.size(); i-- > 0;) {
+    if (alive[i]) return i;
+  }
+  return static_cast<std::uint64_t>(alive.size()) - 1;
+}
+
+std::vector<std::uint64_t> DirectedGraphBase::liveNodes() const {
+  std::vector<std::uint64_t> nodes;
+  for (std::uint64_t i = 0; i < alive.size(); ++i) {
+    if (alive[i]) nodes.push_back(i);
+  }
+  return nodes;
+}
+
+bool DirectedGraphBase::hasCycle() const {
+  const auto live = liveNodes();
+  if (live.empty()) return false;
+  NodeSet unvisited(live.begin(), live.end());
+  std::vector<unsigned char> colour(live.back() + 1, New);
+  std::function<bool(std::uint64_t)> visit = [&](std::uint64_t v) {
+    if (colour[v] == OnPath) return true;
+    if (colour[v] == Finished) return false;
+    colour[v] = OnPath;
+    for (std::uint64_t s : successors[v]) {
+      if (visit(s)) return true;
+    }
+    unvisited.erase(v);
+    colour[v] = Finished;
+    return false;
+  };
+  while (!unvisited.empty()) {
+    const std::uint64_t r = *unvisited.begin();
+    colour[r] = OnPath;
+    for (std::uint64_t s : successors[r]) {
+      if (visit(s)) return true;
+    }
+    unvisited.erase(r);
+    colour[r] = Finished;
+  }
+  return false;
+}
+
+std::deque<std::uint64_t> DirectedGraphBase::topologicalSort() const {
+  std::deque<std::uint64_t> result;
+  const auto live = liveNodes();
+  if (live.empty()) return result;
+  NodeSet unvisited(live.begin(), live.end());
+  std::vector<unsigned char> colour(live.back() + 1, New);
+  std::function<void(std::uint64_t)> visit = [&](std::uint64_t v) {
+    if (colour[v] == OnPath) kelv::common::throwInternalError(8);
+    if (colour[v] == Finished) return;
+    colour[v] = OnPath;
+    for (std::uint64_t s : successors[v]) visit(s);
+    result.push_front(v);
+    unvisited.erase(v);
+    colour[v] = Finished;
+  };
+  while (!unvisited.empty()) visit(*unvisited.begin());
+  return result;
+}
+
+std::vector<DirectedGraphBase::NodeSet> DirectedGraphBase::findStronglyConnectedComponents() const {
+  std::vector<NodeSet> result;
+  const auto live = liveNodes();
+  if (live.empty()) return result;
+  NodeSet unvisited(live.begin(), live.end());
+  const std::size_t size = live.back() + 1;
+  std::vector<std::uint64_t> index(size, kUnset), low(size, kUnset);
+  std::vector<bool> onStack(size, false);
+  std::vector<std::uint64_t> stack;
+  std::uint64_t counter = 0;
+  std::function<void(std::uint64_t)> connect = [&](std::uint64_t v) {
+    unvisited.erase(v);
+    index[v] = low[v] = counter++;
+    stack.push_back(v);
+    onStack[v] = true;
+    for (std::uint64_t w : successors[v]) {
+      if (index[w] == kUnset) {
+        connect(w);
+        if (low[w] < low[v]) low[v] = low[w];
+      } else if (onStack[w] && index[w] < low[v]) {
+        low[v] = index[w];
+      }
+    }
+    if (low[v] != index[v]) return;
+    NodeSet component;
+    std::uint64_t w;
+    do {
+      w = stack.back();
+      stack.pop_back();
+      onStack[w] = false;
+      component.insert(w);
+    } while (w != v);
+    if (component.size() >= 2 || successors[v].count(v) != 0) result.push_back(std::move(component));
+  };
+  while (!unvisited.empty()) connect(*unvisited.begin());
+  return result;
+}
+
+}  // namespace kelv::frontend

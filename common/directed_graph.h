@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace kelv::frontend {
+
+// Dense, never reused node indices; successor sets iterate in increasing index order
+// so that every algorithm gives the same answer for the same sequence of operations.
+class DirectedGraphBase {
+ public:
+  using NodeSet = std::set<std::uint64_t>;
+
+  virtual ~DirectedGraphBase() = default;
+  virtual void removeNode(std::uint64_t index);
+  virtual void clear();
+
+  std::uint64_t addNode();
+  void addEdge(std::uint64_t from, std::uint64_t to) { successors[from].insert(to); }
+  NodeSet& node(std::uint64_t index) { return successors[index]; }
+  const NodeSet& node(std::uint64_t index) const { return successors[index]; }
+  void moveSuccessors(std::uint64_t from, std::uint64_t to);
+  std::uint64_t firstNode() const;
+  std::uint64_t lastNode() const;
+  std::vector<std::uint64_t> liveNodes() const;
+  bool isAlive(std::uint64_t index) const { return index < alive.size() && alive[index]; }
+  std::uint64_t slotCount() const { return successors.size(); }
+
+  bool hasCycle() const;
+  // Only the components that form cycles, in reverse topological order.
+  std::vector<NodeSet> findStronglyConnectedComponents() const;
+  // Internal error 8 on a cycle.
+  std::deque<std::uint64_t> topologicalSort() const;
+
+  std::uint64_t liveCount = 0;
+  std::vector<bool> alive;
+  std::vector<NodeSet> successors;
+};
+
+template <typename T>
+class DirectedGraph : public DirectedGraphBase {
+ public:
+  using DirectedGraphBase::addNode;
+
+  std::uint64_t addNode(T key) {
+    const std::uint64_t index = DirectedGraphBase::addNode();
+    values.push_back(key);
+    indexOf[key] = index;
+    return index;
+  }
+  void removeNode(std::uint64_t index) override {
+    DirectedGraphBase::removeNode(index);
+    values[index] = nullptr;
+  }
+  void clear() override {
+    DirectedGraphBase::clear();
+    values.clear();
+    indexOf.clear();
+  }
+
+  std::vector<T> values;
+  std::unordered_map<T, std::uint64_t> indexOf;
+};
+
+}  // namespace kelv::frontend

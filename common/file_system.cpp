@@ -1,0 +1,129 @@
+#include "common/file_system.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+namespace kelv::common {
+
+namespace {
+
+bool statPath(const std::string& path, struct stat& info) {
+  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+bool currentDirectory(std::string& out) {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  out = buffer.data();
+  return true;
+}
+
+// Joins the components of an absolute path, collapsing "." and "..".
+std::string collapse(const std::string& absolute) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i <= absolute.size()) {
+    std::size_t next = absolute.find('/', i);
+    if (next == std::string::npos) next = absolute.size();
+    std::string part = absolute.substr(i, next - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(std::move(part));
+    }
+    i = next + 1;
+  }
+  std::string result;
+  for (const auto& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+}  // namespace
+
+bool pathExists(const std::string& path) {
+  struct stat info;
+  return statPath(path, info);
+}
+
+bool isFile(const std::string& path) {
+  struct stat info;
+  return statPath(path, info) && S_ISREG(info.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return statPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+std::string getFullPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return collapse(path);
+  std::string cwd;
+  if (!currentDirectory(cwd)) {
+    std::cout << "GetFullPathName failed " << "(" << errno << ")" << std::endl;
+    return path;
+  }
+  return collapse(cwd + "/" + path);
+}
+
+std::string absolutePath(const std::string& path) { return getFullPath(path); }
+
+std::string toFileUri(const std::string& path) {
+  // An absolute path already starts with "/", which makes the third slash.
+  return "file://" + path;
+}
+
+std::string toNativeSeparators(const std::string& path) { return path; }
+
+std::string fileName(const std::string& path) {
+  if (path.empty()) return "";
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return path;
+  if (slash == path.size() - 1) return fileName(path.substr(0, slash));
+  return path.substr(slash + 1);
+}
+
+std::string fileExtension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  return path.substr(dot);
+}
+
+std::string joinPath(const std::string& directory, const std::string& name) {
+  std::string result;
+  for (const std::string* part : {&directory, &name}) {
+    if (!result.empty() && result.back() != '/') result += '/';
+    result += *part;
+  }
+  return result;
+}
+
+std::string formatLastError() {
+  const int code = errno;
+  if (code == 0) return "";
+  return "errId:" + std::to_string(code) + " errMsg:" + std::strerror(code);
+}
+
+std::vector<std::string> listDirectory(const std::string& directory) {
+  const std::string path = toNativeSeparators(directory);
+  if (!isDirectory(path)) throw std::runtime_error("path:" + path + " is not a directory");
+  errno = 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  if (!dir) throw std::runtime_error("Can't open dir:'" + path + "' " + formatLastError());
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace kelv::common
