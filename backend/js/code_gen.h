@@ -1,0 +1,56 @@
+#pragma once
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unordered_set>
+
+#include "common/directed_graph.h"
+#include "frontend/dce.h"
+#include "frontend/programs.h"
+#include "sourcemap/source_map.h"
+
+namespace kelv::common {
+class ErrorReporter;
+}
+namespace kelv::frontend {
+class StdlibSymbols;
+class PrimitiveWrapperMapper;
+class ModifiersResolver;
+class MultiImplInterfaceInfo;
+}  // namespace kelv::frontend
+
+namespace kelv::backend::js {
+
+using NameSet = std::unordered_set<std::string>;
+
+// Writes the lowered programs as one JavaScript text.
+class ICodeGen {
+ public:
+  virtual ~ICodeGen() = default;
+  virtual void generate() = 0;
+  virtual sourcemap::SourceMap getSourceMap() = 0;
+
+  class IBuilder {
+   public:
+    virtual ~IBuilder() = default;
+    virtual IBuilder& setOutput(std::ostream& out) = 0;
+    virtual IBuilder& setReservedNames(const NameSet& names) = 0;
+    virtual IBuilder& setUninitializedExternalNames(const NameSet& names) = 0;
+    virtual IBuilder& setSourceMaps(bool enabled) = 0;
+    virtual IBuilder& setCompactLayout() = 0;
+    virtual IBuilder& setMainProgram(parser::Program* mainProgram) = 0;
+    virtual IBuilder& setPrograms(frontend::Programs& programs) = 0;
+    virtual IBuilder& setDependencyGraph(frontend::DirectedGraph<symbol_table::Symbol*>& graph) = 0;
+    virtual IBuilder& setDceResult(const frontend::DceResult& state) = 0;
+    virtual IBuilder& setStdlibSymbols(frontend::StdlibSymbols* stdlib) = 0;
+    virtual IBuilder& setWrapperMapper(frontend::PrimitiveWrapperMapper* wrappers) = 0;
+    virtual IBuilder& setModifiersResolver(frontend::ModifiersResolver* modifiers) = 0;
+    virtual IBuilder& setErrorReporter(common::ErrorReporter& diagnostics) = 0;
+    virtual IBuilder& setMultiImplInterfaceInfo(frontend::MultiImplInterfaceInfo* info) = 0;
+    virtual std::unique_ptr<ICodeGen> build() = 0;
+
+    static std::unique_ptr<IBuilder> create();
+  };
+};
+
+}  // namespace kelv::backend::js

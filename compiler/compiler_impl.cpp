@@ -1,0 +1,348 @@
+#include <deque>
+#include <iostream>
+#include <sstream>
+#include <unordered_set>
+
+#include "backend/js/code_gen.h"
+#include "backend/js/javascript_ast_transformer.h"
+#include "compiler/compiler.h"
+#include "frontend/ast_transformer.h"
+#include "frontend/cast_glr_resolver.h"
+#include "frontend/file_types.h"
+#include "frontend/linker.h"
+#include "frontend/modifiers_resolver.h"
+#include "frontend/module_map_builder.h"
+#include "frontend/semantic_analysis.h"
+#include "frontend/stdlib_symbols.h"
+#include "frontend/type/primitive_wrapper_mapper.h"
+#include "frontend/type/type_utils.h"
+#include "frontend/type_checker.h"
+#include "parser/nodes.h"
+#include "parser/parse.h"
+#include "parser/parse_error.h"
+#include "parser/serial/stdlib_loader.h"
+#include "parser/text_helpers.h"
+#include "symbol_table/symbol_table.h"
+
+namespace kelv::compiler {
+
+namespace {
+
+using frontend::Programs;
+
+constexpr std::uint32_t kLibrarySourceFlag = 2;
+constexpr std::uint8_t kSilentParseErrors = 1;
+
+class CompilerImpl : public ICompiler {
+ public:
+  CompileResult& compile(CompileResult& result, const std::vector<SourceFile>& files, std::string& text,
+                         bool debug) override {
+    if (debug) sourceMaps_ = true;
+    compileToString(files, text);
+    common::ErrorReporter diagnostics = errorReporter_.take();
+    result.sourceMap = std::move(sourceMap_);
+    result.diagnostics = std::move(diagnostics);
+    return result;
+  }
+
+  void setSourceMaps() override { sourceMaps_ = true; }
+  void setCodeGenOption() override { codeGenOption_ = true; }
+  void setSkipJavaScriptTransform() override { skipJavaScriptTransform_ = true; }
+  void disableStandardLibrary() override { standardLibrary_ = false; }
+  void setFileTypesOption() override { fileTypesOption_ = true; }
+
+  void setState(frontend::DceResult& state) override {
+    dceState_.analysis = state.analysis;
+    dceState_.flags = state.flags;
+    dceState_.equivalences = state.equivalences;
+    dceState_.usedSymbols = std::move(state.usedSymbols);
+    state.usedSymbols.clear();
+  }
+
+  bool frontEnd(const std::vector<SourceFile>& files) override {
+    if (!parseAll(files, 0)) return false;
+    if (standardLibrary_ && !appendStandardLibrary()) return false;
+    link();
+    typeCheck();
+    if (modifiersResolver_) modifiersResolver_->setTypeCheckingDone();
+    runSemanticAnalysis();
+    if (!programs_.empty() && !hasErrors() && !hasWarnings()) {
+      auto validator = frontend::IInitializationValidator::create(*stdlibSymbols_, errorReporter_, *fileTypes_,
+                                                                  *modifiersResolver_, *typeUtils_, *enumUtils_);
+      validator->run(programs_);
+    }
+    return !hasErrors();
+  }
+
+  bool compileToString(const std::vector<SourceFile>& files, std::string& text) override {
+    if (!frontEnd(files) || programs_.empty() || hasErrors()) return false;
+    runTransformPhase1();
+    if (hasErrors()) return false;
+    analyzeUsage();
+    if (programs_.empty() || hasErrors()) return false;
+    runTransformPhase2();
+    if (hasErrors()) return false;
+    analyzeUsage();
+    text = generateCode();
+    return true;
+  }
+
+  bool parseOnly(const std::vector<SourceFile>& files, std::uint8_t option) override {
+    if (!parseAll(files, option)) return false;
+    return !standardLibrary_ || appendStandardLibrary();
+  }
+
+  void link() override {
+    fileTypes_ = frontend::IFileTypes::create(fileTypesOption_);
+    if (programs_.empty()) return;
+    for (const auto& program : programs_) {
+      if (program->symbolTable) {
+        externalNames_.insert(program->symbolTable->externalNames.begin(), program->symbolTable->externalNames.end());
+      }
+    }
+    fileTypes_->compute(errorReporter_, programs_);
+    buildSymbolTables();
+    walkModules();
+    auto linker = createLinker();
+    frontend::ICastGlrResolver::create(*linker)->run(programs_);
+    for (auto& program : programs_) linker->linkInheritance(*program);
+    for (auto& program : programs_) linker->linkProgram(*program);
+    linker->runSimplifierAfterLinker();
+    frontend::annotateMethodOwners(programs_);
+  }
+
+  void typeCheck() override {
+    if (!stdlibSymbols_) return;  // nothing was linked
+    auto checker = frontend::ITypeChecker::create(errorReporter_, *stdlibSymbols_, *wrapperMapper_,
+                                                  *modifiersResolver_, *typeUtils_);
+    checker->check(programs_);
+    typeCheckerRecord_ = checker->takeServices();
+    overloadChooser_ = checker->takeOverloadChooser();
+    enumUtils_ = checker->takeEnumUtils();
+  }
+
+  void semanticAnalysis() override {
+    if (modifiersResolver_) modifiersResolver_->setTypeCheckingDone();
+    runSemanticAnalysis();
+  }
+
+  bool transformPhase1() override {
+    if (programs_.empty() || hasErrors()) return false;
+    runTransformPhase1();
+    return !hasErrors();
+  }
+
+  void runDce() override {
+    if (!hasErrors()) analyzeUsage();
+  }
+
+  bool transformPhase2() override {
+    if (programs_.empty() || hasErrors()) return false;
+    runTransformPhase2();
+    return !hasErrors();
+  }
+
+  std::string generateCode() override {
+    if (hasErrors()) return "";
+    parser::Program* mainFile = fileTypes_->getMainFile();
+    if (!skipJavaScriptTransform_) {
+      backend::js::IJavaScriptAstTransformer::create(*modifiersResolver_, transformationContext_.get(), dceState_)
+          ->run(programs_, mainFile);
+    }
+    for (const auto& name : parser::reservedIdentifiers()) externalNames_.insert(name);
+    std::ostringstream out;
+    if (skipJavaScriptTransform_) multiImplInfo_ = std::make_unique<frontend::MultiImplInterfaceInfo>(*stdlibSymbols_);
+    auto builder = backend::js::ICodeGen::IBuilder::create();
+    builder->setOutput(out);
+    builder->setReservedNames(externalNames_);
+    builder->setUninitializedExternalNames(uninitializedExternalNames_);
+    builder->setSourceMaps(sourceMaps_);
+    if (codeGenOption_) builder->setCompactLayout();
+    builder->setMainProgram(mainFile);
+    builder->setPrograms(programs_);
+    builder->setDependencyGraph(dependencyGraph_);
+    builder->setDceResult(dceState_);
+    builder->setStdlibSymbols(stdlibSymbols_.get());
+    builder->setWrapperMapper(wrapperMapper_.get());
+    builder->setModifiersResolver(modifiersResolver_.get());
+    builder->setErrorReporter(errorReporter_);
+    builder->setMultiImplInterfaceInfo(multiImplInfo_.get());
+    auto generator = builder->build();
+    generator->generate();
+    if (hasErrors()) return "";
+    if (sourceMaps_) sourceMap_ = generator->getSourceMap();
+    return out.str();
+  }
+
+  Programs& getPrograms() override { return programs_; }
+  Programs takePrograms() override { return std::move(programs_); }
+  std::unique_ptr<frontend::StdlibSymbols> takeStdlibSymbols() override { return std::move(stdlibSymbols_); }
+  frontend::StdlibSymbols* getStdlibSymbols() override { return stdlibSymbols_.get(); }
+  frontend::DceResult takeState() override {
+    frontend::DceResult taken = std::move(dceState_);
+    dceState_.usedSymbols.clear();
+    dceState_.equivalences.clear();
+    return taken;
+  }
+  frontend::DceResult& state() override { return dceState_; }
+  sourcemap::SourceMap takeSourceMap() override { return std::move(sourceMap_); }
+  bool hasErrors() const override { return errorReporter_.hasErrors(); }
+  bool hasWarnings() const override { return errorReporter_.hasWarnings(); }
+  void clearDiagnostics() override { errorReporter_.clear(); }
+  common::ErrorReporter& getDiagnostics() override { return errorReporter_; }
+  common::ErrorReporter takeDiagnostics() override { return errorReporter_.take(); }
+
+ private:
+  // Every file is tried, so that all syntax errors are reported in one run.
+  bool parseAll(const std::vector<SourceFile>& files, std::uint8_t option) {
+    bool ok = true;
+    for (const auto& file : files) ok = parseFile(file, option) && ok;
+    return ok;
+  }
+
+  bool parseFile(const SourceFile& file, std::uint8_t option) {
+    try {
+      programs_.push_back(parser::parse(file.content, file.path, file.isSystem ? kLibrarySourceFlag : 0));
+      return true;
+    } catch (const parser::ParseError& error) {
+      if ((option & kSilentParseErrors) == 0) {
+        const std::string text = "Parse Error: " + error.message() + " (" + file.path + ")";
+        errorReporter_.addErrorMessage(text);
+        std::cout << text << std::endl;
+      }
+      return false;
+    }
+  }
+
+  // A library that loads nothing is an error of its own: a compile without it would look successful.
+  bool appendStandardLibrary() {
+    Programs library = loadStandardLibrary();
+    if (library.empty()) {
+      const std::string text = "Failed to load the standard library";
+      errorReporter_.addErrorMessage(text);
+      std::cout << text << std::endl;
+      return false;
+    }
+    for (auto& program : library) programs_.push_back(std::move(program));
+    return true;
+  }
+
+  Programs loadStandardLibrary() { return parser::serial::loadStandardLibrary(); }
+
+  void buildSymbolTables() {
+    frontend::ModuleMapBuilder builder(errorReporter_);
+    for (auto& program : programs_) {
+      if (fileTypes_->getFileType(*program) == 0) builder.addModuleFile(*program);
+    }
+    if (parser::Program* mainFile = fileTypes_->getMainFile(); mainFile && mainFile->symbolTable) {
+      builder.registerClassesInScope(*mainFile->symbolTable);
+    }
+    builder.attachClassMap(programs_);
+    frontend::insertDefaultConstructors(programs_);
+    builder.mergeModuleScopes();
+    stdlibSymbols_ = std::make_unique<frontend::StdlibSymbols>(builder.moduleMap(), standardLibrary_);
+    wrapperMapper_ = std::make_unique<frontend::PrimitiveWrapperMapper>(*stdlibSymbols_);
+    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>(*stdlibSymbols_);
+    typeUtils_ = frontend::ITypeUtils::create(*stdlibSymbols_, *wrapperMapper_);
+  }
+
+  // Breadth-first over module bodies: the names of external declarators without initializer.
+  void walkModules() {
+    std::deque<std::vector<std::unique_ptr<parser::Statement>>*> queue;
+    for (auto& program : programs_) queue.push_back(&program->body);
+    while (!queue.empty()) {
+      auto* statements = queue.front();
+      queue.pop_front();
+      for (auto& owned : *statements) {
+        parser::Statement* statement = owned.get();
+        while (statement && statement->kind == parser::NodeKind::StatementModifier) {
+          statement = static_cast<parser::StatementModifier*>(statement)->modified.get();
+        }
+        if (!statement) continue;
+        if (statement->kind == parser::NodeKind::ModuleDeclaration) {
+          queue.push_back(&static_cast<parser::ModuleDeclaration*>(statement)->body);
+        } else if (statement->kind == parser::NodeKind::ExternalStatement) {
+          for (auto& declarator : static_cast<parser::ExternalStatement*>(statement)->declarations) {
+            if (!declarator->init && declarator->name) uninitializedExternalNames_.insert(declarator->name->name);
+          }
+        }
+      }
+    }
+  }
+
+  std::unique_ptr<frontend::Linker> createLinker() {
+    std::vector<std::shared_ptr<symbol_table::SymbolTable>> tables;
+    for (const auto& program : programs_) tables.push_back(program->symbolTable);
+    return std::make_unique<frontend::Linker>(std::move(tables), *stdlibSymbols_, errorReporter_, !standardLibrary_);
+  }
+
+  void runSemanticAnalysis() {
+    if (programs_.empty() || !typeCheckerRecord_) return;
+    auto analysis = frontend::ISemanticAnalysis::create(*stdlibSymbols_, *wrapperMapper_, *modifiersResolver_,
+                                                        *fileTypes_, *typeUtils_, *typeCheckerRecord_,
+                                                        *overloadChooser_, dependencyGraph_, staticConstructors_,
+                                                        errorReporter_);
+    analysis->run(programs_);
+  }
+
+  void runTransformPhase1() {
+    ensureAstTransformer();
+    multiImplInfo_ = astTransformer_->transform(programs_);
+  }
+
+  void runTransformPhase2() {
+    ensureAstTransformer();
+    astTransformer_->transformAfterDce(programs_, dceState_);
+    transformationContext_ = astTransformer_->takeTransformationContext();
+  }
+
+  void analyzeUsage() {
+    ensureDce();
+    dce_->analyze(fileTypes_->getMainFile(), programs_, dceState_);
+  }
+
+  void ensureAstTransformer() {
+    if (astTransformer_) return;
+    ensureDce();
+    astTransformer_ = frontend::IAstTransformer::create(*stdlibSymbols_, *wrapperMapper_, *modifiersResolver_,
+                                                        *fileTypes_, *typeUtils_, *typeCheckerRecord_, *enumUtils_,
+                                                        dependencyGraph_, *dce_);
+  }
+
+  void ensureDce() {
+    if (!dce_) dce_ = frontend::Dce::create(*stdlibSymbols_, *modifiersResolver_, staticConstructors_, errorReporter_);
+  }
+
+  // Destroyed in reverse order: state and diagnostics first, the syntax trees last.
+  bool sourceMaps_ = false;
+  bool codeGenOption_ = false;
+  bool skipJavaScriptTransform_ = false;
+  bool standardLibrary_ = true;
+  bool fileTypesOption_ = false;
+  Programs programs_;
+  std::unique_ptr<frontend::IFileTypes> fileTypes_;
+  std::unique_ptr<frontend::StdlibSymbols> stdlibSymbols_;
+  std::unique_ptr<frontend::PrimitiveWrapperMapper> wrapperMapper_;
+  std::unique_ptr<frontend::ModifiersResolver> modifiersResolver_;
+  std::unique_ptr<frontend::ITypeUtils> typeUtils_;
+  std::unique_ptr<frontend::TypeCheckerServices> typeCheckerRecord_;
+  std::unique_ptr<frontend::IOverloadChooser> overloadChooser_;
+  std::unique_ptr<frontend::IEnumUtils> enumUtils_;
+  frontend::DirectedGraph<symbol_table::Symbol*> dependencyGraph_;
+  std::vector<symbol_table::Symbol*> staticConstructors_;
+  std::unordered_set<std::string> externalNames_;
+  std::unordered_set<std::string> uninitializedExternalNames_;
+  sourcemap::SourceMap sourceMap_{"", "", false};
+  std::unique_ptr<frontend::Dce> dce_;
+  std::unique_ptr<frontend::IAstTransformer> astTransformer_;
+  std::unique_ptr<frontend::MultiImplInterfaceInfo> multiImplInfo_;
+  frontend::TransformationContextPtr transformationContext_;
+  common::ErrorReporter errorReporter_;
+  frontend::DceResult dceState_;
+};
+
+}  // namespace
+
+std::unique_ptr<ICompiler> ICompiler::create() { return std::make_unique<CompilerImpl>(); }
+
+}  // namespace kelv::compiler

@@ -1,0 +1,125 @@
+#include "common/directed_graph.h"
+
+#include <gtest/gtest.h>
+
+#include "common/union_find.h"
+
+namespace kelv::frontend {
+namespace {
+
+using Set = DirectedGraphBase::NodeSet;
+
+DirectedGraphBase graphWith(std::uint64_t nodes, std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> edges) {
+  DirectedGraphBase graph;
+  for (std::uint64_t i = 0; i < nodes; ++i) graph.addNode();
+  for (const auto& [from, to] : edges) graph.addEdge(from, to);
+  return graph;
+}
+
+TEST(DirectedGraph, EmptyGraph) {
+  DirectedGraphBase graph;
+  EXPECT_FALSE(graph.hasCycle());
+  EXPECT_TRUE(graph.findStronglyConnectedComponents().empty());
+  EXPECT_TRUE(graph.topologicalSort().empty());
+  EXPECT_EQ(graph.lastNode(), ~0ULL);
+}
+
+TEST(DirectedGraph, SelfEdgeIsACycle) {
+  auto graph = graphWith(1, {{0, 0}});
+  EXPECT_TRUE(graph.hasCycle());
+  EXPECT_EQ(graph.findStronglyConnectedComponents(), (std::vector<Set>{{0}}));
+  EXPECT_THROW(graph.topologicalSort(), std::runtime_error);
+}
+
+TEST(DirectedGraph, ComponentsFormOnlyFromCycles) {
+  auto graph = graphWith(5, {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 3}});
+  EXPECT_TRUE(graph.hasCycle());
+  EXPECT_EQ(graph.findStronglyConnectedComponents(), (std::vector<Set>{{0, 1, 2}}));
+}
+
+TEST(DirectedGraph, ComponentsComeInReverseTopologicalOrder) {
+  auto graph = graphWith(4, {{0, 1}, {1, 0}, {1, 2}, {2, 3}, {3, 2}});
+  EXPECT_EQ(graph.findStronglyConnectedComponents(), (std::vector<Set>{{2, 3}, {0, 1}}));
+}
+
+TEST(DirectedGraph, TopologicalOrderRespectsEveryEdge) {
+  auto graph = graphWith(6, {{5, 2}, {2, 0}, {4, 0}, {4, 1}, {3, 1}, {5, 4}, {0, 3}});
+  const auto order = graph.topologicalSort();
+  ASSERT_EQ(order.size(), 6u);
+  std::vector<std::size_t> position(6);
+  for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = i;
+  for (std::uint64_t from = 0; from < 6; ++from) {
+    for (std::uint64_t to : graph.node(from)) EXPECT_LT(position[from], position[to]) << from << "->" << to;
+  }
+  auto chain = graphWith(3, {{1, 2}, {0, 1}});
+  EXPECT_EQ(chain.topologicalSort(), (std::deque<std::uint64_t>{0, 1, 2}));
+}
+
+TEST(DirectedGraph, RemovedNodesKeepTheirSlots) {
+  auto graph = graphWith(3, {{0, 1}, {1, 2}, {0, 1}});
+  EXPECT_EQ(graph.node(0).size(), 1u);
+  graph.removeNode(1);
+  EXPECT_EQ(graph.liveNodes(), (std::vector<std::uint64_t>{0, 2}));
+  EXPECT_TRUE(graph.node(0).empty());
+  EXPECT_EQ(graph.addNode(), 3u);
+  EXPECT_EQ(graph.liveCount, 3u);
+  graph.removeNode(0);
+  EXPECT_EQ(graph.firstNode(), 2u);
+  EXPECT_EQ(graph.lastNode(), 3u);
+}
+
+TEST(DirectedGraph, MoveSuccessorsUnites) {
+  auto graph = graphWith(4, {{0, 2}, {1, 3}});
+  graph.moveSuccessors(0, 1);
+  EXPECT_TRUE(graph.node(0).empty());
+  EXPECT_EQ(graph.node(1), (Set{2, 3}));
+  graph.moveSuccessors(1, 2);
+  EXPECT_EQ(graph.node(2), (Set{2, 3}));
+}
+
+TEST(DirectedGraph, TypedGraphForgetsRemovedKeys) {
+  int a = 0, b = 0;
+  DirectedGraph<int*> graph;
+  graph.addNode(&a);
+  const auto ib = graph.addNode(&b);
+  graph.removeNode(ib);
+  EXPECT_EQ(graph.values[ib], nullptr);
+  graph.clear();
+  EXPECT_TRUE(graph.values.empty());
+  EXPECT_TRUE(graph.indexOf.empty());
+  EXPECT_EQ(graph.addNode(&a), 0u);
+}
+
+TEST(UnionFind, RanksAndTies) {
+  UnionFindBase sets;
+  const auto a = sets.add(), b = sets.add(), c = sets.add();
+  EXPECT_TRUE(sets.sameSet(a, a));
+  EXPECT_FALSE(sets.sameSet(a, b));
+  sets.unite(a, b);
+  EXPECT_EQ(sets.elements[a].parent, b);
+  EXPECT_EQ(sets.elements[b].rank, 1u);
+  sets.unite(c, a);
+  EXPECT_EQ(sets.elements[c].parent, b);
+  EXPECT_TRUE(sets.sameSet(c, a));
+  sets.unite(a, c);
+  EXPECT_EQ(sets.elements[b].rank, 1u);
+  sets.clear();
+  EXPECT_EQ(sets.add(), 0u);
+}
+
+TEST(UnionFind, TypedValues) {
+  UnionFind<std::string> sets;
+  EXPECT_FALSE(sets.sameSetValues("x", "y"));
+  EXPECT_TRUE(sets.values.empty());
+  sets.uniteValues("x", "y");
+  sets.uniteValues("z", "w");
+  EXPECT_TRUE(sets.sameSetValues("x", "y"));
+  EXPECT_FALSE(sets.sameSetValues("x", "z"));
+  sets.uniteValues("y", "w");
+  EXPECT_TRUE(sets.sameSetValues("x", "z"));
+  sets.clear();
+  EXPECT_TRUE(sets.indexOf.empty());
+}
+
+}  // namespace
+}  // namespace kelv::frontend
