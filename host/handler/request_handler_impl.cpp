@@ -1,0 +1,51 @@
+#include <mutex>
+#include <string>
+
+#include "handler/commands.h"
+#include "handler/request_handler.h"
+
+namespace luahelm::handler {
+namespace {
+
+class RequestHandlerImpl final : public IRequestHandler {
+ public:
+  RequestHandlerImpl(lua::ILuaBinding& lua, HaltFn halt) : lua_(lua), halt_(std::move(halt)) {}
+
+  void handleRequest(const wire::Message& request, wire::Message& response) override {
+    // One request at a time holds the Lua state and the session id.
+    std::lock_guard<std::mutex> lock(mutex_);
+    lua::StackGuard guard(lua_.state());
+
+    const std::int32_t cmdId = request.getInteger(kCmdIdField);
+    const std::string command = request.getString(kCommandField);
+    const std::string sid = request.getString(kSessionField);
+
+    // The first session id set is kept for the life of the process.
+    if (cmdId == kSetSessionCommand && sessionId_.empty()) sessionId_ = command;
+    if (sid != sessionId_) return;
+
+    if (cmdId == kHaltCommand) {
+      halt_(kHaltExitCode);
+      return;
+    }
+    const DataCommand* data = findDataCommand(cmdId);
+    if (data == nullptr) return;
+    const std::string json = data->run(lua_, command);
+    response.setId(kAnswerId);
+    response.setString(kJsonField, json);
+  }
+
+ private:
+  lua::ILuaBinding& lua_;
+  HaltFn halt_;
+  std::mutex mutex_;
+  std::string sessionId_;
+};
+
+}  // namespace
+
+std::unique_ptr<IRequestHandler> makeRequestHandler(lua::ILuaBinding& lua, HaltFn halt) {
+  return std::make_unique<RequestHandlerImpl>(lua, std::move(halt));
+}
+
+}  // namespace luahelm::handler

@@ -1,0 +1,3 @@
+#include "startup/host_startup.h"
+
+int main(int argc, char** argv) { return luahelm::startup::runHost(argc, argv); }

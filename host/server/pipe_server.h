@@ -1,0 +1,38 @@
+#pragma once
+// The message server: accepts local clients on a Unix socket and serves each
+// connection on a worker thread, one request after another.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <sys/types.h>
+
+#include "wire/message.h"
+
+namespace luahelm::server {
+
+struct PipeServerConfig {
+  std::string socketPath;
+  uid_t allowedUid = 0;  // connections of any other user are closed at once
+  // Clients past this many wait in the listen queue; none is dropped.
+  std::size_t maxConnections = 32;
+};
+
+// Called on a worker thread; an exception ends the connection without an answer.
+using RequestFn = std::function<void(const wire::Message& request, wire::Message& response)>;
+
+class IPipeServer {
+ public:
+  virtual ~IPipeServer() = default;
+  // Listens and starts accepting. Throws std::system_error when it cannot listen.
+  virtual void start() = 0;
+  // Ends all connections and removes the socket. False when a request was
+  // still running after the timeout (its thread is then left behind).
+  virtual bool stop(std::chrono::milliseconds timeout) = 0;
+};
+
+std::unique_ptr<IPipeServer> makePipeServer(PipeServerConfig config, RequestFn onRequest);
+
+}  // namespace luahelm::server
