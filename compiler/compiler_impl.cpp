@@ -10,10 +10,10 @@
 #include "frontend/cast_glr_resolver.h"
 #include "frontend/file_types.h"
 #include "frontend/linker.h"
-#include "frontend/modifiers_resolver.h"
 #include "frontend/module_map_builder.h"
 #include "frontend/semantic_analysis.h"
 #include "frontend/stdlib_symbols.h"
+#include "frontend/type/modifiers_resolver.h"
 #include "frontend/type/primitive_wrapper_mapper.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type_checker.h"
@@ -206,7 +206,7 @@ class CompilerImpl : public ICompiler {
       return true;
     } catch (const parser::ParseError& error) {
       if ((option & kSilentParseErrors) == 0) {
-        const std::string text = "Parse Error: " + error.message() + " (" + file.path + ")";
+        const std::string text = "Parse Error: " + error.message + " (" + file.path + ")";
         errorReporter_.addErrorMessage(text);
         std::cout << text << std::endl;
       }
@@ -242,7 +242,7 @@ class CompilerImpl : public ICompiler {
     builder.mergeModuleScopes();
     stdlibSymbols_ = std::make_unique<frontend::StdlibSymbols>(builder.moduleMap(), standardLibrary_);
     wrapperMapper_ = std::make_unique<frontend::PrimitiveWrapperMapper>(*stdlibSymbols_);
-    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>(*stdlibSymbols_);
+    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>(stdlibSymbols_.get());
     typeUtils_ = frontend::ITypeUtils::create(*stdlibSymbols_, *wrapperMapper_);
   }
 

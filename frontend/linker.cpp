@@ -11,7 +11,4 @@ void Linker::linkInheritance(parser::Program&) {}
 void Linker::linkProgram(parser::Program& program) { linked_.push_back(&program); }
 void Linker::runSimplifierAfterLinker() {}
 
-void insertDefaultConstructors(Programs&) {}
-void annotateMethodOwners(Programs&) {}
-
 }  // namespace kelv::frontend

@@ -3,13 +3,14 @@
 
 namespace kelv::frontend {
 
-// Cached lookups of the well-known library classes.
+// Cached lookups of the well-known library classes; keeps the module map of the link.
 class StdlibSymbols {
  public:
   StdlibSymbols(const ModuleMap& moduleMap, bool hasStandardLibrary)
       : moduleMap_(moduleMap), hasStandardLibrary_(hasStandardLibrary) {}
 
   bool hasStandardLibrary() const { return hasStandardLibrary_; }
+  const ModuleMap& moduleMap() const { return moduleMap_; }
 
  private:
   ModuleMap moduleMap_;

@@ -109,7 +109,8 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(const std::string& qualifiedNam
     if (!current) {
       found = find(parts[i]);
     } else if (current->kind == ModuleKind && !(options & MergedModules)) {
-      found = static_cast<MemberedSymbol&>(*current).memberScope->find(parts[i]);
+      const auto& members = static_cast<MemberedSymbol&>(*current).memberScope;
+      found = members ? members->find(parts[i]) : nullptr;
     } else {
       found = static_cast<MemberedSymbol&>(*current).findMember(parts[i]);
     }

@@ -12,15 +12,17 @@ class SymbolTable {
  public:
   SymbolTable();
 
-  std::shared_ptr<Scope> createScope(const std::weak_ptr<Scope>& parent, const std::string& simpleName);
+  // A child of the parent when it is alive; otherwise a parentless scope named simpleName.
+  static std::shared_ptr<Scope> createScope(const std::weak_ptr<Scope>& parent, const std::string& simpleName);
   void addName(const std::string& name) { names.insert(name); }
   std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                           std::uint32_t options) const;
 
   std::shared_ptr<Scope> globalScope;
   std::shared_ptr<Scope> importScope;
+  // Every identifier name of the file, plus the names of externals and named function expressions.
   std::unordered_set<std::string> names;
-  // Every external declarator of the file.
+  // The names of the file's external declarators only.
   std::unordered_set<std::string> externalNames;
 };
 

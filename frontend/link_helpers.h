@@ -1,0 +1,37 @@
+#pragma once
+#include <memory>
+#include <utility>
+
+namespace kelv::symbol_table {
+class Symbol;
+}
+namespace kelv::parser {
+struct Node;
+}
+
+namespace kelv::frontend {
+
+// The identifier naming a declaration; null for other nodes and anonymous function expressions.
+parser::Node* getDeclarationNameNode(parser::Node& node);
+
+// Saves a shared-pointer variable and restores it when the guard ends. The variable is left
+// empty until the caller sets it.
+template <typename T = symbol_table::Symbol>
+class ScopedClassGuard {
+ public:
+  explicit ScopedClassGuard(std::shared_ptr<T>* variable) : saved(std::move(*variable)), slot(variable) {}
+  ScopedClassGuard(const ScopedClassGuard&) = delete;
+  ScopedClassGuard& operator=(const ScopedClassGuard&) = delete;
+  ~ScopedClassGuard() {
+    if (slot) {
+      *slot = std::move(saved);
+      slot = nullptr;
+    }
+    saved.reset();
+  }
+
+  std::shared_ptr<T> saved;
+  std::shared_ptr<T>* slot;
+};
+
+}  // namespace kelv::frontend

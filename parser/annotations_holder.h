@@ -1,0 +1,76 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+namespace kelv::parser {
+
+// Per-node side tables: each phase keeps its facts about a node under a key of its own.
+class AnnotationsHolder {
+ public:
+  class Annotation {
+   public:
+    virtual ~Annotation() = default;
+    // A new object of the same class: values copied, shared and plain pointers copied as they are.
+    virtual std::unique_ptr<Annotation> clone() const = 0;
+  };
+
+  AnnotationsHolder() = default;
+  AnnotationsHolder(const AnnotationsHolder&) = delete;
+  AnnotationsHolder& operator=(const AnnotationsHolder&) = delete;
+
+  Annotation* find(const std::string& key) const;
+
+  template <typename C>
+  C* get(const std::string& key) const {
+    return dynamic_cast<C*>(find(key));
+  }
+
+  // Throws the internal error when the key is present; the argument is then left untouched
+  // (taken as its own class, so that no converted temporary swallows it).
+  template <typename C>
+  void insert(const std::string& key, std::unique_ptr<C>&& annotation) {
+    static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
+    throwIfPresent(key);
+    annotations_.emplace(key, std::move(annotation));
+  }
+
+  template <typename C>
+  C& getOrCreate(const std::string& key) {
+    if (C* existing = get<C>(key)) return *existing;
+    auto created = std::make_unique<C>();
+    C& result = *created;
+    insert(key, std::move(created));
+    return result;
+  }
+
+  // Stores a clone of every annotation of the source, replacing same-keyed entries.
+  void copyAnnotationsFrom(const AnnotationsHolder& source);
+
+  std::size_t annotationCount() const { return annotations_.size(); }
+
+ private:
+  void throwIfPresent(const std::string& key) const;
+
+  std::unordered_map<std::string, std::unique_ptr<Annotation>> annotations_;
+};
+
+// The two shapes of every accessor, for annotation classes that name their key as `key`:
+// a reader that creates nothing, and a writer that creates the annotation on first use.
+template <typename C>
+C* readAnnotation(const AnnotationsHolder& holder) {
+  return holder.get<C>(C::key);
+}
+template <typename C>
+C& writeAnnotation(AnnotationsHolder& holder) {
+  return holder.getOrCreate<C>(C::key);
+}
+
+// Gives an annotation class its clone operation.
+#define KELV_ANNOTATION_CLONE(Class)                                               \
+  std::unique_ptr<::kelv::parser::AnnotationsHolder::Annotation> clone() const override { \
+    return std::make_unique<Class>(*this);                                          \
+  }
+
+}  // namespace kelv::parser

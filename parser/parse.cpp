@@ -1,0 +1,22 @@
+#include "parser/parse.h"
+
+#include "parser/build_symbol_table.h"
+#include "parser/module_renesting.h"
+#include "parser/parser.h"
+
+namespace kelv::parser {
+
+std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<std::string> path,
+                                     std::uint32_t options) {
+  Parser parser(std::move(path), options);
+  std::unique_ptr<Program> program = parser.parse(source);
+  runPostParseVisitor(*program);
+  if ((options & NoSymbolTablesOption) == 0) buildSymbolTable(*program);
+  return program;
+}
+
+std::unique_ptr<Program> parse(const std::string& source, const std::string& path, std::uint32_t options) {
+  return parseShared(source, std::make_shared<std::string>(path), options);
+}
+
+}  // namespace kelv::parser

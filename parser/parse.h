@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "parser/nodes.h"
+#include "parser/parse_error.h"
+
+namespace kelv::parser {
+
+// Option bits of the parse entry.
+enum ParseOption : std::uint32_t {
+  KeepDocCommentsOption = 1,  // doc comments become DocComment statements
+  LibrarySourceOption = 2,    // every location carries the library flag
+  NoSymbolTablesOption = 4,   // the caller builds the symbol tables itself
+  TolerantOption = 8,         // failed statements become WrongStatements; errors go on the Program
+};
+
+// Parses one UTF-8 source text into its Program, re-nests modifiers of dotted modules and,
+// unless asked not to, builds the program's symbol table. Throws ParseError for a syntax error
+// or for text that is not UTF-8; nothing else escapes.
+std::unique_ptr<Program> parse(const std::string& source, const std::string& path, std::uint32_t options);
+// The same, with locations sharing the given path string (which may be empty).
+std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<std::string> path,
+                                     std::uint32_t options);
+
+}  // namespace kelv::parser

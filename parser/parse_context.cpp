@@ -1,0 +1,106 @@
+#include "parser/parse_context.h"
+
+namespace kelv::parser {
+
+namespace {
+
+bool isNamed(ContextKind kind) {
+  return kind == ContextKind::Module || kind == ContextKind::Class || kind == ContextKind::Interface;
+}
+
+}  // namespace
+
+void ContextGuard::pop() {
+  if (!context_) return;
+  context_->pop();
+  context_ = nullptr;
+}
+
+LabelGuard::~LabelGuard() {
+  if (!context_) return;
+  if (restoresSet_) {
+    context_->labels = std::move(previous_);
+  } else {
+    context_->labels.erase(label_);
+  }
+}
+
+ContextGuard ParseContext::push(ContextKind kind) {
+  kinds.push_back(kind);
+  return ContextGuard(this);
+}
+
+ContextGuard ParseContext::pushNamed(ContextKind kind, const std::string& name) {
+  std::string fullName;
+  for (const auto& scope : scopes) fullName += scope.name + ".";
+  fullName += name;
+  kinds.push_back(kind);
+  scopes.push_back({name, kind});
+  declaredNames.insert(std::move(fullName));
+  const auto dot = name.rfind('.');
+  declaredSimpleNames.insert(dot == std::string::npos ? name : name.substr(dot + 1));
+  return ContextGuard(this);
+}
+
+void ParseContext::pop() {
+  if (kinds.empty()) return;
+  const ContextKind kind = kinds.back();
+  kinds.pop_back();
+  if (isNamed(kind) && !scopes.empty()) scopes.pop_back();
+}
+
+bool ParseContext::isInFunction() const {
+  for (ContextKind kind : kinds) {
+    if (kind == ContextKind::Function) return true;
+  }
+  return false;
+}
+
+bool ParseContext::innermostBeforeFunction(ContextKind wanted) const {
+  for (auto it = kinds.rbegin(); it != kinds.rend(); ++it) {
+    if (*it == wanted) return true;
+    if (*it == ContextKind::Function) return false;
+  }
+  return false;
+}
+
+bool ParseContext::canHoldStatement() const {
+  const ContextKind kind = top();
+  return !isNamed(kind);
+}
+
+std::string ParseContext::currentClassName() const {
+  if (!isInClass() || scopes.empty()) return {};
+  const std::string& name = scopes.back().name;
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+bool ParseContext::isKnownTypeName(const std::string& name) const {
+  const auto dot = name.rfind('.');
+  const bool simpleKnown = dot == std::string::npos ? declaredSimpleNames.count(name) != 0
+                                                    : declaredSimpleNames.count(name.substr(dot + 1)) != 0;
+  if (!simpleKnown) return false;
+  if (declaredNames.count(name)) return true;
+  std::string candidate = name;
+  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+    const bool structure = it->kind == ContextKind::Class || it->kind == ContextKind::Interface;
+    if (structure && it->name == name) continue;
+    candidate = it->name + "." + candidate;
+    if (declaredNames.count(candidate)) return true;
+  }
+  return false;
+}
+
+LabelGuard ParseContext::addLabel(const std::string& name) {
+  labels.insert(name);
+  return LabelGuard(this, name);
+}
+
+LabelGuard ParseContext::replaceLabels(std::set<std::string> replacement) {
+  std::set<std::string> previous = std::move(labels);
+  labels = std::move(replacement);
+  return LabelGuard(this, std::move(previous));
+}
+
+}  // namespace kelv::parser

@@ -1,0 +1,129 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+namespace kelv::parser {
+
+enum class ContextKind : std::uint32_t {
+  Program = 0,
+  Module = 1,
+  Class = 2,
+  Interface = 3,
+  Function = 4,
+  Loop = 5,
+  Switch = 6,
+  Block = 7,
+};
+
+class ParseContext;
+
+// Pops what one push added when it ends; guards end in reverse order of their pushes.
+class ContextGuard {
+ public:
+  explicit ContextGuard(ParseContext* context) : context_(context) {}
+  ContextGuard(const ContextGuard&) = delete;
+  ContextGuard& operator=(const ContextGuard&) = delete;
+  ContextGuard(ContextGuard&& other) noexcept : context_(other.context_) { other.context_ = nullptr; }
+  ~ContextGuard() { pop(); }
+  void pop();
+
+ private:
+  ParseContext* context_;
+};
+
+// Restores a flag of the context when it ends.
+class BoolGuard {
+ public:
+  BoolGuard(bool* flag, bool value) : flag_(flag), previous_(*flag) { *flag = value; }
+  BoolGuard(const BoolGuard&) = delete;
+  BoolGuard& operator=(const BoolGuard&) = delete;
+  BoolGuard(BoolGuard&& other) noexcept : flag_(other.flag_), previous_(other.previous_) { other.flag_ = nullptr; }
+  ~BoolGuard() {
+    if (flag_) *flag_ = previous_;
+  }
+
+ private:
+  bool* flag_;
+  bool previous_;
+};
+
+// Erases a label, or puts back the previous label set, when it ends.
+class LabelGuard {
+ public:
+  LabelGuard(ParseContext* context, std::string label) : context_(context), label_(std::move(label)) {}
+  LabelGuard(ParseContext* context, std::set<std::string> previous)
+      : context_(context), restoresSet_(true), previous_(std::move(previous)) {}
+  LabelGuard(const LabelGuard&) = delete;
+  LabelGuard& operator=(const LabelGuard&) = delete;
+  LabelGuard(LabelGuard&& other) noexcept
+      : context_(other.context_),
+        restoresSet_(other.restoresSet_),
+        label_(std::move(other.label_)),
+        previous_(std::move(other.previous_)) {
+    other.context_ = nullptr;
+  }
+  ~LabelGuard();
+
+ private:
+  ParseContext* context_;
+  bool restoresSet_ = false;
+  std::string label_;
+  std::set<std::string> previous_;
+};
+
+// Where the parser is: the kinds of the enclosing constructs, the named scopes, the names of
+// the modules, classes and interfaces met so far, the visible labels and two switches.
+class ParseContext {
+ public:
+  struct NamedScope {
+    std::string name;
+    ContextKind kind;
+  };
+
+  [[nodiscard]] ContextGuard push(ContextKind kind);
+  [[nodiscard]] ContextGuard pushNamed(ContextKind kind, const std::string& name);
+
+  bool isTopLevel() const { return top() == ContextKind::Program; }
+  bool isInModule() const { return top() == ContextKind::Module; }
+  bool isInClass() const { return top() == ContextKind::Class; }
+  bool isInInterface() const { return top() == ContextKind::Interface; }
+  bool isInClassOrInterface() const { return isInClass() || isInInterface(); }
+  bool isInFunction() const;
+  bool isInLoop() const { return innermostBeforeFunction(ContextKind::Loop); }
+  bool isInSwitch() const { return innermostBeforeFunction(ContextKind::Switch); }
+  bool canHoldStatement() const;
+  bool canDeclareVariable() const { return !isInModule() && !isInInterface(); }
+  bool isTopLevelOrModule() const { return isTopLevel() || isInModule(); }
+  bool canDeclareModuleOrInterface() const { return isTopLevelOrModule() && !inLabelledStatement; }
+  bool canDeclareClass() const { return canDeclareModuleOrInterface() || isInClass(); }
+
+  std::string currentClassName() const;
+  bool isKnownTypeName(const std::string& name) const;
+
+  [[nodiscard]] LabelGuard addLabel(const std::string& name);
+  [[nodiscard]] LabelGuard replaceLabels(std::set<std::string> labels);
+  bool hasLabel(const std::string& name) const { return labels.count(name) != 0; }
+
+  [[nodiscard]] BoolGuard setAllowIn(bool value) { return BoolGuard(&allowIn, value); }
+  [[nodiscard]] BoolGuard setInLabelledStatement(bool value) { return BoolGuard(&inLabelledStatement, value); }
+
+  std::deque<ContextKind> kinds;
+  std::deque<NamedScope> scopes;
+  std::unordered_set<std::string> declaredNames;
+  // The last part of every declared name: most identifiers are no type, and this says so at once.
+  std::unordered_set<std::string> declaredSimpleNames;
+  bool allowIn = true;
+  bool inLabelledStatement = false;
+  std::set<std::string> labels;
+
+ private:
+  friend class ContextGuard;
+  ContextKind top() const { return kinds.empty() ? ContextKind::Program : kinds.back(); }
+  bool innermostBeforeFunction(ContextKind wanted) const;
+  void pop();
+};
+
+}  // namespace kelv::parser

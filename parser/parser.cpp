@@ -1,0 +1,442 @@
+// The parser's framework: the program rule, statement lists, token expectations, errors,
+// locations, tolerant recovery and the fork driver.
+#include "parser/parser.h"
+
+#include "parser/keywords.h"
+#include "parser/message_format.h"
+#include "parser/messages.h"
+
+namespace kelv::parser {
+
+// ---- construction and entry ----------------------------------------------------------------
+
+Parser::Parser(const std::string& path, std::uint32_t options)
+    : Parser(std::make_shared<std::string>(path), options) {}
+
+Parser::Parser(std::shared_ptr<std::string> path, std::uint32_t options)
+    : creator({NodeCreator::LinkParents}),
+      sourcePath(std::move(path)),
+      keepDocComments((options & KeepDocComments) != 0),
+      librarySource((options & LibrarySource) != 0),
+      tolerant((options & Tolerant) != 0) {}
+
+Parser::~Parser() = default;
+
+std::unique_ptr<Program> Parser::parse(const std::string& source) {
+  // Malformed UTF-8 is refused here, before any token exists.
+  scanner = std::make_unique<Scanner>(source);
+  context = ParseContext();
+  tokensConsumed = 0;
+  // Re-reading ambiguous statements may cost this many tokens before forks stop enumerating.
+  forkWorkBudget = 64 * static_cast<std::uint64_t>(source.size()) + 100000;
+  return parseProgram();
+}
+
+std::unique_ptr<Program> Parser::parseProgram() {
+  ContextGuard program = context.push(ContextKind::Program);
+  FlagGuard docs = scanner->setKeepDocComments(keepDocComments);
+  Marker marker = startNodeHere();
+  peek();
+  OwnedList<Statement> statements = parseProgramStatements();
+  auto node = creator.createProgram(std::move(statements), sourcePath, errors);
+  return ensureNodeLocation(marker, std::move(node));
+}
+
+// ---- statement lists -----------------------------------------------------------------------
+
+OwnedList<Statement> Parser::parseProgramStatements() {
+  OwnedList<Statement> statements;
+  while (scanner->hasRemaining()) {
+    if (peek()->type == TokenType::EndOfInput) break;
+    statements.push_back(parseStatementTolerant());
+  }
+  return statements;
+}
+
+OwnedList<Statement> Parser::parseStatementList() {
+  OwnedList<Statement> statements;
+  while (scanner->hasRemaining()) {
+    if (atPunctuator("}")) break;
+    auto statement = parseStatementOrEnd();
+    if (!statement) break;
+    statements.push_back(std::move(statement));
+  }
+  return statements;
+}
+
+Owned<Statement> Parser::parseStatementOrEnd() {
+  if (atEnd()) return nullptr;
+  return parseStatementTolerant();
+}
+
+Owned<Statement> Parser::parseStatementTolerant() {
+  if (!tolerant) return forkStatement();
+  Marker marker = startNodeHere();
+  const SourceCursor start = scanner->cursor();
+  try {
+    return forkStatement();
+  } catch (const ParseError& e) {
+    const bool endOfInput = e.text() == messages::kUnexpectedEOS;
+    if (!(endOfInput && endOfInputRecorded)) errors.push_back(e);
+    if (endOfInput) endOfInputRecorded = true;
+  }
+  skipToStatementEnd();
+  // A statement that failed at its first token must still move on, or the caller would
+  // read the same statement again forever.
+  if (scanner->cursor() == start && !atEnd()) consume();
+  return ensureNodeLocation(marker, creator.createWrongStatement());
+}
+
+void Parser::skipToStatementEnd() {
+  while (true) {
+    TokenPtr token = peek();
+    if (token->type == TokenType::EndOfInput || token->isPunctuator(";") || token->isPunctuator("}") ||
+        scanner->tokenOnNewLine(*token)) {
+      break;
+    }
+    consume();
+  }
+  if (atPunctuator(";")) consume();
+}
+
+// ---- tokens and expectations ---------------------------------------------------------------
+
+TokenPtr Parser::consume() {
+  ++tokensConsumed;
+  return scanner->next();
+}
+
+bool Parser::atPunctuator(const char* text, std::uint64_t n) { return scanner->peekToken(n).isPunctuator(text); }
+bool Parser::atKeyword(const char* text, std::uint64_t n) { return scanner->peekToken(n).isKeyword(text); }
+bool Parser::atEnd() { return scanner->peekToken(0).type == TokenType::EndOfInput; }
+
+namespace {
+
+bool isRecoverableBracket(const std::string& text) {
+  static const char* const brackets[] = {".", ",", "{", "}", "[", "]", "(", ")", "/"};
+  for (const char* b : brackets) {
+    if (text == b) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Parser::expect(TokenType type, const char* text) {
+  TokenPtr token = peek();
+  if (token->is(type, text)) {
+    consume();
+    return;
+  }
+  ParseError error = unexpectedTokenError(*token);
+  if (!tolerant || expectRecoveries >= 2) throw error;
+  ++expectRecoveries;
+  errors.push_back(error);
+  if (type == TokenType::Punctuator && token->type == TokenType::Punctuator && isRecoverableBracket(text) &&
+      isRecoverableBracket(token->value)) {
+    consume();
+  }
+}
+
+void Parser::expectKeyword(const char* text) {
+  TokenPtr token = consume();
+  if (!token->isKeyword(text)) throwUnexpected(*token);
+}
+
+void Parser::consumeSemicolon() {
+  const Scanner::Position here = scanner->position();
+  if (atPunctuator(";")) {
+    consume();
+    return;
+  }
+  ParseError error = Scanner::makeErrorAtPosition(here, messages::kExpectedSemicolon);
+  if (!tolerant || expectRecoveries >= 2) throw error;
+  ++expectRecoveries;
+  errors.push_back(error);
+}
+
+bool Parser::matchPunctuator(const char* text) {
+  if (!atPunctuator(text)) return false;
+  consume();
+  return true;
+}
+
+// ---- errors --------------------------------------------------------------------------------
+
+ParseError Parser::unexpectedTokenError(const Token& token) const {
+  const char* text = messages::kUnexpectedToken;
+  switch (token.type) {
+    case TokenType::EndOfInput: text = messages::kUnexpectedEOS; break;
+    case TokenType::Identifier: text = messages::kUnexpectedIdentifier; break;
+    case TokenType::Keyword:
+      if (isFutureReservedWord(token.value)) text = messages::kUnexpectedReserved;
+      break;
+    case TokenType::NumericLiteral: text = messages::kUnexpectedNumber; break;
+    case TokenType::StringLiteral: text = messages::kUnexpectedString; break;
+    case TokenType::CharLiteral: text = messages::kUnexpectedChar; break;
+    default: break;
+  }
+  return scanner->makeErrorAtToken(token, formatMessage(text, token.value));
+}
+
+void Parser::throwUnexpected(const Token& token) const { throw unexpectedTokenError(token); }
+
+void Parser::throwStatementNotAllowed(const std::string& name) {
+  TokenPtr token = consume();
+  throw scanner->makeErrorAtToken(*token,
+                                  formatMessage(messages::kStatementNotAllowed, name.empty() ? token->value : name));
+}
+
+void Parser::throwHere(const std::string& message) const { scanner->throwErrorHere(0, message); }
+
+ParseError Parser::errorAtNode(const Node& node, const std::string& message) const {
+  const auto& location = node.getLocation();
+  const auto line = location.startLine == common::SourceLocation::kUnknown ? -1
+                                                                            : static_cast<std::int64_t>(location.startLine);
+  const auto column = location.startColumn == common::SourceLocation::kUnknown
+                          ? -1
+                          : static_cast<std::int64_t>(location.startColumn) + 1;
+  return ParseError(message, node.startIndex, line, column);
+}
+
+void Parser::reportError(const ParseError& error) {
+  if (!tolerant) throw error;
+  errors.push_back(error);
+}
+
+void Parser::ErrorCheckpoint::rollback() {
+  if (parser->errors.size() == size) return;
+  parser->errors.resize(size);
+  parser->expectRecoveries = expectRecoveries;
+}
+
+Parser::DepthGuard Parser::enterNested() {
+  if (depth >= kMaxNestingDepth) throwUnexpected(*peek());
+  return DepthGuard(&depth);
+}
+
+// ---- locations -----------------------------------------------------------------------------
+
+void Parser::Marker::updateEnd() {
+  end = static_cast<std::int64_t>(scanner->index());
+  location.endLine = scanner->line();
+  location.endColumn = scanner->index() - scanner->lineStart();
+}
+
+Parser::Marker Parser::startNode() {
+  Marker marker;
+  marker.start = static_cast<std::int64_t>(scanner->index());
+  marker.location.startLine = marker.location.endLine = scanner->line();
+  marker.location.startColumn = marker.location.endColumn = scanner->index() - scanner->lineStart();
+  marker.scanner = scanner.get();
+  return marker;
+}
+
+Parser::Marker Parser::startNodeHere() {
+  scanner->skipComment();
+  return startNode();
+}
+
+void Parser::completeLocation(common::SourceLocation& location) const {
+  location.file = sourcePath;
+  location.library = librarySource;
+}
+
+void Parser::finishNode(Marker& marker, Node& node) {
+  node.startIndex = marker.start;
+  node.endIndex = marker.end;
+  node.location = std::make_unique<common::SourceLocation>(marker.location);
+}
+
+void Parser::ensureLocation(Marker& marker, Node& node) {
+  if (!node.location) {
+    if (marker.end == -1) marker.updateEnd();
+    finishNode(marker, node);
+    completeLocation(*node.location);
+  }
+  if (node.kind == NodeKind::BinaryExpression || node.kind == NodeKind::LogicalExpression) fixBinaryRange(node);
+}
+
+namespace {
+
+bool isBinaryLike(const Node* node) {
+  return node && (node->kind == NodeKind::BinaryExpression || node->kind == NodeKind::LogicalExpression);
+}
+
+Expression* leftOf(Node& node) {
+  if (node.kind == NodeKind::BinaryExpression) return static_cast<BinaryExpression&>(node).left.get();
+  return static_cast<LogicalExpression&>(node).left.get();
+}
+
+Expression* rightOf(Node& node) {
+  if (node.kind == NodeKind::BinaryExpression) return static_cast<BinaryExpression&>(node).right.get();
+  return static_cast<LogicalExpression&>(node).right.get();
+}
+
+}  // namespace
+
+// Operand chains can be long (a + b + ... + z): walk them with an explicit stack, children
+// before their parent.
+void Parser::fixBinaryRange(Node& root) {
+  std::vector<std::pair<Node*, bool>> stack{{&root, false}};
+  while (!stack.empty()) {
+    auto [node, childrenDone] = stack.back();
+    if (!childrenDone) {
+      stack.back().second = true;
+      for (Node* child : {static_cast<Node*>(leftOf(*node)), static_cast<Node*>(rightOf(*node))}) {
+        if (isBinaryLike(child)) stack.push_back({child, false});
+      }
+      continue;
+    }
+    stack.pop_back();
+    Node* left = leftOf(*node);
+    Node* right = rightOf(*node);
+    if (!left || !right) continue;
+    if (node->endIndex == -1) {
+      node->startIndex = left->startIndex;
+      node->endIndex = right->endIndex;
+    }
+    if (!node->location) {
+      auto location = std::make_unique<common::SourceLocation>();
+      const auto& l = left->getLocation();
+      const auto& r = right->getLocation();
+      location->startLine = l.startLine;
+      location->startColumn = l.startColumn;
+      location->endLine = r.endLine;
+      location->endColumn = r.endColumn;
+      completeLocation(*location);
+      node->location = std::move(location);
+    }
+  }
+}
+
+// ---- forks ---------------------------------------------------------------------------------
+
+Parser::FrameGuard Parser::pushForkFrame() {
+  forkFrames.emplace_back();
+  return FrameGuard(this);
+}
+
+void Parser::registerChoice(const Token& token) {
+  if (forkFrames.empty()) return;
+  forkFrames.back().emplace(token.start.index, 2);
+}
+
+int Parser::lookupChoice(const Token& token) const {
+  for (auto frame = forkFrames.rbegin(); frame != forkFrames.rend(); ++frame) {
+    auto it = frame->find(token.start.index);
+    if (it != frame->end()) return it->second;
+  }
+  return 0;
+}
+
+void Parser::removeChoice(const Token& token) {
+  if (!forkFrames.empty()) forkFrames.back().erase(token.start.index);
+}
+
+void Parser::forkAdvance() {
+  if (forkFrames.empty()) return;
+  Frame& frame = forkFrames.back();
+  for (auto it = frame.rbegin(); it != frame.rend(); ++it) {
+    if (it->second == 3) {
+      it->second = 2;
+      continue;
+    }
+    it->second = 3;
+    return;
+  }
+}
+
+bool Parser::forkAllTried() const {
+  if (forkFrames.empty()) return true;
+  for (const auto& entry : forkFrames.back()) {
+    if (entry.second == 2) return false;
+  }
+  return true;
+}
+
+template <typename Result, typename ParseOnce, typename MakeFork>
+Owned<Result> Parser::runForkDriver(ParseOnce parseOnce, MakeFork makeFork) {
+  scanner->skipComment();
+  Marker marker = startNode();
+  FrameGuard frame = pushForkFrame();
+
+  OwnedList<Result> results;
+  const Scanner::State saved = scanner->saveState();
+  ErrorCheckpoint errorCheckpoint = checkpoint();
+  Scanner::State endState;
+  bool endStateTaken = false;
+  std::uint32_t passes = 0;
+
+  for (bool first = true;; first = false) {
+    if (!first) {
+      errorCheckpoint.rollback();
+      scanner->restoreState(saved);
+      forkAdvance();
+    }
+    ++passes;
+    // The readings of one construct are capped, and so is the total re-reading of a file:
+    // beyond either bound the readings found so far stand.
+    const auto done = [&] {
+      return forkAllTried() || passes >= kMaxForkPasses || tokensConsumed > forkWorkBudget;
+    };
+    Owned<Result> node;
+    try {
+      node = parseOnce();
+    } catch (const ParseError&) {
+      if (done() && results.empty()) throw;
+      if (done()) break;
+      continue;
+    }
+    if (forkFrames.back().empty()) return node;
+    const bool finished = done();
+    if (errors.size() > errorCheckpoint.size) {
+      if (!finished) continue;
+      if (!results.empty()) {
+        errorCheckpoint.rollback();
+        break;
+      }
+    }
+    results.push_back(std::move(node));
+    if (!endStateTaken) {
+      endState = scanner->saveState();
+      endStateTaken = true;
+    }
+    if (finished) break;
+  }
+
+  errorCheckpoint.rollback();
+  scanner->restoreState(endState);
+  if (results.size() == 1) return std::move(results.front());
+  return ensureNodeLocation(marker, makeFork(std::move(results)));
+}
+
+Owned<Statement> Parser::forkStatement() {
+  return runForkDriver<Statement>([this] { return parseStatement(); },
+                                  [this](OwnedList<Statement> cases) -> Owned<Statement> {
+                                    return creator.createGlrForkStatement(std::move(cases));
+                                  });
+}
+
+Owned<Expression> Parser::forkExpression() {
+  return runForkDriver<Expression>([this] { return parseAssignmentExpression(); },
+                                   [this](OwnedList<Expression> cases) -> Owned<Expression> {
+                                     return creator.createGlrForkExpression(std::move(cases));
+                                   });
+}
+
+// ---- lookahead results ---------------------------------------------------------------------
+
+void Parser::LookaheadResult::adopt(FlagGuard&& guard) {
+  if (holdsGuard || !guard.active()) return;
+  typeMode = std::move(guard);
+  holdsGuard = true;
+}
+
+void Parser::LookaheadResult::adopt(LookaheadResult& inner) {
+  if (!inner.holdsGuard) return;
+  adopt(std::move(inner.typeMode));
+  inner.holdsGuard = false;
+}
+
+}  // namespace kelv::parser

@@ -1,0 +1,335 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/source_location.h"
+#include "parser/node_creator.h"
+#include "parser/parse_context.h"
+#include "parser/parse_error.h"
+#include "parser/scanner.h"
+#include "parser/token.h"
+
+namespace kelv::parser {
+
+// Where a type is being read; decides which special words it may use.
+enum class TypeContext : std::uint32_t {
+  Variable = 0,
+  ReturnType = 1,
+  Parameter = 2,
+  GenericArgument = 3,
+  BaseType = 4,
+  Cast = 7,
+};
+
+// The recursive-descent parser of one source file. Ambiguous statements and initializers are
+// parsed once per combination of their choice points and kept as fork nodes.
+class Parser {
+ public:
+  // Option bits.
+  enum : std::uint32_t { KeepDocComments = 1, LibrarySource = 2, NoSymbolTables = 4, Tolerant = 8 };
+
+  // The start of a node being read.
+  struct Marker {
+    std::int64_t start = 0;
+    std::int64_t end = -1;
+    common::SourceLocation location;
+    Scanner* scanner = nullptr;
+
+    void updateEnd();
+  };
+
+  // The size of the recorded errors and the recovery counter at one moment.
+  struct ErrorCheckpoint {
+    Parser* parser;
+    std::size_t size;
+    std::uint32_t expectRecoveries;
+
+    void rollback();
+  };
+
+  // What a recognizer hands back: the end index and, once type mode was switched on for the
+  // recognized tokens, the guard that keeps it on while the caller still reads those tokens.
+  struct LookaheadResult {
+    explicit LookaheadResult(std::uint64_t& endIndex) : index(endIndex) {}
+    void commit(std::uint64_t end) { index = end; }
+    // Keeps the first guard handed over; adopt a recognizer's own guard before its inner ones.
+    void adopt(FlagGuard&& guard);
+    void adopt(LookaheadResult& inner);
+
+    std::uint64_t& index;
+    FlagGuard typeMode;
+    bool holdsGuard = false;
+  };
+
+  using ContextGuard = kelv::parser::ContextGuard;
+
+  Parser(const std::string& path, std::uint32_t options);
+  Parser(std::shared_ptr<std::string> path, std::uint32_t options);
+  ~Parser();
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  std::unique_ptr<Program> parse(const std::string& source);
+
+  // A bound on the readings of one ambiguous statement or initializer.
+  static constexpr std::uint32_t kMaxForkPasses = 64;
+  // Constructs nested deeper than this are refused instead of exhausting the stack.
+  static constexpr std::uint32_t kMaxNestingDepth = 400;
+  // Lookahead gives up on types nested deeper than this.
+  static constexpr std::uint32_t kMaxLookaheadDepth = 64;
+
+ private:
+  friend struct ErrorCheckpoint;
+  using Frame = std::map<std::uint64_t, int>;  // token start index -> choice state (2 or 3)
+
+  // ---- framework (parser.cpp) ----
+  std::unique_ptr<Program> parseProgram();
+  OwnedList<Statement> parseProgramStatements();
+  OwnedList<Statement> parseStatementList();
+  Owned<Statement> parseStatementTolerant();
+  Owned<Statement> parseStatementOrEnd();
+  Owned<Statement> forkStatement();
+  void skipToStatementEnd();
+
+  TokenPtr peek(std::uint64_t n = 0) { return scanner->lookahead(n); }
+  TokenPtr consume();
+  bool atPunctuator(const char* text, std::uint64_t n = 0);
+  bool atKeyword(const char* text, std::uint64_t n = 0);
+  bool atEnd();
+  void expect(TokenType type, const char* text);
+  void expectPunctuator(const char* text) { expect(TokenType::Punctuator, text); }
+  void expectKeyword(const char* text);
+  void consumeSemicolon();
+
+  ParseError unexpectedTokenError(const Token& token) const;
+  [[noreturn]] void throwUnexpected(const Token& token) const;
+  [[noreturn]] void throwStatementNotAllowed(const std::string& name);
+  [[noreturn]] void throwHere(const std::string& message) const;
+  // Consumes the token and throws the message at it.
+  [[noreturn]] void refuseAt(const Token& token, const std::string& message);
+  ParseError errorAtNode(const Node& node, const std::string& message) const;
+  void reportError(const ParseError& error);
+  ErrorCheckpoint checkpoint() { return {this, errors.size(), expectRecoveries}; }
+
+  Marker startNode();
+  Marker startNodeHere();  // skipComment, then startNode
+  void finishNode(Marker& marker, Node& node);
+  template <typename T>
+  Owned<T> ensureNodeLocation(Marker& marker, Owned<T> node) {
+    ensureLocation(marker, *node);
+    return node;
+  }
+  template <typename T>
+  Owned<T> finishAt(Marker& marker, Owned<T> node) {  // the node ends at the last consumed token
+    marker.updateEnd();
+    node->location.reset();
+    ensureLocation(marker, *node);
+    return node;
+  }
+  void ensureLocation(Marker& marker, Node& node);
+  void fixBinaryRange(Node& node);
+  void completeLocation(common::SourceLocation& location) const;
+
+  // Fork frames and choice points.
+  class FrameGuard {
+   public:
+    explicit FrameGuard(Parser* parser) : parser_(parser) {}
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+    FrameGuard(FrameGuard&& other) noexcept : parser_(other.parser_) { other.parser_ = nullptr; }
+    ~FrameGuard() {
+      if (parser_) parser_->forkFrames.pop_back();
+    }
+
+   private:
+    Parser* parser_;
+  };
+  FrameGuard pushForkFrame();
+  void registerChoice(const Token& token);
+  int lookupChoice(const Token& token) const;  // 0 when no frame holds the token
+  void removeChoice(const Token& token);
+  void forkAdvance();
+  bool forkAllTried() const;
+  template <typename Result, typename ParseOnce, typename MakeFork>
+  Owned<Result> runForkDriver(ParseOnce parseOnce, MakeFork makeFork);
+
+  // Depth of nested constructs.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(std::uint32_t* depth) : depth_(depth) { ++*depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+    DepthGuard(DepthGuard&& other) noexcept : depth_(other.depth_) { other.depth_ = nullptr; }
+    ~DepthGuard() {
+      if (depth_) --*depth_;
+    }
+
+   private:
+    std::uint32_t* depth_;
+  };
+  DepthGuard enterNested();
+
+  // ---- statements (parser_statements.cpp) ----
+  Owned<Statement> parseStatement();
+  Owned<Statement> parseBlock();
+  Owned<Statement> parseEmptyStatement();
+  Owned<Statement> parseExpressionStatement();
+  Owned<Statement> parseIfStatement();
+  Owned<Statement> parseWhileStatement();
+  Owned<Statement> parseDoWhileStatement();
+  Owned<Statement> parseForStatement();
+  Owned<Statement> parseForHeader();
+  Owned<Statement> parseContinueStatement();
+  Owned<Statement> parseBreakStatement();
+  Owned<Statement> parseBreakOrContinue(bool isBreak);
+  Owned<Statement> parseReturnStatement();
+  Owned<Statement> parseWithStatement();
+  Owned<Statement> parseSwitchStatement();
+  Owned<SwitchCase> parseSwitchCase();
+  Owned<Statement> parseThrowStatement();
+  Owned<Statement> parseTryStatement();
+  Owned<CatchClause> parseCatchClause();
+  Owned<Statement> parseDebuggerStatement();
+  Owned<Statement> parseLabelledStatement();
+  Owned<Statement> parseDocComment();
+  Owned<BlockStatement> parseBlockBody();  // the block rule with its context check, typed
+  Owned<Identifier> parseIdentifier(bool isReference);
+  void checkCanHoldStatement(const std::string& name);
+
+  // ---- declarations (parser_declarations.cpp) ----
+  Owned<Statement> parseModuleDeclaration();
+  Owned<Statement> parseClassDeclaration();
+  Owned<Statement> parseInterfaceDeclaration();
+  Owned<Statement> parseStructure(bool isClass);
+  OwnedList<Type> parseBaseTypes();
+  Owned<Statement> parseEnumDeclaration();
+  Owned<Enumerator> parseEnumerator();
+  Owned<Statement> parseFunctionDeclaration(int form);
+  Owned<BlockStatement> parseFunctionBody();
+  OwnedList<Parameter> parseFormalParameters();
+  Owned<FormalParameter> parseFormalParameter();
+  Owned<Statement> parseConstructorDeclaration();
+  Owned<Statement> parseVariableStatement();
+  Owned<VariableDeclaration> parseVariableDeclaration();
+  OwnedList<VariableDeclarator> parseVariableDeclarators();
+  Owned<VariableDeclarator> parseVariableDeclarator();
+  Owned<Statement> parseExternalStatement();
+  Owned<ExternalDeclarator> parseExternalDeclarator();
+  Owned<Statement> parseImportStatement();
+  Owned<Statement> parseExportStatement();
+  Owned<Statement> parseImportOrExport(bool isImport);
+  Owned<Statement> parseStatementModifiers();
+  Owned<Statement> parseDeclarationModifiers();
+  Owned<Expression> parseExpressionModifiers();
+  Owned<Parameter> parseParameterModifiers();
+  std::uint32_t takeModifier();
+
+  // ---- expressions (parser_expressions.cpp) ----
+  Owned<Expression> parseExpression();
+  Owned<Expression> parseAssignmentExpression();
+  Owned<Expression> parseConditionalExpression();
+  Owned<Expression> parseBinaryExpression();
+  Owned<Expression> parseUnaryExpression();
+  Owned<Expression> parsePostfixExpression();
+  static int binaryPrecedence(const Token& token, bool allowIn);
+  static bool isAssignable(const Expression& expression);
+
+  // ---- primary, member, call and new (parser_primary.cpp) ----
+  Owned<Expression> parseLeftHandSideExpression(bool newCallee);
+  Owned<Expression> parseNewExpression();
+  OwnedList<Expression> parseArguments();
+  Owned<Expression> parsePrimaryExpression();
+  Owned<Expression> parseIdentifierExpression(bool isReference);
+  Owned<Expression> parseMemberName();
+  Owned<Expression> parseArrayLiteral();
+  Owned<Expression> parseObjectLiteral();
+  Owned<Property> parseObjectProperty();
+  Owned<Expression> parsePropertyKey();
+  Owned<Expression> parseFunctionExpression();
+  Owned<Expression> parseGroupExpression();
+  Owned<Expression> parseParenthesizedExpression();
+  Owned<Expression> literalFromToken(const Token& token);
+
+  // ---- types (parser_types.cpp) ----
+  struct BaseTypeFlags {
+    bool isVar = false;
+    bool isExternal = false;
+    bool isFunction = false;
+  };
+  Owned<Type> parseType(TypeContext context);
+  Owned<Type> parseBaseType(TypeContext context, BaseTypeFlags& flags);
+  void parseGenericArguments(std::vector<std::uint32_t>& variances, OwnedList<Type>& types);
+  Owned<GenericParameterList> parseGenericParameters();
+  Owned<GenericParameter> parseGenericParameter();
+  void parseWhereClauses(GenericParameterList* own, Owned<GenericParameterList>* outer);
+  Owned<Type> parseCallbackType(Owned<Type> returnType, Marker& marker);
+  Owned<Type> makeImplicitExternalType();
+  std::string parseSignedIntegralName(const Token& signedness);
+  void checkIntegralAfterSignedness(const Token& signedness, const Token& next) const;
+  Owned<IdentifierType> parseMemberTypeName();
+  std::uint32_t parseArrayDimensions(const BaseTypeFlags& flags);
+  void checkArrayElementType(const BaseTypeFlags& flags);
+  int parseTypeSuffix(Owned<Type>& current, Marker& marker);
+  int peekTypeSuffix();
+
+  // ---- recognizers and predicates (parser_lookahead.cpp) ----
+  int scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix);
+  int classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix);
+  int scanArrayBrackets(LookaheadResult& out, std::uint64_t i);
+  int scanGenericArguments(LookaheadResult& out, std::uint64_t i);
+  int scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named);
+  int scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix);
+  int scanReturnType(LookaheadResult& out, const char* keyword, std::uint64_t i);
+  int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
+  int scanGenericParameter(LookaheadResult& out, std::uint64_t i);
+  std::uint64_t skipTypeSuffix(std::uint64_t i);
+  bool isTypeSuffixAt(std::uint64_t i);
+
+  struct Parenthesized {
+    int code = 0;
+    bool sign = false;
+  };
+  Parenthesized classifyParenthesized();
+  bool isGenericArgumentListAhead(bool newCallee);
+  bool isFunctionExpressionAhead();
+  bool isVariableDeclarationAhead(std::uint64_t i, bool forHeader);
+  bool isFunctionDeclarationAhead(std::uint64_t i);
+  bool isConstructorDeclarationAhead(std::uint64_t i);
+  bool isStatementEnd();
+  bool isVarianceWord(std::uint64_t i);
+  bool isModifierAt(std::uint64_t i);
+  bool matchPunctuator(const char* text);
+
+  // ---- casts and expression forks (parser_forks.cpp) ----
+  Owned<Expression> parseCastExpression();
+  Owned<Expression> forkCastOrExpression();
+  Owned<Expression> chooseCastOrExpression();
+  Owned<Expression> forkExpression();
+
+  // ---- state ----
+  std::unique_ptr<Scanner> scanner;
+  NodeCreator creator;
+  ParseContext context;
+  std::shared_ptr<std::string> sourcePath;
+  bool keepDocComments = false;
+  bool librarySource = false;
+  bool tolerant = false;
+  bool strictLookahead = false;
+  std::int64_t firstAmbiguousTypeToken = -1;
+  std::deque<Frame> forkFrames;
+  std::vector<ParseError> errors;
+  std::uint32_t expectRecoveries = 0;
+  bool endOfInputRecorded = false;
+
+  // Bounds that keep every input finite.
+  std::uint32_t depth = 0;
+  std::uint32_t lookaheadDepth = 0;
+  std::uint64_t tokensConsumed = 0;
+  std::uint64_t forkWorkBudget = 0;
+};
+
+}  // namespace kelv::parser

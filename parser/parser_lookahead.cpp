@@ -1,0 +1,451 @@
+// Lookahead recognizers over buffered tokens (0 no, 1 maybe, 2 surely) and the predicates
+// built on them. Nothing here consumes a token.
+#include "parser/keywords.h"
+#include "parser/parser.h"
+
+namespace kelv::parser {
+
+namespace {
+
+bool isLiteralType(TokenType type) {
+  return type == TokenType::BooleanLiteral || type == TokenType::NullLiteral || type == TokenType::UndefinedLiteral ||
+         type == TokenType::NumericLiteral || type == TokenType::StringLiteral || type == TokenType::CharLiteral;
+}
+
+bool isNameType(TokenType type) {
+  return type == TokenType::BooleanLiteral || type == TokenType::Identifier || type == TokenType::Keyword ||
+         type == TokenType::NullLiteral || type == TokenType::UndefinedLiteral;
+}
+
+// Restores a parser field when it ends.
+template <typename T>
+class Restore {
+ public:
+  Restore(T& field, T value) : field_(field), previous_(field) { field = value; }
+  ~Restore() { field_ = previous_; }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& field_;
+  T previous_;
+};
+
+// Deeply nested types are refused by the parser anyway; the recognizers just answer no.
+class LookaheadDepth {
+ public:
+  explicit LookaheadDepth(std::uint32_t& depth) : depth_(depth) { ++depth_; }
+  ~LookaheadDepth() { --depth_; }
+  LookaheadDepth(const LookaheadDepth&) = delete;
+  LookaheadDepth& operator=(const LookaheadDepth&) = delete;
+  bool tooDeep() const { return depth_ > Parser::kMaxLookaheadDepth; }
+
+ private:
+  std::uint32_t& depth_;
+};
+
+}  // namespace
+
+// ---- recognizers ---------------------------------------------------------------------------
+
+bool Parser::isTypeSuffixAt(std::uint64_t i) {
+  const Token& t = scanner->peekToken(i);
+  return t.type == TokenType::Punctuator && (t.value == "?" || t.value == "+" || t.value == "?+" || t.value == "+?");
+}
+
+std::uint64_t Parser::skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
+
+int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix) {
+  const TokenPtr t = peek(i);
+  if (t->type == TokenType::Keyword && isSignednessKeyword(t->value)) {
+    const TokenPtr next = peek(i + 1);
+    checkIntegralAfterSignedness(*t, *next);
+    out.commit(i + 2);
+    return 2;
+  }
+  if (t->type == TokenType::Keyword && isTypeNameKeyword(t->value)) {
+    out.commit(i + 1);
+    return 2;
+  }
+  const int code = classifyTypeIdentifier(i, i + 1, prefix);
+  if (code != 1 && code != 2) return 0;
+  out.commit(i + 1);
+  return code;
+}
+
+int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix) {
+  const TokenPtr t = peek(token);
+  if (t->type != TokenType::Identifier) return 0;
+  if (prefix.empty() ? context.isKnownTypeName(t->value) : context.isKnownTypeName(prefix + t->value)) return 2;
+  const TokenPtr n = peek(next);
+  if (n->isPunctuator("<") || n->isPunctuator("+")) {
+    const int state = lookupChoice(*n);
+    return state == 0 ? 1 : state;
+  }
+  return 1;
+}
+
+int Parser::scanArrayBrackets(LookaheadResult& out, std::uint64_t i) {
+  std::uint64_t j = i;
+  std::uint64_t count = 0;
+  bool outOfTurn = false;
+  while (true) {
+    const TokenPtr t = peek(j);
+    const bool open = t->isPunctuator("[");
+    const bool close = t->isPunctuator("]");
+    if (!open && !close) break;
+    if (open != (count % 2 == 0)) outOfTurn = true;
+    ++count;
+    ++j;
+  }
+  int code = 0;
+  if (count == 0) {
+    code = 0;
+  } else if (count % 2 == 1 || outOfTurn) {
+    code = 1;
+  } else {
+    code = 2;
+  }
+  if (strictLookahead && code != 2) return 0;
+  if (code != 0) out.commit(j);
+  return code;
+}
+
+int Parser::scanGenericArguments(LookaheadResult& out, std::uint64_t i) {
+  if (!atPunctuator("<", i)) return 0;
+  LookaheadDepth level(lookaheadDepth);
+  if (level.tooDeep()) return 0;
+  FlagGuard mode = scanner->setTypeMode(true);
+  std::uint64_t j = i + 1;
+  LookaheadResult inner(j);
+  if (atPunctuator(">", j)) {
+    out.adopt(std::move(mode));
+    out.commit(j + 1);
+    return 1;
+  }
+  bool surely = false;
+  while (true) {
+    if (isVarianceWord(j)) ++j;
+    const int code = scanType(inner, false, j, "");
+    if (code == 0 && strictLookahead) return 0;
+    if (code == 2) surely = true;
+    if (!atPunctuator(",", j)) break;
+    ++j;
+  }
+  if (atPunctuator(">", j)) {
+    ++j;
+  } else if (strictLookahead) {
+    return 0;
+  }
+  out.adopt(std::move(mode));
+  out.adopt(inner);
+  out.commit(j);
+  return surely ? 2 : 1;
+}
+
+int Parser::scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named) {
+  if (!atPunctuator("(", i)) return 0;
+  LookaheadDepth level(lookaheadDepth);
+  if (level.tooDeep()) return 0;
+  std::uint64_t j = i + 1;
+  LookaheadResult inner(j);
+  if (atPunctuator(")", j)) {
+    out.adopt(inner);
+    out.commit(j + 1);
+    return 1;
+  }
+  bool surely = false;
+  while (true) {
+    if (atPunctuator("...", j)) ++j;
+    while (isModifierAt(j)) ++j;
+    const TokenPtr t = peek(j);
+    if (t->type == TokenType::Punctuator || isLiteralType(t->type)) return 0;
+    const int code = scanType(inner, false, j, "");
+    if (code == 0) return 0;
+    if (code == 2) surely = true;
+    if (peek(j)->type == TokenType::Identifier) {
+      ++j;
+      if (named) *named = true;
+      if (atPunctuator("(", j)) {
+        std::uint64_t k = j;
+        LookaheadResult nested(k);
+        if (scanParameterList(nested, j, nullptr) != 0 && atPunctuator("{", k)) return 0;
+      }
+    }
+    if (!atPunctuator(",", j)) break;
+    ++j;
+  }
+  if (atPunctuator(".", j)) return 0;
+  if (strictLookahead && !atPunctuator(")", j)) return 0;
+  out.adopt(inner);
+  out.commit(j + 1);
+  return surely ? 2 : 1;
+}
+
+int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix) {
+  LookaheadDepth level(lookaheadDepth);
+  if (level.tooDeep()) return 0;
+  std::uint64_t j = i;
+  LookaheadResult inner(j);
+  if (isVarianceWord(j)) ++j;
+  const TokenPtr first = peek(j);
+  if (first->type != TokenType::Identifier && first->type != TokenType::Keyword) return 0;
+  const bool firstIsIdentifier = first->type == TokenType::Identifier;
+
+  int code = scanTypeName(inner, j, prefix);
+  if (code == 0) return 0;
+  bool surely = false;
+
+  if (isTypeSuffixAt(j)) {
+    if (atPunctuator("+", j) && firstAmbiguousTypeToken == -1) firstAmbiguousTypeToken = static_cast<std::int64_t>(j);
+    ++j;
+  }
+  if (!scanner->typeMode() && code != 2 && atPunctuator("<", j) && firstAmbiguousTypeToken == -1) {
+    firstAmbiguousTypeToken = static_cast<std::int64_t>(j);
+  }
+  scanGenericArguments(inner, j);
+  j = skipTypeSuffix(j);
+  const auto skipBrackets = [&] {
+    while (true) {
+      const int brackets = scanArrayBrackets(inner, j);
+      if (brackets == 0) break;
+      if (brackets == 2) surely = true;
+      j = skipTypeSuffix(j);
+    }
+  };
+  skipBrackets();
+
+  while (atPunctuator("(", j)) {
+    std::uint64_t k = j;
+    LookaheadResult list(k);
+    const int params = scanParameterList(list, j, nullptr);
+    if (params == 0) return 0;
+    if (params == 2) surely = true;
+    if (atPunctuator("{", k)) {
+      if (!allowBody) return 0;
+      break;
+    }
+    inner.adopt(list);
+    j = skipTypeSuffix(k);
+    skipBrackets();
+    j = skipTypeSuffix(j);
+  }
+
+  if (firstIsIdentifier && atPunctuator(".", j)) {
+    ++j;
+    code = 1;
+    const int rest = scanType(inner, allowBody, j, prefix + first->value + ".");
+    if (rest == 0) return 0;
+    if (rest == 2) code = 2;
+  }
+  j = skipTypeSuffix(j);
+  out.adopt(inner);
+  out.commit(j);
+  return code == 2 || surely ? 2 : 1;
+}
+
+int Parser::scanReturnType(LookaheadResult& out, const char* keyword, std::uint64_t i) {
+  const TokenPtr t = peek(i);
+  if (t->type == TokenType::Identifier) return scanType(out, true, i, "");
+  if (t->type != TokenType::Keyword) return 0;
+  if (t->value == keyword) {
+    out.commit(i + 1);
+    return 2;
+  }
+  return scanType(out, true, i, "");
+}
+
+int Parser::scanGenericParameters(LookaheadResult& out, std::uint64_t i) {
+  if (!atPunctuator("<", i)) return 0;
+  FlagGuard mode = scanner->setTypeMode(true);
+  std::uint64_t j = i + 1;
+  LookaheadResult inner(j);
+  if (atPunctuator(">", j)) {
+    out.adopt(std::move(mode));
+    out.commit(j + 1);
+    return 1;
+  }
+  int answer = 1;
+  while (true) {
+    const int code = scanGenericParameter(inner, j);
+    if (code == 0) return 0;
+    if (code == 2) answer = 2;
+    if (!atPunctuator(",", j)) break;
+    ++j;
+  }
+  if (atPunctuator(">", j)) {
+    ++j;
+  } else if (strictLookahead) {
+    return 0;
+  }
+  out.adopt(std::move(mode));
+  out.adopt(inner);
+  out.commit(j);
+  return answer;
+}
+
+int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
+  if (peek(i)->type != TokenType::Identifier) return 0;
+  std::uint64_t j = i + 1;
+  LookaheadResult inner(j);
+  if (!atPunctuator(":", j)) {
+    out.commit(j);
+    return 1;
+  }
+  ++j;
+  bool surely = false;
+  while (true) {
+    if (atPunctuator("*", j) || atKeyword("function", j) || atKeyword("enum", j)) {
+      ++j;
+      surely = true;
+    } else {
+      const int code = scanType(inner, false, j, "");
+      if (code == 0) return 0;
+      if (code == 2) surely = true;
+    }
+    if (!atPunctuator("&&", j)) break;
+    ++j;
+  }
+  out.adopt(inner);
+  out.commit(j);
+  return surely ? 2 : 1;
+}
+
+// ---- predicates ----------------------------------------------------------------------------
+
+Parser::Parenthesized Parser::classifyParenthesized() {
+  if (!atPunctuator("(")) return {};
+  FlagGuard mode = scanner->setTypeMode(true);
+  std::uint64_t e = 1;
+  LookaheadResult result(e);
+  const int code = scanType(result, false, 1, "");
+  if (code == 0 || !atPunctuator(")", e)) return {};
+  const TokenPtr f = peek(e + 1);
+  if (f->isPunctuator("=") || f->isPunctuator(")") || f->isPunctuator(";")) return {};
+  if (f->type == TokenType::Identifier || isLiteralType(f->type) || f->isKeyword("new")) return {2, false};
+  if (code == 2) return {2, false};
+  if (f->isPunctuator("+") || f->isPunctuator("-")) return {1, true};
+  return {1, false};
+}
+
+bool Parser::isGenericArgumentListAhead(bool newCallee) {
+  Restore<bool> strict(strictLookahead, true);
+  std::uint64_t e = 0;
+  LookaheadResult result(e);
+  const int code = scanGenericArguments(result, 0);
+  if (code == 0) return false;
+  if (code == 2 || newCallee) return true;
+  const TokenPtr after = peek(e);
+  if (after->type != TokenType::Punctuator) return false;
+  static const char* const ambiguous[] = {"(", "+", "-", "++", "--", "!", ">", ">>"};
+  bool isAmbiguous = false;
+  for (const char* text : ambiguous) isAmbiguous = isAmbiguous || after->value == text;
+  if (!isAmbiguous) return true;
+  const int k = classifyTypeIdentifier(1, 0, "");
+  if (k == 0 || k == 3) return false;
+  if (k == 1) registerChoice(*peek(0));
+  return true;
+}
+
+bool Parser::isFunctionExpressionAhead() {
+  FlagGuard mode = scanner->setTypeMode(true);
+  std::uint64_t e = 0;
+  LookaheadResult result(e);
+  const int code = scanReturnType(result, "function", 0);
+  if (code == 0) return false;
+  std::uint64_t p = 0;
+  if (atPunctuator("(", e)) {
+    p = e;
+  } else if (peek(e)->type == TokenType::Identifier && atPunctuator("(", e + 1)) {
+    p = e + 1;
+  } else {
+    return false;
+  }
+  if (code == 2) return true;
+  std::uint64_t end = p;
+  LookaheadResult list(end);
+  const int params = scanParameterList(list, p, nullptr);
+  if (params == 0) return false;
+  if (params == 2) return true;
+  return atPunctuator("{", end) && !atPunctuator(":", end + 2);
+}
+
+bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
+  Restore<std::int64_t> ambiguous(firstAmbiguousTypeToken, -1);
+  Restore<bool> strict(strictLookahead, forHeader ? true : strictLookahead);
+  std::uint64_t e = i;
+  LookaheadResult result(e);
+  const int code = scanReturnType(result, "var", i);
+  if (code == 0) return false;
+  if (peek(e)->type != TokenType::Identifier) return false;
+  bool answer = forHeader;
+  if (!forHeader) {
+    std::uint64_t j = e + 1;
+    while (true) {
+      if (atPunctuator("=", j) || atPunctuator(";", j)) {
+        answer = true;
+        break;
+      }
+      if (atPunctuator(",", j) && peek(j + 1)->type == TokenType::Identifier) {
+        j += 2;
+        continue;
+      }
+      break;
+    }
+  }
+  if (answer && code == 1 && peek(i)->type == TokenType::Identifier && firstAmbiguousTypeToken != -1) {
+    registerChoice(*peek(static_cast<std::uint64_t>(firstAmbiguousTypeToken)));
+  }
+  return answer;
+}
+
+bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
+  FlagGuard mode = scanner->setTypeMode(true);
+  std::uint64_t e = i;
+  LookaheadResult result(e);
+  const int code = scanReturnType(result, "function", i);
+  if (code == 0) return false;
+  const bool named = peek(e)->type == TokenType::Identifier && (atPunctuator("(", e + 1) || atPunctuator("<", e + 1));
+  if (!named && !isNameType(peek(e)->type)) return false;
+  std::uint64_t j = e + 1;
+  LookaheadResult generics(j);
+  scanGenericParameters(generics, j);
+  std::uint64_t end = j;
+  LookaheadResult list(end);
+  const int p = scanParameterList(list, j, nullptr);
+  if (p == 0) return named && code == 2;
+  const TokenPtr next = peek(end);
+  if (next->isPunctuator("{") || next->isKeyword("where")) return true;
+  if (next->isPunctuator(";") && context.isInClassOrInterface()) return true;
+  if (!named) return false;
+  if (code != 2 && p != 2 && next->type != TokenType::EndOfInput) return false;
+  return true;
+}
+
+bool Parser::isConstructorDeclarationAhead(std::uint64_t i) {
+  if (!context.isInClass()) return false;
+  const TokenPtr t = peek(i);
+  if (t->type != TokenType::Identifier || t->value != context.currentClassName()) return false;
+  FlagGuard mode = scanner->setTypeMode(true);
+  std::uint64_t end = i + 1;
+  LookaheadResult list(end);
+  bool named = false;
+  const int p = scanParameterList(list, i + 1, &named);
+  if (p == 0) return false;
+  return p == 2 || named || atPunctuator("{", end);
+}
+
+bool Parser::isStatementEnd() {
+  const TokenPtr t = peek();
+  return t->type == TokenType::EndOfInput || t->isPunctuator(";") || t->isPunctuator("}") ||
+         scanner->tokenOnNewLine(*t);
+}
+
+bool Parser::isVarianceWord(std::uint64_t i) { return atKeyword("descend", i) || atKeyword("ascend", i); }
+
+bool Parser::isModifierAt(std::uint64_t i) {
+  const Token& t = scanner->peekToken(i);
+  return t.type == TokenType::Keyword && isModifierKeyword(t.value);
+}
+
+}  // namespace kelv::parser

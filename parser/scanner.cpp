@@ -1,0 +1,461 @@
+#include "parser/scanner.h"
+
+#include <cstring>
+#include <utf8.h>
+
+#include "parser/char_classes.h"
+#include "parser/keywords.h"
+#include "parser/message_format.h"
+#include "parser/messages.h"
+
+namespace kelv::parser {
+
+FlagGuard& FlagGuard::operator=(FlagGuard&& other) noexcept {
+  if (this != &other) {
+    release();
+    previous_ = other.previous_;
+    flag_ = other.flag_;
+    scanner_ = other.scanner_;
+    other.flag_ = nullptr;
+    other.scanner_ = nullptr;
+  }
+  return *this;
+}
+
+void FlagGuard::release() {
+  if (!flag_) return;
+  const bool changed = *flag_ != previous_;
+  *flag_ = previous_;
+  if (changed && scanner_) scanner_->flagChanged(flag_);
+  flag_ = nullptr;
+  scanner_ = nullptr;
+}
+
+Scanner::Scanner(const std::string& source) {
+  loadSource(source);
+  line_ = text_.empty() ? 0 : 1;
+  lineStart_ = 0;
+}
+
+void Scanner::loadSource(const std::string& source) {
+  text_ = source;
+  const char* begin = text_.data();
+  const char* end = begin + text_.size();
+  if (utf8::find_invalid(begin, end) != end) {
+    throw ParseError(messages::kInvalidEncoding, -1, -1, -1);
+  }
+  std::int64_t count = 0;
+  for (const char* p = begin; p != end; ++p) {
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
+  }
+  cursor_ = SourceCursor{begin, end, 0, count};
+  current_ = decodeAt(cursor_.pos);
+}
+
+// ---- characters ----------------------------------------------------------------------------
+
+std::uint32_t Scanner::decodeAt(const char* pos) const {
+  if (pos == cursor_.end) return 0;
+  const auto byte = static_cast<unsigned char>(*pos);
+  if (byte < 0x80) return byte;
+  return utf8::unchecked::peek_next(pos);
+}
+
+std::uint32_t Scanner::nextChar() {
+  if (atEnd()) return 0;
+  const std::uint32_t c = current_;
+  const auto byte = static_cast<unsigned char>(*cursor_.pos);
+  if (byte < 0x80) {
+    ++cursor_.pos;
+  } else {
+    utf8::unchecked::next(cursor_.pos);
+  }
+  cursor_.index += c > 0xFFFF ? 2 : 1;
+  --cursor_.remaining;
+  current_ = decodeAt(cursor_.pos);
+  return c;
+}
+
+std::uint32_t Scanner::peekChar(std::int64_t n) const {
+  if (n >= cursor_.remaining) return 0;
+  const char* p = cursor_.pos;
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+    } else {
+      utf8::unchecked::next(p);
+    }
+  }
+  return decodeAt(p);
+}
+
+void Scanner::skipChars(std::int64_t n) {
+  for (std::int64_t i = 0; i < n; ++i) nextChar();
+}
+
+void Scanner::setCursor(const SourceCursor& cursor) {
+  cursor_ = cursor;
+  current_ = decodeAt(cursor_.pos);
+}
+
+bool Scanner::startsWith(const char* ascii) const {
+  const std::size_t length = std::strlen(ascii);
+  return static_cast<std::size_t>(cursor_.end - cursor_.pos) >= length &&
+         std::memcmp(cursor_.pos, ascii, length) == 0;
+}
+
+std::string Scanner::textBetween(const SourceCursor& from, const SourceCursor& to) const {
+  return std::string(from.pos, to.pos);
+}
+
+void Scanner::newLine() {
+  ++line_;
+  lineStart_ = cursor_.index;
+}
+
+void Scanner::finishLineBreak(std::uint32_t c) {
+  if (c == 0x0D && current_ == 0x0A && !atEnd()) nextChar();
+  newLine();
+}
+
+namespace {
+
+// ASCII membership; code points above 127 never match (strchr would truncate them).
+bool oneOf(std::uint32_t c, const char* set) { return c != 0 && c < 128 && std::strchr(set, static_cast<int>(c)); }
+
+}  // namespace
+
+void Scanner::throwIllegal() const { throwErrorHere(0, formatMessage(messages::kUnexpectedToken, "ILLEGAL")); }
+
+// ---- errors --------------------------------------------------------------------------------
+
+ParseError Scanner::makeErrorAtToken(const Token& token, const std::string& message) const {
+  const auto index = static_cast<std::int64_t>(token.start.index);
+  return ParseError(message, index, static_cast<std::int64_t>(token.line),
+                    index - static_cast<std::int64_t>(token.startLineStart) + 1);
+}
+
+void Scanner::throwErrorAtToken(const Token& token, const std::string& message) const {
+  throw makeErrorAtToken(token, message);
+}
+
+ParseError Scanner::makeErrorHere(std::int32_t offset, const std::string& message) const {
+  const auto index = static_cast<std::int64_t>(cursor_.index) + offset;
+  return ParseError(message, index, static_cast<std::int64_t>(line_),
+                    index - static_cast<std::int64_t>(lineStart_) + 1);
+}
+
+void Scanner::throwErrorHere(std::int32_t offset, const std::string& message) const {
+  throw makeErrorHere(offset, message);
+}
+
+ParseError Scanner::makeErrorAtPosition(const Position& position, const std::string& message) {
+  const auto index = static_cast<std::int64_t>(position.cursor.index);
+  return ParseError(message, index, static_cast<std::int64_t>(position.line),
+                    index - static_cast<std::int64_t>(position.lineStart) + 1);
+}
+
+// ---- states and modes ----------------------------------------------------------------------
+
+void Scanner::restoreState(const State& state) {
+  if (state == saveState()) return;
+  setCursor(state.cursor);
+  line_ = state.line;
+  lineStart_ = state.lineStart;
+  typeMode_ = state.typeMode;
+  buffer_.clear();
+}
+
+void Scanner::flagChanged(const bool* flag) {
+  if (flag != &typeMode_) {
+    buffer_.clear();
+    return;
+  }
+  // Only punctuators scan differently in the two modes: the buffer stays valid up to the first
+  // one that would. Going into type mode these are the combined operators ("==", ">>", "<=",
+  // ...); going out of it, a one-character operator that combines with the character after it.
+  std::size_t keep = 0;
+  for (; keep < buffer_.size(); ++keep) {
+    const Token& token = *buffer_[keep];
+    if (token.type != TokenType::Punctuator) continue;
+    const std::string& v = token.value;
+    bool dependent = false;
+    if (typeMode_) {
+      dependent = v.size() >= 2 && (v.back() == '=' || v == "<<" || v == ">>" || v == ">>>");
+    } else if (v.size() == 1) {
+      const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
+      dependent = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
+                  (next == v[0] && (next == '<' || next == '>'));
+    }
+    if (dependent) break;
+  }
+  buffer_.resize(keep);
+}
+
+FlagGuard Scanner::setTypeMode(bool on) {
+  const bool previous = typeMode_;
+  if (previous != on) {
+    typeMode_ = on;
+    flagChanged(&typeMode_);
+  }
+  return FlagGuard(previous, &typeMode_, this);
+}
+
+FlagGuard Scanner::setKeepDocComments(bool on) {
+  const bool previous = keepDocComments_;
+  if (previous != on) {
+    keepDocComments_ = on;
+    buffer_.clear();
+  }
+  return FlagGuard(previous, &keepDocComments_, this);
+}
+
+// ---- tokens --------------------------------------------------------------------------------
+
+TokenPtr Scanner::scanAhead(std::uint64_t n) {
+  if (buffer_.size() > n) return buffer_[n];
+  if (!buffer_.empty() && buffer_.back()->type == TokenType::EndOfInput) return buffer_.back();
+
+  const SourceCursor savedCursor = cursor_;
+  const std::uint64_t savedLine = line_;
+  const std::uint64_t savedLineStart = lineStart_;
+  if (!buffer_.empty()) {
+    const Token& last = *buffer_.back();
+    setCursor(last.end);
+    line_ = last.line;
+    lineStart_ = last.lineStart;
+  }
+  // A scan error must leave the scanner where the parser left it.
+  struct Restore {
+    Scanner& s;
+    SourceCursor cursor;
+    std::uint64_t line, lineStart;
+    ~Restore() {
+      s.setCursor(cursor);
+      s.line_ = line;
+      s.lineStart_ = lineStart;
+    }
+  } restore{*this, savedCursor, savedLine, savedLineStart};
+
+  do {
+    buffer_.push_back(scanToken());
+  } while (buffer_.back()->type != TokenType::EndOfInput && buffer_.size() <= n);
+  return buffer_.size() > n ? buffer_[n] : buffer_.back();
+}
+
+TokenPtr Scanner::next() {
+  TokenPtr token = lookahead(0);
+  buffer_.pop_front();
+  setCursor(token->end);
+  line_ = token->line;
+  lineStart_ = token->lineStart;
+  return token;
+}
+
+TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) const {
+  auto token = std::make_shared<Token>();
+  token->type = type;
+  token->line = line_;
+  token->lineStart = lineStart_;
+  token->start = start;
+  token->end = cursor_;
+  token->startLineStart = startLineStart;
+  return token;
+}
+
+TokenPtr Scanner::scanToken() {
+  skipComment();
+  tokenStart_ = position();
+  if (atEnd()) return makeToken(TokenType::EndOfInput, cursor_, lineStart_);
+  const std::uint32_t c = current_;
+  if (c == '(' || c == ')' || c == ';') return scanPunctuator();
+  if (c == '"' || c == '\'' || c == '`') return scanStringLiteral();
+  if (keepDocComments_ && c == '/' && peekChar(1) == '*' && peekChar(2) == '*' && peekChar(3) != '/') {
+    return scanDocComment();
+  }
+  if (isIdentifierStart(static_cast<std::int32_t>(c))) return scanIdentifier();
+  if (c == '.') {
+    return isDecimalDigit(static_cast<std::int32_t>(peekChar(1))) ? scanNumericLiteral() : scanPunctuator();
+  }
+  if (isDecimalDigit(static_cast<std::int32_t>(c))) return scanNumericLiteral();
+  return scanPunctuator();
+}
+
+void Scanner::skipComment() {
+  bool inLine = false;
+  bool inBlock = false;
+  while (!atEnd()) {
+    const std::uint32_t c = current_;
+    if (inLine) {
+      nextChar();
+      if (isLineTerminator(static_cast<std::int32_t>(c))) {
+        finishLineBreak(c);
+        inLine = false;
+      }
+    } else if (inBlock) {
+      if (isLineTerminator(static_cast<std::int32_t>(c))) {
+        nextChar();
+        finishLineBreak(c);
+        if (atEnd()) throwIllegal();
+      } else {
+        nextChar();
+        if (atEnd()) throwIllegal();
+        if (c == '*' && current_ == '/') {
+          nextChar();
+          inBlock = false;
+        }
+      }
+    } else if (c == '/') {
+      const std::uint32_t c2 = peekChar(1);
+      if (c2 == '/') {
+        skipChars(2);
+        inLine = true;
+      } else if (c2 == '*') {
+        if (keepDocComments_ && peekChar(2) == '*' && peekChar(3) != '/') return;
+        skipChars(2);
+        inBlock = true;
+        if (atEnd()) throwIllegal();
+      } else {
+        return;
+      }
+    } else if (c == '<') {
+      if (!startsWith("<!--")) return;
+      skipChars(4);
+      inLine = true;
+    } else if (isWhiteSpace(static_cast<std::int32_t>(c))) {
+      nextChar();
+    } else if (isLineTerminator(static_cast<std::int32_t>(c))) {
+      nextChar();
+      finishLineBreak(c);
+    } else {
+      return;
+    }
+  }
+}
+
+TokenPtr Scanner::scanIdentifier() {
+  const SourceCursor start = cursor_;
+  std::string name;
+  if (current_ == '\\') {
+    name = getEscapedIdentifier();
+  } else {
+    nextChar();
+    bool escaped = false;
+    while (!atEnd() && isIdentifierPart(static_cast<std::int32_t>(current_))) {
+      if (current_ == '\\') {
+        escaped = true;
+        break;
+      }
+      nextChar();
+    }
+    if (escaped) {
+      setCursor(start);
+      name = getEscapedIdentifier();
+    } else {
+      name = textBetween(start, cursor_);
+    }
+  }
+  TokenType type = TokenType::Identifier;
+  if (name.size() > 1) {
+    if (isKeyword(name)) {
+      type = TokenType::Keyword;
+    } else if (name == "null") {
+      type = TokenType::NullLiteral;
+    } else if (name == "undefined") {
+      type = TokenType::UndefinedLiteral;
+    } else if (name == "true" || name == "false") {
+      type = TokenType::BooleanLiteral;
+    }
+  }
+  TokenPtr token = makeToken(type, start, tokenStart_.lineStart);
+  token->value = std::move(name);
+  return token;
+}
+
+std::string Scanner::getEscapedIdentifier() {
+  std::string name;
+  const std::uint32_t first = nextChar();
+  if (first == '\\') {
+    if (current_ != 'u') throwIllegal();
+    nextChar();
+    const std::int32_t c = scanEscapeCodePoint('u');
+    if (c < 0 || c == '\\' || !isIdentifierStart(c)) throwIllegal();
+    name += codePointToUtf8(c);
+  } else {
+    name += codePointToUtf8(static_cast<std::int32_t>(first));
+  }
+  while (!atEnd() && isIdentifierPart(static_cast<std::int32_t>(current_))) {
+    const std::uint32_t c = nextChar();
+    if (c != '\\') {
+      name += codePointToUtf8(static_cast<std::int32_t>(c));
+      continue;
+    }
+    if (current_ != 'u') throwIllegal();
+    nextChar();
+    const std::int32_t decoded = scanEscapeCodePoint('u');
+    if (decoded < 0 || decoded == '\\' || !isIdentifierPart(decoded)) throwIllegal();
+    name += codePointToUtf8(decoded);
+  }
+  return name;
+}
+
+TokenPtr Scanner::scanPunctuator() {
+  const SourceCursor start = cursor_;
+  const std::uint32_t c1 = current_;
+  const std::uint32_t c2 = peekChar(1);
+  auto finish = [&](std::int64_t length) {
+    skipChars(length);
+    TokenPtr token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
+    token->value = textBetween(start, cursor_);
+    return token;
+  };
+
+  if (c1 == '.' && startsWith("...")) return finish(3);
+  if (oneOf(c1, "(),.:;[]{}~")) return finish(1);
+
+  const auto pairOf3b = [&]() -> int {
+    if (c1 == '+' && c2 == '?') return 2;
+    if (c1 == '?' && (c2 == '.' || c2 == '+' || c2 == '?')) return 2;
+    return 0;
+  };
+
+  if (!typeMode_) {
+    if (c2 == '=') {
+      if (c1 == '!' || c1 == '=') return finish(peekChar(2) == '=' ? 3 : 2);
+      if (oneOf(c1, "%&*+-/<>?^|")) return finish(2);
+    }
+    if (pairOf3b()) return finish(2);
+    if (startsWith(">>>=")) return finish(4);
+    if (startsWith(">>>")) return finish(3);
+    if (startsWith("<<=") || startsWith(">>=")) return finish(3);
+    if (c2 == c1 && oneOf(c1, "+-<>&|")) return finish(2);
+  } else {
+    if (c2 == c1 && oneOf(c1, "+-&|")) return finish(2);
+    if (pairOf3b()) return finish(2);
+  }
+  if (oneOf(c1, "<>=!+-*%&|^/?")) return finish(1);
+  throwIllegal();
+}
+
+TokenPtr Scanner::scanDocComment() {
+  const SourceCursor start = cursor_;
+  std::string text = "/**";
+  skipChars(3);
+  while (true) {
+    if (atEnd()) throwIllegal();
+    const std::uint32_t c = nextChar();
+    text += codePointToUtf8(static_cast<std::int32_t>(c));
+    if (isLineTerminator(static_cast<std::int32_t>(c))) {
+      if (c == 0x0D && current_ == 0x0A && !atEnd()) text += static_cast<char>(nextChar());
+      newLine();
+    } else if (c == '*' && current_ == '/') {
+      text += static_cast<char>(nextChar());
+      break;
+    }
+  }
+  TokenPtr token = makeToken(TokenType::DocComment, start, tokenStart_.lineStart);
+  token->raw = std::move(text);
+  return token;
+}
+
+}  // namespace kelv::parser

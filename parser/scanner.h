@@ -1,0 +1,144 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "parser/parse_error.h"
+#include "parser/token.h"
+
+namespace kelv::parser {
+
+class Scanner;
+
+// Restores a scanner mode flag when it ends; a changed flag also drops the tokens that were
+// scanned under the other mode.
+class FlagGuard {
+ public:
+  FlagGuard() = default;
+  FlagGuard(bool previous, bool* flag, Scanner* scanner) : previous_(previous), flag_(flag), scanner_(scanner) {}
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+  FlagGuard(FlagGuard&& other) noexcept { *this = std::move(other); }
+  FlagGuard& operator=(FlagGuard&& other) noexcept;
+  ~FlagGuard() { release(); }
+
+  void release();
+  bool active() const { return flag_ != nullptr; }
+
+ private:
+  bool previous_ = false;
+  bool* flag_ = nullptr;
+  Scanner* scanner_ = nullptr;
+};
+
+// The lexer of one source file. Positions count UTF-16 code units (`index`); lines count from 1.
+class Scanner {
+ public:
+  struct Position {
+    SourceCursor cursor;
+    std::uint64_t line = 0;
+    std::uint64_t lineStart = 0;
+  };
+
+  struct State {
+    SourceCursor cursor;
+    std::uint64_t line = 0;
+    std::uint64_t lineStart = 0;
+    bool typeMode = false;
+
+    bool operator==(const State& other) const { return cursor == other.cursor && typeMode == other.typeMode; }
+    bool operator!=(const State& other) const { return !(*this == other); }
+  };
+
+  // Throws ParseError "Invalid file encoding. 'UTF-8' is expected" (no position) for malformed text.
+  explicit Scanner(const std::string& source);
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  // Tokens.
+  TokenPtr lookahead(std::uint64_t n) { return buffer_.size() > n ? buffer_[n] : scanAhead(n); }
+  // The same token by reference, valid until the lookahead buffer next changes.
+  const Token& peekToken(std::uint64_t n) { return buffer_.size() > n ? *buffer_[n] : *scanAhead(n); }
+  TokenPtr next();
+  void skipComment();
+  void clearLookahead() { buffer_.clear(); }
+  bool tokenOnNewLine(const Token& token) const { return line_ < token.line; }
+  std::shared_ptr<RegExpToken> scanRegExp();
+
+  // Positions and states.
+  Position position() const { return {cursor_, line_, lineStart_}; }
+  State saveState() const { return {cursor_, line_, lineStart_, typeMode_}; }
+  void restoreState(const State& state);
+  const SourceCursor& cursor() const { return cursor_; }
+  std::uint64_t index() const { return cursor_.index; }
+  std::uint64_t line() const { return line_; }
+  std::uint64_t lineStart() const { return lineStart_; }
+  bool hasRemaining() const { return cursor_.remaining > 0; }
+
+  // Modes.
+  FlagGuard setTypeMode(bool on);
+  FlagGuard setKeepDocComments(bool on);
+  bool typeMode() const { return typeMode_; }
+  bool keepDocComments() const { return keepDocComments_; }
+
+  // Errors, from already formatted texts.
+  ParseError makeErrorAtToken(const Token& token, const std::string& message) const;
+  [[noreturn]] void throwErrorAtToken(const Token& token, const std::string& message) const;
+  ParseError makeErrorHere(std::int32_t offset, const std::string& message) const;
+  [[noreturn]] void throwErrorHere(std::int32_t offset, const std::string& message) const;
+  static ParseError makeErrorAtPosition(const Position& position, const std::string& message);
+
+ private:
+  friend class FlagGuard;
+
+  void loadSource(const std::string& source);
+  // Drops the buffered tokens that a change of the flag could make scan differently.
+  void flagChanged(const bool* flag);
+
+  // Character level; `current_` is kept up to date (0 at the end).
+  std::uint32_t decodeAt(const char* pos) const;
+  bool atEnd() const { return cursor_.pos == cursor_.end; }
+  std::uint32_t nextChar();
+  std::uint32_t peekChar(std::int64_t n) const;
+  void skipChars(std::int64_t n);
+  void setCursor(const SourceCursor& cursor);
+  bool startsWith(const char* ascii) const;
+  std::string textBetween(const SourceCursor& from, const SourceCursor& to) const;
+  // Takes a line terminator already consumed as `c`: a CR takes a following LF, and the line is counted.
+  void finishLineBreak(std::uint32_t c);
+  void newLine();
+  [[noreturn]] void throwIllegal() const;
+
+  TokenPtr scanAhead(std::uint64_t n);
+  TokenPtr scanToken();
+  TokenPtr makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) const;
+  TokenPtr scanPunctuator();
+  TokenPtr scanIdentifier();
+  std::string getEscapedIdentifier();
+  TokenPtr scanDocComment();
+
+  // Literals.
+  TokenPtr scanNumericLiteral();
+  TokenPtr scanHexLiteral(const SourceCursor& start);
+  TokenPtr scanOctalLiteral(const SourceCursor& start);
+  std::string scanNumericSuffix();
+  TokenPtr scanStringLiteral();
+  std::int32_t scanEscapeCodePoint(std::uint32_t prefix);
+  std::int32_t scanHexDigits(std::uint32_t prefix);
+  void validateRegExpFlags(const std::string& flags) const;
+  [[noreturn]] void throwUnexpectedNumber(const Position& start) const;
+
+  std::string text_;
+  SourceCursor cursor_;
+  std::uint32_t current_ = 0;
+  std::uint64_t line_ = 0;
+  std::uint64_t lineStart_ = 0;
+  std::deque<TokenPtr> buffer_;
+  bool typeMode_ = false;
+  bool keepDocComments_ = false;
+  // Where the token being scanned begins (for the tokens that span lines).
+  Position tokenStart_;
+};
+
+}  // namespace kelv::parser

@@ -1,0 +1,742 @@
+#include <algorithm>
+#include <cstdint>
+#include <istream>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <cereal/archives/binary.hpp>
+#include <cereal/types/memory.hpp>
+#include <cereal/types/string.hpp>
+
+#include "parser/nodes.h"
+#include "parser/serial/ast_serializer.h"
+
+namespace kelv::parser::serial {
+
+namespace {
+
+// Loaded trees are walked recursively by every later pass, so a corrupted archive must not
+// build one deep enough to exhaust the stack; parsed trees stay far below this.
+constexpr std::uint32_t kMaxDepth = 5000;
+
+// Texts longer than this are checked against the bytes left before memory is reserved for
+// them, so a corrupted length cannot ask for gigabytes.
+constexpr std::uint64_t kUncheckedLength = 1u << 16;
+
+using OptionalRecords = std::unique_ptr<GenericParameterList>;
+
+template <typename T>
+const char* fieldClassName() {
+  if constexpr (std::is_same_v<T, Expression>) return "expression";
+  if constexpr (std::is_same_v<T, Statement>) return "statement";
+  if constexpr (std::is_same_v<T, Type>) return "type";
+  if constexpr (std::is_same_v<T, Parameter>) return "parameter";
+  return "node";
+}
+
+const char* kindName(std::uint64_t kind) {
+  switch (kind) {
+#define KELV_KIND_NAME(Name, number, Category) \
+  case number:                                 \
+    return #Name;
+    KELV_NODE_KINDS(KELV_KIND_NAME)
+#undef KELV_KIND_NAME
+  }
+  return "none";
+}
+
+// The fields of each node class in archive order, one function per field layout. The same
+// function drives writing and reading, so the two sides cannot disagree.
+template <typename IO>
+void fields(IO& io, Program& n) {
+  io.path(n.path);
+  io.nodes(n.body);
+}
+template <typename IO>
+void fields(IO& io, Identifier& n) {
+  io.flag(n.isReference);
+  io.text(n.name);
+}
+template <typename IO>
+void fields(IO& io, IdentifierType& n) {
+  io.flag(n.keyword);
+  io.flag(n.member);
+  io.text(n.name);
+}
+template <typename IO>
+void fields(IO& io, MemberedType& n) {
+  io.node(n.base);
+  io.record(n.member);
+}
+template <typename IO>
+void fields(IO& io, ArrayType& n) {
+  io.node(n.elementType);
+  io.number(n.dimensions);
+  io.number(n.variance);
+}
+template <typename IO>
+void fields(IO& io, CallbackType& n) {
+  io.node(n.returnType);
+  io.nodes(n.cbParams);
+  io.records(n.paramNames);
+  io.index(n.variadicIndex);
+}
+template <typename IO, typename T>
+void genericInstantiationFields(IO& io, T& n) {
+  io.node(n.base);
+  io.nodes(n.genericArguments);
+  io.numbers(n.variances);
+}
+template <typename IO>
+void fields(IO& io, GenericInstantiationType& n) {
+  genericInstantiationFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, GenericInstantiation& n) {
+  genericInstantiationFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, BlockStatement& n) {
+  io.nodes(n.body);
+}
+template <typename IO>
+void fields(IO& io, FormalParameter& n) {
+  io.node(n.type);
+  io.record(n.name);
+  io.flag(n.variadic);
+}
+template <typename IO>
+void fields(IO& io, GenericParameter& n) {
+  io.record(n.name);
+  io.nodes(n.constraints);
+}
+template <typename IO>
+void fields(IO& io, DocComment& n) {
+  io.text(n.text);
+}
+template <typename IO>
+void fields(IO& io, ExpressionStatement& n) {
+  io.node(n.expression);
+}
+template <typename IO>
+void fields(IO& io, ForHeaderStatement& n) {
+  io.node(n.expression);
+}
+template <typename IO>
+void fields(IO& io, GroupExpression& n) {
+  io.node(n.expression);
+}
+template <typename IO>
+void fields(IO& io, IfStatement& n) {
+  io.node(n.test);
+  io.node(n.consequent);
+  io.node(n.alternate);
+}
+template <typename IO>
+void fields(IO& io, ConditionalExpression& n) {
+  io.node(n.test);
+  io.node(n.consequent);
+  io.node(n.alternate);
+}
+template <typename IO>
+void fields(IO& io, LabeledStatement& n) {
+  io.record(n.label);
+  io.node(n.body);
+}
+template <typename IO>
+void fields(IO& io, BreakStatement& n) {
+  io.record(n.label);
+}
+template <typename IO>
+void fields(IO& io, ContinueStatement& n) {
+  io.record(n.label);
+}
+template <typename IO>
+void fields(IO& io, WithStatement& n) {
+  io.node(n.object);
+  io.node(n.body);
+}
+template <typename IO>
+void fields(IO& io, WhileStatement& n) {
+  io.node(n.test);
+  io.node(n.body);
+}
+template <typename IO>
+void fields(IO& io, DoWhileStatement& n) {
+  io.node(n.body);
+  io.node(n.test);
+}
+template <typename IO>
+void fields(IO& io, ForStatement& n) {
+  io.node(n.init);
+  io.node(n.test);
+  io.node(n.update);
+  io.node(n.body);
+}
+template <typename IO>
+void fields(IO& io, ForEach& n) {
+  io.node(n.left);
+  io.node(n.right);
+  io.node(n.body);
+}
+template <typename IO>
+void fields(IO& io, ForInStatement& n) {
+  fields(io, static_cast<ForEach&>(n));
+}
+template <typename IO>
+void fields(IO& io, ForEachStatement& n) {
+  fields(io, static_cast<ForEach&>(n));
+}
+template <typename IO>
+void fields(IO& io, SwitchCase& n) {
+  io.node(n.test);
+  io.nodes(n.consequent);
+}
+template <typename IO>
+void fields(IO& io, SwitchStatement& n) {
+  io.node(n.discriminant);
+  io.records(n.cases);
+}
+template <typename IO>
+void fields(IO& io, ReturnStatement& n) {
+  io.node(n.argument);
+}
+template <typename IO>
+void fields(IO& io, ThrowStatement& n) {
+  io.node(n.argument);
+}
+template <typename IO>
+void fields(IO& io, CatchClause& n) {
+  io.record(n.param);
+  io.record(n.body);
+}
+template <typename IO>
+void fields(IO& io, TryStatement& n) {
+  io.record(n.block);
+  io.records(n.handlers);
+  io.record(n.finalizer);
+}
+template <typename IO>
+void fields(IO& io, GlrForkStatement& n) {
+  io.nodes(n.cases);
+}
+template <typename IO>
+void fields(IO& io, GlrForkExpression& n) {
+  io.nodes(n.cases);
+}
+template <typename IO>
+void fields(IO& io, EnumDeclaration& n) {
+  io.record(n.name);
+  io.node(n.type);
+  io.records(n.members);
+}
+template <typename IO, typename T>
+void declaratorFields(IO& io, T& n) {
+  io.record(n.name);
+  io.node(n.init);
+}
+template <typename IO>
+void fields(IO& io, Enumerator& n) {
+  declaratorFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, VariableDeclarator& n) {
+  declaratorFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, ExternalDeclarator& n) {
+  declaratorFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, Structure& n) {
+  io.record(n.name);
+  io.nodes(n.body);
+  io.nodes(n.inherits);
+  io.optionalRecords(n.genericParams);
+}
+template <typename IO>
+void fields(IO& io, ClassDeclaration& n) {
+  fields(io, static_cast<Structure&>(n));
+}
+template <typename IO>
+void fields(IO& io, InterfaceDeclaration& n) {
+  fields(io, static_cast<Structure&>(n));
+}
+template <typename IO>
+void fields(IO& io, ConstructorDeclaration& n) {
+  io.nodes(n.params);
+  io.record(n.body);
+}
+template <typename IO, typename T>
+void modifierFields(IO& io, Modifier<T>& n) {
+  io.number(n.modifier);
+  io.node(n.modified);
+}
+template <typename IO>
+void fields(IO& io, StatementModifier& n) {
+  modifierFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, ExpressionModifier& n) {
+  modifierFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, ParameterModifier& n) {
+  modifierFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, ModuleDeclaration& n) {
+  io.flag(n.synthesized);
+  io.record(n.name);
+  io.nodes(n.body);
+}
+template <typename IO>
+void fields(IO& io, Function& n) {
+  io.node(n.returnType);
+  io.record(n.name);
+  io.nodes(n.params);
+  io.optionalRecords(n.genericParams);
+  io.optionalRecords(n.externalGenericConstraints);
+  io.record(n.body);
+}
+template <typename IO>
+void fields(IO& io, FunctionDeclaration& n) {
+  fields(io, static_cast<Function&>(n));
+}
+template <typename IO>
+void fields(IO& io, FunctionExpression& n) {
+  fields(io, static_cast<Function&>(n));
+}
+template <typename IO>
+void fields(IO& io, VariableDeclaration& n) {
+  io.records(n.declarations);
+  io.node(n.type);
+}
+template <typename IO>
+void fields(IO& io, VariableStatement& n) {
+  io.record(n.declaration);
+}
+template <typename IO>
+void fields(IO& io, ExternalStatement& n) {
+  io.records(n.declarations);
+}
+template <typename IO>
+void fields(IO& io, ImportStatement& n) {
+  io.node(n.name);
+}
+template <typename IO>
+void fields(IO& io, ExportStatement& n) {
+  io.node(n.name);
+}
+template <typename IO>
+void fields(IO& io, CastExpression& n) {
+  io.node(n.type);
+  io.node(n.expression);
+}
+template <typename IO>
+void fields(IO& io, ArrayExpression& n) {
+  io.nodes(n.elements);
+}
+template <typename IO>
+void fields(IO& io, SequenceExpression& n) {
+  io.nodes(n.expressions);
+}
+template <typename IO>
+void fields(IO& io, Property& n) {
+  io.text(n.kind);
+  io.node(n.key);
+  io.node(n.value);
+}
+template <typename IO>
+void fields(IO& io, ObjectExpression& n) {
+  io.records(n.properties);
+}
+template <typename IO>
+void fields(IO& io, UnaryExpression& n) {
+  io.number(n.op);
+  io.node(n.argument);
+}
+template <typename IO, typename T>
+void binaryFields(IO& io, T& n) {
+  io.number(n.op);
+  io.node(n.left);
+  io.node(n.right);
+}
+template <typename IO>
+void fields(IO& io, BinaryExpression& n) {
+  binaryFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, AssignmentExpression& n) {
+  binaryFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, LogicalExpression& n) {
+  binaryFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, UpdateExpression& n) {
+  io.number(n.op);
+  io.node(n.argument);
+  io.flag(n.prefix);
+}
+template <typename IO, typename T>
+void callFields(IO& io, T& n) {
+  io.node(n.callee);
+  io.nodes(n.arguments);
+}
+template <typename IO>
+void fields(IO& io, CallExpression& n) {
+  callFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, NewExpression& n) {
+  callFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, MemberExpression& n) {
+  io.node(n.object);
+  io.node(n.property);
+  io.flag(n.computed);
+  io.flag(n.optional);
+}
+template <typename IO>
+void fields(IO& io, RegExpLiteral& n) {
+  io.text(n.pattern);
+  io.text(n.flags);
+}
+template <typename IO, typename T>
+void quotedLiteralFields(IO& io, T& n) {
+  io.text(n.raw);
+  io.text(n.value);
+}
+template <typename IO>
+void fields(IO& io, StringLiteral& n) {
+  quotedLiteralFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, CharLiteral& n) {
+  quotedLiteralFields(io, n);
+}
+template <typename IO>
+void fields(IO& io, NumericLiteral& n) {
+  io.text(n.value);
+  io.text(n.suffix);
+}
+template <typename IO>
+void fields(IO& io, BooleanLiteral& n) {
+  io.flag(n.value);
+}
+template <typename IO>
+void fields(IO& io, RawExpression& n) {
+  io.text(n.code);
+}
+template <typename IO>
+void fields(IO& io, NullableType& n) {
+  io.node(n.type);
+}
+template <typename IO>
+void fields(IO& io, ExistentType& n) {
+  io.node(n.type);
+}
+// Classes without archived fields.
+#define KELV_NO_FIELDS(Name) \
+  template <typename IO>     \
+  void fields(IO&, Name&) {}
+KELV_NO_FIELDS(EmptyStatement)
+KELV_NO_FIELDS(WrongStatement)
+KELV_NO_FIELDS(DebuggerStatement)
+KELV_NO_FIELDS(ThisExpression)
+KELV_NO_FIELDS(SuperExpression)
+KELV_NO_FIELDS(NullLiteral)
+KELV_NO_FIELDS(UndefinedLiteral)
+KELV_NO_FIELDS(IllegalExpression)
+KELV_NO_FIELDS(FunctionDeclarationLink)  // refused on both sides before this is reached
+#undef KELV_NO_FIELDS
+
+}  // namespace
+
+// ---- writing -------------------------------------------------------------------------------
+
+namespace {
+
+class Writer {
+ public:
+  explicit Writer(std::ostream& out) : archive_(out) {}
+
+  void write(const std::vector<std::unique_ptr<Program>>& programs) {
+    archive_(cereal::make_size_tag(static_cast<cereal::size_type>(programs.size())));
+    for (const auto& program : programs) {
+      // The fields functions take mutable references for the reader's sake; nothing is changed.
+      record(const_cast<std::unique_ptr<Program>&>(program));
+    }
+  }
+
+  void flag(bool& value) { archive_(static_cast<std::uint8_t>(value ? 1 : 0)); }
+  void number(std::uint32_t& value) { archive_(value); }
+  void index(std::int64_t& value) { archive_(static_cast<std::uint64_t>(value)); }
+  void text(std::string& value) { archive_(value); }
+  void path(std::shared_ptr<std::string>& value) { archive_(value); }
+
+  void numbers(std::vector<std::uint32_t>& values) {
+    archive_(cereal::make_size_tag(static_cast<cereal::size_type>(values.size())));
+    for (auto value : values) archive_(value);
+  }
+
+  template <typename T>
+  void node(std::unique_ptr<T>& field) {
+    if (!field) {
+      archive_(std::uint8_t{0});
+      return;
+    }
+    Node& n = *field;
+    if (n.kind == NodeKind::FunctionDeclarationLink) {
+      throw cereal::Exception(
+          "Cannot write a FunctionDeclarationLink: it refers to a declaration outside the archived tree");
+    }
+    archive_(std::uint8_t{1});
+    archive_(static_cast<std::uint64_t>(n.kind));
+    switch (n.kind) {
+#define KELV_WRITE_KIND(Name, number, Category) \
+  case number:                                  \
+    fields(*this, static_cast<Name&>(n));       \
+    return;
+      KELV_NODE_KINDS(KELV_WRITE_KIND)
+#undef KELV_WRITE_KIND
+    }
+  }
+
+  template <typename T>
+  void nodes(std::vector<std::unique_ptr<T>>& list) {
+    archive_(cereal::make_size_tag(static_cast<cereal::size_type>(list.size())));
+    for (auto& element : list) node(element);
+  }
+
+  template <typename T>
+  void record(std::unique_ptr<T>& field) {
+    archive_(static_cast<std::uint8_t>(field ? 1 : 0));
+    if (field) fields(*this, *field);
+  }
+
+  template <typename T>
+  void records(std::vector<std::unique_ptr<T>>& list) {
+    archive_(cereal::make_size_tag(static_cast<cereal::size_type>(list.size())));
+    for (auto& element : list) record(element);
+  }
+
+  void optionalRecords(OptionalRecords& list) {
+    archive_(static_cast<std::uint8_t>(list ? 1 : 0));
+    if (list) records(*list);
+  }
+
+ private:
+  cereal::BinaryOutputArchive archive_;
+};
+
+// ---- reading -------------------------------------------------------------------------------
+
+class Reader {
+ public:
+  explicit Reader(std::istream& in) : in_(in), archive_(in) {
+    const auto start = in.tellg();
+    if (start == std::istream::pos_type(-1)) return;
+    in.seekg(0, std::ios::end);
+    const auto end = in.tellg();
+    in.seekg(start);
+    if (end != std::istream::pos_type(-1) && end >= start) end_ = static_cast<std::uint64_t>(end);
+  }
+
+  std::vector<std::unique_ptr<Program>> read() {
+    std::vector<std::unique_ptr<Program>> programs;
+    const std::uint64_t count = size();
+    programs.reserve(reservable(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      programs.emplace_back();
+      record(programs.back());
+    }
+    return programs;
+  }
+
+  void flag(bool& value) { value = byte() != 0; }
+  void number(std::uint32_t& value) { archive_(value); }
+  void index(std::int64_t& value) {
+    std::uint64_t raw = 0;
+    archive_(raw);
+    value = static_cast<std::int64_t>(raw);
+  }
+
+  void text(std::string& value) {
+    const std::uint64_t length = size();
+    if (length > kUncheckedLength) {
+      const std::uint64_t left = remaining();
+      // The same report as the short read that would follow, without the allocation.
+      if (length > left) {
+        throw cereal::Exception("Failed to read " + std::to_string(length) + " bytes from input stream! Read " +
+                                std::to_string(left));
+      }
+    }
+    value.resize(static_cast<std::size_t>(length));
+    archive_(cereal::binary_data(value.data(), static_cast<std::size_t>(length)));
+  }
+
+  void path(std::shared_ptr<std::string>& value) {
+    std::uint32_t id = 0;
+    archive_(id);
+    if ((id & cereal::detail::msb_32bit) == 0) {
+      value = std::static_pointer_cast<std::string>(archive_.getSharedPointer(id));
+      return;
+    }
+    value = std::make_shared<std::string>();
+    archive_.registerSharedPointer(id, value);
+    text(*value);
+  }
+
+  void numbers(std::vector<std::uint32_t>& values) {
+    const std::uint64_t count = size();
+    values.reserve(reservable(count / sizeof(std::uint32_t)));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      std::uint32_t value = 0;
+      archive_(value);
+      values.push_back(value);
+    }
+  }
+
+  template <typename T>
+  void node(std::unique_ptr<T>& field) {
+    if (byte() == 0) return;
+    std::uint64_t kind = 0;
+    archive_(kind);
+    Depth depth(*this);
+    switch (kind) {
+#define KELV_READ_KIND(Name, number, Category) \
+  case number:                                 \
+    field = make<T, Name>(kind);               \
+    return;
+      KELV_NODE_KINDS(KELV_READ_KIND)
+#undef KELV_READ_KIND
+    }
+    throw cereal::Exception("Invalid node kind " + std::to_string(kind) + " in syntax tree archive");
+  }
+
+  template <typename T>
+  void nodes(std::vector<std::unique_ptr<T>>& list) {
+    const std::uint64_t count = size();
+    list.reserve(reservable(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      list.emplace_back();
+      node(list.back());
+    }
+  }
+
+  template <typename T>
+  void record(std::unique_ptr<T>& field) {
+    if (byte() == 0) return;
+    Depth depth(*this);
+    field = std::make_unique<T>();
+    fields(*this, *field);
+  }
+
+  template <typename T>
+  void records(std::vector<std::unique_ptr<T>>& list) {
+    const std::uint64_t count = size();
+    list.reserve(reservable(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+      list.emplace_back();
+      record(list.back());
+    }
+  }
+
+  void optionalRecords(OptionalRecords& list) {
+    if (byte() == 0) return;
+    list = std::make_unique<GenericParameterList>();
+    records(*list);
+  }
+
+ private:
+  struct Depth {
+    explicit Depth(Reader& r) : reader(r) {
+      if (++reader.depth_ > kMaxDepth) {
+        throw cereal::Exception("Syntax tree archive nests nodes deeper than " + std::to_string(kMaxDepth));
+      }
+    }
+    ~Depth() { --reader.depth_; }
+    Reader& reader;
+  };
+
+  // A class that cannot stand in the field would be read as another class.
+  template <typename T, typename N>
+  std::unique_ptr<T> make(std::uint64_t kind) {
+    if constexpr (std::is_same_v<N, FunctionDeclarationLink>) {
+      throw cereal::Exception("Unexpected node kind " + std::to_string(kind) +
+                              " (FunctionDeclarationLink) in syntax tree archive");
+    } else if constexpr (std::is_base_of_v<T, N>) {
+      auto created = std::make_unique<N>();
+      fields(*this, *created);
+      return created;
+    } else {
+      throw cereal::Exception("Node kind " + std::to_string(kind) + " (" + kindName(kind) + ") cannot stand in a " +
+                              fieldClassName<T>() + " field of a syntax tree archive");
+    }
+  }
+
+  std::uint8_t byte() {
+    std::uint8_t value = 0;
+    archive_(value);
+    return value;
+  }
+
+  std::uint64_t size() {
+    cereal::size_type value = 0;
+    archive_(cereal::make_size_tag(value));
+    return value;
+  }
+
+  std::uint64_t remaining() {
+    const auto position = in_.tellg();
+    if (position == std::istream::pos_type(-1)) return std::numeric_limits<std::uint64_t>::max();
+    const auto here = static_cast<std::uint64_t>(position);
+    return here < end_ ? end_ - here : 0;
+  }
+
+  // Every element takes at least one byte, so no more than the bytes left are reserved.
+  std::size_t reservable(std::uint64_t count) {
+    if (count <= 64) return static_cast<std::size_t>(count);
+    return static_cast<std::size_t>(std::min(count, remaining()));
+  }
+
+  std::istream& in_;
+  cereal::BinaryInputArchive archive_;
+  std::uint64_t end_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint32_t depth_ = 0;
+};
+
+}  // namespace
+
+class CerealAstSerializer final : public IAstSerializer {
+ public:
+  using IAstSerializer::IAstSerializer;
+
+  void serialize(const std::vector<std::unique_ptr<Program>>& programs, std::ostream& out) override {
+    Writer writer(out);
+    writer.write(programs);
+  }
+
+  std::vector<std::unique_ptr<Program>> deserialize(std::istream& in) override {
+    Reader reader(in);
+    return reader.read();
+  }
+};
+
+}  // namespace kelv::parser::serial
+
+namespace kelv::parser {
+
+std::unique_ptr<IAstSerializer> createAstSerializer(bool verbose) {
+  return std::make_unique<serial::CerealAstSerializer>(verbose);
+}
+
+}  // namespace kelv::parser

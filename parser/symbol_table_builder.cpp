@@ -1,0 +1,402 @@
+#include "parser/symbol_table_builder.h"
+
+#include "parser/parser_annotations.h"
+#include "parser/visit_helpers.h"
+#include "symbol_table/scope.h"
+
+namespace kelv::parser {
+
+namespace {
+
+using symbol_table::Scope;
+using symbol_table::Symbol;
+
+constexpr std::uint32_t kStaticModifier = 3;
+
+bool hasStaticModifier(const Node& node) {
+  for (const Node* p = node.parent; p && p->kind == NodeKind::StatementModifier; p = p->parent) {
+    if (static_cast<const StatementModifier*>(p)->modifier == kStaticModifier) return true;
+  }
+  return false;
+}
+
+// The dotted name a reference begins: an identifier followed by the properties of the
+// non-computed member accesses it is the object of; a type name followed by the members of
+// the qualified type it is the base of.
+std::string qualifiedTextOf(const Node& node) {
+  std::string text;
+  if (node.kind == NodeKind::Identifier) {
+    text = static_cast<const Identifier&>(node).name;
+    const Node* child = &node;
+    for (const Node* p = child->parent; p && p->kind == NodeKind::MemberExpression; p = p->parent) {
+      const auto* member = static_cast<const MemberExpression*>(p);
+      if (member->computed || member->object.get() != child) break;
+      if (!member->property || member->property->kind != NodeKind::Identifier) break;
+      text += "." + static_cast<const Identifier&>(*member->property).name;
+      child = p;
+    }
+  } else if (node.kind == NodeKind::IdentifierType) {
+    text = static_cast<const IdentifierType&>(node).name;
+    const Node* child = &node;
+    for (const Node* p = child->parent; p; p = p->parent) {
+      if (p->kind == NodeKind::GenericInstantiationType) {
+        if (static_cast<const GenericInstantiationType*>(p)->base.get() != child) break;
+      } else if (p->kind == NodeKind::MemberedType) {
+        const auto* membered = static_cast<const MemberedType*>(p);
+        if (membered->base.get() != child || !membered->member) break;
+        text += "." + membered->member->name;
+      } else {
+        break;
+      }
+      child = p;
+    }
+  }
+  return text;
+}
+
+bool isMemberedKind(std::uint32_t kind) {
+  return kind == symbol_table::ModuleKind || kind == symbol_table::ClassKind || kind == symbol_table::InterfaceKind ||
+         kind == symbol_table::EnumKind;
+}
+
+bool isFunctionNode(const symbol_table::NodeBase* node) {
+  return node && (node->kind == NodeKind::FunctionDeclaration || node->kind == NodeKind::ConstructorDeclaration);
+}
+
+}  // namespace
+
+SymbolTableBuilder::SymbolTableBuilder()
+    : symbolTable(std::make_shared<symbol_table::SymbolTable>()), scopes{symbolTable->globalScope} {}
+
+common::ScopeGuard SymbolTableBuilder::push(std::shared_ptr<Scope> scope) {
+  scopes.push_back(std::move(scope));
+  return common::ScopeGuard([this] { scopes.pop_back(); });
+}
+
+common::ScopeGuard SymbolTableBuilder::enterScope() { return push(symbol_table::SymbolTable::createScope(current(), "")); }
+
+common::ScopeGuard SymbolTableBuilder::enterNamedScope(const std::string& simpleName) {
+  return push(symbol_table::SymbolTable::createScope(current(), simpleName));
+}
+
+common::ScopeGuard SymbolTableBuilder::enterModuleScope(ModuleDeclaration& node) {
+  const std::string simpleName = node.name ? node.name->name : "";
+  const std::string& enclosing = current()->name;
+  const std::string fullName = enclosing.empty() ? simpleName : enclosing + "." + simpleName;
+  if (auto it = moduleScopes.find(fullName); it != moduleScopes.end()) return push(it->second);
+  auto guard = enterNamedScope(simpleName);
+  moduleScopes.emplace(fullName, current());
+  return guard;
+}
+
+void SymbolTableBuilder::attach(Symboled& node, const std::shared_ptr<Symbol>& symbol) { node.setSymbol(symbol); }
+
+void SymbolTableBuilder::addDeclarationName(Node* nameNode) {
+  if (nameNode) declarationNames.push_back(nameNode);
+}
+
+void SymbolTableBuilder::declareFunction(Node& node, Symboled& slot, const std::string& simpleName) {
+  auto symbol = std::make_shared<Symbol>(symbol_table::Entity, &node);
+  attach(slot, symbol);
+  const auto& scope = current();
+  auto existing = scope->find(simpleName);
+  if (!existing) {
+    scope->add(simpleName, symbol);
+    return;
+  }
+  symbol->name = existing->name;
+  if (existing->kind == symbol_table::OverloadedKind) {
+    static_cast<symbol_table::Overloaded&>(*existing).overloads.insert(symbol);
+  } else if (isFunctionNode(existing->node)) {
+    auto group = std::make_shared<symbol_table::Overloaded>(existing->name);
+    group->overloads.insert(existing);
+    group->overloads.insert(symbol);
+    scope->set(simpleName, group);
+  }
+  // Anything else keeps its entry; the function stays out of the scope.
+}
+
+void SymbolTableBuilder::resolve(Node& node, const std::string& name, std::vector<Node*>& unresolved) {
+  const auto found = symbol_table::lookupQualified(current(), name, symbol_table::NoLookupOptions);
+  bool resolved = false;
+  if (found) {
+    const std::string text = qualifiedTextOf(node);
+    if (text.find('.') == std::string::npos || found->isExternal()) {
+      resolved = true;
+    } else if (found->kind == symbol_table::ModuleKind) {
+      const auto& members = static_cast<symbol_table::MemberedSymbol&>(*found).memberScope;
+      resolved = members && members->resolveMemberPath(text, symbol_table::NoLookupOptions) != nullptr;
+    } else if (isMemberedKind(found->kind)) {
+      resolved = static_cast<symbol_table::MemberedSymbol&>(*found).findQualifiedMember(text) != nullptr;
+    }
+  }
+  if (!resolved) unresolved.push_back(&node);
+}
+
+// Nodes the builder leaves untouched: their scope stays unset.
+void SymbolTableBuilder::visit(IllegalExpression&) { common::emptyOperation(); }
+void SymbolTableBuilder::visit(RawExpression&) { common::emptyOperation(); }
+void SymbolTableBuilder::visit(FunctionDeclarationLink&) { common::emptyOperation(); }
+
+// Leaves: the scope and nothing more.
+#define KELV_STAMP_ONLY(Name) \
+  void SymbolTableBuilder::visit(Name& node) { stamp(node); }
+KELV_STAMP_ONLY(BooleanLiteral)
+KELV_STAMP_ONLY(NumericLiteral)
+KELV_STAMP_ONLY(CharLiteral)
+KELV_STAMP_ONLY(StringLiteral)
+KELV_STAMP_ONLY(RegExpLiteral)
+KELV_STAMP_ONLY(UndefinedLiteral)
+KELV_STAMP_ONLY(NullLiteral)
+KELV_STAMP_ONLY(SuperExpression)
+KELV_STAMP_ONLY(ThisExpression)
+KELV_STAMP_ONLY(DebuggerStatement)
+KELV_STAMP_ONLY(WrongStatement)
+KELV_STAMP_ONLY(EmptyStatement)
+KELV_STAMP_ONLY(DocComment)
+#undef KELV_STAMP_ONLY
+
+// The scope, then the children in layout order, without a scope of their own.
+#define KELV_STAMP_AND_CHILDREN(Name) \
+  void SymbolTableBuilder::visit(Name& node) {    \
+    stamp(node);                                  \
+    visitChildren(node);                          \
+  }
+KELV_STAMP_AND_CHILDREN(GlrForkExpression)
+KELV_STAMP_AND_CHILDREN(MemberExpression)
+KELV_STAMP_AND_CHILDREN(CallExpression)
+KELV_STAMP_AND_CHILDREN(NewExpression)
+KELV_STAMP_AND_CHILDREN(ConditionalExpression)
+KELV_STAMP_AND_CHILDREN(LogicalExpression)
+KELV_STAMP_AND_CHILDREN(UpdateExpression)
+KELV_STAMP_AND_CHILDREN(AssignmentExpression)
+KELV_STAMP_AND_CHILDREN(BinaryExpression)
+KELV_STAMP_AND_CHILDREN(UnaryExpression)
+KELV_STAMP_AND_CHILDREN(SequenceExpression)
+KELV_STAMP_AND_CHILDREN(GroupExpression)
+KELV_STAMP_AND_CHILDREN(ObjectExpression)
+KELV_STAMP_AND_CHILDREN(Property)
+KELV_STAMP_AND_CHILDREN(ArrayExpression)
+KELV_STAMP_AND_CHILDREN(CastExpression)
+KELV_STAMP_AND_CHILDREN(GenericInstantiation)
+KELV_STAMP_AND_CHILDREN(ExportStatement)
+KELV_STAMP_AND_CHILDREN(ExternalStatement)
+KELV_STAMP_AND_CHILDREN(VariableStatement)
+KELV_STAMP_AND_CHILDREN(ParameterModifier)
+KELV_STAMP_AND_CHILDREN(ExpressionModifier)
+KELV_STAMP_AND_CHILDREN(StatementModifier)
+KELV_STAMP_AND_CHILDREN(DoWhileStatement)
+KELV_STAMP_AND_CHILDREN(TryStatement)
+KELV_STAMP_AND_CHILDREN(ThrowStatement)
+KELV_STAMP_AND_CHILDREN(ReturnStatement)
+KELV_STAMP_AND_CHILDREN(SwitchCase)
+KELV_STAMP_AND_CHILDREN(ContinueStatement)
+KELV_STAMP_AND_CHILDREN(BreakStatement)
+KELV_STAMP_AND_CHILDREN(ForHeaderStatement)
+KELV_STAMP_AND_CHILDREN(ExpressionStatement)
+KELV_STAMP_AND_CHILDREN(GenericInstantiationType)
+KELV_STAMP_AND_CHILDREN(ArrayType)
+KELV_STAMP_AND_CHILDREN(ExistentType)
+KELV_STAMP_AND_CHILDREN(NullableType)
+KELV_STAMP_AND_CHILDREN(MemberedType)
+#undef KELV_STAMP_AND_CHILDREN
+
+void SymbolTableBuilder::visit(GlrForkStatement& node) {
+  stamp(node);
+  visitBlockChildren(*this, node);
+}
+
+// Statements that open an unnamed scope around their children.
+#define KELV_SCOPED(Name)                      \
+  void SymbolTableBuilder::visit(Name& node) { \
+    stamp(node);                               \
+    auto guard = enterScope();                 \
+    visitChildren(node);                       \
+  }
+KELV_SCOPED(ForStatement)
+KELV_SCOPED(ForEachStatement)
+KELV_SCOPED(IfStatement)
+KELV_SCOPED(SwitchStatement)
+KELV_SCOPED(WhileStatement)
+KELV_SCOPED(WithStatement)
+#undef KELV_SCOPED
+
+void SymbolTableBuilder::visit(BlockStatement& node) {
+  stamp(node);
+  auto guard = enterScope();
+  visitBlockChildren(*this, node);
+}
+
+void SymbolTableBuilder::visit(CatchClause& node) {
+  stamp(node);
+  auto guard = enterScope();
+  visitCatchClause(*this, node);
+}
+
+// Unlike the other loops, the node itself stands in its loop scope.
+void SymbolTableBuilder::visit(ForInStatement& node) {
+  auto guard = enterScope();
+  stamp(node);
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(LabeledStatement& node) {
+  stamp(node);
+  auto guard = enterScope();
+  attach(node, current()->addSymbol(node.label ? node.label->name : "", symbol_table::Label, &node));
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(ImportStatement& node) {
+  stamp(node);
+  inImport = true;
+  common::ScopeGuard reset([this] { inImport = false; });
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(Program& node) {
+  stamp(node);
+  node.symbolTable = symbolTable;
+  visitBlockChildren(*this, node);
+  node.insert(annotation::NodeToCheckForConflict::key,
+              std::make_unique<annotation::NodeToCheckForConflict>(declarationNames));
+  annotation::RelocateInfo::replaceSets(node, unresolvedIdentifiers, unresolvedTypeNames);
+  annotation::RelocateInfo::setDeclarations(node, structDeclarations);
+}
+
+void SymbolTableBuilder::visit(ModuleDeclaration& node) {
+  stamp(node);
+  addDeclarationName(node.name.get());
+  const auto enclosing = current();
+  auto guard = enterModuleScope(node);
+  auto module = std::make_shared<symbol_table::Module>(&node, current());
+  enclosing->add(node.name ? node.name->name : "", module);
+  attach(node, module);
+  visitChildren(node);
+}
+
+template <typename Decl, typename Sym>
+void SymbolTableBuilder::visitMemberedDeclaration(Decl& node, bool isStruct) {
+  stamp(node);
+  addDeclarationName(node.name.get());
+  const std::string simpleName = node.name ? node.name->name : "";
+  const auto enclosing = current();
+  auto guard = enterNamedScope(simpleName);
+  auto symbol = std::make_shared<Sym>(&node, current());
+  enclosing->add(simpleName, symbol);
+  attach(node, symbol);
+  visitChildren(node);
+  if (isStruct) structDeclarations.push_back(&node);
+}
+
+void SymbolTableBuilder::visit(ClassDeclaration& node) {
+  visitMemberedDeclaration<ClassDeclaration, symbol_table::Class>(node, true);
+}
+
+void SymbolTableBuilder::visit(InterfaceDeclaration& node) {
+  visitMemberedDeclaration<InterfaceDeclaration, symbol_table::Interface>(node, true);
+}
+
+void SymbolTableBuilder::visit(EnumDeclaration& node) {
+  visitMemberedDeclaration<EnumDeclaration, symbol_table::Enum>(node, false);
+}
+
+void SymbolTableBuilder::visit(Enumerator& node) {
+  stamp(node);
+  attach(node, current()->addSymbol(node.name ? node.name->name : "", symbol_table::Entity, &node));
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(FunctionDeclaration& node) {
+  stamp(node);
+  addDeclarationName(node.name.get());
+  {
+    auto guard = enterScope();
+    visitChildren(node);
+  }
+  declareFunction(node, node, node.name ? node.name->name : "");
+}
+
+void SymbolTableBuilder::visit(ConstructorDeclaration& node) {
+  stamp(node);
+  {
+    auto guard = enterScope();
+    visitChildren(node);
+  }
+  declareFunction(node, node, hasStaticModifier(node) ? "<this-static>" : "<this>");
+}
+
+void SymbolTableBuilder::visit(FunctionExpression& node) {
+  stamp(node);
+  auto guard = enterScope();
+  visitChildren(node);
+  // The name is seen only inside the function itself.
+  std::shared_ptr<Symbol> symbol;
+  if (node.name) {
+    symbolTable->addName(node.name->name);
+    addDeclarationName(node.name.get());
+    symbol = current()->addSymbol(node.name->name, symbol_table::Entity, &node);
+  } else {
+    symbol = current()->addSymbol("<anonymous>", symbol_table::Entity, &node);
+  }
+  attach(node, symbol);
+}
+
+void SymbolTableBuilder::visit(VariableDeclarator& node) {
+  stamp(node);
+  addDeclarationName(node.name.get());
+  attach(node, current()->addSymbol(node.name ? node.name->name : "", symbol_table::Entity, &node));
+  // The initializer comes after the symbol, so it sees the variable.
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(VariableDeclaration& node) {
+  stamp(node);
+  visitChildNode(node.type.get());
+  for (auto& declarator : node.declarations) visitChildNode(declarator.get());
+}
+
+void SymbolTableBuilder::visit(FormalParameter& node) {
+  stamp(node);
+  addDeclarationName(node.name.get());
+  visitChildren(node);
+  attach(node, current()->addSymbol(node.name ? node.name->name : "", symbol_table::Entity, &node));
+}
+
+void SymbolTableBuilder::visit(ExternalDeclarator& node) {
+  stamp(node);
+  addDeclarationName(node.name.get());
+  const std::string name = node.name ? node.name->name : "";
+  if (node.name) {
+    symbolTable->addName(name);
+    symbolTable->externalNames.insert(name);
+  }
+  attach(node, current()->addSymbol(name, symbol_table::Entity, &node));
+  visitChildren(node);
+}
+
+void SymbolTableBuilder::visit(GenericParameter& node) {
+  stamp(node);
+  visitChildren(node);
+  attach(node, current()->addSymbol(node.name ? node.name->name : "", symbol_table::GenericParameterKind, &node));
+}
+
+void SymbolTableBuilder::visit(CallbackType& node) {
+  stamp(node);
+  visitChildNode(node.returnType.get());
+  for (auto& type : node.cbParams) visitChildNode(type.get());
+  for (auto& name : node.paramNames) visitChildNode(name.get());
+}
+
+void SymbolTableBuilder::visit(Identifier& node) {
+  stamp(node);
+  symbolTable->addName(node.name);
+  if (node.isReference && !inImport) resolve(node, node.name, unresolvedIdentifiers);
+}
+
+void SymbolTableBuilder::visit(IdentifierType& node) {
+  stamp(node);
+  if (!node.keyword && !node.member) resolve(node, node.name, unresolvedTypeNames);
+}
+
+}  // namespace kelv::parser

@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/scope_guard.h"
+#include "parser/visitor.h"
+#include "symbol_table/symbol_table.h"
+
+namespace kelv::parser {
+
+// Gives one parsed file its symbol table: stamps every node with its scope, makes a symbol
+// for every declaration and groups same-named functions. What it cannot settle inside the
+// file (duplicate names, unresolved references, class hierarchies) it records on the Program
+// for the link step; it reports nothing itself. Used once per Program.
+class SymbolTableBuilder : public Visitor {
+ public:
+  SymbolTableBuilder();
+
+#define KELV_BUILDER_VISIT(Name) void visit(Name& node) override;
+  KELV_VISIT_ORDER(KELV_BUILDER_VISIT)
+#undef KELV_BUILDER_VISIT
+
+  std::shared_ptr<symbol_table::SymbolTable> symbolTable;
+  std::vector<std::shared_ptr<symbol_table::Scope>> scopes;
+  std::vector<Node*> declarationNames;
+  std::vector<Node*> unresolvedIdentifiers;
+  std::vector<Node*> unresolvedTypeNames;
+  // Class and interface declarations, inner before outer.
+  std::vector<Node*> structDeclarations;
+  // Full dotted module name to the scope that all its declarations in this file share.
+  std::unordered_map<std::string, std::shared_ptr<symbol_table::Scope>> moduleScopes;
+  bool inImport = false;
+
+ private:
+  const std::shared_ptr<symbol_table::Scope>& current() const { return scopes.back(); }
+  void stamp(Node& node) const { node.scope = current(); }
+  common::ScopeGuard push(std::shared_ptr<symbol_table::Scope> scope);
+  common::ScopeGuard enterScope();
+  common::ScopeGuard enterNamedScope(const std::string& simpleName);
+  common::ScopeGuard enterModuleScope(ModuleDeclaration& node);
+  void declareFunction(Node& node, Symboled& slot, const std::string& simpleName);
+  void attach(Symboled& node, const std::shared_ptr<symbol_table::Symbol>& symbol);
+  void addDeclarationName(Node* nameNode);
+  // Records the reference when it does not resolve within this file.
+  void resolve(Node& node, const std::string& name, std::vector<Node*>& unresolved);
+  template <typename Decl, typename Sym>
+  void visitMemberedDeclaration(Decl& node, bool isStruct);
+};
+
+}  // namespace kelv::parser

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kelv::parser {
+
+// A position in one scanner's UTF-8 text.
+struct SourceCursor {
+  const char* pos = nullptr;  // first byte of the current code point
+  const char* end = nullptr;  // end of the text
+  std::uint64_t index = 0;    // UTF-16 code units before pos
+  std::int64_t remaining = 0; // code points from pos to the end
+
+  bool operator==(const SourceCursor& other) const { return pos == other.pos && end == other.end; }
+  bool operator!=(const SourceCursor& other) const { return !(*this == other); }
+};
+
+enum class TokenType : std::uint32_t {
+  BooleanLiteral = 0,
+  // Called EOF elsewhere; that name is a macro of the C library.
+  EndOfInput = 1,
+  Identifier = 2,
+  Keyword = 3,
+  NullLiteral = 4,
+  UndefinedLiteral = 5,
+  NumericLiteral = 6,
+  Punctuator = 7,
+  StringLiteral = 8,
+  CharLiteral = 9,
+  DocComment = 10,
+};
+
+struct Token {
+  TokenType type = TokenType::BooleanLiteral;
+  std::string raw;     // source form of strings, chars and doc comments
+  std::string value;   // the word, operator text or processed string value
+  std::string number;  // canonical decimal text of a number
+  std::string suffix;  // "", "d", "D", "f", "F", "L" or "UL"
+  std::uint64_t line = 0;       // line of the token's last character
+  std::uint64_t lineStart = 0;  // index at which that line begins
+  SourceCursor start;
+  SourceCursor end;
+  // The index at which the line of the token's first character begins: error columns are
+  // counted from it, also for tokens that span lines.
+  std::uint64_t startLineStart = 0;
+
+  bool is(TokenType t, const char* text) const { return type == t && value == text; }
+  bool isPunctuator(const char* text) const { return is(TokenType::Punctuator, text); }
+  bool isKeyword(const char* text) const { return is(TokenType::Keyword, text); }
+};
+
+using TokenPtr = std::shared_ptr<Token>;
+
+// A regular expression, scanned on the parser's request where an operand may start.
+struct RegExpToken {
+  std::string literal;  // "/", pattern, "/", flags
+  std::string pattern;
+  std::string flags;
+  std::uint64_t startIndex = 0;
+  std::uint64_t endIndex = 0;
+};
+
+}  // namespace kelv::parser

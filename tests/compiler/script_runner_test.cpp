@@ -1,0 +1,53 @@
+#include "compiler/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "compiler/driver_io.h"
+
+namespace kelv::compiler {
+namespace {
+
+class ScriptRunner : public ::testing::Test {
+ protected:
+  std::unique_ptr<ConsoleStyle> style = ConsoleStyle::create(std::cerr, -1);
+};
+
+TEST_F(ScriptRunner, ConsoleStreamsAndUnknownMembers) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const bool ok = runScript(
+      "console.log('a', 1, true); console.info('i'); console.warn('w'); console.error('e', {});"
+      "console.nothing('x'); console.assert(1 === 2, 'bad'); console.assert(true, 'fine');",
+      *style);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(out, "a 1 true\ni\nAssertion failed: bad\n");
+  EXPECT_EQ(err, "w\ne [object Object]\n");
+}
+
+TEST_F(ScriptRunner, ThrowingScriptFails) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runScript("throw new Error('boom');", *style));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Execution Error: Error: boom\n");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(runScript("var x = ;", *style));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("SyntaxError"), std::string::npos);
+}
+
+TEST_F(ScriptRunner, WholeTextRunsPastANulByte) {
+  testing::internal::CaptureStdout();
+  const std::string code = std::string("console.log('before'); '\0'; console.log('after');", 49);
+  EXPECT_TRUE(runScript(code, *style));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "before\nafter\n");
+}
+
+TEST(DriverIo, FailedWritesAreErrors) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(writeFile("/dev/full", std::string(100000, 'x')));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Failed to open file `/dev/full' for writing."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelv::compiler

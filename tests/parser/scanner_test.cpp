@@ -1,0 +1,184 @@
+#include "parser/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kelv::parser {
+namespace {
+
+std::vector<TokenPtr> scanAll(const std::string& source, bool typeMode = false) {
+  Scanner scanner(source);
+  auto guard = scanner.setTypeMode(typeMode);
+  std::vector<TokenPtr> tokens;
+  while (true) {
+    auto token = scanner.next();
+    if (token->type == TokenType::EndOfInput) break;
+    tokens.push_back(token);
+  }
+  return tokens;
+}
+
+std::vector<std::string> values(const std::string& source, bool typeMode = false) {
+  std::vector<std::string> result;
+  for (const auto& t : scanAll(source, typeMode)) result.push_back(t->value);
+  return result;
+}
+
+ParseError scanError(const std::string& source) {
+  try {
+    scanAll(source);
+  } catch (const ParseError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error for " << source;
+  return {};
+}
+
+TEST(Scanner, WordsAndTheirTypes) {
+  const std::pair<const char*, TokenType> cases[] = {
+      {"x", TokenType::Identifier},         {"$", TokenType::Identifier},
+      {"if", TokenType::Keyword},           {"true", TokenType::BooleanLiteral},
+      {"false", TokenType::BooleanLiteral}, {"null", TokenType::NullLiteral},
+      {"undefined", TokenType::UndefinedLiteral}, {"ifx", TokenType::Identifier},
+      {"\\u0069f", TokenType::Keyword},     {"caf\xC3\xA9", TokenType::Identifier},
+  };
+  for (const auto& [source, type] : cases) {
+    auto tokens = scanAll(source);
+    ASSERT_EQ(tokens.size(), 1u) << source;
+    EXPECT_EQ(tokens[0]->type, type) << source;
+  }
+  EXPECT_EQ(scanAll("\\u0061bc")[0]->value, "abc");
+  EXPECT_EQ(scanAll("a\\u0062c")[0]->value, "abc");
+}
+
+TEST(Scanner, EmptyTextAndEndOfInput) {
+  Scanner scanner("");
+  EXPECT_EQ(scanner.line(), 0u);
+  auto eof = scanner.lookahead(0);
+  EXPECT_EQ(eof->type, TokenType::EndOfInput);
+  EXPECT_EQ(eof->start.index, 0u);
+  EXPECT_EQ(eof->start, eof->end);
+  EXPECT_EQ(scanner.lookahead(5), eof);
+}
+
+TEST(Scanner, LinesColumnsAndIndexes) {
+  auto crlf = scanAll("a\r\nb");
+  EXPECT_EQ(crlf[1]->line, 2u);
+  EXPECT_EQ(crlf[1]->start.index - crlf[1]->lineStart, 0u);
+  auto ls = scanAll("a\xE2\x80\xA8" "b");
+  EXPECT_EQ(ls[1]->line, 2u);
+  EXPECT_EQ(ls[1]->start.index - ls[1]->lineStart, 0u);
+  // An astral character counts two UTF-16 code units.
+  auto astral = scanAll("/* \xF0\x9F\x98\x80 */x");
+  EXPECT_EQ(astral[0]->start.index, 8u);
+  auto lone = scanAll("a\rb\n\nc");
+  EXPECT_EQ(lone[1]->line, 2u);
+  EXPECT_EQ(lone[2]->line, 4u);
+}
+
+TEST(Scanner, LookaheadDoesNotMove) {
+  Scanner scanner("a\nb\nc");
+  EXPECT_EQ(scanner.lookahead(2)->value, "c");
+  EXPECT_EQ(scanner.line(), 1u);
+  auto first = scanner.next();
+  EXPECT_EQ(first->value, "a");
+  EXPECT_EQ(scanner.line(), 1u);
+  EXPECT_EQ(scanner.next()->value, "b");
+  EXPECT_EQ(scanner.line(), 2u);
+}
+
+TEST(Scanner, Punctuators) {
+  EXPECT_EQ(values("a>>>=b>>>c<<=d>>=e"),
+            (std::vector<std::string>{"a", ">>>=", "b", ">>>", "c", "<<=", "d", ">>=", "e"}));
+  EXPECT_EQ(values("!== === != == ?? ?. ?+ +? ?= ... ++ -- && || << >>"),
+            (std::vector<std::string>{"!==", "===", "!=", "==", "??", "?.", "?+", "+?", "?=", "...", "++", "--", "&&",
+                                      "||", "<<", ">>"}));
+  EXPECT_EQ(values("A<B<C>>"), (std::vector<std::string>{"A", "<", "B", "<", "C", ">>"}));
+  EXPECT_EQ(values("A<B<C>>", true), (std::vector<std::string>{"A", "<", "B", "<", "C", ">", ">"}));
+  EXPECT_EQ(values("a>=b", true), (std::vector<std::string>{"a", ">", "=", "b"}));
+  EXPECT_EQ(values("int?+ x+?", true), (std::vector<std::string>{"int", "?+", "x", "+?"}));
+}
+
+TEST(Scanner, TypeModeSwitchRescansBufferedTokens) {
+  Scanner scanner("a>>b");
+  EXPECT_EQ(scanner.lookahead(1)->value, ">>");
+  {
+    auto guard = scanner.setTypeMode(true);
+    EXPECT_EQ(scanner.lookahead(1)->value, ">");
+    EXPECT_EQ(scanner.lookahead(2)->value, ">");
+  }
+  EXPECT_EQ(scanner.lookahead(1)->value, ">>");
+}
+
+TEST(Scanner, Comments) {
+  EXPECT_EQ(values("a // x\n b /* y \n */ c <!-- z\n d"), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(values("a --> b"), (std::vector<std::string>{"a", "--", ">", "b"}));
+  EXPECT_EQ(values("/**/ x /** doc */ y"), (std::vector<std::string>{"x", "y"}));
+
+  Scanner scanner("/**/ /** doc\n line */ x");
+  auto keep = scanner.setKeepDocComments(true);
+  auto doc = scanner.next();
+  EXPECT_EQ(doc->type, TokenType::DocComment);
+  EXPECT_EQ(doc->raw, "/** doc\n line */");
+  EXPECT_EQ(doc->line, 2u);
+  EXPECT_EQ(scanner.next()->value, "x");
+}
+
+TEST(Scanner, IllegalInput) {
+  for (const char* source : {"@", "#", "a /* open", "/*", "\\x", "\\u0031a", "a\\u0020b", "/** open"}) {
+    Scanner scanner(source);
+    auto keep = scanner.setKeepDocComments(true);
+    try {
+      while (scanner.next()->type != TokenType::EndOfInput) {
+      }
+      ADD_FAILURE() << source;
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.text(), "Unexpected token ILLEGAL") << source;
+    }
+  }
+  auto e = scanError("ab @");
+  EXPECT_EQ(e.message, "Line 1: Unexpected token ILLEGAL");
+  EXPECT_EQ(e.index, 3);
+  EXPECT_EQ(e.column, 4);
+}
+
+TEST(Scanner, ErrorAtLookaheadTokenUsesItsOwnLine) {
+  Scanner scanner("a\n   b");
+  scanner.next();
+  auto b = scanner.lookahead(0);
+  auto error = scanner.makeErrorAtToken(*b, "x");
+  EXPECT_EQ(error.line, 2);
+  EXPECT_EQ(error.column, 4);
+  EXPECT_EQ(error.index, 5);
+}
+
+TEST(Scanner, InvalidEncoding) {
+  for (const std::string& source : {std::string("a\xFF"), std::string("\xC3"), std::string("\xED\xA0\x80"),
+                                   std::string("\xC0\xAF"), std::string("\xF4\x90\x80\x80")}) {
+    try {
+      Scanner scanner(source);
+      ADD_FAILURE() << "accepted";
+    } catch (const ParseError& e) {
+      EXPECT_EQ(e.message, "Invalid file encoding. 'UTF-8' is expected");
+      EXPECT_EQ(e.index, -1);
+      EXPECT_EQ(e.line, -1);
+      EXPECT_EQ(e.column, -1);
+    }
+  }
+  // A byte-order mark is white space.
+  EXPECT_EQ(values("\xEF\xBB\xBFx"), std::vector<std::string>{"x"});
+}
+
+TEST(Scanner, SaveAndRestoreState) {
+  Scanner scanner("a b c");
+  scanner.next();
+  auto saved = scanner.saveState();
+  scanner.next();
+  scanner.next();
+  scanner.restoreState(saved);
+  EXPECT_EQ(scanner.next()->value, "b");
+}
+
+}  // namespace
+}  // namespace kelv::parser

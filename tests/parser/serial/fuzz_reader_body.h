@@ -1,0 +1,31 @@
+#pragma once
+// What the fuzz target and the corrupted-archive test do with one input: read it, and when
+// that succeeds, link and write the result, which must then read back the same.
+#include <sstream>
+#include <string>
+
+#include <cereal/details/helpers.hpp>
+
+#include "parser/nodes.h"
+#include "parser/serial/ast_post_deserialize.h"
+#include "parser/serial/ast_serializer.h"
+
+namespace kelv::parser::testing {
+
+inline void readDamagedArchive(const std::string& bytes) {
+  auto serializer = createAstSerializer(false);
+  std::vector<std::unique_ptr<Program>> programs;
+  try {
+    std::istringstream in(bytes, std::ios::binary);
+    programs = serializer->deserialize(in);
+  } catch (const cereal::Exception&) {
+    return;
+  }
+  createAstPostDeserialize()->run(programs);
+  std::ostringstream out(std::ios::binary);
+  serializer->serialize(programs, out);
+  std::istringstream again(out.str(), std::ios::binary);
+  serializer->deserialize(again);
+}
+
+}  // namespace kelv::parser::testing

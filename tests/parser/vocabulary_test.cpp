@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "parser/keywords.h"
+#include "parser/message_format.h"
+#include "parser/numeric_text.h"
+
+namespace kelv::parser {
+namespace {
+
+TEST(Keywords, TableSizes) {
+  EXPECT_EQ(reservedWords().size(), 39u);
+  EXPECT_EQ(typeNameKeywords.size(), 13u);
+  EXPECT_EQ(typeStartKeywords.size(), 15u);
+  EXPECT_EQ(keywords().size(), 72u);
+  EXPECT_TRUE(isKeyword("function"));
+  EXPECT_TRUE(isKeyword("overwrite"));
+  EXPECT_TRUE(isKeyword("export"));
+  EXPECT_FALSE(isKeyword("true"));
+  EXPECT_FALSE(isKeyword("undefined"));
+  EXPECT_FALSE(isKeyword("If"));
+  EXPECT_EQ(modifierKeywords.at("overwrite"), 9u);
+  EXPECT_TRUE(isAssignmentOperator("?="));
+  EXPECT_FALSE(isAssignmentOperator("=="));
+}
+
+TEST(Keywords, CanonicalIntegralNames) {
+  EXPECT_EQ(canonicalIntegralTypeName("unsigned byte"), "byte");
+  EXPECT_EQ(canonicalIntegralTypeName("signed short"), "short");
+  EXPECT_EQ(canonicalIntegralTypeName("signed int"), "int");
+  EXPECT_EQ(canonicalIntegralTypeName("signed long"), "long");
+  EXPECT_EQ(canonicalIntegralTypeName("signed byte"), "signed byte");
+  EXPECT_EQ(canonicalIntegralTypeName("unsigned int"), "unsigned int");
+}
+
+TEST(MessageFormat, FillsFirstOccurrenceOnly) {
+  EXPECT_EQ(formatMessage("Unexpected token %0", "ILLEGAL"), "Unexpected token ILLEGAL");
+  EXPECT_EQ(formatMessage("%0 %0", "a"), "a %0");
+  EXPECT_EQ(formatMessage("%0 '%1'", "Label", "x"), "Label 'x'");
+  // The %1 inside the first argument is the one replaced.
+  EXPECT_EQ(formatMessage("%0 then %1", "%1", "b"), "b then %1");
+}
+
+TEST(NumericText, Normalisation) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1.50", "1.5"},      {"2.0", "2"},       {"5.", "5"},     {"2e0", "2.0"},   {"1e3", "1000.0"},
+      {"1.5e-3", "0.0015"}, {"12.34e1", "123.4"}, {"100e-2", "1.00"}, {"0.05", "0.05"}, {".5", "0.5"},
+      {"100", "100"},       {"0.000", "0.0"},   {"0e5", "0.0"},  {"0", "0"},       {"1E+3", "1000.0"},
+  };
+  for (const auto& [in, out] : cases) {
+    auto got = normalizeNumericText(in);
+    ASSERT_TRUE(got.has_value()) << in;
+    EXPECT_EQ(*got, out) << in;
+  }
+}
+
+TEST(NumericText, HugeExponentsAreRefused) {
+  EXPECT_FALSE(normalizeNumericText("1e99999999999").has_value());
+  EXPECT_FALSE(normalizeNumericText("1e-99999999999999999999999").has_value());
+  EXPECT_FALSE(normalizeNumericText("1e2000").has_value());
+  EXPECT_TRUE(normalizeNumericText("1e308").has_value());
+  EXPECT_TRUE(normalizeNumericText("5e-324").has_value());
+  // Zero needs no padding, whatever its exponent.
+  EXPECT_EQ(*normalizeNumericText("0e99999999999999999999"), "0.0");
+}
+
+}  // namespace
+}  // namespace kelv::parser

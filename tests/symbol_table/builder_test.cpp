@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/build_symbol_table.h"
+#include "parser/visitor.h"
+#include "tests/symbol_table/dump.h"
+#include "tests/symbol_table/support.h"
+
+namespace kelv::symbol_table::testing {
+namespace {
+
+struct DumpCase {
+  const char* name;
+  const char* source;
+  const char* expected;
+};
+
+const DumpCase kDumpCases[] = {
+    {"QualifiedNames",
+     R"(module A {
+  module B {
+    class C {
+      int x;
+      void m(int p) { int local = p; }
+    }
+  }
+})",
+     R"(global
+  A: Module A
+  A
+    B: Module A.B
+    A.B
+      C: Class A.B.C
+      A.B.C
+        x: Entity A.B.C.x
+        m: Entity A.B.C.m
+        block
+          p: Entity p
+          block
+            local: Entity local
+declared: A, B, C, x, m, p, local
+structs: class C
+)"},
+    {"DottedModuleNameNests",
+     R"(module A.B { class C { } })",
+     R"(global
+  A: Module A
+  A
+    B: Module A.B
+    A.B
+      C: Class A.B.C
+      A.B.C
+declared: A, B, C
+structs: class C
+)"},
+    {"OverloadsAndConstructorGroups",
+     R"(class C {
+  C() {}
+  C(int a) {}
+  static C() {}
+}
+void f() {}
+void f(int x) {}
+var f;)",
+     R"(global
+  C: Class C
+  f: Overloaded f [f/0 f/1]
+  C
+    <this>: Overloaded C.<this> [C.<this>/0 C.<this>/1]
+    <this-static>: Entity C.<this-static>
+    block
+      a: Entity a
+  block
+    x: Entity x
+declared: C, a, f, f, x, f
+structs: class C
+)"},
+    {"NamesLeftForTheLinker",
+     R"(import Lib.Thing;
+external $;
+int x = x;
+y = 1;
+var o = x.field;
+var q = $.fn;
+class G<T> : Base { T item; }
+class H : Inner { class Inner {} })",
+     R"(global
+  $: Entity $
+  x: Entity x
+  o: Entity o
+  q: Entity q
+  G: Class G
+  H: Class H
+  G
+    item: Entity G.item
+    T: GenericParameter G.T
+  H
+    Inner: Class H.Inner
+    H.Inner
+declared: $, x, o, q, G, item, H, Inner
+unresolved: y, x
+unresolved types: T, Base
+structs: class G, class Inner, class H
+)"},
+    {"FunctionExpressionsAndLabels",
+     R"(var g = function named() {};
+var h = function() {};
+outer: while (true) { break outer; })",
+     R"(global
+  g: Entity g
+  h: Entity h
+  block
+    named: Entity named
+  block
+    <anonymous>: Entity <anonymous>
+  block
+    outer: Label outer
+declared: g, named, h
+)"},
+    {"ModuleDeclaredTwiceInOneFile",
+     R"(module A { class X {} }
+module A { class Y {} })",
+     R"(global
+  A: Module A
+  A
+    X: Class A.X
+    Y: Class A.Y
+    A.X
+    A.Y
+declared: A, X, A, Y
+structs: class X, class Y
+)"},
+    {"EnumCatchAndLoopScopes",
+     R"(enum Color { Red, Green = 2 }
+try { } catch (e) { var inCatch = e; }
+for (var k in o) { })",
+     R"(global
+  Color: Enum Color
+  Color
+    Red: Entity Color.Red
+    Green: Entity Color.Green
+  block
+    e: Entity e
+    block
+      inCatch: Entity inCatch
+  block
+    k: Entity k
+declared: Color, e, inCatch, k
+unresolved: o
+)"},
+};
+
+class BuilderDump : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(BuilderDump, MatchesExpected) {
+  auto program = parseSource(GetParam().source);
+  ASSERT_TRUE(program);
+  ASSERT_TRUE(program->symbolTable);
+  EXPECT_EQ(dump(*program), GetParam().expected) << GetParam().source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BuilderDump, ::testing::ValuesIn(kDumpCases),
+                         [](const ::testing::TestParamInfo<DumpCase>& info) { return std::string(info.param.name); });
+
+// Every node the builder walks knows its scope.
+class ScopeChecker : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+#define KELV_CHECK_VISIT(Name)                                                     \
+  void visit(parser::Name& node) override {                                        \
+    if (node.scope.expired()) missing.push_back(node.typeName());                  \
+    visitChildren(node);                                                           \
+  }
+  KELV_VISIT_ORDER(KELV_CHECK_VISIT)
+#undef KELV_CHECK_VISIT
+
+  std::vector<std::string> missing;
+};
+
+TEST(Builder, StampsEveryNodeWithItsScope) {
+  auto program = parseSource(R"(
+module M {
+  class C<T> : Base {
+    int field = 1;
+    C(int a) { field = a; }
+    T get(...int rest) { for (var i = 0; i < 3; i++) { if (i > 1) { continue; } } return null; }
+  }
+  interface I { void run(); }
+  enum E { One = 1 }
+  external $, jq = 2;
+  void f(void(int x) cb) {
+    var g = function(int y) { return y * 2; };
+    switch (1) { case 1: break; default: }
+    do { } while (false);
+    while (true) { with ($) { } }
+    try { throw 1; } catch (e) { } finally { }
+    foreach (var k in [1, 2]) { }
+    lbl: for (var p in {a: 1}) { }
+    var s = "s", n = null, t = this;
+  }
+})");
+  ASSERT_TRUE(program);
+  ScopeChecker checker;
+  program->accept(checker);
+  EXPECT_TRUE(checker.missing.empty()) << ::testing::PrintToString(checker.missing);
+}
+
+TEST(Builder, LoopNodeScopesAndFunctionScopes) {
+  auto program = parseSource(R"(
+void f(int a) { }
+for (var p in o) { }
+foreach (var q in o) { })");
+  ASSERT_TRUE(program);
+  auto& global = program->symbolTable->globalScope;
+  auto& function = static_cast<parser::FunctionDeclaration&>(*program->body[0]);
+  EXPECT_EQ(function.scope.lock(), global);
+  ASSERT_TRUE(function.params[0]->scope.lock());
+  EXPECT_EQ(function.params[0]->scope.lock()->parent.lock(), global);
+  // The body block stands in the function's scope and opens one of its own below it.
+  EXPECT_EQ(function.body->scope.lock(), function.params[0]->scope.lock());
+
+  auto* forIn = program->body[1].get();
+  auto* forEach = program->body[2].get();
+  ASSERT_EQ(forIn->kind, parser::NodeKind::ForInStatement);
+  ASSERT_EQ(forEach->kind, parser::NodeKind::ForEachStatement);
+  EXPECT_NE(forIn->scope.lock(), global);
+  EXPECT_EQ(forIn->scope.lock()->parent.lock(), global);
+  EXPECT_TRUE(forIn->scope.lock()->find("p"));
+  EXPECT_EQ(forEach->scope.lock(), global);
+}
+
+TEST(Builder, DuplicatesGetUnregisteredSymbols) {
+  auto program = parseSource(R"(
+var f;
+void f() {}
+module A { class X {} }
+module A { class Y {} })");
+  ASSERT_TRUE(program);
+  auto& global = *program->symbolTable->globalScope;
+  auto& variable = static_cast<parser::VariableStatement&>(*program->body[0]);
+  auto& function = static_cast<parser::FunctionDeclaration&>(*program->body[1]);
+  ASSERT_TRUE(function.getSymbol());
+  EXPECT_EQ(global.find("f"), variable.declaration->declarations[0]->getSymbol());
+  EXPECT_NE(global.find("f"), function.getSymbol());
+  EXPECT_EQ(function.getSymbol()->name, "f");
+
+  auto& first = static_cast<parser::ModuleDeclaration&>(*program->body[2]);
+  auto& second = static_cast<parser::ModuleDeclaration&>(*program->body[3]);
+  auto firstModule = std::static_pointer_cast<Module>(first.getSymbol());
+  auto secondModule = std::static_pointer_cast<Module>(second.getSymbol());
+  ASSERT_TRUE(firstModule && secondModule);
+  EXPECT_NE(firstModule, secondModule);
+  EXPECT_EQ(global.find("A"), firstModule);
+  EXPECT_EQ(firstModule->memberScope, secondModule->memberScope);
+  EXPECT_EQ(firstModule->memberScope->owner, firstModule.get());
+  EXPECT_EQ(secondModule->name, "A");
+}
+
+TEST(Builder, ExternalNamesAndSeenNames) {
+  auto program = parseSource(R"(
+external $, jq = 1;
+var local = function named() {};
+use(local);)");
+  ASSERT_TRUE(program);
+  const auto& table = *program->symbolTable;
+  EXPECT_EQ(table.externalNames, (std::unordered_set<std::string>{"$", "jq"}));
+  for (const char* name : {"$", "jq", "local", "named", "use"}) EXPECT_TRUE(table.names.count(name)) << name;
+  EXPECT_TRUE(program->body[0]->isExternal());
+}
+
+TEST(Builder, BuildingTwiceIsAnInternalError) {
+  auto program = parseSource("var x = 1;");
+  ASSERT_TRUE(program);
+  EXPECT_THROW(parser::buildSymbolTable(*program), std::runtime_error);
+}
+
+TEST(Builder, NoTableWhenTheCallerAsksForNone) {
+  auto program = parser::parse("var x = 1;", "a.kelv", parser::NoSymbolTablesOption);
+  ASSERT_TRUE(program);
+  EXPECT_FALSE(program->symbolTable);
+  parser::buildSymbolTable(*program);
+  ASSERT_TRUE(program->symbolTable);
+  EXPECT_TRUE(program->symbolTable->globalScope->find("x"));
+}
+
+}  // namespace
+}  // namespace kelv::symbol_table::testing

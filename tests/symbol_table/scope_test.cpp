@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "parser/nodes.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+#include "symbol_table/symbol_table.h"
+
+namespace kelv::symbol_table {
+namespace {
+
+// A module declared in the given scope, with its named member scope.
+std::shared_ptr<Module> declareModule(const std::shared_ptr<Scope>& in, const std::string& simpleName) {
+  auto module = std::make_shared<Module>(nullptr, SymbolTable::createScope(in, simpleName));
+  in->add(simpleName, module);
+  return module;
+}
+
+std::shared_ptr<Class> declareClass(const std::shared_ptr<Scope>& in, const std::string& simpleName) {
+  auto cls = std::make_shared<Class>(nullptr, SymbolTable::createScope(in, simpleName));
+  in->add(simpleName, cls);
+  return cls;
+}
+
+TEST(ScopeNaming, QualifiedNamesFollowNamedScopesOnly) {
+  SymbolTable table;
+  auto a = declareModule(table.globalScope, "A");
+  auto b = declareModule(a->memberScope, "B");
+  EXPECT_EQ(b->name, "A.B");
+  EXPECT_EQ(b->memberScope->name, "A.B");
+  EXPECT_TRUE(b->memberScope->isNamed);
+  EXPECT_EQ(b->memberScope->addSymbol("v", Entity, nullptr)->name, "A.B.v");
+  auto cls = declareClass(a->memberScope, "C");
+  EXPECT_EQ(cls->memberScope->addSymbol("m", Entity, nullptr)->name, "A.C.m");
+
+  // A function's scope inside the module carries the module's name but names nothing.
+  auto function = SymbolTable::createScope(b->memberScope, "");
+  EXPECT_EQ(function->name, "A.B");
+  EXPECT_FALSE(function->isNamed);
+  EXPECT_EQ(function->addSymbol("v", Entity, nullptr)->name, "v");
+  EXPECT_EQ(table.globalScope->addSymbol("top", Entity, nullptr)->name, "top");
+
+  // Scopes made without a live parent are roots named by the simple name.
+  auto loose = SymbolTable::createScope(std::weak_ptr<Scope>(), "Loose");
+  EXPECT_TRUE(loose->parent.expired());
+  EXPECT_EQ(loose->name, "Loose");
+  EXPECT_EQ(table.globalScope->children.size(), 1u);
+}
+
+TEST(ScopeEntries, FirstEntryWinsExceptForSet) {
+  auto scope = Scope::createRoot();
+  auto first = scope->addSymbol("x", Entity, nullptr);
+  auto second = scope->addSymbol("x", Entity, nullptr);
+  EXPECT_NE(first, second);  // the duplicate still gets its own symbol
+  EXPECT_EQ(scope->find("x"), first);
+  auto third = std::make_shared<Symbol>(Entity, nullptr);
+  scope->add("x", third);
+  EXPECT_EQ(third->name, "x");  // qualified although not entered
+  EXPECT_EQ(scope->find("x"), first);
+  scope->set("x", third);
+  EXPECT_EQ(scope->find("x"), third);
+
+  auto named = std::make_shared<Symbol>(Entity, "Keep.me", nullptr);
+  scope->add("y", named);
+  EXPECT_EQ(named->name, "Keep.me");
+
+  auto other = Scope::createRoot();
+  auto otherX = other->addSymbol("x", Entity, nullptr);
+  auto otherZ = other->addSymbol("z", Entity, nullptr);
+  scope->copyEntriesFrom(*other);
+  EXPECT_EQ(scope->find("x"), third);
+  EXPECT_EQ(scope->find("z"), otherZ);
+  (void)otherX;
+}
+
+TEST(Lookup, InnerDeclarationsShadowOuterOnesAndImportsComeLast) {
+  SymbolTable table;
+  auto module = declareModule(table.globalScope, "M");
+  auto function = SymbolTable::createScope(module->memberScope, "");
+  auto block = SymbolTable::createScope(function, "");
+  auto global = table.globalScope->addSymbol("x", Entity, nullptr);
+  auto inModule = module->memberScope->addSymbol("x", Entity, nullptr);
+  auto inFunction = function->addSymbol("x", Entity, nullptr);
+  auto inBlock = block->addSymbol("x", Entity, nullptr);
+  auto imported = table.importScope->addSymbol("x", Entity, nullptr);
+  auto onlyImported = table.importScope->addSymbol("lib", Entity, nullptr);
+
+  EXPECT_EQ(lookupQualified(block, "x", NoLookupOptions), inBlock);
+  EXPECT_EQ(lookupQualified(function, "x", NoLookupOptions), inFunction);
+  EXPECT_EQ(lookupQualified(module->memberScope, "x", NoLookupOptions), inModule);
+  EXPECT_EQ(lookupQualified(table.globalScope, "x", NoLookupOptions), global);
+  EXPECT_EQ(block->lookup("lib", NoLookupOptions), onlyImported);
+  EXPECT_EQ(lookupQualified(block, "lib", SkipImportScope), nullptr);
+  EXPECT_EQ(lookupQualified(block, "nowhere", NoLookupOptions), nullptr);
+  (void)imported;
+}
+
+TEST(Lookup, ClassBodySeesInheritedMembers) {
+  SymbolTable table;
+  auto base = declareClass(table.globalScope, "Base");
+  auto derived = declareClass(table.globalScope, "Derived");
+  derived->addBase(base.get());
+  auto inherited = base->memberScope->addSymbol("m", Entity, nullptr);
+  auto method = SymbolTable::createScope(derived->memberScope, "");
+  EXPECT_EQ(lookupQualified(method, "m", NoLookupOptions), inherited);
+  EXPECT_EQ(lookupQualified(method, "Base.m", NoLookupOptions), inherited);
+}
+
+TEST(Lookup, DottedNamesResolveThroughMembersAndStopAtExternals) {
+  SymbolTable table;
+  auto a = declareModule(table.globalScope, "A");
+  auto b = declareModule(a->memberScope, "B");
+  auto c = b->memberScope->addSymbol("c", Entity, nullptr);
+  parser::ExternalDeclarator externalNode;
+  auto ext = a->memberScope->addSymbol("js", Entity, &externalNode);
+  table.globalScope->addSymbol("plain", Entity, nullptr);
+
+  EXPECT_EQ(lookupQualified(table.globalScope, "A.B.c", NoLookupOptions), c);
+  EXPECT_EQ(lookupQualified(table.globalScope, "A.B.missing", NoLookupOptions), nullptr);
+  EXPECT_EQ(lookupQualified(table.globalScope, "plain.field", NoLookupOptions), nullptr);
+  // Further components of an external value are JavaScript members, not resolved.
+  EXPECT_EQ(lookupQualified(table.globalScope, "A.js.anything.at.all", NoLookupOptions), ext);
+  // A module's member scope resolves the components after its own name.
+  EXPECT_EQ(a->memberScope->resolveMemberPath("A.B.c", NoLookupOptions), c);
+  EXPECT_EQ(a->memberScope->resolveMemberPath("A", NoLookupOptions), nullptr);
+  EXPECT_EQ(a->memberScope->resolveMemberPath("A.c", NoLookupOptions), nullptr);
+}
+
+TEST(Lookup, MergedModulesOptionSeesOtherDeclarations) {
+  // Two files declare module M; each sees only its own members until merged scopes are used.
+  SymbolTable first;
+  SymbolTable second;
+  auto m1 = declareModule(first.globalScope, "M");
+  auto m2 = declareModule(second.globalScope, "M");
+  auto x = m1->memberScope->addSymbol("x", Entity, nullptr);
+  auto y = m2->memberScope->addSymbol("y", Entity, nullptr);
+  auto merged = Scope::createRoot();
+  merged->copyEntriesFrom(*m1->memberScope);
+  merged->copyEntriesFrom(*m2->memberScope);
+  m1->mergedScope = merged;
+  m2->mergedScope = merged;
+
+  EXPECT_EQ(lookupQualified(first.globalScope, "M.y", NoLookupOptions), nullptr);
+  EXPECT_EQ(lookupQualified(first.globalScope, "M.y", MergedModules), y);
+  EXPECT_EQ(lookupQualified(second.globalScope, "M.x", MergedModules), x);
+  // Unqualified, from inside the module body.
+  auto body = SymbolTable::createScope(m1->memberScope, "");
+  EXPECT_EQ(lookupQualified(body, "y", NoLookupOptions), nullptr);
+  EXPECT_EQ(lookupQualified(body, "y", MergedModules), y);
+}
+
+TEST(Scopes, AnyAncestorStopsAfterTheFirstNamedOrGlobalScope) {
+  SymbolTable table;
+  auto module = declareModule(table.globalScope, "M");
+  auto inner = SymbolTable::createScope(module->memberScope, "");
+  int calls = 0;
+  auto isImport = [&](Scope* s) {
+    ++calls;
+    return s->isImportScope;
+  };
+  EXPECT_TRUE(inner->anyAncestor(isImport, false));
+  EXPECT_EQ(calls, 4);  // inner, module, global, import
+  calls = 0;
+  EXPECT_FALSE(inner->anyAncestor(isImport, true));
+  EXPECT_EQ(calls, 2);  // inner, module
+
+  auto unowned = std::make_unique<Scope>(std::weak_ptr<Scope>(), "", false);
+  EXPECT_THROW(unowned->createChildScope("x"), std::bad_weak_ptr);
+}
+
+TEST(Scopes, SetParentAppendsToTheNewParent) {
+  auto oldParent = Scope::createRoot();
+  auto newParent = Scope::createRoot();
+  auto child = oldParent->createChildScope("");
+  child->setParent(newParent);
+  EXPECT_EQ(child->parent.lock(), newParent);
+  ASSERT_EQ(newParent->children.size(), 1u);
+  EXPECT_EQ(oldParent->children.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelv::symbol_table
