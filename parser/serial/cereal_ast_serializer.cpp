@@ -20,8 +20,9 @@ namespace kelv::parser::serial {
 namespace {
 
 // Loaded trees are walked recursively by every later pass, so a corrupted archive must not
-// build one deep enough to exhaust the stack; parsed trees stay far below this.
-constexpr std::uint32_t kMaxDepth = 5000;
+// build one deep enough to exhaust the stack. The library's trees are some 25 levels deep,
+// and the build step reads its archive back, so a deeper library fails the build.
+constexpr std::uint32_t kMaxDepth = 512;
 
 // Texts longer than this are checked against the bytes left before memory is reserved for
 // them, so a corrupted length cannot ask for gigabytes.
@@ -36,6 +37,27 @@ const char* fieldClassName() {
   if constexpr (std::is_same_v<T, Type>) return "type";
   if constexpr (std::is_same_v<T, Parameter>) return "parameter";
   return "node";
+}
+
+// Out of line, so that the recursive readers keep small stack frames.
+[[noreturn, gnu::noinline]] void throwInvalidKind(std::uint64_t kind) {
+  throw cereal::Exception("Invalid node kind " + std::to_string(kind) + " in syntax tree archive");
+}
+
+[[noreturn, gnu::noinline]] void throwLinkKind(std::uint64_t kind) {
+  throw cereal::Exception("Unexpected node kind " + std::to_string(kind) +
+                          " (FunctionDeclarationLink) in syntax tree archive");
+}
+
+[[noreturn, gnu::noinline]] void throwTooDeep() {
+  throw cereal::Exception("Syntax tree archive nests nodes deeper than " + std::to_string(kMaxDepth));
+}
+
+const char* kindName(std::uint64_t kind);
+
+[[noreturn, gnu::noinline]] void throwMisfit(std::uint64_t kind, const char* field) {
+  throw cereal::Exception("Node kind " + std::to_string(kind) + " (" + kindName(kind) + ") cannot stand in a " +
+                          field + " field of a syntax tree archive");
 }
 
 const char* kindName(std::uint64_t kind) {
@@ -619,7 +641,7 @@ class Reader {
       KELV_NODE_KINDS(KELV_READ_KIND)
 #undef KELV_READ_KIND
     }
-    throw cereal::Exception("Invalid node kind " + std::to_string(kind) + " in syntax tree archive");
+    throwInvalidKind(kind);
   }
 
   template <typename T>
@@ -659,9 +681,7 @@ class Reader {
  private:
   struct Depth {
     explicit Depth(Reader& r) : reader(r) {
-      if (++reader.depth_ > kMaxDepth) {
-        throw cereal::Exception("Syntax tree archive nests nodes deeper than " + std::to_string(kMaxDepth));
-      }
+      if (++reader.depth_ > kMaxDepth) throwTooDeep();
     }
     ~Depth() { --reader.depth_; }
     Reader& reader;
@@ -671,15 +691,13 @@ class Reader {
   template <typename T, typename N>
   std::unique_ptr<T> make(std::uint64_t kind) {
     if constexpr (std::is_same_v<N, FunctionDeclarationLink>) {
-      throw cereal::Exception("Unexpected node kind " + std::to_string(kind) +
-                              " (FunctionDeclarationLink) in syntax tree archive");
+      throwLinkKind(kind);
     } else if constexpr (std::is_base_of_v<T, N>) {
       auto created = std::make_unique<N>();
       fields(*this, *created);
       return created;
     } else {
-      throw cereal::Exception("Node kind " + std::to_string(kind) + " (" + kindName(kind) + ") cannot stand in a " +
-                              fieldClassName<T>() + " field of a syntax tree archive");
+      throwMisfit(kind, fieldClassName<T>());
     }
   }
 

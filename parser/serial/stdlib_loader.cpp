@@ -3,14 +3,10 @@
 #include <sstream>
 #include <string>
 
+#include "parser/build_symbol_table.h"
 #include "parser/nodes.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
-
-#if __has_include("parser/build_symbol_table.h")
-#include "parser/build_symbol_table.h"
-#define KELV_HAS_SYMBOL_TABLE_BUILDER 1
-#endif
 
 namespace kelv::parser::serial {
 
@@ -32,9 +28,8 @@ frontend::Programs loadStandardLibrary() {
     auto serializer = createAstSerializer(false);
     programs = deserializeWithTimings(*serializer, stream);
   }
-#ifdef KELV_HAS_SYMBOL_TABLE_BUILDER
-  for (const auto& program : programs) buildProgramSymbolTable(program);
-#endif
+  // The same building the parse entry gives every user file.
+  for (const auto& program : programs) buildSymbolTable(*program);
   return programs;
 #else
   return {};

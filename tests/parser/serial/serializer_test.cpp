@@ -267,11 +267,11 @@ TEST(SerializerErrors, NestingDeeperThanTheLimitIsRefused) {
     for (int i = 0; i < groups; ++i) bytes.node(60);
     return bytes.none().str();
   };
-  EXPECT_EQ(errorOf(nested(6000)), "Syntax tree archive nests nodes deeper than 5000");
+  EXPECT_EQ(errorOf(nested(600)), "Syntax tree archive nests nodes deeper than 512");
   // Just inside the limit a tree loads, links and is freed without trouble.
-  auto loaded = read(nested(4990));
+  auto loaded = read(nested(500));
   createAstPostDeserialize()->run(loaded);
-  EXPECT_EQ(write(loaded), nested(4990));
+  EXPECT_EQ(write(loaded), nested(500));
 }
 
 TEST(SerializerErrors, LinkNodesAreRefusedByTheWriter) {

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "archive_test_support.h"
+#include "parser/serial/embedded_stdlib.h"
+#include "parser/serial/stdlib_loader.h"
+#include "parser/serial/stdlib_programs.h"
+#include "symbol_table/symbol_table.h"
+#include "tree_dump.h"
+#ifdef KELV_STDLIB_SOURCE_DIR
+#include "stdlib_build.h"
+#endif
+
+namespace kelv::parser::testing {
+namespace {
+
+class StdlibLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "this build embeds no standard library";
+  }
+
+  static std::string embeddedBytes() {
+#ifdef KELV_STDLIB_SOURCE_DIR
+    return std::string(reinterpret_cast<const char*>(serial::kEmbeddedStdlibArchive),
+                       serial::kEmbeddedStdlibArchiveSize);
+#else
+    return {};
+#endif
+  }
+};
+
+TEST(StdlibLoaderWithout, LoadsNothingWhenNotEmbedded) {
+  if (serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "this build embeds the standard library";
+  EXPECT_TRUE(serial::loadStandardLibrary().empty());
+}
+
+TEST_F(StdlibLoader, LoadsEveryProgramInOrderWithItsOwnPath) {
+  const auto programs = serial::loadStandardLibrary();
+  const auto& names = serial::stdlibProgramNames();
+  ASSERT_EQ(programs.size(), 37u);
+  std::set<const std::string*> pathObjects;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    ASSERT_NE(programs[i], nullptr);
+    ASSERT_NE(programs[i]->path, nullptr);
+    EXPECT_EQ(*programs[i]->path, "/kelvar/stdlib/src/" + names[i] + ".kelv");
+    pathObjects.insert(programs[i]->path.get());
+    EXPECT_NE(programs[i]->symbolTable, nullptr) << names[i];
+  }
+  EXPECT_EQ(pathObjects.size(), 37u);
+  EXPECT_EQ(names.front(), "Externals/DOM");
+}
+
+TEST_F(StdlibLoader, TreesAreLinkedAndCarryNoLocation) {
+  const auto programs = serial::loadStandardLibrary();
+  // Every library program is a module file whose module declaration hangs off the program.
+  for (const auto& program : programs) {
+    EXPECT_EQ(program->parent, nullptr);
+    ASSERT_FALSE(program->body.empty());
+    for (const auto& statement : program->body) {
+      EXPECT_EQ(statement->parent, program.get());
+      EXPECT_EQ(statement->location, nullptr);
+    }
+  }
+  auto& externals = static_cast<ModuleDeclaration&>(*programs[0]->body[0]);
+  ASSERT_EQ(externals.nodeKind(), NodeKind::ModuleDeclaration);
+  EXPECT_TRUE(externals.synthesized);
+  EXPECT_EQ(externals.name->name, "Externals");
+  auto& dom = static_cast<ModuleDeclaration&>(*externals.body[0]);
+  EXPECT_EQ(dom.name->name, "DOM");
+  EXPECT_EQ(dom.parent, &externals);
+  EXPECT_EQ(dom.name->parent, &dom);
+}
+
+TEST_F(StdlibLoader, EachLoadGivesFreshTrees) {
+  const auto first = serial::loadStandardLibrary();
+  const auto second = serial::loadStandardLibrary();
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_NE(first[0].get(), second[0].get());
+  EXPECT_NE(first[0]->path, second[0]->path);
+  EXPECT_EQ(TreeDump::of(first), TreeDump::of(second));
+}
+
+TEST_F(StdlibLoader, WritingTheLoadedTreesGivesTheEmbeddedBytes) {
+#ifndef KELV_STDLIB_SOURCE_DIR
+  GTEST_SKIP() << "the library build step is not part of this build";
+#else
+  const std::string bytes = embeddedBytes();
+  EXPECT_EQ(write(read(bytes)), bytes);
+#endif
+}
+
+// The archive in kelvar is the one today's sources produce, and parsing them gives the trees
+// that loading gives.
+TEST_F(StdlibLoader, EmbeddedArchiveIsTheOneTheSourcesProduce) {
+#ifndef KELV_STDLIB_SOURCE_DIR
+  GTEST_SKIP() << "the library build step is not part of this build";
+#else
+  EXPECT_TRUE(stdlib_embed::buildStandardLibraryArchive(KELV_STDLIB_SOURCE_DIR) == embeddedBytes())
+      << "the embedded archive is stale";
+  const auto parsed = stdlib_embed::parseStandardLibrary(KELV_STDLIB_SOURCE_DIR);
+  EXPECT_EQ(TreeDump::of(serial::loadStandardLibrary()), TreeDump::of(parsed));
+#endif
+}
+
+}  // namespace
+}  // namespace kelv::parser::testing

@@ -1,0 +1,49 @@
+#include "stdlib_build.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "parser/nodes.h"
+#include "parser/parse.h"
+#include "parser/serial/ast_serializer.h"
+#include "parser/serial/stdlib_programs.h"
+
+namespace kelv::stdlib_embed {
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw StdlibBuildError(path + ": cannot be read");
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::string& sourceRoot) {
+  std::vector<std::unique_ptr<parser::Program>> programs;
+  for (const auto& name : parser::serial::stdlibProgramNames()) {
+    const std::string file = sourceRoot + "/" + name + ".kelv";
+    const std::string content = readFile(file);
+    try {
+      // Symbols are not archived: the loader builds them at every compile.
+      programs.push_back(parser::parseShared(content,
+                                             std::make_shared<std::string>(parser::serial::stdlibProgramPath(name)),
+                                             parser::LibrarySourceOption | parser::NoSymbolTablesOption));
+    } catch (const parser::ParseError& error) {
+      throw StdlibBuildError(file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " +
+                             error.message);
+    }
+  }
+  return programs;
+}
+
+std::string buildStandardLibraryArchive(const std::string& sourceRoot) {
+  std::ostringstream out(std::ios::binary);
+  parser::createAstSerializer(false)->serialize(parseStandardLibrary(sourceRoot), out);
+  return out.str();
+}
+
+}  // namespace kelv::stdlib_embed

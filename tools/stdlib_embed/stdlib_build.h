@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelv::parser {
+struct Program;
+}
+
+namespace kelv::stdlib_embed {
+
+// A library source that cannot be read or parsed; the message names the file.
+struct StdlibBuildError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the library programs below sourceRoot (the stdlib/src folder) in archive order.
+// Each program gets its fixed path, not the one it was read from, so that the archive is
+// the same on every machine.
+std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::string& sourceRoot);
+
+// The archive bytes of the parsed library.
+std::string buildStandardLibraryArchive(const std::string& sourceRoot);
+
+}  // namespace kelv::stdlib_embed
