@@ -10,7 +10,7 @@
 namespace {
 
 // One module of classes with fields, constructors, generic methods, loops, casts and calls:
-// 50 lines per class.
+// lines are counted as they are written.
 std::string generateSource(int targetLines) {
   std::string out;
   int lines = 0;
@@ -19,6 +19,7 @@ std::string generateSource(int targetLines) {
     ++lines;
     for (int c = 0; c < 20 && lines < targetLines; ++c) {
       const std::string name = "Widget" + std::to_string(c);
+      const std::size_t before = out.size();
       out +=
           "  /* A widget with a few members. */\n"
           "  public class " + name + "<T> : Base, IDisposable where T : Comparable<T> {\n"
@@ -68,7 +69,7 @@ std::string generateSource(int targetLines) {
           "      var handler = function (a, b) { return a + b; };\n"
           "    }\n"
           "  }\n";
-      lines += 50;
+      lines += static_cast<int>(std::count(out.begin() + static_cast<long>(before), out.end(), '\n'));
     }
     out += "}\n";
     ++lines;

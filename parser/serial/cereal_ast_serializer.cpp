@@ -433,8 +433,8 @@ void fields(IO& io, RegExpLiteral& n) {
 }
 template <typename IO, typename T>
 void quotedLiteralFields(IO& io, T& n) {
-  io.text(n.raw);
   io.text(n.value);
+  io.text(n.raw);
 }
 template <typename IO>
 void fields(IO& io, StringLiteral& n) {

@@ -217,6 +217,51 @@ TEST(SerializerBytes, FixedWidthFieldsAndFlags) {
   EXPECT_EQ(write(oneProgram(std::move(body))), expected);
 }
 
+// Classes whose fields the tree model declares in another order than the archive holds them.
+TEST(SerializerBytes, FieldOrderFollowsTheArchiveNotTheModel) {
+  auto& c = CorpusBuilder::make();
+  auto string = [](const std::string& s) { return Bytes().text(s).str(); };
+  auto typeRecord = [&](const std::string& name, bool member) {
+    return Bytes().u8(1).u8(0).u8(member ? 1 : 0).str() + string(name);
+  };
+  struct {
+    const char* name;
+    Owned<Expression> expression;
+    std::string bytes;
+  } cases[] = {
+      {"identifier: flag, name", CorpusBuilder::ref("x"), Bytes().node(1).u8(1).text("x").str()},
+      {"string literal: raw, value", c.createStringLiteral("v", "'v'"), Bytes().node(74).text("'v'").text("v").str()},
+      {"conditional: test, consequent, alternate",
+       c.createConditionalExpression(CorpusBuilder::ref("t"), CorpusBuilder::ref("c"), CorpusBuilder::ref("a")),
+       Bytes().node(67).node(1).u8(1).text("t").node(1).u8(1).text("c").node(1).u8(1).text("a").str()},
+      {"generic instantiation: base, arguments, variances",
+       c.createGenericInstantiation(CorpusBuilder::ref("f"), CorpusBuilder::list<Type>(CorpusBuilder::type("T")),
+                                    {Variance::Ascend}),
+       Bytes().node(52).node(1).u8(1).text("f").u64(1).node(2).str() + typeRecord("T", false).substr(1) +
+           Bytes().u64(1).u32(2).str()},
+      {"cast of a generic member type: base, arguments, variances; qualifier, member record",
+       c.createCastExpression(
+           c.createGenericInstantiationType(
+               c.createMemberedType(CorpusBuilder::type("M"), c.createIdentifierType("N", false, true)), {}, {}),
+           c.createThisExpression()),
+       Bytes().node(53).node(6).node(3).node(2).str() + typeRecord("M", false).substr(1) + typeRecord("N", true) +
+           Bytes().u64(0).u64(0).node(54).str()},
+      {"update: operator, argument, prefix",
+       c.createUpdateExpression(UpdateExpression::Decrement, CorpusBuilder::ref("i"), true),
+       Bytes().node(65).u32(1).node(1).u8(1).text("i").u8(1).str()},
+      {"object property: kind, key, value",
+       c.createObjectExpression(CorpusBuilder::list<Property>(
+           c.createProperty("init", CorpusBuilder::name("k"), c.createNullLiteral()))),
+       Bytes().node(58).u64(1).u8(1).text("init").node(1).u8(0).text("k").node(71).str()},
+  };
+  for (auto& one : cases) {
+    OwnedList<Statement> body;
+    body.push_back(c.createExpressionStatement(std::move(one.expression)));
+    const std::string expected = Bytes().u64(1).u8(1).u32(0).u64(1).node(13).str() + one.bytes;
+    EXPECT_EQ(write(oneProgram(std::move(body))), expected) << one.name;
+  }
+}
+
 TEST(SerializerBytes, AnyNonZeroFlagByteReadsAsTrue) {
   const std::string bytes = Bytes().u64(1).u8(1).u32(0).u64(1).node(13).node(77).u8(0x7F).str();
   const auto loaded = read(bytes);

@@ -1,0 +1,54 @@
+// Inputs that once crashed, hung or exhausted the parser (and the fuzzer seeds): each must
+// parse or fail with ParseError, quickly, in every mode.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/parse.h"
+
+namespace kelv::parser {
+namespace {
+
+std::string fuzzDirectory() {
+  std::string file = __FILE__;
+  return file.substr(0, file.rfind('/')) + "/fuzz";
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+  std::vector<std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      if (entry->d_name[0] != '.') files.push_back(dir + "/" + entry->d_name);
+    }
+    closedir(d);
+  }
+  return files;
+}
+
+TEST(FuzzRegressions, EveryFixtureEndsCleanly) {
+  std::vector<std::string> files = filesIn(fuzzDirectory() + "/regressions");
+  const auto seeds = filesIn(fuzzDirectory() + "/seeds");
+  files.insert(files.end(), seeds.begin(), seeds.end());
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    for (std::uint32_t options : {0u, 8u, 9u}) {  // strict, tolerant, tolerant with doc comments
+      const auto started = std::chrono::steady_clock::now();
+      try {
+        parse(content.str(), file, options);
+      } catch (const ParseError&) {
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << file;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelv::parser
