@@ -119,7 +119,7 @@ class FileTypesImpl : public IFileTypes {
     }
   }
 
-  bool option_;  // kept for the compiler's option setter; changes no rule
+  [[maybe_unused]] bool option_;  // kept for the compiler's option setter; changes no rule
   std::unordered_map<const parser::Program*, FileType::Value> kinds_;
   parser::Program* mainFile_ = nullptr;
 };

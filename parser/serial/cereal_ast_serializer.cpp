@@ -32,11 +32,11 @@ using OptionalRecords = std::unique_ptr<GenericParameterList>;
 
 template <typename T>
 const char* fieldClassName() {
-  if constexpr (std::is_same_v<T, Expression>) return "expression";
-  if constexpr (std::is_same_v<T, Statement>) return "statement";
-  if constexpr (std::is_same_v<T, Type>) return "type";
-  if constexpr (std::is_same_v<T, Parameter>) return "parameter";
-  return "node";
+  if constexpr (std::is_same_v<T, Expression>) return "an expression";
+  if constexpr (std::is_same_v<T, Statement>) return "a statement";
+  if constexpr (std::is_same_v<T, Type>) return "a type";
+  if constexpr (std::is_same_v<T, Parameter>) return "a parameter";
+  return "a node";
 }
 
 // Out of line, so that the recursive readers keep small stack frames.
@@ -56,8 +56,8 @@ const char* fieldClassName() {
 const char* kindName(std::uint64_t kind);
 
 [[noreturn, gnu::noinline]] void throwMisfit(std::uint64_t kind, const char* field) {
-  throw cereal::Exception("Node kind " + std::to_string(kind) + " (" + kindName(kind) + ") cannot stand in a " +
-                          field + " field of a syntax tree archive");
+  throw cereal::Exception("Node kind " + std::to_string(kind) + " (" + kindName(kind) + ") cannot stand in " + field +
+                          " field of a syntax tree archive");
 }
 
 const char* kindName(std::uint64_t kind) {
@@ -433,8 +433,8 @@ void fields(IO& io, RegExpLiteral& n) {
 }
 template <typename IO, typename T>
 void quotedLiteralFields(IO& io, T& n) {
-  io.text(n.value);
   io.text(n.raw);
+  io.text(n.value);
 }
 template <typename IO>
 void fields(IO& io, StringLiteral& n) {

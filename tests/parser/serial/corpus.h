@@ -113,7 +113,8 @@ class CorpusBuilder {
     all.push_back(c.createWrongStatement());
     all.push_back(c.createDebuggerStatement());
     all.push_back(exprStatement(expressions()));
-    all.push_back(c.createIfStatement(ref("c"), block(), c.createIfStatement(ref("d"), c.createEmptyStatement(), nullptr)));
+    all.push_back(
+        c.createIfStatement(ref("c"), block(), c.createIfStatement(ref("d"), c.createEmptyStatement(), nullptr)));
     all.push_back(c.createLabeledStatement(
         name("outer"),
         c.createWhileStatement(ref("w"), block(list<Statement>(c.createBreakStatement(name("outer")),
@@ -149,10 +150,12 @@ class CorpusBuilder {
         name("Color"), type("int", true),
         list<Enumerator>(c.createEnumerator(name("Red"), num("1")), c.createEnumerator(name("Green"), nullptr))));
     all.push_back(c.createVariableStatement(
-        c.createVariableDeclaration(list<VariableDeclarator>(c.createVariableDeclarator(name("v"), ref("w"))), types())));
+        c.createVariableDeclaration(list<VariableDeclarator>(c.createVariableDeclarator(name("v"), ref("w"))),
+                                    types())));
     all.push_back(c.createExternalStatement(list<ExternalDeclarator>(
         c.createExternalDeclarator(name("window"), nullptr), c.createExternalDeclarator(name("x"), num("4")))));
-    all.push_back(c.createImportStatement(c.createMemberExpression(MemberExpression::Dot, ref("System"), name("Time"))));
+    all.push_back(
+        c.createImportStatement(c.createMemberExpression(MemberExpression::Dot, ref("System"), name("Time"))));
     all.push_back(c.createExportStatement(ref("exported")));
     return all;
   }

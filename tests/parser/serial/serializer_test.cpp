@@ -299,7 +299,7 @@ TEST(SerializerErrors, ReaderReportsEachFault) {
       {"statement as type", Bytes(body).node(45).u64(0).node(7).str(),
        "Node kind 7 (BlockStatement) cannot stand in a type field of a syntax tree archive"},
       {"type as expression", Bytes(body).node(13).node(2).str(),
-       "Node kind 2 (IdentifierType) cannot stand in a expression field of a syntax tree archive"},
+       "Node kind 2 (IdentifierType) cannot stand in an expression field of a syntax tree archive"},
       {"statement as parameter", Bytes(body).node(37).u64(1).node(11).str(),
        "Node kind 11 (EmptyStatement) cannot stand in a parameter field of a syntax tree archive"},
   };
