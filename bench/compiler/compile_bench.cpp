@@ -14,7 +14,7 @@ namespace {
 std::string generatedProgram(int functions) {
   std::string text;
   for (int i = 0; i < functions; ++i) {
-    text += "function f" + std::to_string(i) + "(int a, int b) : int {\n  var int c = a * " + std::to_string(i) +
+    text += "int f" + std::to_string(i) + "(int a, int b) {\n  int c = a * " + std::to_string(i) +
             " + b;\n  if (c > 10) { return c - 1; }\n  return c;\n}\n";
   }
   return text;
