@@ -1,5 +1,8 @@
 #include "parser/keywords.h"
 
+#include <array>
+#include <vector>
+
 namespace kelv::parser {
 
 // Definition order matters: each union reads the sets defined above it.
@@ -55,30 +58,91 @@ const KeywordSet& keywords() {
   return words;
 }
 
+namespace {
+
+// The words of one set, found by length and first byte: the scanner and the parser ask these
+// questions for nearly every token, and most words are turned away without touching a string.
+class WordIndex {
+ public:
+  explicit WordIndex(const KeywordSet& words) {
+    for (const auto& word : words) add(word);
+  }
+  explicit WordIndex(const CodeMap& words) {
+    for (const auto& entry : words) add(entry.first);
+  }
+
+  bool contains(const std::string& word) const {
+    if (word.empty()) return hasEmpty_;
+    for (const auto& candidate : buckets_[slot(word)]) {
+      if (candidate == word) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::size_t slot(const std::string& word) {
+    return (word.size() * 31 + static_cast<unsigned char>(word[0])) % kBuckets;
+  }
+  void add(const std::string& word) {
+    if (word.empty()) {
+      hasEmpty_ = true;
+    } else {
+      buckets_[slot(word)].push_back(word);
+    }
+  }
+
+  static constexpr std::size_t kBuckets = 256;
+  std::array<std::vector<std::string>, kBuckets> buckets_;
+  bool hasEmpty_ = false;
+};
+
+}  // namespace
+
 bool isKeyword(const std::string& word) {
-  // Every keyword is 2 to 10 lower-case letters: most identifiers are ruled out without hashing.
+  // Every keyword is 2 to 10 lower-case letters: most identifiers are ruled out at once.
   if (word.size() < 2 || word.size() > 10 || word[0] < 'a' || word[0] > 'z') return false;
-  return keywords().count(word) != 0;
+  static const WordIndex index(keywords());
+  return index.contains(word);
 }
-bool isModifierKeyword(const std::string& word) { return modifierKeywords.count(word) != 0; }
-bool isTypeKeyword(const std::string& word) { return typeKeywords.count(word) != 0; }
-bool isTypeNameKeyword(const std::string& word) { return typeNameKeywords.count(word) != 0; }
-bool isTypeStartKeyword(const std::string& word) { return typeStartKeywords.count(word) != 0; }
-bool isSignednessKeyword(const std::string& word) { return signednessKeywords.count(word) != 0; }
-bool isFutureReservedWord(const std::string& word) { return futureReservedWords.count(word) != 0; }
+
+bool isModifierKeyword(const std::string& word) {
+  static const WordIndex index(modifierKeywords);
+  return index.contains(word);
+}
+
+bool isTypeKeyword(const std::string& word) {
+  static const WordIndex index(typeKeywords);
+  return index.contains(word);
+}
+
+bool isTypeNameKeyword(const std::string& word) {
+  static const WordIndex index(typeNameKeywords);
+  return index.contains(word);
+}
+
+bool isTypeStartKeyword(const std::string& word) {
+  static const WordIndex index(typeStartKeywords);
+  return index.contains(word);
+}
+
+bool isSignednessKeyword(const std::string& word) {
+  static const WordIndex index(signednessKeywords);
+  return index.contains(word);
+}
+
+bool isFutureReservedWord(const std::string& word) {
+  static const WordIndex index(futureReservedWords);
+  return index.contains(word);
+}
 
 bool isIntegralTypeName(const std::string& word) {
-  static const KeywordSet names = {"byte", "short", "int", "long"};
-  return names.count(word) != 0;
+  static const WordIndex index(KeywordSet{"byte", "short", "int", "long"});
+  return index.contains(word);
 }
 
 bool isAssignmentOperator(const std::string& text) {
-  static const KeywordSet texts = [] {
-    KeywordSet result;
-    for (const auto& entry : assignmentOperatorCodes) result.insert(entry.first);
-    return result;
-  }();
-  return texts.count(text) != 0;
+  static const WordIndex index(assignmentOperatorCodes);
+  return index.contains(text);
 }
 
 std::string canonicalIntegralTypeName(const std::string& name) {

@@ -1,11 +1,12 @@
 #include "parser/literal_nodes.h"
+#include "parser/token.h"
 
 namespace kelv::parser {
 
 Owned<Expression> createLiteralFromToken(const NodeCreator& creator, const Token& token) {
   switch (token.type) {
     case TokenType::BooleanLiteral:
-      return creator.createBooleanLiteral(token.value == "true");
+      return creator.createBooleanLiteral(textIs(token.value, "true"));
     case TokenType::NullLiteral:
       return creator.createNullLiteral();
     case TokenType::UndefinedLiteral:

@@ -1,5 +1,6 @@
 #include "parser/node_creator.h"
 #include "parser/operators.h"
+#include "parser/token.h"
 
 namespace kelv::parser {
 
@@ -73,7 +74,7 @@ Owned<LogicalExpression> NodeCreator::createLogicalExpression(std::uint32_t op, 
 Owned<Expression> NodeCreator::createBinaryOrLogicalExpression(const std::string& operatorText,
                                                                Owned<Expression> left,
                                                                Owned<Expression> right) const {
-  if (operatorText == "&&" || operatorText == "||")
+  if (textIs(operatorText, "&&") || textIs(operatorText, "||"))
     return createLogicalExpression(isNotLogicalAndText(operatorText), std::move(left), std::move(right));
   return createBinaryExpression(binaryOperatorFromText(operatorText), std::move(left), std::move(right));
 }

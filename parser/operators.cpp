@@ -5,6 +5,7 @@
 #include "parser/keywords.h"
 #include "parser/nodes_expressions.h"
 #include "parser/nodes_types.h"
+#include "parser/token.h"
 
 namespace kelv::parser {
 namespace {
@@ -37,8 +38,8 @@ std::uint32_t assignmentOperatorFromText(const std::string& text) {
 std::uint32_t unaryOperatorFromText(const std::string& text) {
   return codeOf(unaryOperatorCodes, text, UnaryExpression::Typeid);
 }
-std::uint32_t isNotLogicalAndText(const std::string& text) { return text == "&&" ? 0 : 1; }
-std::uint32_t isNotIncrementText(const std::string& text) { return text == "++" ? 0 : 1; }
+std::uint32_t isNotLogicalAndText(const std::string& text) { return textIs(text, "&&") ? 0 : 1; }
+std::uint32_t isNotIncrementText(const std::string& text) { return textIs(text, "++") ? 0 : 1; }
 
 const std::string& binaryOperatorText(std::uint32_t op) {
   static const TextByCode texts = invert(binaryOperatorCodes);

@@ -38,7 +38,12 @@ ContextGuard ParseContext::pushNamed(ContextKind kind, const std::string& name) 
   scopes.push_back({name, kind});
   declaredNames.insert(std::move(fullName));
   const auto dot = name.rfind('.');
-  declaredSimpleNames.insert(dot == std::string::npos ? name : name.substr(dot + 1));
+  const std::string simple = dot == std::string::npos ? name : name.substr(dot + 1);
+  if (declaredSimpleNames.insert(simple).second) {
+    const std::size_t bit = simpleNameBit(simple.data(), simple.size());
+    simpleNameBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    ++simpleNamesNoted_;
+  }
   return ContextGuard(this);
 }
 
@@ -76,8 +81,23 @@ std::string ParseContext::currentClassName() const {
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
+std::size_t ParseContext::simpleNameBit(const char* text, std::size_t size) {
+  if (size == 0) return 0;
+  const auto first = static_cast<unsigned char>(text[0]);
+  const auto last = static_cast<unsigned char>(text[size - 1]);
+  return (size * 131 + first * 31 + last) % (16 * 64);
+}
+
+bool ParseContext::maybeSimpleName(const char* text, std::size_t size) const {
+  if (simpleNamesNoted_ != declaredSimpleNames.size()) return true;
+  const std::size_t bit = simpleNameBit(text, size);
+  return (simpleNameBits_[bit / 64] >> (bit % 64)) & 1;
+}
+
 bool ParseContext::isKnownTypeName(const std::string& name) const {
   const auto dot = name.rfind('.');
+  const std::size_t simpleStart = dot == std::string::npos ? 0 : dot + 1;
+  if (!maybeSimpleName(name.data() + simpleStart, name.size() - simpleStart)) return false;
   const bool simpleKnown = dot == std::string::npos ? declaredSimpleNames.count(name) != 0
                                                     : declaredSimpleNames.count(name.substr(dot + 1)) != 0;
   if (!simpleKnown) return false;

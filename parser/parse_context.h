@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -122,6 +124,13 @@ class ParseContext {
  private:
   friend class ContextGuard;
   ContextKind top() const { return kinds.empty() ? ContextKind::Program : kinds.back(); }
+  // A filter over the simple names (false positives only): most identifiers asked about are no
+  // type, and this says so without hashing. It stands only while every simple name went
+  // through pushNamed.
+  static std::size_t simpleNameBit(const char* text, std::size_t size);
+  bool maybeSimpleName(const char* text, std::size_t size) const;
+  std::array<std::uint64_t, 16> simpleNameBits_{};
+  std::size_t simpleNamesNoted_ = 0;
   bool innermostBeforeFunction(ContextKind wanted) const;
   void pop();
 };

@@ -2,6 +2,8 @@
 // locations, tolerant recovery and the fork driver.
 #include "parser/parser.h"
 
+#include <cstring>
+
 #include "parser/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
@@ -23,8 +25,9 @@ Parser::Parser(std::shared_ptr<std::string> path, std::uint32_t options)
 Parser::~Parser() = default;
 
 std::unique_ptr<Program> Parser::parse(const std::string& source) {
-  // Malformed UTF-8 is refused here, before any token exists.
-  scanner = std::make_unique<Scanner>(source);
+  // Malformed UTF-8 is refused here, before any token exists. The scanner reads the text in
+  // place: it is only used while this call runs.
+  scanner = std::make_unique<Scanner>(source, Scanner::BorrowText{});
   context = ParseContext();
   tokensConsumed = 0;
   // Re-reading ambiguous statements may cost this many tokens before forks stop enumerating.
@@ -47,7 +50,7 @@ std::unique_ptr<Program> Parser::parseProgram() {
 OwnedList<Statement> Parser::parseProgramStatements() {
   OwnedList<Statement> statements;
   while (scanner->hasRemaining()) {
-    if (peek()->type == TokenType::EndOfInput) break;
+    if (scanner->peekToken(0).type == TokenType::EndOfInput) break;
     statements.push_back(parseStatementTolerant());
   }
   return statements;
@@ -106,23 +109,16 @@ TokenPtr Parser::consume() {
   return scanner->next();
 }
 
-bool Parser::atPunctuator(const char* text, std::uint64_t n) { return scanner->peekToken(n).isPunctuator(text); }
-bool Parser::atKeyword(const char* text, std::uint64_t n) { return scanner->peekToken(n).isKeyword(text); }
-bool Parser::atEnd() { return scanner->peekToken(0).type == TokenType::EndOfInput; }
 
 namespace {
 
-bool isRecoverableBracket(const std::string& text) {
-  static const char* const brackets[] = {".", ",", "{", "}", "[", "]", "(", ")", "/"};
-  for (const char* b : brackets) {
-    if (text == b) return true;
-  }
-  return false;
+bool isRecoverableBracket(const char* text, std::size_t size) {
+  return size == 1 && text[0] != '\0' && std::strchr(".,{}[]()/", text[0]) != nullptr;
 }
 
 }  // namespace
 
-void Parser::expect(TokenType type, const char* text) {
+void Parser::expect(TokenType type, TokenText text) {
   TokenPtr token = peek();
   if (token->is(type, text)) {
     consume();
@@ -132,13 +128,14 @@ void Parser::expect(TokenType type, const char* text) {
   if (!tolerant || expectRecoveries >= 2) throw error;
   ++expectRecoveries;
   errors.push_back(error);
-  if (type == TokenType::Punctuator && token->type == TokenType::Punctuator && isRecoverableBracket(text) &&
-      isRecoverableBracket(token->value)) {
+  if (type == TokenType::Punctuator && token->type == TokenType::Punctuator &&
+      isRecoverableBracket(text.data, text.size) &&
+      isRecoverableBracket(token->value.data(), token->value.size())) {
     consume();
   }
 }
 
-void Parser::expectKeyword(const char* text) {
+void Parser::expectKeyword(TokenText text) {
   TokenPtr token = consume();
   if (!token->isKeyword(text)) throwUnexpected(*token);
 }
@@ -155,7 +152,7 @@ void Parser::consumeSemicolon() {
   errors.push_back(error);
 }
 
-bool Parser::matchPunctuator(const char* text) {
+bool Parser::matchPunctuator(TokenText text) {
   if (!atPunctuator(text)) return false;
   consume();
   return true;
@@ -278,6 +275,8 @@ Expression* rightOf(Node& node) {
 // Operand chains can be long (a + b + ... + z): walk them with an explicit stack, children
 // before their parent.
 void Parser::fixBinaryRange(Node& root) {
+  // The common case, a single operator with a finished range, has nothing to fix.
+  if (!isBinaryLike(leftOf(root)) && !isBinaryLike(rightOf(root)) && root.endIndex != -1 && root.location) return;
   std::vector<std::pair<Node*, bool>> stack{{&root, false}};
   while (!stack.empty()) {
     auto [node, childrenDone] = stack.back();

@@ -97,12 +97,12 @@ class Parser {
 
   TokenPtr peek(std::uint64_t n = 0) { return scanner->lookahead(n); }
   TokenPtr consume();
-  bool atPunctuator(const char* text, std::uint64_t n = 0);
-  bool atKeyword(const char* text, std::uint64_t n = 0);
-  bool atEnd();
-  void expect(TokenType type, const char* text);
-  void expectPunctuator(const char* text) { expect(TokenType::Punctuator, text); }
-  void expectKeyword(const char* text);
+  bool atPunctuator(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isPunctuator(text); }
+  bool atKeyword(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isKeyword(text); }
+  bool atEnd() { return scanner->peekToken(0).type == TokenType::EndOfInput; }
+  void expect(TokenType type, TokenText text);
+  void expectPunctuator(TokenText text) { expect(TokenType::Punctuator, text); }
+  void expectKeyword(TokenText text);
   void consumeSemicolon();
 
   ParseError unexpectedTokenError(const Token& token) const;
@@ -283,7 +283,7 @@ class Parser {
   int scanGenericArguments(LookaheadResult& out, std::uint64_t i);
   int scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named);
   int scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix);
-  int scanReturnType(LookaheadResult& out, const char* keyword, std::uint64_t i);
+  int scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i);
   int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
   int scanGenericParameter(LookaheadResult& out, std::uint64_t i);
   std::uint64_t skipTypeSuffix(std::uint64_t i);
@@ -302,7 +302,7 @@ class Parser {
   bool isStatementEnd();
   bool isVarianceWord(std::uint64_t i);
   bool isModifierAt(std::uint64_t i);
-  bool matchPunctuator(const char* text);
+  bool matchPunctuator(TokenText text);
 
   // ---- casts and expression forks (parser_forks.cpp) ----
   Owned<Expression> parseCastExpression();

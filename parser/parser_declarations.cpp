@@ -58,7 +58,7 @@ Owned<Statement> Parser::parseStructure(bool isClass) {
     refuseAt(*peek(), isClass ? messages::kClassNotAllowed : messages::kInterfaceNotAllowed);
   }
   Marker marker = startNodeHere();
-  expectKeyword(isClass ? "class" : "interface");
+  expectKeyword(isClass ? TokenText("class") : TokenText("interface"));
   Owned<Identifier> name = parseIdentifier(false);
   Owned<GenericParameterList> genericParams = parseGenericParameters();
   OwnedList<Type> bases = parseBaseTypes();
@@ -296,7 +296,7 @@ Owned<Statement> Parser::parseImportOrExport(bool isImport) {
   }
   if (!isImport) checkCanHoldStatement("export");
   Marker marker = startNodeHere();
-  expectKeyword(isImport ? "import" : "export");
+  expectKeyword(isImport ? TokenText("import") : TokenText("export"));
   Marker nameMarker = startNodeHere();
   if (peek()->type != TokenType::Identifier) throwUnexpected(*peek());
   Owned<Expression> expression = parsePrimaryExpression();

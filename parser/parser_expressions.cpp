@@ -1,4 +1,6 @@
 // Comma, assignment, conditional, binary, unary and postfix expressions.
+#include <array>
+
 #include "parser/keywords.h"
 #include "parser/messages.h"
 #include "parser/operators.h"
@@ -27,13 +29,14 @@ Owned<Expression> Parser::parseAssignmentExpression() {
   DepthGuard nested = enterNested();
   Marker marker = startNodeHere();
   Owned<Expression> left = parseConditionalExpression();
-  const TokenPtr op = peek();
-  if (op->type != TokenType::Punctuator || !isAssignmentOperator(op->value)) return left;
+  const Token& op = scanner->peekToken(0);
+  if (op.type != TokenType::Punctuator || !isAssignmentOperator(op.value)) return left;
   if (!isAssignable(*left)) throwHere(messages::kInvalidLHSInAssignment);
+  const std::uint32_t code = assignmentOperatorFromText(op.value);
   consume();
   Owned<Expression> right = parseAssignmentExpression();
-  return ensureNodeLocation(marker, creator.createAssignmentExpression(assignmentOperatorFromText(op->value),
-                                                                       std::move(left), std::move(right)));
+  return ensureNodeLocation(marker,
+                            creator.createAssignmentExpression(code, std::move(left), std::move(right)));
 }
 
 Owned<Expression> Parser::parseConditionalExpression() {
@@ -67,20 +70,20 @@ int Parser::binaryPrecedence(const Token& token, bool allowIn) {
         default: return 0;
       }
     case 2:
-      if (v == "||") return 1;
-      if (v == "&&") return 2;
-      if (v == "in") return allowIn ? 6 : 0;
-      if (v == "==" || v == "!=") return 7;
-      if (v == "<=" || v == ">=") return 8;
-      if (v == "??") return 9;
-      if (v == "<<" || v == ">>") return 10;
+      if (textIs(v, "||")) return 1;
+      if (textIs(v, "&&")) return 2;
+      if (textIs(v, "in")) return allowIn ? 6 : 0;
+      if (textIs(v, "==") || textIs(v, "!=")) return 7;
+      if (textIs(v, "<=") || textIs(v, ">=")) return 8;
+      if (textIs(v, "??")) return 9;
+      if (textIs(v, "<<") || textIs(v, ">>")) return 10;
       return 0;
     case 3:
-      if (v == "===" || v == "!==") return 7;
-      if (v == ">>>") return 10;
+      if (textIs(v, "===") || textIs(v, "!==")) return 7;
+      if (textIs(v, ">>>")) return 10;
       return 0;
     default:
-      return v == "instanceof" ? 8 : 0;
+      return textIs(v, "instanceof") ? 8 : 0;
   }
 }
 
@@ -90,58 +93,67 @@ Owned<Expression> Parser::parseBinaryExpression() {
   BoolGuard in = context.setAllowIn(true);
 
   Owned<Expression> left = parseUnaryExpression();
-  int level = binaryPrecedence(*peek(), previousAllowIn);
+  int level = binaryPrecedence(scanner->peekToken(0), previousAllowIn);
   if (level == 0) return left;
 
-  OwnedList<Expression> operands;
-  std::vector<TokenPtr> operators;
-  std::vector<int> levels;
-  operands.push_back(std::move(left));
-  operators.push_back(consume());
-  levels.push_back(level);
-  operands.push_back(parseUnaryExpression());
+  // The operators on the stack have strictly rising precedence levels (1 to 12), so the stack
+  // never holds more than 12 of them: fixed arrays do.
+  constexpr std::size_t kMaxDepth = 16;
+  std::array<Owned<Expression>, kMaxDepth + 1> operands;
+  std::array<TokenPtr, kMaxDepth> operators;
+  std::array<int, kMaxDepth> levels{};
+  std::size_t depth = 0;  // operators on the stack; operands hold one more
+  operands[0] = std::move(left);
+  operators[0] = consume();
+  levels[0] = level;
+  operands[1] = parseUnaryExpression();
+  depth = 1;
 
   const auto reduce = [&] {
-    Owned<Expression> right = std::move(operands.back());
-    operands.pop_back();
-    Owned<Expression> lhs = std::move(operands.back());
-    operands.pop_back();
-    operands.push_back(creator.createBinaryOrLogicalExpression(operators.back()->value, std::move(lhs),
-                                                               std::move(right)));
-    operators.pop_back();
-    levels.pop_back();
+    Owned<Expression> right = std::move(operands[depth]);
+    Owned<Expression> lhs = std::move(operands[depth - 1]);
+    operands[depth - 1] = creator.createBinaryOrLogicalExpression(operators[depth - 1]->value, std::move(lhs),
+                                                                  std::move(right));
+    operators[depth - 1].reset();
+    --depth;
   };
 
-  while ((level = binaryPrecedence(*peek(), previousAllowIn)) > 0) {
-    while (operands.size() > 1 && !levels.empty() && level <= levels.back()) reduce();
-    operators.push_back(consume());
-    levels.push_back(level);
-    operands.push_back(parseUnaryExpression());
+  while ((level = binaryPrecedence(scanner->peekToken(0), previousAllowIn)) > 0) {
+    while (depth > 0 && level <= levels[depth - 1]) reduce();
+    operators[depth] = consume();
+    levels[depth] = level;
+    operands[depth + 1] = parseUnaryExpression();
+    ++depth;
   }
-  while (operands.size() > 1) reduce();
-  return ensureNodeLocation(marker, std::move(operands.front()));
+  while (depth > 0) reduce();
+  return ensureNodeLocation(marker, std::move(operands[0]));
 }
 
 Owned<Expression> Parser::parseUnaryExpression() {
   DepthGuard nested = enterNested();
-  const TokenPtr t = peek();
-  if (t->type != TokenType::Punctuator && t->type != TokenType::Keyword) return parsePostfixExpression();
+  const Token& t = scanner->peekToken(0);
+  if (t.type != TokenType::Punctuator && t.type != TokenType::Keyword) return parsePostfixExpression();
 
-  const std::string& v = t->value;
-  if (t->type == TokenType::Punctuator && (v == "++" || v == "--")) {
+  // The operator is read off the token before it is consumed: the token is not kept.
+  const std::string& v = t.value;
+  if (t.type == TokenType::Punctuator && (textIs(v, "++") || textIs(v, "--"))) {
+    const std::uint32_t notIncrement = isNotIncrementText(v);
     Marker marker = startNodeHere();
     consume();
     Owned<Expression> operand = parseUnaryExpression();
     if (!isAssignable(*operand)) throwHere(messages::kInvalidLHSInAssignment);
-    return ensureNodeLocation(marker, creator.createUpdateExpression(isNotIncrementText(v), std::move(operand), true));
+    return ensureNodeLocation(marker, creator.createUpdateExpression(notIncrement, std::move(operand), true));
   }
-  const bool unaryPunctuator = t->type == TokenType::Punctuator && (v == "+" || v == "-" || v == "~" || v == "!");
-  const bool unaryKeyword = t->type == TokenType::Keyword && (v == "delete" || v == "typeof" || v == "typeid");
+  const bool unaryPunctuator =
+      t.type == TokenType::Punctuator && (textIs(v, "+") || textIs(v, "-") || textIs(v, "~") || textIs(v, "!"));
+  const bool unaryKeyword =
+      t.type == TokenType::Keyword && (textIs(v, "delete") || textIs(v, "typeof") || textIs(v, "typeid"));
   if (unaryPunctuator || unaryKeyword) {
+    const std::uint32_t code = unaryOperatorFromText(v);
     Marker marker = startNodeHere();
     consume();
     Owned<Expression> operand = parseUnaryExpression();
-    return ensureNodeLocation(marker, creator.createUnaryExpression(unaryOperatorFromText(v), std::move(operand)));
+    return ensureNodeLocation(marker, creator.createUnaryExpression(code, std::move(operand)));
   }
 
   const Parenthesized cast = classifyParenthesized();
@@ -153,12 +165,12 @@ Owned<Expression> Parser::parseUnaryExpression() {
 Owned<Expression> Parser::parsePostfixExpression() {
   Marker marker = startNodeHere();
   Owned<Expression> operand = parseLeftHandSideExpression(false);
-  const TokenPtr t = peek();
-  if (t->type != TokenType::Punctuator || (t->value != "++" && t->value != "--")) return operand;
+  const Token& t = scanner->peekToken(0);
+  if (t.type != TokenType::Punctuator || (!textIs(t.value, "++") && !textIs(t.value, "--"))) return operand;
   if (!isAssignable(*operand)) throwHere(messages::kInvalidLHSInAssignment);
+  const std::uint32_t notIncrement = isNotIncrementText(t.value);
   consume();
-  return ensureNodeLocation(marker,
-                            creator.createUpdateExpression(isNotIncrementText(t->value), std::move(operand), false));
+  return ensureNodeLocation(marker, creator.createUpdateExpression(notIncrement, std::move(operand), false));
 }
 
 }  // namespace kelv::parser

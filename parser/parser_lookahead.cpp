@@ -1,5 +1,7 @@
 // Lookahead recognizers over buffered tokens (0 no, 1 maybe, 2 surely) and the predicates
 // built on them. Nothing here consumes a token.
+#include <cstring>
+
 #include "parser/keywords.h"
 #include "parser/parser.h"
 
@@ -15,6 +17,15 @@ bool isLiteralType(TokenType type) {
 bool isNameType(TokenType type) {
   return type == TokenType::BooleanLiteral || type == TokenType::Identifier || type == TokenType::Keyword ||
          type == TokenType::NullLiteral || type == TokenType::UndefinedLiteral;
+}
+
+// Whether a token after a plain name can carry a type on: a suffix, generic arguments, array
+// brackets, a parameter list or a member name. After any other token the recognizers stop at
+// the name, so the predicates below can answer without switching the scanner into type mode
+// (which drops and rescans buffered tokens). The first character of a punctuator is the same
+// in both modes.
+bool mayContinueTypeName(const Token& t) {
+  return t.type == TokenType::Punctuator && !t.value.empty() && std::strchr("?+<[](.", t.value[0]) != nullptr;
 }
 
 // Restores a parser field when it ends.
@@ -50,20 +61,21 @@ class LookaheadDepth {
 
 bool Parser::isTypeSuffixAt(std::uint64_t i) {
   const Token& t = scanner->peekToken(i);
-  return t.type == TokenType::Punctuator && (t.value == "?" || t.value == "+" || t.value == "?+" || t.value == "+?");
+  return t.type == TokenType::Punctuator &&
+         (textIs(t.value, "?") || textIs(t.value, "+") || textIs(t.value, "?+") || textIs(t.value, "+?"));
 }
 
 std::uint64_t Parser::skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
 
 int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix) {
-  const TokenPtr t = peek(i);
-  if (t->type == TokenType::Keyword && isSignednessKeyword(t->value)) {
-    const TokenPtr next = peek(i + 1);
-    checkIntegralAfterSignedness(*t, *next);
+  const Token& t = scanner->peekToken(i);
+  if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
+    const Token& next = scanner->peekToken(i + 1);
+    checkIntegralAfterSignedness(t, next);
     out.commit(i + 2);
     return 2;
   }
-  if (t->type == TokenType::Keyword && isTypeNameKeyword(t->value)) {
+  if (t.type == TokenType::Keyword && isTypeNameKeyword(t.value)) {
     out.commit(i + 1);
     return 2;
   }
@@ -74,12 +86,12 @@ int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::strin
 }
 
 int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix) {
-  const TokenPtr t = peek(token);
-  if (t->type != TokenType::Identifier) return 0;
-  if (prefix.empty() ? context.isKnownTypeName(t->value) : context.isKnownTypeName(prefix + t->value)) return 2;
-  const TokenPtr n = peek(next);
-  if (n->isPunctuator("<") || n->isPunctuator("+")) {
-    const int state = lookupChoice(*n);
+  const Token& t = scanner->peekToken(token);
+  if (t.type != TokenType::Identifier) return 0;
+  if (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value)) return 2;
+  const Token& n = scanner->peekToken(next);
+  if (n.isPunctuator("<") || n.isPunctuator("+")) {
+    const int state = lookupChoice(n);
     return state == 0 ? 1 : state;
   }
   return 1;
@@ -90,9 +102,9 @@ int Parser::scanArrayBrackets(LookaheadResult& out, std::uint64_t i) {
   std::uint64_t count = 0;
   bool outOfTurn = false;
   while (true) {
-    const TokenPtr t = peek(j);
-    const bool open = t->isPunctuator("[");
-    const bool close = t->isPunctuator("]");
+    const Token& t = scanner->peekToken(j);
+    const bool open = t.isPunctuator("[");
+    const bool close = t.isPunctuator("]");
     if (!open && !close) break;
     if (open != (count % 2 == 0)) outOfTurn = true;
     ++count;
@@ -158,12 +170,12 @@ int Parser::scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named
   while (true) {
     if (atPunctuator("...", j)) ++j;
     while (isModifierAt(j)) ++j;
-    const TokenPtr t = peek(j);
-    if (t->type == TokenType::Punctuator || isLiteralType(t->type)) return 0;
+    const Token& t = scanner->peekToken(j);
+    if (t.type == TokenType::Punctuator || isLiteralType(t.type)) return 0;
     const int code = scanType(inner, false, j, "");
     if (code == 0) return 0;
     if (code == 2) surely = true;
-    if (peek(j)->type == TokenType::Identifier) {
+    if (scanner->peekToken(j).type == TokenType::Identifier) {
       ++j;
       if (named) *named = true;
       if (atPunctuator("(", j)) {
@@ -244,11 +256,11 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
   return code == 2 || surely ? 2 : 1;
 }
 
-int Parser::scanReturnType(LookaheadResult& out, const char* keyword, std::uint64_t i) {
-  const TokenPtr t = peek(i);
-  if (t->type == TokenType::Identifier) return scanType(out, true, i, "");
-  if (t->type != TokenType::Keyword) return 0;
-  if (t->value == keyword) {
+int Parser::scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i) {
+  const Token& t = scanner->peekToken(i);
+  if (t.type == TokenType::Identifier) return scanType(out, true, i, "");
+  if (t.type != TokenType::Keyword) return 0;
+  if (t.is(TokenType::Keyword, keyword)) {
     out.commit(i + 1);
     return 2;
   }
@@ -285,7 +297,7 @@ int Parser::scanGenericParameters(LookaheadResult& out, std::uint64_t i) {
 }
 
 int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
-  if (peek(i)->type != TokenType::Identifier) return 0;
+  if (scanner->peekToken(i).type != TokenType::Identifier) return 0;
   std::uint64_t j = i + 1;
   LookaheadResult inner(j);
   if (!atPunctuator(":", j)) {
@@ -320,11 +332,11 @@ Parser::Parenthesized Parser::classifyParenthesized() {
   LookaheadResult result(e);
   const int code = scanType(result, false, 1, "");
   if (code == 0 || !atPunctuator(")", e)) return {};
-  const TokenPtr f = peek(e + 1);
-  if (f->isPunctuator("=") || f->isPunctuator(")") || f->isPunctuator(";")) return {};
-  if (f->type == TokenType::Identifier || isLiteralType(f->type) || f->isKeyword("new")) return {2, false};
+  const Token& f = scanner->peekToken(e + 1);
+  if (f.isPunctuator("=") || f.isPunctuator(")") || f.isPunctuator(";")) return {};
+  if (f.type == TokenType::Identifier || isLiteralType(f.type) || f.isKeyword("new")) return {2, false};
   if (code == 2) return {2, false};
-  if (f->isPunctuator("+") || f->isPunctuator("-")) return {1, true};
+  if (f.isPunctuator("+") || f.isPunctuator("-")) return {1, true};
   return {1, false};
 }
 
@@ -335,11 +347,11 @@ bool Parser::isGenericArgumentListAhead(bool newCallee) {
   const int code = scanGenericArguments(result, 0);
   if (code == 0) return false;
   if (code == 2 || newCallee) return true;
-  const TokenPtr after = peek(e);
-  if (after->type != TokenType::Punctuator) return false;
+  const Token& after = scanner->peekToken(e);
+  if (after.type != TokenType::Punctuator) return false;
   static const char* const ambiguous[] = {"(", "+", "-", "++", "--", "!", ">", ">>"};
   bool isAmbiguous = false;
-  for (const char* text : ambiguous) isAmbiguous = isAmbiguous || after->value == text;
+  for (const char* text : ambiguous) isAmbiguous = isAmbiguous || after.value == text;
   if (!isAmbiguous) return true;
   const int k = classifyTypeIdentifier(1, 0, "");
   if (k == 0 || k == 3) return false;
@@ -348,6 +360,10 @@ bool Parser::isGenericArgumentListAhead(bool newCallee) {
 }
 
 bool Parser::isFunctionExpressionAhead() {
+  if (scanner->peekToken(0).type == TokenType::Identifier) {
+    const Token& next = scanner->peekToken(1);
+    if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
+  }
   FlagGuard mode = scanner->setTypeMode(true);
   std::uint64_t e = 0;
   LookaheadResult result(e);
@@ -356,7 +372,7 @@ bool Parser::isFunctionExpressionAhead() {
   std::uint64_t p = 0;
   if (atPunctuator("(", e)) {
     p = e;
-  } else if (peek(e)->type == TokenType::Identifier && atPunctuator("(", e + 1)) {
+  } else if (scanner->peekToken(e).type == TokenType::Identifier && atPunctuator("(", e + 1)) {
     p = e + 1;
   } else {
     return false;
@@ -371,13 +387,17 @@ bool Parser::isFunctionExpressionAhead() {
 }
 
 bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
+  if (scanner->peekToken(i).type == TokenType::Identifier) {
+    const Token& next = scanner->peekToken(i + 1);
+    if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
+  }
   Restore<std::int64_t> ambiguous(firstAmbiguousTypeToken, -1);
   Restore<bool> strict(strictLookahead, forHeader ? true : strictLookahead);
   std::uint64_t e = i;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "var", i);
   if (code == 0) return false;
-  if (peek(e)->type != TokenType::Identifier) return false;
+  if (scanner->peekToken(e).type != TokenType::Identifier) return false;
   bool answer = forHeader;
   if (!forHeader) {
     std::uint64_t j = e + 1;
@@ -386,27 +406,32 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
         answer = true;
         break;
       }
-      if (atPunctuator(",", j) && peek(j + 1)->type == TokenType::Identifier) {
+      if (atPunctuator(",", j) && scanner->peekToken(j + 1).type == TokenType::Identifier) {
         j += 2;
         continue;
       }
       break;
     }
   }
-  if (answer && code == 1 && peek(i)->type == TokenType::Identifier && firstAmbiguousTypeToken != -1) {
+  if (answer && code == 1 && scanner->peekToken(i).type == TokenType::Identifier && firstAmbiguousTypeToken != -1) {
     registerChoice(*peek(static_cast<std::uint64_t>(firstAmbiguousTypeToken)));
   }
   return answer;
 }
 
 bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
+  if (scanner->peekToken(i).type == TokenType::Identifier) {
+    const Token& next = scanner->peekToken(i + 1);
+    if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
+  }
   FlagGuard mode = scanner->setTypeMode(true);
   std::uint64_t e = i;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", i);
   if (code == 0) return false;
-  const bool named = peek(e)->type == TokenType::Identifier && (atPunctuator("(", e + 1) || atPunctuator("<", e + 1));
-  if (!named && !isNameType(peek(e)->type)) return false;
+  const bool named = scanner->peekToken(e).type == TokenType::Identifier &&
+                     (atPunctuator("(", e + 1) || atPunctuator("<", e + 1));
+  if (!named && !isNameType(scanner->peekToken(e).type)) return false;
   std::uint64_t j = e + 1;
   LookaheadResult generics(j);
   scanGenericParameters(generics, j);
@@ -414,18 +439,18 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
   LookaheadResult list(end);
   const int p = scanParameterList(list, j, nullptr);
   if (p == 0) return named && code == 2;
-  const TokenPtr next = peek(end);
-  if (next->isPunctuator("{") || next->isKeyword("where")) return true;
-  if (next->isPunctuator(";") && context.isInClassOrInterface()) return true;
+  const Token& next = scanner->peekToken(end);
+  if (next.isPunctuator("{") || next.isKeyword("where")) return true;
+  if (next.isPunctuator(";") && context.isInClassOrInterface()) return true;
   if (!named) return false;
-  if (code != 2 && p != 2 && next->type != TokenType::EndOfInput) return false;
+  if (code != 2 && p != 2 && next.type != TokenType::EndOfInput) return false;
   return true;
 }
 
 bool Parser::isConstructorDeclarationAhead(std::uint64_t i) {
   if (!context.isInClass()) return false;
-  const TokenPtr t = peek(i);
-  if (t->type != TokenType::Identifier || t->value != context.currentClassName()) return false;
+  const Token& t = scanner->peekToken(i);
+  if (t.type != TokenType::Identifier || t.value != context.currentClassName()) return false;
   FlagGuard mode = scanner->setTypeMode(true);
   std::uint64_t end = i + 1;
   LookaheadResult list(end);
@@ -436,9 +461,9 @@ bool Parser::isConstructorDeclarationAhead(std::uint64_t i) {
 }
 
 bool Parser::isStatementEnd() {
-  const TokenPtr t = peek();
-  return t->type == TokenType::EndOfInput || t->isPunctuator(";") || t->isPunctuator("}") ||
-         scanner->tokenOnNewLine(*t);
+  const Token& t = scanner->peekToken(0);
+  return t.type == TokenType::EndOfInput || t.isPunctuator(";") || t.isPunctuator("}") ||
+         scanner->tokenOnNewLine(t);
 }
 
 bool Parser::isVarianceWord(std::uint64_t i) { return atKeyword("descend", i) || atKeyword("ascend", i); }

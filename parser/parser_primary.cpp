@@ -50,7 +50,7 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
       state = ChainState::Computed;
     } else if (atPunctuator(".") || atPunctuator("?.")) {
       const bool optional = atPunctuator("?.");
-      expectPunctuator(optional ? "?." : ".");
+      expectPunctuator(optional ? TokenText("?.") : TokenText("."));
       Owned<Expression> property = parseMemberName();
       expr = finishAt(marker, creator.createMemberExpression(optional ? MemberExpression::OptionalDot
                                                                       : MemberExpression::Dot,
@@ -108,10 +108,10 @@ Owned<Expression> Parser::parsePrimaryExpression() {
     return ensureNodeLocation(marker, literalFromToken(*t));
   }
   if (t->type == TokenType::Keyword) {
-    if (t->value == "this" || t->value == "super") {
+    if (textIs(t->value, "this") || textIs(t->value, "super")) {
       Marker marker = startNodeHere();
       consume();
-      if (t->value == "this") return ensureNodeLocation(marker, creator.createThisExpression());
+      if (textIs(t->value, "this")) return ensureNodeLocation(marker, creator.createThisExpression());
       return ensureNodeLocation(marker, creator.createSuperExpression());
     }
     if (isModifierAt(0)) return parseExpressionModifiers();
@@ -135,10 +135,10 @@ Owned<Expression> Parser::parsePrimaryExpression() {
       }
     }
     if (functionStart) return parseFunctionExpression();
-    if (t->value == "import") {
+    if (textIs(t->value, "import")) {
       refuseAt(*t, formatMessage(messages::kTopLevelOnly, "import"));
     }
-    if (t->value == "external") {
+    if (textIs(t->value, "external")) {
       refuseAt(*t, formatMessage(messages::kTopLevelOrModuleOnly, "external"));
     }
     if (typeRecognized) return parseFunctionExpression();

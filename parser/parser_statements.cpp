@@ -12,9 +12,9 @@ Owned<Statement> Parser::parseStatement() {
   TokenPtr t = peek();
   if (t->type == TokenType::EndOfInput) throwUnexpected(*t);
   if (t->type == TokenType::Punctuator) {
-    if (t->value == "(") return parseExpressionStatement();
-    if (t->value == ";") return parseEmptyStatement();
-    if (t->value == "{") return parseBlock();
+    if (textIs(t->value, "(")) return parseExpressionStatement();
+    if (textIs(t->value, ";")) return parseEmptyStatement();
+    if (textIs(t->value, "{")) return parseBlock();
   }
   if (t->type == TokenType::DocComment) return parseDocComment();
 
@@ -24,33 +24,33 @@ Owned<Statement> Parser::parseStatement() {
 
   if (t->type == TokenType::Keyword) {
     const std::string& word = t->value;
-    if (word == "break") return parseBreakStatement();
-    if (word == "continue") return parseContinueStatement();
-    if (word == "debugger") return parseDebuggerStatement();
-    if (word == "do") return parseDoWhileStatement();
-    if (word == "for" || word == "foreach") return parseForStatement();
-    if (word == "if") return parseIfStatement();
-    if (word == "return") return parseReturnStatement();
-    if (word == "switch") return parseSwitchStatement();
-    if (word == "throw") return parseThrowStatement();
-    if (word == "try") return parseTryStatement();
-    if (word == "while") return parseWhileStatement();
-    if (word == "with") return parseWithStatement();
-    if (word == "var") return parseVariableStatement();
-    if (word == "module") return parseModuleDeclaration();
-    if (word == "enum") return parseEnumDeclaration();
-    if (word == "interface") return parseInterfaceDeclaration();
-    if (word == "class") return parseClassDeclaration();
-    if ((word == "import" || word == "export") && !context.isInClass()) {
-      return word == "import" ? parseImportStatement() : parseExportStatement();
+    if (textIs(word, "break")) return parseBreakStatement();
+    if (textIs(word, "continue")) return parseContinueStatement();
+    if (textIs(word, "debugger")) return parseDebuggerStatement();
+    if (textIs(word, "do")) return parseDoWhileStatement();
+    if (textIs(word, "for") || textIs(word, "foreach")) return parseForStatement();
+    if (textIs(word, "if")) return parseIfStatement();
+    if (textIs(word, "return")) return parseReturnStatement();
+    if (textIs(word, "switch")) return parseSwitchStatement();
+    if (textIs(word, "throw")) return parseThrowStatement();
+    if (textIs(word, "try")) return parseTryStatement();
+    if (textIs(word, "while")) return parseWhileStatement();
+    if (textIs(word, "with")) return parseWithStatement();
+    if (textIs(word, "var")) return parseVariableStatement();
+    if (textIs(word, "module")) return parseModuleDeclaration();
+    if (textIs(word, "enum")) return parseEnumDeclaration();
+    if (textIs(word, "interface")) return parseInterfaceDeclaration();
+    if (textIs(word, "class")) return parseClassDeclaration();
+    if ((textIs(word, "import") || textIs(word, "export")) && !context.isInClass()) {
+      return textIs(word, "import") ? parseImportStatement() : parseExportStatement();
     }
-    if (word == "external" && !atPunctuator("(", 1) && !atPunctuator("(", 2)) return parseExternalStatement();
+    if (textIs(word, "external") && !atPunctuator("(", 1) && !atPunctuator("(", 2)) return parseExternalStatement();
     if (isModifierKeyword(word)) return parseStatementModifiers();
     if (context.isInInterface()) return parseFunctionDeclaration(2);
     if (isTypeStartKeyword(word)) {
       if (isFunctionDeclarationAhead(0)) return parseFunctionDeclaration(0);
       // "external" with "(" only as its third token is no declaration.
-      if (!(word == "external" && !atPunctuator("(", 1))) return parseVariableStatement();
+      if (!(textIs(word, "external") && !atPunctuator("(", 1))) return parseVariableStatement();
     }
   }
 
@@ -199,7 +199,7 @@ Owned<Statement> Parser::parseBreakOrContinue(bool isBreak) {
   const char* keyword = isBreak ? "break" : "continue";
   checkCanHoldStatement(keyword);
   Marker marker = startNodeHere();
-  expectKeyword(keyword);
+  expectKeyword(TokenText::of(keyword));
   const auto checkPlace = [&] {
     const bool allowed = isBreak ? (context.isInLoop() || context.isInSwitch()) : context.isInLoop();
     if (!allowed) throwHere(isBreak ? messages::kIllegalBreak : messages::kIllegalContinue);
@@ -214,7 +214,7 @@ Owned<Statement> Parser::parseBreakOrContinue(bool isBreak) {
     checkPlace();
     return make(nullptr);
   }
-  if (peek()->type == TokenType::Identifier) {
+  if (scanner->peekToken(0).type == TokenType::Identifier) {
     Owned<Identifier> label = parseIdentifier(true);
     if (!context.hasLabel(label->name)) throwHere(formatMessage(messages::kUnknownLabel, label->name));
     consumeSemicolon();
@@ -242,7 +242,7 @@ Owned<Statement> Parser::parseForStatement() {
   checkCanHoldStatement(foreach ? "foreach" : "for");
   Marker marker = startNodeHere();
   TokenPtr keyword = peek();
-  expectKeyword(foreach ? "foreach" : "for");
+  expectKeyword(foreach ? TokenText("foreach") : TokenText("for"));
   expectPunctuator("(");
 
   Owned<Statement> init;

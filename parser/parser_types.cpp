@@ -27,7 +27,7 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
   std::uint32_t variance = 0;
   if (atKeyword("descend") || atKeyword("ascend")) {
     varianceToken = consume();
-    variance = varianceToken->value == "descend" ? 1 : 2;
+    variance = textIs(varianceToken->value, "descend") ? 1 : 2;
   }
   const auto reportPendingVariance = [&] {
     if (!varianceToken) return;
@@ -110,7 +110,7 @@ Owned<Type> Parser::parseBaseType(TypeContext typeContext, BaseTypeFlags& flags)
   std::string name;
   if (token->type == TokenType::Identifier) {
     name = word;
-  } else if (word == "var") {
+  } else if (textIs(word, "var")) {
     if (typeContext != TypeContext::Variable) throwUnexpected(*token);
     flags.isVar = true;
     name = "external";
@@ -118,13 +118,13 @@ Owned<Type> Parser::parseBaseType(TypeContext typeContext, BaseTypeFlags& flags)
     name = parseSignedIntegralName(*token);
   } else if (isTypeKeyword(word)) {
     name = word;
-  } else if (word == "external") {
+  } else if (textIs(word, "external")) {
     const bool allowed = typeContext == TypeContext::Parameter || typeContext == TypeContext::GenericArgument ||
                          typeContext == TypeContext::Cast;
     if (!allowed) throw scanner->makeErrorAtToken(*token, messages::kExternalMisused);
     flags.isExternal = true;
     name = "external";
-  } else if (word == "function") {
+  } else if (textIs(word, "function")) {
     flags.isFunction = true;
     name = "external";
   } else {
@@ -174,9 +174,9 @@ std::uint32_t Parser::parseArrayDimensions(const BaseTypeFlags& flags) {
 int Parser::peekTypeSuffix() {
   const TokenPtr t = peek();
   if (t->type != TokenType::Punctuator) return 0;
-  if (t->value == "?") return 1;
-  if (t->value == "+") return 2;
-  if (t->value == "?+" || t->value == "+?") return 3;
+  if (textIs(t->value, "?")) return 1;
+  if (textIs(t->value, "+")) return 2;
+  if (textIs(t->value, "?+") || textIs(t->value, "+?")) return 3;
   return 0;
 }
 
@@ -209,7 +209,7 @@ Owned<Type> Parser::parseCallbackType(Owned<Type> returnType, Marker& marker) {
         variadic.push_back(index);
       }
       params.push_back(parseType(TypeContext::Parameter));
-      names.push_back(peek()->type == TokenType::Identifier ? parseIdentifier(false) : nullptr);
+      names.push_back(scanner->peekToken(0).type == TokenType::Identifier ? parseIdentifier(false) : nullptr);
       if (!atPunctuator(",")) break;
       consume();
     }

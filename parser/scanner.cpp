@@ -1,5 +1,6 @@
 #include "parser/scanner.h"
 
+#include <array>
 #include <cstring>
 #include <utf8.h>
 
@@ -31,25 +32,35 @@ void FlagGuard::release() {
   scanner_ = nullptr;
 }
 
-Scanner::Scanner(const std::string& source) {
-  loadSource(source);
-  line_ = text_.empty() ? 0 : 1;
-  lineStart_ = 0;
+Scanner::Scanner(const std::string& source) : ownText_(source) {
+  loadSource(ownText_.data(), ownText_.data() + ownText_.size());
 }
 
-void Scanner::loadSource(const std::string& source) {
-  text_ = source;
-  const char* begin = text_.data();
-  const char* end = begin + text_.size();
-  if (utf8::find_invalid(begin, end) != end) {
-    throw ParseError(messages::kInvalidEncoding, -1, -1, -1);
+Scanner::Scanner(const std::string& source, BorrowText) { loadSource(source.data(), source.data() + source.size()); }
+
+void Scanner::loadSource(const char* begin, const char* end) {
+  // Source text is mostly ASCII: skip that part eight bytes at a time, then validate and count
+  // the rest.
+  const char* p = begin;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & kHighBits) break;
+    p += 8;
   }
-  std::int64_t count = 0;
-  for (const char* p = begin; p != end; ++p) {
-    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
+  while (p != end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  std::int64_t count = p - begin;
+  if (p != end) {
+    if (utf8::find_invalid(p, end) != end) throw ParseError(messages::kInvalidEncoding, -1, -1, -1);
+    for (; p != end; ++p) {
+      if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) ++count;
+    }
   }
   cursor_ = SourceCursor{begin, end, 0, count};
   current_ = decodeAt(cursor_.pos);
+  line_ = begin == end ? 0 : 1;
+  lineStart_ = 0;
 }
 
 // ---- characters ----------------------------------------------------------------------------
@@ -61,8 +72,7 @@ std::uint32_t Scanner::decodeAt(const char* pos) const {
   return utf8::unchecked::peek_next(pos);
 }
 
-std::uint32_t Scanner::nextChar() {
-  if (atEnd()) return 0;
+std::uint32_t Scanner::nextWideChar() {
   const std::uint32_t c = current_;
   const auto byte = static_cast<unsigned char>(*cursor_.pos);
   if (byte < 0x80) {
@@ -120,6 +130,16 @@ void Scanner::finishLineBreak(std::uint32_t c) {
 
 namespace {
 
+// isIdentifierPart over ASCII, without the call.
+constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
+  std::array<bool, 128> part{};
+  for (int c = 'a'; c <= 'z'; ++c) part[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) part[c] = true;
+  for (int c = '0'; c <= '9'; ++c) part[c] = true;
+  part['$'] = part['_'] = part['\\'] = true;
+  return part;
+}();
+
 // ASCII membership; code points above 127 never match (strchr would truncate them).
 bool oneOf(std::uint32_t c, const char* set) { return c != 0 && c < 128 && std::strchr(set, static_cast<int>(c)); }
 
@@ -163,25 +183,61 @@ void Scanner::restoreState(const State& state) {
   line_ = state.line;
   lineStart_ = state.lineStart;
   typeMode_ = state.typeMode;
-  buffer_.clear();
+  dropBuffered(0);
+}
+
+void Scanner::dropBuffered(std::size_t n) {
+  for (std::size_t i = head_ + n; i < buffer_.size(); ++i) retireToken(std::move(buffer_[i]));
+  buffer_.resize(head_ + n);
+  if (buffer_.size() == head_) {
+    buffer_.clear();
+    head_ = 0;
+  }
+}
+
+TokenPtr Scanner::obtainToken() {
+  while (spareCount_ > 0) {
+    TokenPtr& oldest = spare_[spareHead_];
+    spareHead_ = (spareHead_ + 1) % spare_.size();
+    --spareCount_;
+    TokenPtr token = std::move(oldest);
+    if (token.use_count() != 1) continue;  // still held by the parser: let it go
+    token->raw.clear();
+    token->value.clear();
+    token->number.clear();
+    token->suffix.clear();
+    return token;
+  }
+  return std::make_shared<Token>();
+}
+
+void Scanner::retireToken(TokenPtr&& token) {
+  if (!token) return;
+  if (spareCount_ == spare_.size()) {
+    spare_[spareHead_].reset();
+    spareHead_ = (spareHead_ + 1) % spare_.size();
+    --spareCount_;
+  }
+  spare_[(spareHead_ + spareCount_) % spare_.size()] = std::move(token);
+  ++spareCount_;
 }
 
 void Scanner::flagChanged(const bool* flag) {
   if (flag != &typeMode_) {
-    buffer_.clear();
+    dropBuffered(0);
     return;
   }
   // Only punctuators scan differently in the two modes: the buffer stays valid up to the first
   // one that would. Going into type mode these are the combined operators ("==", ">>", "<=",
   // ...); going out of it, a one-character operator that combines with the character after it.
   std::size_t keep = 0;
-  for (; keep < buffer_.size(); ++keep) {
-    const Token& token = *buffer_[keep];
+  for (; keep < buffered(); ++keep) {
+    const Token& token = *buffer_[head_ + keep];
     if (token.type != TokenType::Punctuator) continue;
     const std::string& v = token.value;
     bool dependent = false;
     if (typeMode_) {
-      dependent = v.size() >= 2 && (v.back() == '=' || v == "<<" || v == ">>" || v == ">>>");
+      dependent = v.size() >= 2 && (v.back() == '=' || textIs(v, "<<") || textIs(v, ">>") || textIs(v, ">>>"));
     } else if (v.size() == 1) {
       const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
       dependent = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
@@ -189,7 +245,7 @@ void Scanner::flagChanged(const bool* flag) {
     }
     if (dependent) break;
   }
-  buffer_.resize(keep);
+  dropBuffered(keep);
 }
 
 FlagGuard Scanner::setTypeMode(bool on) {
@@ -205,7 +261,7 @@ FlagGuard Scanner::setKeepDocComments(bool on) {
   const bool previous = keepDocComments_;
   if (previous != on) {
     keepDocComments_ = on;
-    buffer_.clear();
+    dropBuffered(0);
   }
   return FlagGuard(previous, &keepDocComments_, this);
 }
@@ -213,14 +269,14 @@ FlagGuard Scanner::setKeepDocComments(bool on) {
 // ---- tokens --------------------------------------------------------------------------------
 
 TokenPtr Scanner::scanAhead(std::uint64_t n) {
-  if (buffer_.size() > n) return buffer_[n];
-  if (!buffer_.empty() && buffer_.back()->type == TokenType::EndOfInput) return buffer_.back();
+  if (buffered() > n) return buffer_[head_ + n];
+  if (buffered() > 0 && lastBuffered().type == TokenType::EndOfInput) return buffer_.back();
 
   const SourceCursor savedCursor = cursor_;
   const std::uint64_t savedLine = line_;
   const std::uint64_t savedLineStart = lineStart_;
-  if (!buffer_.empty()) {
-    const Token& last = *buffer_.back();
+  if (buffered() > 0) {
+    const Token& last = lastBuffered();
     setCursor(last.end);
     line_ = last.line;
     lineStart_ = last.lineStart;
@@ -239,21 +295,30 @@ TokenPtr Scanner::scanAhead(std::uint64_t n) {
 
   do {
     buffer_.push_back(scanToken());
-  } while (buffer_.back()->type != TokenType::EndOfInput && buffer_.size() <= n);
-  return buffer_.size() > n ? buffer_[n] : buffer_.back();
+  } while (lastBuffered().type != TokenType::EndOfInput && buffered() <= n);
+  return buffered() > n ? buffer_[head_ + n] : buffer_.back();
 }
 
 TokenPtr Scanner::next() {
   TokenPtr token = lookahead(0);
-  buffer_.pop_front();
+  retireToken(std::move(buffer_[head_]));
+  ++head_;
+  if (head_ == buffer_.size()) {
+    buffer_.clear();
+    head_ = 0;
+  } else if (head_ >= 32 && head_ * 2 >= buffer_.size()) {
+    // A buffer that never runs empty is compacted now and then.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
   setCursor(token->end);
   line_ = token->line;
   lineStart_ = token->lineStart;
   return token;
 }
 
-TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) const {
-  auto token = std::make_shared<Token>();
+TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
+  TokenPtr token = obtainToken();
   token->type = type;
   token->line = line_;
   token->lineStart = lineStart_;
@@ -281,11 +346,29 @@ TokenPtr Scanner::scanToken() {
   return scanPunctuator();
 }
 
-void Scanner::skipComment() {
+void Scanner::skipBlanksAndComments() {
   bool inLine = false;
   bool inBlock = false;
   while (!atEnd()) {
     const std::uint32_t c = current_;
+    // Indentation, line feeds and plain comment text take the short ways.
+    if (!inLine && !inBlock) {
+      // Any other visible ASCII character but '/' and '<' starts a token.
+      if (c > ' ' && c < 0x80 && c != '/' && c != '<') return;
+      if (c == ' ' || c == '\t') {
+        nextChar();
+        continue;
+      }
+      if (c == '\n') {
+        nextChar();
+        newLine();
+        continue;
+      }
+    } else if (c < 0x80 && c != '\n' && c != '\r' && c != '*') {
+      nextChar();
+      if (inBlock && atEnd()) throwIllegal();
+      continue;
+    }
     if (inLine) {
       nextChar();
       if (isLineTerminator(static_cast<std::int32_t>(c))) {
@@ -341,8 +424,10 @@ TokenPtr Scanner::scanIdentifier() {
   } else {
     nextChar();
     bool escaped = false;
-    while (!atEnd() && isIdentifierPart(static_cast<std::int32_t>(current_))) {
-      if (current_ == '\\') {
+    while (!atEnd()) {
+      const std::uint32_t c = current_;
+      if (c < 0x80 ? !kAsciiIdentifierPart[c] : !isIdentifierPart(static_cast<std::int32_t>(c))) break;
+      if (c == '\\') {
         escaped = true;
         break;
       }
@@ -359,11 +444,11 @@ TokenPtr Scanner::scanIdentifier() {
   if (name.size() > 1) {
     if (isKeyword(name)) {
       type = TokenType::Keyword;
-    } else if (name == "null") {
+    } else if (textIs(name, "null")) {
       type = TokenType::NullLiteral;
-    } else if (name == "undefined") {
+    } else if (textIs(name, "undefined")) {
       type = TokenType::UndefinedLiteral;
-    } else if (name == "true" || name == "false") {
+    } else if (textIs(name, "true") || textIs(name, "false")) {
       type = TokenType::BooleanLiteral;
     }
   }

@@ -1,8 +1,9 @@
 #pragma once
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "parser/parse_error.h"
 #include "parser/token.h"
@@ -51,18 +52,28 @@ class Scanner {
     bool operator!=(const State& other) const { return !(*this == other); }
   };
 
+  // Asks a scanner to read the caller's text in place, which must then outlive the scanner.
+  struct BorrowText {};
+
   // Throws ParseError "Invalid file encoding. 'UTF-8' is expected" (no position) for malformed text.
   explicit Scanner(const std::string& source);
+  Scanner(const std::string& source, BorrowText);
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
   // Tokens.
-  TokenPtr lookahead(std::uint64_t n) { return buffer_.size() > n ? buffer_[n] : scanAhead(n); }
-  // The same token by reference, valid until the lookahead buffer next changes.
-  const Token& peekToken(std::uint64_t n) { return buffer_.size() > n ? *buffer_[n] : *scanAhead(n); }
+  TokenPtr lookahead(std::uint64_t n) { return buffered() > n ? buffer_[head_ + n] : scanAhead(n); }
+  // The same token by reference, valid while the token stays in the lookahead buffer.
+  const Token& peekToken(std::uint64_t n) { return buffered() > n ? *buffer_[head_ + n] : *scanAhead(n); }
   TokenPtr next();
-  void skipComment();
-  void clearLookahead() { buffer_.clear(); }
+  // Skips blanks, line breaks and comments. Called at nearly every node start, mostly where a
+  // token begins right away: that case returns at once.
+  void skipComment() {
+    const std::uint32_t c = current_;
+    if (c > ' ' && c < 0x80 && c != '/' && c != '<') return;
+    skipBlanksAndComments();
+  }
+  void clearLookahead() { dropBuffered(0); }
   bool tokenOnNewLine(const Token& token) const { return line_ < token.line; }
   std::shared_ptr<RegExpToken> scanRegExp();
 
@@ -92,14 +103,29 @@ class Scanner {
  private:
   friend class FlagGuard;
 
-  void loadSource(const std::string& source);
+  void loadSource(const char* begin, const char* end);
+  void skipBlanksAndComments();
   // Drops the buffered tokens that a change of the flag could make scan differently.
   void flagChanged(const bool* flag);
 
   // Character level; `current_` is kept up to date (0 at the end).
   std::uint32_t decodeAt(const char* pos) const;
   bool atEnd() const { return cursor_.pos == cursor_.end; }
-  std::uint32_t nextChar();
+  std::uint32_t nextChar() {
+    if (atEnd()) return 0;
+    const std::uint32_t c = current_;
+    if (c < 0x80) {
+      // One byte, one code point, one UTF-16 unit.
+      ++cursor_.pos;
+      ++cursor_.index;
+      --cursor_.remaining;
+      current_ = cursor_.pos == cursor_.end ? 0 : static_cast<unsigned char>(*cursor_.pos);
+      if (current_ >= 0x80) current_ = decodeAt(cursor_.pos);
+      return c;
+    }
+    return nextWideChar();
+  }
+  std::uint32_t nextWideChar();
   std::uint32_t peekChar(std::int64_t n) const;
   void skipChars(std::int64_t n);
   void setCursor(const SourceCursor& cursor);
@@ -110,9 +136,18 @@ class Scanner {
   void newLine();
   [[noreturn]] void throwIllegal() const;
 
+  // The lookahead buffer holds buffer_[head_] onwards.
+  std::size_t buffered() const { return buffer_.size() - head_; }
+  const Token& lastBuffered() const { return *buffer_.back(); }
+  // Drops all buffered tokens from the n-th on.
+  void dropBuffered(std::size_t n);
+  // A token to fill: a retired one that nobody holds any more, or a new one.
+  TokenPtr obtainToken();
+  void retireToken(TokenPtr&& token);
+
   TokenPtr scanAhead(std::uint64_t n);
   TokenPtr scanToken();
-  TokenPtr makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) const;
+  TokenPtr makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart);
   TokenPtr scanPunctuator();
   TokenPtr scanIdentifier();
   std::string getEscapedIdentifier();
@@ -129,12 +164,18 @@ class Scanner {
   void validateRegExpFlags(const std::string& flags) const;
   [[noreturn]] void throwUnexpectedNumber(const Position& start) const;
 
-  std::string text_;
+  std::string ownText_;  // the text, unless borrowed
   SourceCursor cursor_;
   std::uint32_t current_ = 0;
   std::uint64_t line_ = 0;
   std::uint64_t lineStart_ = 0;
-  std::deque<TokenPtr> buffer_;
+  std::vector<TokenPtr> buffer_;
+  std::size_t head_ = 0;
+  // Tokens that left the buffer, oldest first from spareHead_; one no longer held elsewhere is
+  // refilled instead of allocating.
+  std::array<TokenPtr, 32> spare_;
+  std::size_t spareHead_ = 0;
+  std::size_t spareCount_ = 0;
   bool typeMode_ = false;
   bool keepDocComments_ = false;
   // Where the token being scanned begins (for the tokens that span lines).

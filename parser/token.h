@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,26 @@ enum class TokenType : std::uint32_t {
   DocComment = 10,
 };
 
+// A text a token is compared with. Built from a literal, its length is known where it is
+// written, so a comparison is a length check and a few byte compares.
+struct TokenText {
+  template <std::size_t N>
+  constexpr TokenText(const char (&literal)[N]) : data(literal), size(N - 1) {}  // NOLINT: implicit on purpose
+  static TokenText of(const char* text) { return TokenText(text, std::strlen(text)); }
+
+  const char* data;
+  std::size_t size;
+
+ private:
+  constexpr TokenText(const char* text, std::size_t length) : data(text), size(length) {}
+};
+
+// Whether a string holds exactly the literal; no strlen, and a length check first.
+template <std::size_t N>
+inline bool textIs(const std::string& text, const char (&literal)[N]) {
+  return text.size() == N - 1 && std::memcmp(text.data(), literal, N - 1) == 0;
+}
+
 struct Token {
   TokenType type = TokenType::BooleanLiteral;
   std::string raw;     // source form of strings, chars and doc comments
@@ -45,9 +67,11 @@ struct Token {
   // counted from it, also for tokens that span lines.
   std::uint64_t startLineStart = 0;
 
-  bool is(TokenType t, const char* text) const { return type == t && value == text; }
-  bool isPunctuator(const char* text) const { return is(TokenType::Punctuator, text); }
-  bool isKeyword(const char* text) const { return is(TokenType::Keyword, text); }
+  bool is(TokenType t, TokenText text) const {
+    return type == t && value.size() == text.size && std::memcmp(value.data(), text.data, text.size) == 0;
+  }
+  bool isPunctuator(TokenText text) const { return is(TokenType::Punctuator, text); }
+  bool isKeyword(TokenText text) const { return is(TokenType::Keyword, text); }
 };
 
 using TokenPtr = std::shared_ptr<Token>;

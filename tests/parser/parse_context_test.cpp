@@ -51,6 +51,21 @@ TEST(ParseContext, NamedScopesAndKnownTypes) {
   }
 }
 
+TEST(ParseContext, KnownTypesAmongSimilarNames) {
+  ParseContext c;
+  auto program = c.push(ContextKind::Program);
+  auto widget = c.pushNamed(ContextKind::Class, "Widget");
+  EXPECT_TRUE(c.isKnownTypeName("Widget"));
+  // Same length, first and last letter: told apart all the same.
+  EXPECT_FALSE(c.isKnownTypeName("Wodget"));
+  EXPECT_FALSE(c.isKnownTypeName("Widge"));
+  EXPECT_FALSE(c.isKnownTypeName(""));
+  // Names put into the public sets directly count too.
+  c.declaredSimpleNames.insert("Gadget");
+  c.declaredNames.insert("Gadget");
+  EXPECT_TRUE(c.isKnownTypeName("Gadget"));
+}
+
 TEST(ParseContext, LabelsAndSwitches) {
   ParseContext c;
   {

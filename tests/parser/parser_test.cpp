@@ -51,6 +51,9 @@ TEST(Parser, Expressions) {
       {"x instanceof Y;", "(x instanceof Y);"},
       {"a >>> b >> c << d;", "(((a >>> b) >> c) << d);"},
       {"a !== b === c != d == e;", "((((a !== b) === c) != d) == e);"},
+      // Every precedence level once, rising, then falling back: the deepest operator stack.
+      {"a || b && c | d ^ e & f == g < h ?? i << j + k * l - m;",
+       "(a || (b && (c | (d ^ (e & (f == (g < (h ?? (i << ((j + (k * l)) - m))))))))));"},
   });
 }
 

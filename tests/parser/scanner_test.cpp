@@ -170,6 +170,31 @@ TEST(Scanner, InvalidEncoding) {
   EXPECT_EQ(values("\xEF\xBB\xBFx"), std::vector<std::string>{"x"});
 }
 
+TEST(Scanner, HeldTokensSurviveLaterScanning) {
+  // Tokens that leave the buffer are refilled once nobody holds them: one that is still held
+  // must keep its contents while many more are scanned, also across mode switches.
+  std::string source = "first";
+  for (int i = 0; i < 300; ++i) source += " x" + std::to_string(i) + " , \"s\" ";
+  Scanner scanner(source);
+  const TokenPtr first = scanner.next();
+  const TokenPtr lookedAt = scanner.lookahead(1);
+  std::vector<TokenPtr> kept;
+  for (int i = 0; i < 900; ++i) {
+    auto mode = scanner.setTypeMode(i % 3 == 0);
+    TokenPtr token = scanner.next();
+    if (i % 7 == 0) kept.push_back(token);
+  }
+  EXPECT_EQ(first->value, "first");
+  EXPECT_EQ(first->type, TokenType::Identifier);
+  EXPECT_EQ(first->start.index, 0u);
+  EXPECT_EQ(lookedAt->value, ",");
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const int i = static_cast<int>(k) * 7;
+    const std::string expected = i % 3 == 0 ? "x" + std::to_string(i / 3) : i % 3 == 1 ? "," : "s";
+    EXPECT_EQ(kept[k]->value, expected) << i;
+  }
+}
+
 TEST(Scanner, SaveAndRestoreState) {
   Scanner scanner("a b c");
   scanner.next();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "parser/keywords.h"
 #include "parser/message_format.h"
 #include "parser/numeric_text.h"
@@ -21,6 +24,26 @@ TEST(Keywords, TableSizes) {
   EXPECT_EQ(modifierKeywords.at("overwrite"), 9u);
   EXPECT_TRUE(isAssignmentOperator("?="));
   EXPECT_FALSE(isAssignmentOperator("=="));
+}
+
+TEST(Keywords, PredicatesAgreeWithTheirSets) {
+  std::vector<std::string> words(keywords().begin(), keywords().end());
+  for (const auto& entry : assignmentOperatorCodes) words.push_back(entry.first);
+  for (const auto& extra : {"", "a", "Int", "inT", "ints", "in", "x=", "==", ">>>", "signe", "unsigned_", "functio"}) {
+    words.push_back(extra);
+  }
+  for (const auto& word : words) {
+    EXPECT_EQ(isModifierKeyword(word), modifierKeywords.count(word) != 0) << word;
+    EXPECT_EQ(isTypeKeyword(word), typeKeywords.count(word) != 0) << word;
+    EXPECT_EQ(isTypeNameKeyword(word), typeNameKeywords.count(word) != 0) << word;
+    EXPECT_EQ(isTypeStartKeyword(word), typeStartKeywords.count(word) != 0) << word;
+    EXPECT_EQ(isSignednessKeyword(word), signednessKeywords.count(word) != 0) << word;
+    EXPECT_EQ(isFutureReservedWord(word), futureReservedWords.count(word) != 0) << word;
+    EXPECT_EQ(isAssignmentOperator(word), assignmentOperatorCodes.count(word) != 0) << word;
+    EXPECT_EQ(isKeyword(word), keywords().count(word) != 0) << word;
+  }
+  EXPECT_TRUE(isIntegralTypeName("short"));
+  EXPECT_FALSE(isIntegralTypeName("shorts"));
 }
 
 TEST(Keywords, CanonicalIntegralNames) {
