@@ -7,9 +7,16 @@
 namespace kelv::parser {
 
 std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<std::string> path,
-                                     std::uint32_t options) {
+                                     std::uint32_t options, ParseWork* work) {
   Parser parser(std::move(path), options);
-  std::unique_ptr<Program> program = parser.parse(source);
+  std::unique_ptr<Program> program;
+  try {
+    program = parser.parse(source);
+  } catch (...) {
+    if (work) work->tokensRead = parser.tokensRead();
+    throw;
+  }
+  if (work) work->tokensRead = parser.tokensRead();
   runPostParseVisitor(*program);
   if ((options & NoSymbolTablesOption) == 0) buildSymbolTable(*program);
   return program;

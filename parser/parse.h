@@ -20,8 +20,14 @@ enum ParseOption : std::uint32_t {
 // unless asked not to, builds the program's symbol table. Throws ParseError for a syntax error
 // or for text that is not UTF-8; nothing else escapes.
 std::unique_ptr<Program> parse(const std::string& source, const std::string& path, std::uint32_t options);
-// The same, with locations sharing the given path string (which may be empty).
+// What one parse cost: the tokens read, re-readings of ambiguous constructs included.
+struct ParseWork {
+  std::uint64_t tokensRead = 0;
+};
+
+// The same, with locations sharing the given path string (which may be empty); `work`, when
+// given, receives the parse's cost even when it throws.
 std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<std::string> path,
-                                     std::uint32_t options);
+                                     std::uint32_t options, ParseWork* work = nullptr);
 
 }  // namespace kelv::parser

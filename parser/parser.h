@@ -74,6 +74,8 @@ class Parser {
   Parser& operator=(const Parser&) = delete;
 
   std::unique_ptr<Program> parse(const std::string& source);
+  // Tokens read so far, re-readings of ambiguous constructs included: the parser's work.
+  std::uint64_t tokensRead() const { return tokensConsumed; }
 
   // A bound on the readings of one ambiguous statement or initializer.
   static constexpr std::uint32_t kMaxForkPasses = 64;

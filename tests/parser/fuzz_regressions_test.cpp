@@ -1,8 +1,7 @@
 // Inputs that once crashed, hung or exhausted the parser (and the fuzzer seeds): each must
-// parse or fail with ParseError, quickly, in every mode.
+// parse or fail with ParseError in every mode, reading a number of tokens bounded by its size.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -30,6 +29,10 @@ std::vector<std::string> filesIn(const std::string& dir) {
   return files;
 }
 
+// The parser's bound on re-reading ambiguous constructs, with room for the final readings.
+constexpr std::uint64_t kTokensPerByte = 70;
+constexpr std::uint64_t kTokensSlack = 120000;
+
 TEST(FuzzRegressions, EveryFixtureEndsCleanly) {
   std::vector<std::string> files = filesIn(fuzzDirectory() + "/regressions");
   const auto seeds = filesIn(fuzzDirectory() + "/seeds");
@@ -40,12 +43,14 @@ TEST(FuzzRegressions, EveryFixtureEndsCleanly) {
     std::stringstream content;
     content << in.rdbuf();
     for (std::uint32_t options : {0u, 8u, 9u}) {  // strict, tolerant, tolerant with doc comments
-      const auto started = std::chrono::steady_clock::now();
+      ParseWork work;
       try {
-        parse(content.str(), file, options);
+        parseShared(content.str(), std::make_shared<std::string>(file), options, &work);
       } catch (const ParseError&) {
       }
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << file;
+      // Re-reading is bounded by the input's size, whatever the machine's speed.
+      EXPECT_LE(work.tokensRead, kTokensPerByte * content.str().size() + kTokensSlack)
+          << file << " read " << work.tokensRead << " tokens";
     }
   }
 }
