@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/dce.h"
+#include "frontend/dce/dce.h"
 #include "frontend/programs.h"
 #include "sourcemap/source_map.h"
 

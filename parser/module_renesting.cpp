@@ -1,6 +1,6 @@
 #include "parser/module_renesting.h"
 
-#include "parser/visitor.h"
+#include "parser/ast/visitor.h"
 
 namespace kelv::parser {
 

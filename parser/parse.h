@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "parser/nodes.h"
-#include "parser/parse_error.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/parse_error.h"
 
 namespace kelv::parser {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/source_location.h"
-#include "parser/node_creator.h"
+#include "parser/ast/node_creator.h"
 #include "parser/parse_context.h"
-#include "parser/parse_error.h"
+#include "parser/ast/parse_error.h"
 #include "parser/scanner.h"
 #include "parser/token.h"
 

@@ -1,6 +1,6 @@
 // Modules, classes, interfaces, enumerations, functions, variables, externals, imports,
 // exports and modifier chains.
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 #include "parser/parser.h"

@@ -1,9 +1,9 @@
 // Comma, assignment, conditional, binary, unary and postfix expressions.
 #include <array>
 
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/messages.h"
-#include "parser/operators.h"
+#include "parser/ast/operators.h"
 #include "parser/parser.h"
 
 namespace kelv::parser {

@@ -2,7 +2,7 @@
 // built on them. Nothing here consumes a token.
 #include <cstring>
 
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/parser.h"
 
 namespace kelv::parser {

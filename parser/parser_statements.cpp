@@ -1,5 +1,5 @@
 // The statement dispatcher and the executable statements.
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 #include "parser/parser.h"

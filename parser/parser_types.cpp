@@ -1,6 +1,6 @@
 // Type annotations, generic arguments and parameters, where clauses.
 #include "common/string_utils.h"
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 #include "parser/parser.h"

@@ -5,7 +5,7 @@
 #include <utf8.h>
 
 #include "parser/char_classes.h"
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/parse_error.h"
+#include "parser/ast/parse_error.h"
 #include "parser/token.h"
 
 namespace kelv::parser {

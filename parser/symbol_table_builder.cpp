@@ -1,7 +1,7 @@
 #include "parser/symbol_table_builder.h"
 
-#include "parser/parser_annotations.h"
-#include "parser/visit_helpers.h"
+#include "parser/ast/parser_annotations.h"
+#include "parser/ast/visit_helpers.h"
 #include "symbol_table/scope.h"
 
 namespace kelv::parser {

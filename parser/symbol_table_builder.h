@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/scope_guard.h"
-#include "parser/visitor.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol_table.h"
 
 namespace kelv::parser {

@@ -10,8 +10,8 @@ build="${2:-/tmp/kelv-parse-fuzz}"
 cmake -S "$root" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKELV_SANITIZE=ON \
   -DKELV_TESTS=OFF -DKELV_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target kelv_parser kelv_symbol_table kelv_type kelv_common
-libs=("$build/parser/libkelv_parser.a" "$build/symbol_table/libkelv_symbol_table.a"
+cmake --build "$build" -j"$(nproc)" --target kelv_parser kelv_ast kelv_symbol_table kelv_type kelv_common
+libs=("$build/parser/libkelv_parser.a" "$build/parser/ast/libkelv_ast.a" "$build/symbol_table/libkelv_symbol_table.a"
       "$build/frontend/type/libkelv_type.a" "$build/common/libkelv_common.a")
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -I"$root" \
   "$root/tests/parser/fuzz/parse_fuzzer.cpp" "${libs[@]}" -o "$build/parse_fuzzer"

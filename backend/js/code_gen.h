@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "common/directed_graph.h"
-#include "frontend/dce.h"
+#include "frontend/dce/dce.h"
 #include "frontend/programs.h"
 #include "sourcemap/source_map.h"
 

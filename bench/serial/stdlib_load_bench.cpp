@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
 #include "parser/serial/stdlib_loader.h"

@@ -1,6 +1,6 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "compiler/diagnostics/message_tables.h"
-#include "parser/node.h"
+#include "parser/ast/node.h"
 
 namespace kelv::common {
 

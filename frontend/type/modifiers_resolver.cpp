@@ -1,6 +1,6 @@
 #include "frontend/type/modifiers_resolver.h"
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 
 namespace kelv::frontend {
 

@@ -1,7 +1,7 @@
 #include "frontend/type/type_creator.h"
 
-#include "parser/global_annotations.h"
-#include "parser/nodes.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
 
 namespace kelv::frontend {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "parser/nodes.h"
-#include "parser/visitor.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/visitor.h"
 
 namespace kelv::parser {
 

@@ -12,7 +12,7 @@
 #include <cereal/types/memory.hpp>
 #include <cereal/types/string.hpp>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 
 namespace kelv::parser::serial {

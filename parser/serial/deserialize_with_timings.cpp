@@ -1,5 +1,5 @@
 #include "common/stopwatch.h"
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_post_deserialize.h"
 #include "parser/serial/ast_serializer.h"
 

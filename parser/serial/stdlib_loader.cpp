@@ -4,7 +4,7 @@
 #include <string>
 
 #include "parser/build_symbol_table.h"
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
 

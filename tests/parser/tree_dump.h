@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/nodes.h"
-#include "parser/operators.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/operators.h"
 
 namespace kelv::parser::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/keywords.h"
+#include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/numeric_text.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "parser/build_symbol_table.h"
-#include "parser/visitor.h"
+#include "parser/ast/visitor.h"
 #include "tests/symbol_table/dump.h"
 #include "tests/symbol_table/support.h"
 

@@ -2,8 +2,8 @@
 // A compact text of a program's scopes and symbols and of what the builder left for linking.
 #include <string>
 
-#include "parser/nodes.h"
-#include "parser/parser_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/parser_annotations.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol_table.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 #include "symbol_table/symbol_table.h"

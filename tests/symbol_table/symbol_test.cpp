@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 

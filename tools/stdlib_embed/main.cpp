@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 #include "stdlib_build.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/parse.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/stdlib_programs.h"

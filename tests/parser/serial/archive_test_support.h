@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 
 namespace kelv::parser::testing {

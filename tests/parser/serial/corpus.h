@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "parser/node_creator.h"
-#include "parser/visitor.h"
+#include "parser/ast/node_creator.h"
+#include "parser/ast/visitor.h"
 
 namespace kelv::parser::testing {
 

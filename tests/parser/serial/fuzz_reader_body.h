@@ -6,7 +6,7 @@
 
 #include <cereal/details/helpers.hpp>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/ast_post_deserialize.h"
 #include "parser/serial/ast_serializer.h"
 

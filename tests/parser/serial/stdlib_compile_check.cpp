@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compiler/compiler.h"
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 #include "parser/serial/stdlib_programs.h"
 
 namespace kelv::compiler {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "parser/nodes.h"
+#include "parser/ast/nodes.h"
 
 namespace kelv::parser::testing {
 

@@ -1,0 +1,39 @@
+#include "frontend/link/default_constructors.h"
+
+#include "frontend/link/module_map_builder.h"
+#include "parser/ast/node_creator.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol_table.h"
+
+namespace kelv::frontend {
+
+void insertDefaultConstructor(parser::ClassDeclaration& classNode, const std::shared_ptr<symbol_table::Class>& cls) {
+  const parser::NodeCreator creator{parser::NodeCreator::LinkParents};
+  auto constructor = creator.createConstructorDeclaration({}, creator.createBlockStatement({}));
+  parser::ConstructorDeclaration& node = *constructor;
+  node.parent = &classNode;
+  classNode.body.push_back(std::move(constructor));
+
+  // The scopes of a parsed constructor: its parameter scope under the class, the body below it.
+  node.scope = cls->memberScope;
+  auto parameterScope = symbol_table::SymbolTable::createScope(cls->memberScope, "");
+  node.body->scope = symbol_table::SymbolTable::createScope(parameterScope, "");
+
+  auto symbol = std::make_shared<symbol_table::Symbol>(symbol_table::Entity, &node);
+  cls->memberScope->add("<this>", symbol);
+  node.setSymbol(symbol);
+}
+
+void insertDefaultConstructors(Programs& programs) {
+  for (auto& program : programs) {
+    ClassMap* classes = getProgramInfo(*program);
+    if (!classes) continue;
+    for (auto& [name, cls] : *classes) {
+      if (!cls->node || !cls->memberScope || cls->memberScope->find("<this>")) continue;
+      auto& classNode = static_cast<parser::ClassDeclaration&>(*static_cast<parser::Node*>(cls->node));
+      insertDefaultConstructor(classNode, cls);
+    }
+  }
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,39 @@
+#include "frontend/link/link_helpers.h"
+
+#include "parser/ast/nodes.h"
+
+namespace kelv::frontend {
+
+parser::Node* getDeclarationNameNode(parser::Node& node) {
+  using parser::NodeKind;
+  switch (node.nodeKind()) {
+    case NodeKind::ClassDeclaration:
+      return static_cast<parser::ClassDeclaration&>(node).name.get();
+    case NodeKind::InterfaceDeclaration:
+      return static_cast<parser::InterfaceDeclaration&>(node).name.get();
+    case NodeKind::EnumDeclaration:
+      return static_cast<parser::EnumDeclaration&>(node).name.get();
+    case NodeKind::Enumerator:
+      return static_cast<parser::Enumerator&>(node).name.get();
+    case NodeKind::VariableDeclarator:
+      return static_cast<parser::VariableDeclarator&>(node).name.get();
+    case NodeKind::ExternalDeclarator:
+      return static_cast<parser::ExternalDeclarator&>(node).name.get();
+    case NodeKind::GenericParameter:
+      return static_cast<parser::GenericParameter&>(node).name.get();
+    case NodeKind::LabeledStatement:
+      return static_cast<parser::LabeledStatement&>(node).label.get();
+    case NodeKind::FunctionDeclaration:
+      return static_cast<parser::FunctionDeclaration&>(node).name.get();
+    case NodeKind::FunctionExpression:
+      return static_cast<parser::FunctionExpression&>(node).name.get();
+    case NodeKind::ModuleDeclaration:
+      return static_cast<parser::ModuleDeclaration&>(node).name.get();
+    case NodeKind::FormalParameter:
+      return static_cast<parser::FormalParameter&>(node).name.get();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,155 @@
+#include "parser/ast/keywords.h"
+
+#include <array>
+#include <vector>
+
+namespace kelv::parser {
+
+// Definition order matters: each union reads the sets defined above it.
+const KeywordSet typeKeywords = {"bool", "string", "byte", "short", "int", "long",
+                                 "float", "double", "char", "void", "auto"};
+const KeywordSet typeNameKeywords = unionKeywordSets(typeKeywords, {"external", "function"});
+const KeywordSet signednessKeywords = {"unsigned", "signed"};
+const KeywordSet typeStartKeywords = unionKeywordSets(typeNameKeywords, signednessKeywords);
+const KeywordSet futureReservedWords = {"extends", "implements", "package", "implicit", "explicit",
+                                        "optional", "alias", "inline", "export"};
+const CodeMap modifierKeywords = {{"public", 0},  {"protected", 1}, {"private", 2}, {"static", 3},
+                                  {"final", 4},   {"property", 5},  {"abstract", 6}, {"virtual", 7},
+                                  {"override", 8}, {"overwrite", 9}};
+const CodeMap assignmentOperatorCodes = {{"=", 0},   {"+=", 1},  {"-=", 2},  {"*=", 3},   {"/=", 4},
+                                         {"%=", 5},  {"&=", 6},  {"|=", 7},  {"^=", 8},   {"<<=", 9},
+                                         {">>=", 10}, {">>>=", 11}, {"?=", 12}};
+const CodeMap binaryOperatorCodes = {
+    {"+", 0},   {"-", 1},   {"*", 2},    {"/", 3},    {"%", 4},   {"&", 5},          {"|", 6},   {"^", 7},
+    {"<<", 8},  {">>", 9},  {">>>", 10}, {"==", 11},  {"!=", 12}, {"===", 13},       {"!==", 14}, {"<", 15},
+    {">", 16},  {"<=", 17}, {">=", 18},  {"??", 19},  {"instanceof", 20}, {"in", 21}};
+const CodeMap unaryOperatorCodes = {{"+", 0},      {"-", 1},      {"~", 2},     {"!", 3},
+                                    {"delete", 4}, {"typeof", 5}, {"typeid", 6}};
+
+KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b) {
+  KeywordSet result = a;
+  result.insert(b.begin(), b.end());
+  return result;
+}
+
+KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b, const KeywordSet& c, const KeywordSet& d) {
+  KeywordSet result = unionKeywordSets(a, b);
+  result.insert(c.begin(), c.end());
+  result.insert(d.begin(), d.end());
+  return result;
+}
+
+const KeywordSet& reservedWords() {
+  static const KeywordSet words = {
+      "if",     "in",     "do",      "var",      "for",      "new",        "try",    "let",
+      "this",   "else",   "case",    "with",     "enum",     "while",      "break",  "catch",
+      "throw",  "const",  "yield",   "return",   "typeof",   "delete",     "switch", "default",
+      "finally", "function", "continue", "debugger", "instanceof", "import", "module", "foreach",
+      "typeid", "interface", "class", "super",   "where",    "ascend",     "descend"};
+  return words;
+}
+
+const KeywordSet& keywords() {
+  static const KeywordSet words = [] {
+    KeywordSet modifiers;
+    for (const auto& entry : modifierKeywords) modifiers.insert(entry.first);
+    return unionKeywordSets(reservedWords(), typeStartKeywords, modifiers, futureReservedWords);
+  }();
+  return words;
+}
+
+namespace {
+
+// The words of one set, found by length and first byte: the scanner and the parser ask these
+// questions for nearly every token, and most words are turned away without touching a string.
+class WordIndex {
+ public:
+  explicit WordIndex(const KeywordSet& words) {
+    for (const auto& word : words) add(word);
+  }
+  explicit WordIndex(const CodeMap& words) {
+    for (const auto& entry : words) add(entry.first);
+  }
+
+  bool contains(const std::string& word) const {
+    if (word.empty()) return hasEmpty_;
+    for (const auto& candidate : buckets_[slot(word)]) {
+      if (candidate == word) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::size_t slot(const std::string& word) {
+    return (word.size() * 31 + static_cast<unsigned char>(word[0])) % kBuckets;
+  }
+  void add(const std::string& word) {
+    if (word.empty()) {
+      hasEmpty_ = true;
+    } else {
+      buckets_[slot(word)].push_back(word);
+    }
+  }
+
+  static constexpr std::size_t kBuckets = 256;
+  std::array<std::vector<std::string>, kBuckets> buckets_;
+  bool hasEmpty_ = false;
+};
+
+}  // namespace
+
+bool isKeyword(const std::string& word) {
+  // Every keyword is 2 to 10 lower-case letters: most identifiers are ruled out at once.
+  if (word.size() < 2 || word.size() > 10 || word[0] < 'a' || word[0] > 'z') return false;
+  static const WordIndex index(keywords());
+  return index.contains(word);
+}
+
+bool isModifierKeyword(const std::string& word) {
+  static const WordIndex index(modifierKeywords);
+  return index.contains(word);
+}
+
+bool isTypeKeyword(const std::string& word) {
+  static const WordIndex index(typeKeywords);
+  return index.contains(word);
+}
+
+bool isTypeNameKeyword(const std::string& word) {
+  static const WordIndex index(typeNameKeywords);
+  return index.contains(word);
+}
+
+bool isTypeStartKeyword(const std::string& word) {
+  static const WordIndex index(typeStartKeywords);
+  return index.contains(word);
+}
+
+bool isSignednessKeyword(const std::string& word) {
+  static const WordIndex index(signednessKeywords);
+  return index.contains(word);
+}
+
+bool isFutureReservedWord(const std::string& word) {
+  static const WordIndex index(futureReservedWords);
+  return index.contains(word);
+}
+
+bool isIntegralTypeName(const std::string& word) {
+  static const WordIndex index(KeywordSet{"byte", "short", "int", "long"});
+  return index.contains(word);
+}
+
+bool isAssignmentOperator(const std::string& text) {
+  static const WordIndex index(assignmentOperatorCodes);
+  return index.contains(text);
+}
+
+std::string canonicalIntegralTypeName(const std::string& name) {
+  static const std::unordered_map<std::string, std::string> canonical = {
+      {"unsigned byte", "byte"}, {"signed short", "short"}, {"signed int", "int"}, {"signed long", "long"}};
+  auto it = canonical.find(name);
+  return it == canonical.end() ? name : it->second;
+}
+
+}  // namespace kelv::parser

@@ -1,0 +1,71 @@
+#include "parser/ast/node.h"
+
+#include "parser/ast/nodes.h"
+
+namespace kelv::parser {
+
+Node::~Node() = default;
+
+const common::SourceLocation& emptyLocation() { return common::SourceLocation::emptyLocation(); }
+
+const common::SourceLocation& Node::getLocation() const { return location ? *location : emptyLocation(); }
+
+void Node::copyNodePartFrom(const Node& source) {
+  location = source.location ? std::make_unique<common::SourceLocation>(*source.location) : nullptr;
+  startIndex = source.startIndex;
+  endIndex = source.endIndex;
+  scope = source.scope;
+  copyAnnotationsFrom(source);
+}
+
+LocationInfo Node::copyLocation(const Node& node) {
+  LocationInfo info;
+  if (node.location) info.location = std::make_unique<common::SourceLocation>(*node.location);
+  info.startIndex = node.startIndex;
+  info.endIndex = node.endIndex;
+  return info;
+}
+
+LocationInfo Node::releaseLocation(Node& node) {
+  LocationInfo info;
+  info.location = std::move(node.location);
+  info.startIndex = node.startIndex;
+  info.endIndex = node.endIndex;
+  node.startIndex = -1;
+  node.endIndex = -1;
+  return info;
+}
+
+void Node::setLocation(LocationInfo& info, Node& node) {
+  node.location = std::move(info.location);
+  node.startIndex = info.startIndex;
+  node.endIndex = info.endIndex;
+  info.startIndex = -1;
+  info.endIndex = -1;
+}
+
+bool isBefore(const Node& a, const Node& b) {
+  if (!a.location || !b.location || a.location == b.location) return false;
+  return common::SourceLocation::startsBefore(*a.location, *b.location);
+}
+
+bool IdentifierType::isExternalType() const { return keyword && name == "external"; }
+
+bool FormalParameter::isExternal() const { return type && type->isExternalType(); }
+bool VariableDeclaration::isExternal() const { return type && type->isExternalType(); }
+bool FunctionDeclaration::isExternal() const { return returnType && returnType->isExternalType(); }
+bool FunctionExpression::isExternal() const { return returnType && returnType->isExternalType(); }
+
+bool VariableDeclarator::isExternal() const {
+  const auto* declaration = dynamic_cast<const VariableDeclaration*>(parent);
+  return declaration != nullptr && declaration->isExternal();
+}
+
+bool GenericInstantiationArguments::hasVariances() const {
+  for (auto variance : variances) {
+    if (variance != Variance::None) return true;
+  }
+  return false;
+}
+
+}  // namespace kelv::parser

@@ -1,0 +1,257 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "common/source_location.h"
+#include "parser/ast/annotations_holder.h"
+#include "symbol_table/node_base.h"
+
+namespace kelv::symbol_table {
+class Symbol;
+class Scope;
+class SymbolTable;
+}  // namespace kelv::symbol_table
+
+namespace kelv::parser {
+
+// Every concrete node class with its kind number. Kind numbers are stored in the
+// serialized standard library: never renumber. 51 belongs to no class.
+#define KELV_NODE_KINDS(X)                                                                                    \
+  X(Program, 0, Node)                                                                                         \
+  X(Identifier, 1, Expression)                                                                                \
+  X(IdentifierType, 2, Type)                                                                                  \
+  X(MemberedType, 3, Type)                                                                                    \
+  X(ArrayType, 4, Type)                                                                                       \
+  X(CallbackType, 5, Type)                                                                                    \
+  X(GenericInstantiationType, 6, Type)                                                                        \
+  X(BlockStatement, 7, Statement)                                                                             \
+  X(FormalParameter, 8, Parameter)                                                                            \
+  X(GenericParameter, 9, Node)                                                                                \
+  X(DocComment, 10, Statement)                                                                                \
+  X(EmptyStatement, 11, Statement)                                                                            \
+  X(WrongStatement, 12, Statement)                                                                            \
+  X(ExpressionStatement, 13, Statement)                                                                       \
+  X(ForHeaderStatement, 14, Statement)                                                                        \
+  X(IfStatement, 15, Statement)                                                                               \
+  X(LabeledStatement, 16, Statement)                                                                          \
+  X(BreakStatement, 17, Statement)                                                                            \
+  X(ContinueStatement, 18, Statement)                                                                         \
+  X(WithStatement, 19, Statement)                                                                             \
+  X(SwitchCase, 20, Node)                                                                                     \
+  X(SwitchStatement, 21, Statement)                                                                           \
+  X(ReturnStatement, 22, Statement)                                                                           \
+  X(ThrowStatement, 23, Statement)                                                                            \
+  X(CatchClause, 24, Node)                                                                                    \
+  X(TryStatement, 25, Statement)                                                                              \
+  X(WhileStatement, 26, Statement)                                                                            \
+  X(DoWhileStatement, 27, Statement)                                                                          \
+  X(ForStatement, 28, Statement)                                                                              \
+  X(ForInStatement, 29, Statement)                                                                            \
+  X(ForEachStatement, 30, Statement)                                                                          \
+  X(DebuggerStatement, 31, Statement)                                                                         \
+  X(GlrForkStatement, 32, Statement)                                                                          \
+  X(EnumDeclaration, 33, Declaration)                                                                         \
+  X(Enumerator, 34, Statement)                                                                                \
+  X(InterfaceDeclaration, 35, Declaration)                                                                    \
+  X(ClassDeclaration, 36, Declaration)                                                                        \
+  X(ConstructorDeclaration, 37, Declaration)                                                                  \
+  X(StatementModifier, 38, Statement)                                                                         \
+  X(ExpressionModifier, 39, Expression)                                                                       \
+  X(ParameterModifier, 40, Parameter)                                                                         \
+  X(ModuleDeclaration, 41, Declaration)                                                                       \
+  X(FunctionDeclaration, 42, Declaration)                                                                     \
+  X(FunctionDeclarationLink, 43, Declaration)                                                                 \
+  X(VariableDeclarator, 44, Node)                                                                             \
+  X(VariableDeclaration, 45, Declaration)                                                                     \
+  X(VariableStatement, 46, Statement)                                                                         \
+  X(ExternalDeclarator, 47, Node)                                                                             \
+  X(ExternalStatement, 48, Statement)                                                                         \
+  X(ImportStatement, 49, Statement)                                                                           \
+  X(ExportStatement, 50, Statement)                                                                           \
+  X(GenericInstantiation, 52, Expression)                                                                     \
+  X(CastExpression, 53, Expression)                                                                           \
+  X(ThisExpression, 54, Expression)                                                                           \
+  X(SuperExpression, 55, Expression)                                                                          \
+  X(ArrayExpression, 56, Expression)                                                                          \
+  X(Property, 57, Node)                                                                                       \
+  X(ObjectExpression, 58, Expression)                                                                         \
+  X(FunctionExpression, 59, Expression)                                                                       \
+  X(GroupExpression, 60, Expression)                                                                          \
+  X(SequenceExpression, 61, Expression)                                                                       \
+  X(UnaryExpression, 62, Expression)                                                                          \
+  X(BinaryExpression, 63, Expression)                                                                         \
+  X(AssignmentExpression, 64, Expression)                                                                     \
+  X(UpdateExpression, 65, Expression)                                                                         \
+  X(LogicalExpression, 66, Expression)                                                                        \
+  X(ConditionalExpression, 67, Expression)                                                                    \
+  X(NewExpression, 68, Expression)                                                                            \
+  X(CallExpression, 69, Expression)                                                                           \
+  X(MemberExpression, 70, Expression)                                                                         \
+  X(NullLiteral, 71, Literal)                                                                                 \
+  X(UndefinedLiteral, 72, Literal)                                                                            \
+  X(RegExpLiteral, 73, Literal)                                                                               \
+  X(StringLiteral, 74, Literal)                                                                               \
+  X(CharLiteral, 75, Literal)                                                                                 \
+  X(NumericLiteral, 76, Literal)                                                                              \
+  X(BooleanLiteral, 77, Literal)                                                                              \
+  X(RawExpression, 78, Expression)                                                                            \
+  X(GlrForkExpression, 79, Expression)                                                                        \
+  X(IllegalExpression, 80, Expression)                                                                        \
+  X(NullableType, 81, Type)                                                                                   \
+  X(ExistentType, 82, Type)
+
+enum class NodeKind : std::uint64_t {
+#define KELV_NODE_KIND_ENUMERATOR(Name, number, Category) Name = number,
+  KELV_NODE_KINDS(KELV_NODE_KIND_ENUMERATOR)
+#undef KELV_NODE_KIND_ENUMERATOR
+};
+
+// NodeBase keeps the kind as a plain number; these let it be compared with the enumeration.
+constexpr bool operator==(std::uint64_t kind, NodeKind k) { return kind == static_cast<std::uint64_t>(k); }
+constexpr bool operator==(NodeKind k, std::uint64_t kind) { return kind == static_cast<std::uint64_t>(k); }
+constexpr bool operator!=(std::uint64_t kind, NodeKind k) { return !(kind == k); }
+constexpr bool operator!=(NodeKind k, std::uint64_t kind) { return !(kind == k); }
+
+#define KELV_FORWARD_DECLARE_NODE(Name, number, Category) struct Name;
+KELV_NODE_KINDS(KELV_FORWARD_DECLARE_NODE)
+#undef KELV_FORWARD_DECLARE_NODE
+
+struct Node;
+class Visitor;
+
+// Lets a mixin part answer for the whole node it belongs to.
+class INode {
+ public:
+  virtual ~INode() = default;
+  virtual Node& node() = 0;
+  // The node's location, or the shared empty location when it has none.
+  virtual const common::SourceLocation& getLocation() const = 0;
+  const Node& node() const { return const_cast<INode*>(this)->node(); }
+};
+
+// A node's position, carried over to the node that replaces it.
+struct LocationInfo {
+  std::unique_ptr<common::SourceLocation> location;
+  std::int64_t startIndex = -1;
+  std::int64_t endIndex = -1;
+};
+
+struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
+  explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint64_t>(nodeKind)) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  ~Node() override;
+
+  bool isExternal() const override { return false; }
+  virtual void accept(Visitor& visitor) = 0;
+  virtual std::unique_ptr<Node> clone() const = 0;
+
+  Node& node() override { return *this; }
+  const common::SourceLocation& getLocation() const override;
+  NodeKind nodeKind() const { return static_cast<NodeKind>(kind); }
+
+  // The node part of a copy: kind aside (set by construction), everything but the parent.
+  void copyNodePartFrom(const Node& source);
+
+  static LocationInfo copyLocation(const Node& node);
+  static LocationInfo releaseLocation(Node& node);
+  static void setLocation(LocationInfo& info, Node& node);
+
+  std::unique_ptr<common::SourceLocation> location;
+  std::int64_t startIndex = -1;
+  std::int64_t endIndex = -1;
+  Node* parent = nullptr;
+  std::weak_ptr<symbol_table::Scope> scope;
+};
+
+// Categories: no fields of their own, never instantiated.
+struct Expression : Node {
+  using Node::Node;
+};
+struct Statement : Node {
+  using Node::Node;
+};
+struct Declaration : Statement {
+  using Statement::Statement;
+};
+struct Type : Node {
+  using Node::Node;
+  virtual bool isExternalType() const = 0;
+};
+struct Parameter : Node {
+  using Node::Node;
+};
+struct Literal : Expression {
+  using Expression::Expression;
+};
+
+struct Symboled : virtual INode {
+  std::shared_ptr<symbol_table::Symbol> getSymbol() const { return symbol; }
+  void setSymbol(std::shared_ptr<symbol_table::Symbol> newSymbol) { symbol = std::move(newSymbol); }
+
+  std::shared_ptr<symbol_table::Symbol> symbol;
+};
+
+struct Named : virtual INode {
+  std::string name;
+};
+
+template <typename T>
+struct Modifier {
+  std::uint32_t modifier = 0;
+  std::unique_ptr<T> modified;
+
+  template <typename S>
+  static auto fields(S& s) {
+    return std::tie(s.modifier, s.modified);
+  }
+};
+
+// Marks an owned field that is not a child in the tree sense: it is cloned, but
+// neither linked to its holder nor visited by default.
+template <typename Ref>
+struct NotAChild {
+  Ref ref;
+};
+template <typename T>
+NotAChild<T&> notAChild(T& field) {
+  return {field};
+}
+
+// A tuple of references to the fields listed (by value for NotAChild markers).
+template <typename... T>
+auto fieldTuple(T&&... fields) {
+  return std::tuple<T...>(std::forward<T>(fields)...);
+}
+
+namespace detail {
+// Whether a node class lists fields (leaf classes without fields of their own do not).
+template <typename T, typename = void>
+struct HasFields : std::false_type {};
+template <typename T>
+struct HasFields<T, std::void_t<decltype(T::fields(std::declval<T&>()))>> : std::true_type {};
+}  // namespace detail
+
+// What every concrete node class declares; the definitions come from the kind table.
+#define KELV_NODE(Name, Category)                          \
+  Name() : Category(::kelv::parser::NodeKind::Name) {}     \
+  std::string typeName() const override;                   \
+  void accept(::kelv::parser::Visitor& visitor) override;  \
+  std::unique_ptr<::kelv::parser::Node> clone() const override;
+
+// False when either node has no location or both share one record.
+bool isBefore(const Node& a, const Node& b);
+
+// The symbol and the symbols of the declarations around its declaration, outermost first.
+std::deque<std::shared_ptr<symbol_table::Symbol>> collectEnclosingDeclarations(
+    const std::shared_ptr<symbol_table::Symbol>& symbol);
+
+const common::SourceLocation& emptyLocation();
+
+}  // namespace kelv::parser

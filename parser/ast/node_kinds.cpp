@@ -1,0 +1,20 @@
+// The operations every concrete node class has, generated from the kind table.
+#include "parser/ast/clone.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/parse_error.h"
+#include "parser/ast/visitor.h"
+
+namespace kelv::parser {
+
+#define KELV_DEFINE_NODE_OPERATIONS(Name, number, Category)                    \
+  std::string Name::typeName() const { return #Name; }                         \
+  void Name::accept(Visitor& visitor) { visitor.visit(*this); }                \
+  std::unique_ptr<Node> Name::clone() const { return cloneNode(*this); }
+KELV_NODE_KINDS(KELV_DEFINE_NODE_OPERATIONS)
+#undef KELV_DEFINE_NODE_OPERATIONS
+
+std::unique_ptr<GenericParameterList> cloneOptionalVector(const std::unique_ptr<GenericParameterList>& list) {
+  return list ? std::make_unique<GenericParameterList>(cloneVector(*list)) : nullptr;
+}
+
+}  // namespace kelv::parser

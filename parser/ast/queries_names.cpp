@@ -1,0 +1,194 @@
+// Dotted names, literal values and locations of nodes.
+#include <limits>
+#include <stdexcept>
+
+#include "common/internal_error.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/visitor.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/text_helpers.h"
+#include "parser/ast/type_printer.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::parser {
+
+common::SourceLocation nodeLocation(const Node& node) { return node.getLocation(); }
+
+bool hasNoLocation(const Node& node) { return !node.location || node.location->library || !node.location->file; }
+
+namespace {
+
+common::SourceLocation withStartOf(common::SourceLocation location, const Node* from) {
+  const common::SourceLocation& start = from ? from->getLocation() : emptyLocation();
+  location.startLine = start.startLine;
+  location.startColumn = start.startColumn;
+  return location;
+}
+
+template <typename M>
+M* parentOfKind(Node* node, NodeKind kind) {
+  Node* parent = node ? node->parent : nullptr;
+  return parent && parent->kind == kind ? static_cast<M*>(parent) : nullptr;
+}
+
+// The nearest (or outermost) modifier of the chain above the node that the predicate accepts.
+template <typename M, typename Accept>
+M* chainModifier(Node* node, NodeKind kind, bool outermost, Accept accept) {
+  M* found = nullptr;
+  for (M* above = parentOfKind<M>(node, kind); above != nullptr; above = parentOfKind<M>(above, kind)) {
+    if (!accept(*above)) continue;
+    found = above;
+    if (!outermost) break;
+  }
+  return found;
+}
+
+}  // namespace
+
+common::SourceLocation locationWithModifiers(Node* node, const std::set<std::uint32_t>& modifiers) {
+  common::SourceLocation location = node ? node->getLocation() : emptyLocation();
+  auto* found = chainModifier<StatementModifier>(node, NodeKind::StatementModifier, true,
+                                                 [&](StatementModifier& m) { return modifiers.count(m.modifier) != 0; });
+  return found ? withStartOf(location, found) : location;
+}
+
+common::SourceLocation locationOfOutermostModifier(Node* node) {
+  common::SourceLocation location = node ? node->getLocation() : emptyLocation();
+  StatementModifier* access = accessModifierNode(node);
+  return access ? withStartOf(location, access) : location;
+}
+
+common::SourceLocation locationSpanningModifiers(Node* node) {
+  if (node == nullptr || !node->location) return emptyLocation();
+  auto* outermost = chainModifier<StatementModifier>(node, NodeKind::StatementModifier, true,
+                                                     [](StatementModifier&) { return true; });
+  return outermost ? withStartOf(*node->location, outermost) : *node->location;
+}
+
+common::SourceLocation locationOfModifier(Node* node, std::uint32_t modifier) {
+  if (node == nullptr || !node->location) return emptyLocation();
+  return withStartOf(*node->location, findModifier(node, modifier));
+}
+
+common::SourceLocation locationOfParameterModifier(Node* node, std::uint32_t modifier) {
+  if (node == nullptr || !node->location) return emptyLocation();
+  auto* found = chainModifier<ParameterModifier>(node, NodeKind::ParameterModifier, false,
+                                                 [&](ParameterModifier& m) { return m.modifier == modifier; });
+  return withStartOf(*node->location, found);
+}
+
+common::SourceLocation locationOfModifierOrNode(Node* node, std::uint32_t modifier) {
+  if (node == nullptr || !node->location) return emptyLocation();
+  Node* chainHolder = node;
+  Node* parent = node->parent;
+  if (parent && parent->parent && parent->parent->kind == NodeKind::VariableStatement) {
+    chainHolder = parent->parent;
+  } else if (parent && parent->kind == NodeKind::VariableDeclaration) {
+    chainHolder = parent;
+  }
+  return withStartOf(*node->location, findModifier(chainHolder, modifier));
+}
+
+std::deque<std::shared_ptr<symbol_table::Symbol>> collectEnclosingDeclarations(
+    const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  std::deque<std::shared_ptr<symbol_table::Symbol>> chain{symbol};
+  Node* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+  while (node != nullptr) {
+    if (node->kind == NodeKind::VariableDeclarator && node->parent) node = node->parent->parent;
+    Node* declaration = node ? findEnclosingDeclaration(node) : nullptr;
+    if (declaration == nullptr) break;
+    if (Structure* structure = asStructure(*declaration)) {
+      chain.push_front(frontend::getDeclarationSymbol(*structure));
+    } else if (readAnnotation<frontend::annotation::ModuleInfo>(*declaration) != nullptr &&
+               declaration->kind == NodeKind::ModuleDeclaration) {
+      chain.push_front(frontend::getModuleInfoSymbol(static_cast<ModuleDeclaration&>(*declaration)));
+    } else {
+      // Without module information (modules not merged yet, a function around a local)
+      // the declaration's own symbol stands in.
+      chain.push_front(frontend::DeclIdGetter::getDeclId(*declaration));
+    }
+    node = declaration;
+  }
+  return chain;
+}
+
+void setStringLiteralText(StringLiteral& literal, const std::string& value) {
+  literal.value = value;
+  literal.raw = "'" + escapeJsStringLiteral(value) + "'";
+}
+
+}  // namespace kelv::parser
+
+namespace kelv::frontend {
+
+using namespace parser;
+
+namespace {
+std::string dottedName(Node& node, bool allowThis, std::uint32_t errorCode) {
+  if (node.kind == NodeKind::Identifier) return static_cast<Identifier&>(node).name;
+  if (allowThis && node.kind == NodeKind::ThisExpression) return "this";
+  if (node.kind == NodeKind::MemberExpression) {
+    auto& member = static_cast<MemberExpression&>(node);
+    if (!member.computed && member.object && member.property)
+      return dottedName(*member.object, allowThis, errorCode) + "." +
+             dottedName(*member.property, allowThis, errorCode);
+  }
+  common::throwInternalError(errorCode);
+}
+}  // namespace
+
+std::string getDottedName(Node& expression) { return dottedName(expression, false, 1); }
+std::string getExpressionFqn(Node& expression) { return dottedName(expression, true, 4); }
+
+std::string getExpressionName(Node& expression) {
+  if (expression.kind == NodeKind::Identifier) return static_cast<Identifier&>(expression).name;
+  return getExpressionFqn(expression);
+}
+
+std::string getIdentifierName(Node& named) {
+  auto* part = dynamic_cast<Named*>(&named);
+  return part ? part->name : std::string();
+}
+
+std::string typeNodeToString(Type& type) { return typeToString(type); }
+
+std::string fqnFirstPart(const std::string& name) { return name.substr(0, name.find('.')); }
+
+std::string fqnLastPart(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+std::string fqnPrefix(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(0, dot);
+}
+
+bool isQualifiedBy(const std::string& prefix, const std::string& name) {
+  return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
+         name[prefix.size()] == '.';
+}
+
+std::optional<std::int64_t> getIntegerLiteralValue(Node& expression) {
+  if (expression.kind == NodeKind::UnaryExpression) {
+    auto& unary = static_cast<UnaryExpression&>(expression);
+    if (!unary.argument) return std::nullopt;
+    auto value = getIntegerLiteralValue(*unary.argument);
+    if (value && unary.op == UnaryExpression::Minus) {
+      if (*value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+      return -*value;
+    }
+    return value;
+  }
+  if (expression.kind != NodeKind::NumericLiteral) return std::nullopt;
+  try {
+    return std::stoll(static_cast<NumericLiteral&>(expression).value);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  } catch (const std::out_of_range&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,72 @@
+#include "parser/ast/visitor.h"
+
+namespace kelv::parser {
+
+void Visitor::visitChildExpression(std::unique_ptr<Expression>& slot) {
+  if (trackExpressionSlots) expressionSlots.push_back(&slot);
+  if (slot) slot->accept(*this);
+  if (trackExpressionSlots) expressionSlots.pop_back();
+}
+
+void Visitor::visitChildStatement(std::unique_ptr<Statement>& slot) {
+  if (trackStatementSlots) statementSlots.push_back(&slot);
+  if (slot) slot->accept(*this);
+  if (trackStatementSlots) statementSlots.pop_back();
+}
+
+void Visitor::visitChildNode(Node* node) {
+  if (node != nullptr) node->accept(*this);
+}
+
+void Visitor::visitChildExpressions(std::vector<std::unique_ptr<Expression>>& expressions) { visitField(expressions); }
+
+void Visitor::visitChildStatements(std::vector<std::unique_ptr<Statement>>& statements) { visitField(statements); }
+
+void Visitor::visitGenericParameters(std::unique_ptr<GenericParameterList>& parameters) { visitField(parameters); }
+
+void Visitor::visitStructureMembers(Structure& structure) {
+  std::apply([this](auto&&... field) { (visitField(field), ...); }, Structure::fields(structure));
+}
+
+void Visitor::visitChildren(ClassDeclaration& node) { visitStructureMembers(node); }
+void Visitor::visitChildren(InterfaceDeclaration& node) { visitStructureMembers(node); }
+
+// The value before the target.
+void Visitor::visitChildren(AssignmentExpression& node) {
+  visitChildExpression(node.right);
+  visitChildExpression(node.left);
+}
+
+// Source order, not declared order.
+void Visitor::visitChildren(ConditionalExpression& node) {
+  visitChildExpression(node.test);
+  visitChildExpression(node.consequent);
+  visitChildExpression(node.alternate);
+}
+
+void Visitor::visitChildren(GenericInstantiation& node) {
+  visitChildExpression(node.base);
+  visitField(node.genericArguments);
+}
+
+void Visitor::visitChildren(GenericInstantiationType& node) {
+  visitChildNode(node.base.get());
+  visitField(node.genericArguments);
+}
+
+// Parameter names are not visited.
+void Visitor::visitChildren(CallbackType& node) {
+  visitChildNode(node.returnType.get());
+  visitField(node.cbParams);
+}
+
+// The linked declaration lives elsewhere; it is visited, not owned.
+void Visitor::visitChildren(FunctionDeclarationLink& node) { visitChildNode(node.declaration); }
+
+Structure* asStructure(Node& node) {
+  if (node.kind == NodeKind::ClassDeclaration) return static_cast<ClassDeclaration*>(&node);
+  if (node.kind == NodeKind::InterfaceDeclaration) return static_cast<InterfaceDeclaration*>(&node);
+  return nullptr;
+}
+
+}  // namespace kelv::parser

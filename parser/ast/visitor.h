@@ -1,0 +1,234 @@
+#pragma once
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "parser/ast/nodes.h"
+
+namespace kelv::parser {
+
+// The visit operations in their fixed slot order.
+#define KELV_VISIT_ORDER(X)    \
+  X(IllegalExpression)         \
+  X(GlrForkExpression)         \
+  X(RawExpression)             \
+  X(BooleanLiteral)            \
+  X(NumericLiteral)            \
+  X(CharLiteral)               \
+  X(StringLiteral)             \
+  X(RegExpLiteral)             \
+  X(UndefinedLiteral)          \
+  X(NullLiteral)               \
+  X(MemberExpression)          \
+  X(CallExpression)            \
+  X(NewExpression)             \
+  X(ConditionalExpression)     \
+  X(LogicalExpression)         \
+  X(UpdateExpression)          \
+  X(AssignmentExpression)      \
+  X(BinaryExpression)          \
+  X(UnaryExpression)           \
+  X(SequenceExpression)        \
+  X(GroupExpression)           \
+  X(FunctionExpression)        \
+  X(ObjectExpression)          \
+  X(Property)                  \
+  X(ArrayExpression)           \
+  X(SuperExpression)           \
+  X(ThisExpression)            \
+  X(CastExpression)            \
+  X(GenericInstantiation)      \
+  X(ExportStatement)           \
+  X(ImportStatement)           \
+  X(ExternalStatement)         \
+  X(ExternalDeclarator)        \
+  X(VariableStatement)         \
+  X(VariableDeclaration)       \
+  X(VariableDeclarator)        \
+  X(FunctionDeclarationLink)   \
+  X(FunctionDeclaration)       \
+  X(ModuleDeclaration)         \
+  X(ParameterModifier)         \
+  X(ExpressionModifier)        \
+  X(StatementModifier)         \
+  X(ConstructorDeclaration)    \
+  X(ClassDeclaration)          \
+  X(InterfaceDeclaration)      \
+  X(Enumerator)                \
+  X(EnumDeclaration)           \
+  X(GlrForkStatement)          \
+  X(DebuggerStatement)         \
+  X(ForEachStatement)          \
+  X(ForInStatement)            \
+  X(ForStatement)              \
+  X(DoWhileStatement)          \
+  X(WhileStatement)            \
+  X(TryStatement)              \
+  X(CatchClause)               \
+  X(ThrowStatement)            \
+  X(ReturnStatement)           \
+  X(SwitchStatement)           \
+  X(SwitchCase)                \
+  X(WithStatement)             \
+  X(ContinueStatement)         \
+  X(BreakStatement)            \
+  X(LabeledStatement)          \
+  X(IfStatement)               \
+  X(ForHeaderStatement)        \
+  X(ExpressionStatement)       \
+  X(WrongStatement)            \
+  X(EmptyStatement)            \
+  X(DocComment)                \
+  X(GenericParameter)          \
+  X(FormalParameter)           \
+  X(BlockStatement)            \
+  X(GenericInstantiationType)  \
+  X(CallbackType)              \
+  X(ArrayType)                 \
+  X(ExistentType)              \
+  X(NullableType)              \
+  X(MemberedType)              \
+  X(IdentifierType)            \
+  X(Identifier)                \
+  X(Program)
+
+class Visitor {
+ public:
+  virtual ~Visitor() = default;
+
+#define KELV_PURE_VISIT(Name) virtual void visit(Name& node) = 0;
+  KELV_VISIT_ORDER(KELV_PURE_VISIT)
+#undef KELV_PURE_VISIT
+
+  // While a child reached through a slot is visited, the address of the owning pointer
+  // that holds it is on top of the matching stack, so a pass can replace the child.
+  void visitChildExpression(std::unique_ptr<Expression>& slot);
+  void visitChildStatement(std::unique_ptr<Statement>& slot);
+  void visitChildNode(Node* node);
+  // The count is taken once: elements appended during the walk are not visited.
+  void visitChildExpressions(std::vector<std::unique_ptr<Expression>>& expressions);
+  void visitChildStatements(std::vector<std::unique_ptr<Statement>>& statements);
+  void visitGenericParameters(std::unique_ptr<GenericParameterList>& parameters);
+  void visitStructureMembers(Structure& structure);
+
+  // The default child visits. Fields are walked in declared order: Expression and
+  // Statement fields through a slot, abstract classes through accept, concrete classes by
+  // a direct visit. The overloads below are the rows that differ from that rule.
+  template <typename T>
+  void visitChildren(T& node);
+  void visitChildren(AssignmentExpression& node);
+  void visitChildren(ConditionalExpression& node);
+  void visitChildren(GenericInstantiation& node);
+  void visitChildren(GenericInstantiationType& node);
+  void visitChildren(CallbackType& node);
+  void visitChildren(FunctionDeclarationLink& node);
+  void visitChildren(ClassDeclaration& node);
+  void visitChildren(InterfaceDeclaration& node);
+
+  bool trackExpressionSlots = false;
+  bool trackStatementSlots = false;
+  std::vector<std::unique_ptr<Expression>*> expressionSlots;
+  std::vector<std::unique_ptr<Statement>*> statementSlots;
+
+ private:
+  template <typename T>
+  void visitField(T&) {}
+  template <typename T>
+  void visitField(NotAChild<T>&) {}
+  template <typename T>
+  void visitField(std::unique_ptr<T>& field);
+  template <typename T>
+  void visitField(std::vector<T>& field);
+};
+
+template <typename T>
+void Visitor::visitField(std::unique_ptr<T>& field) {
+  if constexpr (std::is_same_v<T, Expression>) {
+    visitChildExpression(field);
+  } else if constexpr (std::is_same_v<T, Statement>) {
+    visitChildStatement(field);
+  } else if constexpr (std::is_base_of_v<Node, T>) {
+    if (!field) return;
+    if constexpr (std::is_abstract_v<T>) {
+      field->accept(*this);
+    } else {
+      visit(*field);
+    }
+  } else if (field) {
+    visitField(*field);  // an optional list
+  }
+}
+
+template <typename T>
+void Visitor::visitField(std::vector<T>& field) {
+  const std::size_t count = field.size();
+  for (std::size_t i = 0; i < count; ++i) visitField(field[i]);
+}
+
+template <typename T>
+void Visitor::visitChildren(T& node) {
+  if constexpr (detail::HasFields<T>::value) {
+    std::apply([this](auto&&... field) { (visitField(field), ...); }, T::fields(node));
+  }
+}
+
+// Null for anything but a class or interface declaration.
+Structure* asStructure(Node& node);
+
+// Does nothing unless overridden.
+class VisitorAssertByDefault : public Visitor {
+ public:
+#define KELV_EMPTY_VISIT(Name) \
+  void visit(Name&) override {}
+  KELV_VISIT_ORDER(KELV_EMPTY_VISIT)
+#undef KELV_EMPTY_VISIT
+};
+
+// Walks the whole tree.
+class VisitorVisitChildrenByDefault : public Visitor {
+ public:
+#define KELV_CHILDREN_VISIT(Name) \
+  void visit(Name& node) override { visitChildren(node); }
+  KELV_VISIT_ORDER(KELV_CHILDREN_VISIT)
+#undef KELV_CHILDREN_VISIT
+};
+
+// Reaches every top-level declaration (through modules and statement modifiers) and
+// nothing below them.
+class VisitorNothingByDefault : public VisitorAssertByDefault {
+ public:
+  void visit(Program& node) override { visitChildren(node); }
+  void visit(ModuleDeclaration& node) override { visitChildren(node); }
+  void visit(StatementModifier& node) override { visitChildren(node); }
+  using VisitorAssertByDefault::visit;
+};
+
+// The after-visit policy that never acts.
+template <typename R>
+struct DumpOnAfterVisitObj {
+  template <typename N>
+  void operator()(N&, const R&) {}
+};
+
+// Each visit stores the value of visitWithResult in result, then hands node and
+// result to the policy.
+template <typename R, typename OnAfterVisit>
+class VisitorWithResult : public Visitor {
+ public:
+#define KELV_RESULT_VISIT(Name)            \
+  void visit(Name& node) override {        \
+    result = visitWithResult(node);        \
+    onAfterVisit(node, result);            \
+  }
+  KELV_VISIT_ORDER(KELV_RESULT_VISIT)
+#undef KELV_RESULT_VISIT
+
+#define KELV_PURE_VISIT_WITH_RESULT(Name) virtual R visitWithResult(Name& node) = 0;
+  KELV_VISIT_ORDER(KELV_PURE_VISIT_WITH_RESULT)
+#undef KELV_PURE_VISIT_WITH_RESULT
+
+  R result{};
+  OnAfterVisit onAfterVisit{};
+};
+
+}  // namespace kelv::parser

@@ -1,0 +1,183 @@
+#include "parser/ast/annotations.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/parser_annotations.h"
+#include "parser/ast/transformation_annotations.h"
+#include "symbol_table/symbol.h"
+#include "tests/parser/ast/tree_builders.h"
+
+namespace kelv::parser {
+namespace {
+
+using namespace testing;
+using frontend::KelvType;
+namespace ga = frontend::global_annotation;
+namespace fa = frontend::annotation;
+
+TEST(AnnotationsTest, ReadersAnswerDefaultsAndCreateNothing) {
+  auto node = id("x");
+  EXPECT_EQ(ga::findType(*node), nullptr);
+  EXPECT_EQ(ga::getTypeOrError(*node).getTag(), KelvType::Error);
+  EXPECT_EQ(ga::getTypeOrNone(*node).getTag(), KelvType::None);
+  EXPECT_EQ(ga::getSymbol(*node), nullptr);
+  EXPECT_EQ(ga::getNameKind(*node), 0u);
+  EXPECT_FALSE(ga::getFunctionFlag(*node));
+  EXPECT_TRUE(ga::getParentMethods(*node).empty());
+  EXPECT_TRUE(fa::getFunctionInfoSet(*node).empty());
+  EXPECT_FALSE(annotation::ParamInfo::flagOf(*node));
+  EXPECT_EQ(node->annotationCount(), 0u);
+}
+
+TEST(AnnotationsTest, SecondInsertUnderOneKeyIsAnInternalError) {
+  auto node = id("x");
+  frontend::tc_annotation::insertExpressionInfo(*node);
+  frontend::tc_annotation::markVariadicArrayArgument(*node);
+  try {
+    frontend::tc_annotation::insertExpressionInfo(*node);
+    FAIL() << "expected the insert error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Internal Error: AST annotation was already inserted.");
+  }
+  EXPECT_TRUE(frontend::tc_annotation::isVariadicArrayArgument(*node)) << "the first annotation stays";
+
+  auto annotation = std::make_unique<ga::TypeInfo>();
+  node->insert(ga::TypeInfo::key, std::make_unique<ga::TypeInfo>());
+  EXPECT_THROW(node->insert(ga::TypeInfo::key, std::move(annotation)), std::runtime_error);
+  EXPECT_NE(annotation, nullptr) << "a refused annotation stays with the caller";
+}
+
+TEST(AnnotationsTest, WriterMeetingAnotherClassUnderItsKeyFails) {
+  auto node = id("x");
+  node->insert(ga::TypeInfo::key, std::make_unique<ga::SymbolInfo>());
+  EXPECT_EQ(ga::findType(*node), nullptr);
+  EXPECT_THROW(ga::setType(*node, KelvType::errorType()), std::runtime_error);
+}
+
+TEST(AnnotationsTest, TypesSymbolsAndSingleDeclaratorInfo) {
+  auto node = id("x");
+  ga::setTypeIfNone(*node, KelvType::errorType());
+  EXPECT_EQ(ga::getTypeOrNone(*node).getTag(), KelvType::Error);
+  ga::setTypeIfNone(*node, KelvType::fromTag(KelvType::Array));
+  EXPECT_EQ(ga::getTypeOrNone(*node).getTag(), KelvType::Error) << "a recorded type stays";
+
+  auto symbol = std::make_shared<symbol_table::Symbol>(symbol_table::Entity, "s", nullptr);
+  FormalParameter parameter;
+  ga::setSymbol(static_cast<Symboled&>(parameter), symbol);
+  EXPECT_EQ(ga::getSymbol(parameter), symbol);
+
+  auto one = variable("a", typeNamed("int", true));
+  ga::setDeclarationInfo(*one->declaration->declarations[0], symbol);
+  EXPECT_EQ(ga::getSingleChildDeclarationInfo(*one->declaration), symbol);
+  fa::getOrCreateDeclarationInfo(*one->declaration->declarations[0]);
+  EXPECT_TRUE(fa::getDeclarationInfo(*one->declaration));
+
+  auto two = creator().createVariableDeclaration(
+      listOf<VariableDeclarator>(creator().createVariableDeclarator(id("a", false), nullptr),
+                                 creator().createVariableDeclarator(id("b", false), nullptr)),
+      typeNamed("int", true));
+  for (auto& declarator : two->declarations) {
+    ga::setDeclarationInfo(*declarator, symbol);
+    fa::getOrCreateDeclarationInfo(*declarator);
+  }
+  EXPECT_EQ(ga::getSingleChildDeclarationInfo(*two), nullptr);
+  EXPECT_FALSE(fa::getDeclarationInfo(*two));
+}
+
+TEST(AnnotationsTest, FrontEndFunctionFacts) {
+  auto function = creator().createFunctionDeclaration(typeNamed("void", true), id("f"), {}, nullptr, nullptr);
+  fa::setNative(*function);
+  EXPECT_TRUE(fa::isNative(*function));
+  EXPECT_TRUE(fa::isForceInline(*function));
+  fa::clearNative(*function);
+  EXPECT_FALSE(fa::isNative(*function));
+  EXPECT_TRUE(fa::isForceInline(*function));
+
+  fa::setTypeCheckerMark(*function);
+  EXPECT_TRUE(fa::getTypeCheckerMark(*function));
+  EXPECT_TRUE(ga::getFunctionFlag(*function));
+
+  EXPECT_EQ(fa::getFunctionReturnType(*function).getTag(), KelvType::None);
+  ga::setType(*function, KelvType::fromTag(KelvType::Callable));
+  EXPECT_EQ(fa::getFunctionReturnType(*function).getTag(), KelvType::Callable);
+  fa::setFunctionReturnType(*function, KelvType::fromTag(KelvType::Array));
+  EXPECT_EQ(fa::getFunctionReturnType(*function).getTag(), KelvType::Array);
+
+  fa::getOrCreateFunctionInfo(*function).typeIds.insert(42);
+  EXPECT_TRUE(fa::functionInfoSetContains(42, *function));
+  EXPECT_FALSE(fa::functionInfoSetContains(43, *function));
+}
+
+TEST(AnnotationsTest, BinaryExpressionTypesAreStoredSwapped) {
+  auto node = id("x");
+  const KelvType x = KelvType::fromTag(KelvType::Array);
+  const KelvType y = KelvType::fromTag(KelvType::Callable);
+  fa::setBinExprOperandTypes(*node, x, y);
+  EXPECT_EQ(fa::getBinExprOperandTypes(*node)->first, y);
+  EXPECT_FALSE(fa::hasBinExprInfo(*node)) << "only result types count";
+  fa::setBinExprResultTypes(*node, x, y);
+  EXPECT_EQ(fa::getBinExprResultTypes(*node)->second, x);
+  EXPECT_TRUE(fa::hasBinExprInfo(*node));
+}
+
+TEST(AnnotationsTest, DirectiveCallsAlsoSetTheGlobalFlag) {
+  auto call = creator().createCallExpression(id("allow_private"), listOf<Expression>(id("x")));
+  fa::markAllowPrivate(*call);
+  EXPECT_TRUE(fa::isAllowPrivate(*call));
+  EXPECT_FALSE(fa::isUnsafeCast(*call));
+  EXPECT_TRUE(ga::getExpressionFlagA(*call));
+}
+
+TEST(AnnotationsTest, RelocateSetsAreReplacedAndIterateInInsertionOrder) {
+  auto root = program({});
+  auto a = id("a"), b = id("b"), c = id("c");
+  annotation::RelocateInfo::insertInto(*root);
+  EXPECT_THROW(annotation::RelocateInfo::insertInto(*root), std::runtime_error);
+
+  std::vector<Node*> first{c.get(), a.get()}, second{b.get()};
+  annotation::RelocateInfo::replaceSets(*root, first, second);
+  std::vector<Node*> third{b.get(), a.get()}, fourth{};
+  annotation::RelocateInfo::replaceSets(*root, third, fourth);
+  EXPECT_TRUE(third.empty());
+  auto* info = annotation::RelocateInfo::get(*root);
+  EXPECT_EQ(info->firstNodeSet.items(), (std::vector<Node*>{b.get(), a.get()}));
+  EXPECT_TRUE(info->secondNodeSet.empty());
+
+  std::vector<Node*> declarations{a.get()};
+  annotation::RelocateInfo::setDeclarations(*root, declarations);
+  EXPECT_TRUE(declarations.empty());
+  EXPECT_EQ(info->nodeList.size(), 1u);
+  annotation::RelocateInfo::resetCursor(*root);
+  EXPECT_TRUE(info->nodeList.empty());
+
+  std::vector<Node*> collected{c.get(), a.get(), c.get()};
+  annotation::NodeToCheckForConflict conflicts(collected);
+  EXPECT_TRUE(collected.empty());
+  EXPECT_EQ(conflicts.nodes.items(), (std::vector<Node*>{c.get(), a.get()}));
+}
+
+TEST(AnnotationsTest, TransformationRecords) {
+  namespace ta = frontend::transformation_annotation;
+  auto node = id("x");
+  EXPECT_FALSE(ta::getExpressionValue(*node).has_value());
+  ta::markExpression(*node);
+  EXPECT_TRUE(ta::isExpressionMarked(*node));
+  ta::unmarkExpression(*node);
+  EXPECT_FALSE(ta::isExpressionMarked(*node));
+  ta::setExpressionType(*node, KelvType::errorType());
+  ASSERT_TRUE(ta::getExpressionType(*node).has_value());
+  EXPECT_EQ(ta::getExpressionType(*node)->getTag(), KelvType::Error);
+
+  auto parameter = creator().createGenericParameter(id("T", false), {});
+  auto symbol = std::make_shared<symbol_table::Symbol>(symbol_table::GenericParameterKind, "T", parameter.get());
+  EXPECT_EQ(ta::lookupFunctionInfoEntry(*node, *parameter), nullptr);
+  ta::storeFunctionInfoEntry(*node, *parameter, symbol);
+  EXPECT_EQ(ta::lookupFunctionInfoEntry(*node, *parameter), symbol);
+  EXPECT_FALSE(ta::hasOrigMemberedExpressionType(*node));
+}
+
+}  // namespace
+}  // namespace kelv::parser

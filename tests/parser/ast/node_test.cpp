@@ -1,0 +1,109 @@
+#include "parser/ast/node.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "parser/ast/clone.h"
+#include "parser/ast/visitor.h"
+#include "tests/parser/ast/tree_builders.h"
+
+namespace kelv::parser {
+namespace {
+
+using namespace testing;
+
+// Instantiates every concrete class without the factories, as the library loader does.
+TEST(NodeTest, EveryClassAnswersItsKindAndName) {
+  std::set<std::uint64_t> kinds;
+#define KELV_CHECK_CLASS(Name, number, Category)                    \
+  {                                                                 \
+    Name node;                                                      \
+    EXPECT_EQ(static_cast<std::uint64_t>(node.nodeKind()), std::uint64_t{number}); \
+    EXPECT_EQ(node.typeName(), #Name);                              \
+    EXPECT_EQ(node.clone()->typeName(), #Name);                     \
+    EXPECT_EQ(&static_cast<INode&>(node).node(), &node);            \
+    EXPECT_EQ(node.startIndex, -1);                                 \
+    kinds.insert(static_cast<std::uint64_t>(node.nodeKind()));     \
+  }
+  KELV_NODE_KINDS(KELV_CHECK_CLASS)
+#undef KELV_CHECK_CLASS
+  EXPECT_EQ(kinds.size(), 82u);
+  EXPECT_EQ(kinds.count(51), 0u);
+  EXPECT_EQ(*kinds.rbegin(), 82u);
+}
+
+TEST(NodeTest, NodeWithoutLocationAnswersTheEmptyLocation) {
+  auto a = id("a");
+  auto b = id("b");
+  const common::SourceLocation& location = a->getLocation();
+  EXPECT_EQ(location.startLine, common::SourceLocation::kUnknown);
+  EXPECT_EQ(location.file, nullptr);
+  EXPECT_TRUE(location.library);
+  EXPECT_FALSE(isBefore(*a, *b));
+  EXPECT_FALSE(isBefore(*b, *a));
+}
+
+TEST(NodeTest, IsBeforeComparesStartsOfDistinctRecords) {
+  auto file = std::make_shared<std::string>("f.kelv");
+  auto a = id("a");
+  auto b = id("b");
+  a->location = at(1, 40, file);
+  b->location = at(2, 0, file);
+  EXPECT_TRUE(isBefore(*a, *b));
+  EXPECT_FALSE(isBefore(*b, *a));
+  EXPECT_FALSE(isBefore(*a, *a));
+}
+
+TEST(NodeTest, LocationMovesWithItsIndexes) {
+  auto file = std::make_shared<std::string>("f.kelv");
+  auto from = id("a");
+  from->location = at(3, 4, file);
+  from->startIndex = 10;
+  from->endIndex = 12;
+
+  LocationInfo copied = Node::copyLocation(*from);
+  ASSERT_NE(copied.location, nullptr);
+  EXPECT_NE(copied.location.get(), from->location.get());
+  EXPECT_EQ(*copied.location, *from->location);
+
+  LocationInfo released = Node::releaseLocation(*from);
+  EXPECT_EQ(from->location, nullptr);
+  EXPECT_EQ(from->startIndex, -1);
+  EXPECT_EQ(from->endIndex, -1);
+
+  auto to = id("b");
+  to->location = at(9, 9, file);
+  Node::setLocation(released, *to);
+  EXPECT_EQ(to->location->startLine, 3u);
+  EXPECT_EQ(to->location->file, file);
+  EXPECT_EQ(to->startIndex, 10);
+  EXPECT_EQ(to->endIndex, 12);
+  EXPECT_EQ(released.startIndex, -1);
+}
+
+TEST(NodeTest, ExternalDeclarationsFollowTheirTypes) {
+  auto external = variable("x", typeNamed("external", true));
+  EXPECT_TRUE(external->declaration->isExternal());
+  EXPECT_TRUE(external->declaration->declarations[0]->isExternal());
+  EXPECT_FALSE(external->isExternal());
+
+  auto userType = variable("y", typeNamed("external", false));
+  EXPECT_FALSE(userType->declaration->isExternal()) << "only the keyword spells the external type";
+  EXPECT_FALSE(userType->declaration->declarations[0]->isExternal());
+
+  auto unlinked = creator().createVariableDeclarator(id("z", false), nullptr);
+  EXPECT_FALSE(unlinked->isExternal());
+
+  EXPECT_TRUE(param(typeNamed("external", true), "p")->isExternal());
+  EXPECT_FALSE(param(typeNamed("int", true), "p")->isExternal());
+  auto function = creator().createFunctionExpression(typeNamed("external", true), nullptr, {}, nullptr);
+  EXPECT_TRUE(function->isExternal());
+  EXPECT_TRUE(creator().createExternalStatement({})->isExternal());
+  EXPECT_TRUE(creator().createExternalDeclarator(id("e", false), nullptr)->isExternal());
+  EXPECT_FALSE(creator().createMemberedType(typeNamed("a"), creator().createIdentifierType("external", false, true))
+                   ->isExternalType());
+}
+
+}  // namespace
+}  // namespace kelv::parser
