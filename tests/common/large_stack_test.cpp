@@ -1,0 +1,28 @@
+#include "common/large_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kelv::common {
+namespace {
+
+// Deeper than the 8 MiB main stack allows: about 4 KiB a frame.
+int recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return depth == 0 ? frame[0] : recurse(depth - 1) + 1;
+}
+
+TEST(LargeStack, RunsRecursionTheMainStackCannotHold) {
+  int result = 0;
+  runOnLargeStack([&] { result = recurse(20000); });
+  EXPECT_EQ(result, 20000);
+}
+
+TEST(LargeStack, RethrowsWhatTheBodyThrows) {
+  EXPECT_THROW(runOnLargeStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kelv::common
