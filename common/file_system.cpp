@@ -79,8 +79,21 @@ std::string getFullPath(const std::string& path) {
 std::string absolutePath(const std::string& path) { return getFullPath(path); }
 
 std::string toFileUri(const std::string& path) {
-  // An absolute path already starts with "/", which makes the third slash.
-  return "file://" + path;
+  // Bytes outside the characters a URI path may hold are percent-encoded ("%", "#", "?",
+  // spaces, non-ASCII), so a consumer reads back the same path.
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri = path.empty() || path[0] != '/' ? "file:///" : "file://";
+  for (unsigned char c : path) {
+    const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alphanumeric || (c != '\0' && std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr)) {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
 }
 
 std::string toNativeSeparators(const std::string& path) { return path; }

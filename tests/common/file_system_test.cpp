@@ -32,6 +32,10 @@ TEST(Paths, JoinAndUri) {
   EXPECT_EQ(joinPath("/a/", "b"), "/a/b");
   EXPECT_EQ(joinPath("", "b"), "b");
   EXPECT_EQ(toFileUri("/p/app.kelv.js.map"), "file:///p/app.kelv.js.map");
+  // What a URI path cannot hold is percent-encoded, so consumers read the same path back.
+  EXPECT_EQ(toFileUri("/my dir/#1%/a?b.kelv"), "file:///my%20dir/%231%25/a%3Fb.kelv");
+  EXPECT_EQ(toFileUri("/d/\xc3\xa9\\x.kelv"), "file:///d/%C3%A9%5Cx.kelv");
+  EXPECT_EQ(toFileUri("rel/a.kelv"), "file:///rel/a.kelv");
 }
 
 TEST(Paths, FullPathIsLexical) {
