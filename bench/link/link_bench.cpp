@@ -1,6 +1,7 @@
 // Times the link steps (file kinds, module map and merge, class map, default constructors,
-// method owners) over one module file of repeated module blocks, for doubling block counts.
-// Usage: link_bench [sizes per shape]
+// method owners) over one module file of repeated module blocks, for doubling block counts
+// (<i> stands for the block's number).
+// Usage: link_bench [sizes per shape] [shape number, from 1; all when absent]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +33,12 @@ const Shape kShapes[] = {
     {"module M.N<i> { class C { } }", 125,
      [](int i) { return "module M.N" + std::to_string(i) + " { class C { } }\n"; }},
     {"module M { class C { } }", 2000, [](int) { return std::string("module M { class C { } }\n"); }},
+    // Groups of one scope, which merging gives their shared overload sets.
+    {"module M { void f<i>() f<i>(int) }", 100,
+     [](int i) {
+       const std::string f = "f" + std::to_string(i);
+       return "module M { void " + f + "() { } void " + f + "(int x) { } }\n";
+     }},
 };
 
 double secondsOf(const std::function<void()>& step) {
@@ -80,13 +87,16 @@ Figures run(const Shape& shape, int blocks) {
 
 int main(int argc, char** argv) {
   const int sizes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-  std::printf("%-32s %8s %9s %9s %9s %9s %9s %9s %9s %12s\n", "shape", "blocks", "parse_ms", "kinds_ms", "modules_ms",
+  const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+  std::printf("%-36s %8s %9s %9s %9s %9s %9s %9s %9s %12s\n", "shape", "blocks", "parse_ms", "kinds_ms", "modules_ms",
               "classes_ms", "merge_ms", "owners_ms", "link_ms", "link_us/block");
+  int number = 0;
   for (const Shape& shape : kShapes) {
+    if (++number != only && only != 0) continue;
     for (int step = 0, blocks = shape.firstSize; step < sizes; ++step, blocks *= 2) {
       const Figures f = run(shape, blocks);
       if (f.errors != 0) std::printf("(%zu errors)\n", f.errors);
-      std::printf("%-32s %8d %9.1f %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f %12.2f\n", shape.name, blocks, f.parse * 1e3,
+      std::printf("%-36s %8d %9.1f %9.2f %9.2f %9.2f %9.2f %9.2f %9.1f %12.2f\n", shape.name, blocks, f.parse * 1e3,
                   f.kinds * 1e3, f.modules * 1e3, f.classes * 1e3, f.merge * 1e3, f.owners * 1e3, f.link() * 1e3,
                   f.link() * 1e6 / blocks);
     }
