@@ -197,10 +197,10 @@ bool runCase(const std::string& casePath, const std::string& name, const RunnerO
     CaseFile file;
     try {
       file = parseCaseFile(e2e::readFile(sources.main().string()));
+      checkFlags(file.flags);
     } catch (const CaseError& error) {
-      throw CaseError(sources.files.back() + ", " + error.what());
+      throw CaseError(sources.files.back() + ": " + error.what());
     }
-    checkFlags(file.flags);
     if (options.update && file.pending.empty()) update(sources, file, options);
     const std::string report = differences(file, observe(sources, file, options));
     if (!file.pending.empty()) {
