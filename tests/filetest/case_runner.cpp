@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 
 #include "tests/e2e/process.h"
 #include "tests/filetest/case_file.h"
@@ -93,8 +92,10 @@ struct Observed {
 
 class ScratchFolder {
  public:
+  // Canonical, as kelvar's full paths start from the working directory the system reports.
   ScratchFolder() : path_(e2e::makeScratchDirectory("kelv-filetest")) {
     if (path_.empty()) throw CaseError("cannot make a scratch folder under /tmp");
+    path_ = fs::canonical(path_).string();
   }
   ~ScratchFolder() { e2e::removeDirectory(path_); }
   ScratchFolder(const ScratchFolder&) = delete;

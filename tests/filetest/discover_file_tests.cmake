@@ -17,8 +17,8 @@ foreach(topic IN LISTS topics)
       continue()
     endif()
     set(name ${topic}/${case})
-    add_test(files.${name} ${FILETEST_RUNNER} --kelvar ${FILETEST_KELVAR} --node ${FILETEST_NODE} --name ${name}
-             ${path})
-    set_tests_properties(files.${name} PROPERTIES TIMEOUT 60 LABELS files)
+    add_test("files.${name}" "${FILETEST_RUNNER}" --kelvar "${FILETEST_KELVAR}" --node "${FILETEST_NODE}"
+             --name "${name}" "${path}")
+    set_tests_properties("files.${name}" PROPERTIES TIMEOUT 60 LABELS files)
   endforeach()
 endforeach()
