@@ -25,12 +25,12 @@ std::string sectionHeader(const char* name, int exitCode) {
 
 // "// ---- NAME: exit N ----" gives NAME and N; false for any other line.
 bool parseSectionHeader(const std::string& line, std::string& name, int& exitCode) {
-  if (!startsWith(line, kSectionOpen) || !endsWith(line, kSectionClose)) return false;
-  const std::string inner = line.substr(sizeof kSectionOpen - 1,
-                                        line.size() - (sizeof kSectionOpen - 1) - (sizeof kSectionClose - 1));
-  const auto colon = inner.find(": exit ");
+  const std::string open = kSectionOpen, close = kSectionClose, exit = ": exit ";
+  if (line.size() < open.size() + close.size() || !startsWith(line, open) || !endsWith(line, close)) return false;
+  const std::string inner = line.substr(open.size(), line.size() - open.size() - close.size());
+  const auto colon = inner.find(exit);
   if (colon == std::string::npos) return false;
-  const std::string number = inner.substr(colon + 7);
+  const std::string number = inner.substr(colon + exit.size());
   if (number.empty() || number.size() > 3) return false;
   for (char c : number) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;

@@ -48,8 +48,8 @@ TEST(CaseFile, ACompileThatSucceedsImpliesARunThatPrintsNothing) {
 }
 
 TEST(CaseFile, ASeparatorCommentInTheProgramIsNoSection) {
-  const CaseFile file = parseCaseFile("// ---- helpers ----\nf();\n// ---- compile: exit 1 ----\n");
-  EXPECT_EQ(file.program, "// ---- helpers ----\nf();\n");
+  const CaseFile file = parseCaseFile("// ---- helpers ----\n// ---- ----\nf();\n// ---- compile: exit 1 ----\n");
+  EXPECT_EQ(file.program, "// ---- helpers ----\n// ---- ----\nf();\n");
   EXPECT_EQ(file.expected.compileExit, 1);
 }
 
