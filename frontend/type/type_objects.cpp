@@ -186,7 +186,8 @@ std::uint64_t GenericParameter::hash() const {
   return seed;
 }
 
-std::string GenericParameter::toString() const { return symbol ? symbol->name : std::string(); }
+// The declared name: a class's parameters carry the class in their qualified name.
+std::string GenericParameter::toString() const { return symbol ? simpleName(*symbol) : std::string(); }
 
 std::uint64_t Optional::hash() const {
   std::uint64_t seed = common::kHashSeed;
