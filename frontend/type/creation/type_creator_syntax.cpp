@@ -30,7 +30,12 @@ KelvType cachedOrComputed(Node& node, Compute compute) {
 
 KelvType typeOfTypeNode(parser::Node& node) {
   switch (node.nodeKind()) {
-    case NodeKind::IdentifierType: return TypeCreator::primitiveTypeByName(static_cast<parser::IdentifierType&>(node));
+    case NodeKind::IdentifierType: {
+      auto& name = static_cast<parser::IdentifierType&>(node);
+      // An unbound user type name stays untyped: the caller reports it.
+      if (!isPrimitiveTypeName(name.name) && !global_annotation::getSymbol(name)) return KelvType::noneType();
+      return TypeCreator::primitiveTypeByName(name);
+    }
     case NodeKind::ArrayType: return TypeCreator::typeOfArrayTypeNode(static_cast<parser::ArrayType&>(node));
     case NodeKind::CallbackType: return TypeCreator::typeOfCallbackTypeNode(static_cast<parser::CallbackType&>(node));
     case NodeKind::GenericInstantiationType:
