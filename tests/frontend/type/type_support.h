@@ -16,6 +16,11 @@
 #include "symbol_table/symbol.h"
 #include "symbol_table/symbol_table.h"
 
+namespace kelv::frontend {
+// Failure messages show types as diagnostics do.
+inline void PrintTo(const KelvType& type, std::ostream* out) { *out << type.toMessageString(); }
+}  // namespace kelv::frontend
+
 namespace kelv::frontend::testing {
 
 // Binds the type names of a parsed program the way the link step does, gives classes and
