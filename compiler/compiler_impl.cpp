@@ -105,7 +105,7 @@ class CompilerImpl : public ICompiler {
     buildSymbolTables();
     walkModules();
     auto linker = createLinker();
-    frontend::ICastGlrResolver::create(*linker)->run(programs_);
+    frontend::ICastGlrResolver::create(*linker)->resolve(programs_);
     for (auto& program : programs_) linker->linkInheritance(*program);
     for (auto& program : programs_) linker->linkProgram(*program);
     linker->runSimplifierAfterLinker();
