@@ -243,7 +243,7 @@ class CompilerImpl : public ICompiler {
     builder.mergeModuleScopes();
     stdlibSymbols_ = std::make_unique<frontend::StdlibSymbols>(builder.moduleMap(), standardLibrary_);
     wrapperMapper_ = std::make_unique<frontend::PrimitiveWrapperMapper>(*stdlibSymbols_);
-    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>(stdlibSymbols_.get());
+    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>();
     typeUtils_ = frontend::ITypeUtils::create(*stdlibSymbols_, *wrapperMapper_);
   }
 

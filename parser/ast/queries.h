@@ -50,6 +50,7 @@ common::SourceLocation locationOfModifierOrNode(Node* node, std::uint32_t modifi
 
 namespace kelv::frontend {
 
+class StdlibSymbols;
 using parser::Node;
 using parser::SymbolPtr;
 
@@ -87,6 +88,8 @@ bool isExternalImportOrEmptyStatement(Node* node);
 bool isModuleBodyStatement(Node* statement);
 bool isFunctionLikeNode(Node* node);
 bool isToStringMethod(parser::FunctionDeclaration& function);
+// getMessage of System.Exception itself, not of a subclass; false without the library.
+bool isExceptionGetMessageMethod(parser::FunctionDeclaration& function, StdlibSymbols& stdlib);
 bool isInterfaceMethod(Node* node);
 bool needsDefaultInitializer(parser::VariableDeclarator& declarator);
 

@@ -1,4 +1,5 @@
 // Where declarations and expressions stand.
+#include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -45,7 +46,7 @@ T* nearestAncestor(Node* node, NodeKind kind) {
 }
 
 bool resolvedStatic(Node* node, const ModifiersResolver& modifiers) {
-  return node != nullptr && (modifiers.getModifiers(*node) & ModifiersResolver::kStatic) != 0;
+  return node != nullptr && (modifiers.getModifiers(*node).bits & ModifiersResolver::kStatic) != 0;
 }
 
 bool isAssignmentWithLeft(const Node* parent, const Node* node) {
@@ -179,6 +180,14 @@ bool isFunctionLikeNode(Node* node) {
 bool isToStringMethod(FunctionDeclaration& function) {
   return function.name && function.name->name == "toString" && function.params.empty() &&
          isClassOrInterfaceMember(&function);
+}
+
+bool isExceptionGetMessageMethod(FunctionDeclaration& function, StdlibSymbols& stdlib) {
+  if (!function.name || function.name->name != "getMessage") return false;
+  const SymbolPtr* owner = global_annotation::findOwnerClass(function);
+  if (owner == nullptr || !*owner) return false;
+  const SymbolPtr exception = stdlib.getExceptionClass();
+  return exception && *owner == exception;
 }
 
 bool isInterfaceMethod(Node* node) {
