@@ -32,9 +32,20 @@ common::SourceLocation declarationLocation(const Symbol& symbol) {
 
 std::shared_ptr<symbol_table::Scope> scopeOf(parser::Named& reference) { return reference.node().scope.lock(); }
 
-Linker::SymbolPtr lookupFromScope(parser::Named& reference) {
+// Plain lookup from the reference's scope, except that a name the import scope holds yields
+// to a member of an enclosing module declared in another file: the import scope keeps the
+// first binding of a simple name, made for a reference in another module. `merged` tells
+// that the result came from the merged module scope.
+Linker::SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr) {
   auto scope = scopeOf(reference);
-  return scope ? symbol_table::lookupQualified(scope, reference.name, symbol_table::NoLookupOptions) : nullptr;
+  if (!scope) return nullptr;
+  auto local = symbol_table::lookupQualified(scope, reference.name, symbol_table::NoLookupOptions);
+  if (!local || symbol_table::lookupQualified(scope, reference.name, symbol_table::SkipImportScope)) return local;
+  auto member = symbol_table::lookupQualified(scope, reference.name,
+                                              symbol_table::SkipImportScope | symbol_table::MergedModules);
+  if (!member || !parser::hasQualifiedTypeName(reference, member, 1)) return local;
+  if (merged) *merged = true;
+  return member;
 }
 
 // The module an import of `name` binds its first component to; null when the map lacks it.
@@ -112,8 +123,10 @@ void Linker::bindThroughImports(parser::Named& reference, parser::Program& progr
 
 bool Linker::resolveReference(parser::Named& reference, parser::Program& program) {
   if (isIntrinsicReference(reference) && processIntrinsicCall(reference)) return true;
-  const SymbolPtr local = lookupFromScope(reference);
-  if (local && parser::hasQualifiedTypeName(reference, local, 0)) return true;
+  bool merged = false;
+  const SymbolPtr local = lookupFromScope(reference, &merged);
+  if (merged) global_annotation::setSymbol(reference.node(), local);
+  if (local && (merged || parser::hasQualifiedTypeName(reference, local, 0))) return true;
 
   const auto resolved = resolveCandidates(
       collectCandidates(reference, enclosingModuleName(reference.node()), getImportInfo(program), false), nullptr);
