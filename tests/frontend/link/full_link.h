@@ -38,12 +38,23 @@ inline void appendLibrary(Linked& linked) {
   for (auto& program : parser::serial::loadStandardLibrary()) linked.programs.push_back(std::move(program));
 }
 
+// A path written "lib:name" is parsed as library code (its locations carry the library mark).
+inline std::unique_ptr<parser::Program> parseSample(const std::string& path, const std::string& text) {
+  if (path.rfind("lib:", 0) != 0) return parseSource(text, path);
+  try {
+    return parser::parse(text, path.substr(4), parser::LibrarySourceOption);
+  } catch (const parser::ParseError& error) {
+    ADD_FAILURE() << "parse error in " << path << ": " << error.message;
+    return nullptr;
+  }
+}
+
 // Up to and including the linker's construction.
 inline std::unique_ptr<FullyLinked> prepareLink(const std::vector<std::pair<std::string, std::string>>& sources,
                                                 bool withLibrary) {
   auto linked = std::make_unique<FullyLinked>();
   for (const auto& [path, text] : sources) {
-    auto program = parseSource(text, path);
+    auto program = parseSample(path, text);
     if (!program) return nullptr;
     linked->programs.push_back(std::move(program));
   }
