@@ -11,12 +11,36 @@ namespace kelv::frontend {
 
 namespace {
 
-// A binding made on the reference wins over plain lookup (see bindThroughImports).
+// A binding made on the reference wins over plain lookup (see bindThroughImports). The rest
+// of a dotted name is resolved through merged modules: the head module may be another
+// file's declaration of it.
+constexpr std::uint32_t kThroughMergedModules = 1;
+
 Linker::SymbolPtr baseSymbolOf(parser::IdentifierType& type) {
   if (auto bound = global_annotation::getSymbol(type); bound && bound->kind != symbol_table::Conflict) {
-    return resolveDottedName(type, bound, 0);
+    return resolveDottedName(type, bound, kThroughMergedModules);
   }
-  return parser::lookupNamedSymbol(type, 0);
+  return parser::lookupNamedSymbol(type, kThroughMergedModules);
+}
+
+// The name a heritage type starts with: a qualified base (System.Exception) is looked up
+// through its first component, whose dotted text is the whole name.
+parser::IdentifierType* headIdentifierType(parser::Type* type) {
+  while (type) {
+    switch (type->nodeKind()) {
+      case parser::NodeKind::IdentifierType:
+        return static_cast<parser::IdentifierType*>(type);
+      case parser::NodeKind::GenericInstantiationType:
+        type = static_cast<parser::GenericInstantiationType*>(type)->base.get();
+        break;
+      case parser::NodeKind::MemberedType:
+        type = static_cast<parser::MemberedType*>(type)->base.get();
+        break;
+      default:
+        return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -37,7 +61,7 @@ bool Linker::linkStructure(parser::Program& program, parser::Node& declaration) 
   if (!linkedStructs.insert(self.get()).second) return true;
   bool linked = true;
   for (auto& heritage : structure->inherits) {
-    parser::IdentifierType* base = heritage ? parser::baseIdentifierType(*heritage) : nullptr;
+    parser::IdentifierType* base = headIdentifierType(heritage.get());
     if (!base || base->keyword || !resolveReference(*base, program)) {
       linked = false;
       continue;

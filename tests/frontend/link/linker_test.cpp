@@ -253,6 +253,19 @@ TEST(LinkerInheritance, BaseClassOfAnotherFileComesThroughTheEnclosingModule) {
   EXPECT_EQ(derived->bases[0]->name, "M.Base");
 }
 
+// A qualified base is looked up through its first component, across files of its module.
+TEST(LinkerInheritance, QualifiedBaseOfAnImportedModule) {
+  auto linked = linkAll({{"a.kelv", "module Shop { class Base { } }"},
+                         {"b.kelv", "module Shop { class Other { } }"},
+                         {"main.kelv", "import Shop;\nclass Mine : Shop.Base { }\n"}});
+  ASSERT_TRUE(linked);
+  EXPECT_TRUE(linked->diagnostics.errors.empty());
+  auto mine = structNamed(linked->program(2), "Mine");
+  ASSERT_EQ(mine->bases.size(), 1u);
+  EXPECT_EQ(mine->bases[0]->name, "Shop.Base");
+  EXPECT_TRUE(mine->hasBaseClass);
+}
+
 // ---- the library ---------------------------------------------------------------------------
 
 TEST(LinkerLibrary, TheWholeLibraryLinksWithoutADiagnostic) {
