@@ -116,6 +116,22 @@ TEST_F(Link, IntrinsicsAreOrdinaryNamesInUserCode) {
   EXPECT_NE(r.out.find(summary(2, 0)), std::string::npos) << r.out;
 }
 
+// The comparison reading of the fork wins, so nothing declares c.
+TEST_F(Link, NameDeclaredOnlyByALosingReading) {
+  write("main.kelv", "int a = 1;\nint b = 2;\na<b> c;\n");
+  const auto r = kelvar({"main.kelv"});
+  EXPECT_EQ(r.exitCode, 1);
+  expectDiagnostic(r.out, "[  ERROR  ] KELVE0001: `c' has not been declared at line 3 char 5 at main.kelv");
+  EXPECT_NE(r.out.find(summary(1, 0)), std::string::npos) << r.out;
+}
+
+TEST_F(Link, NamedFunctionExpressionLikeALibraryClass) {
+  write("main.kelv", "import System;\nvar f = function Console() { };\n");
+  const auto r = kelvar({"main.kelv"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find(summary(0, 0)), std::string::npos) << r.out;
+}
+
 // Every compile links the whole embedded library: none of its names may be reported.
 TEST_F(Link, TheLibraryLinksCleanly) {
   write("main.kelv", "var x = 1;\n");
