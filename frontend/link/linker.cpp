@@ -32,22 +32,6 @@ common::SourceLocation declarationLocation(const Symbol& symbol) {
 
 std::shared_ptr<symbol_table::Scope> scopeOf(parser::Named& reference) { return reference.node().scope.lock(); }
 
-// Plain lookup from the reference's scope, except that a name the import scope holds yields
-// to a member of an enclosing module declared in another file: the import scope keeps the
-// first binding of a simple name, made for a reference in another module. `merged` tells
-// that the result came from the merged module scope.
-Linker::SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr) {
-  auto scope = scopeOf(reference);
-  if (!scope) return nullptr;
-  auto local = symbol_table::lookupQualified(scope, reference.name, symbol_table::NoLookupOptions);
-  if (!local || symbol_table::lookupQualified(scope, reference.name, symbol_table::SkipImportScope)) return local;
-  auto member = symbol_table::lookupQualified(scope, reference.name,
-                                              symbol_table::SkipImportScope | symbol_table::MergedModules);
-  if (!member || !parser::hasQualifiedTypeName(reference, member, 1)) return local;
-  if (merged) *merged = true;
-  return member;
-}
-
 // The module an import of `name` binds its first component to; null when the map lacks it.
 Linker::SymbolPtr importedHeadModule(StdlibSymbols& stdlib, const std::string& head) {
   const ModuleEntry* entry = stdlib.moduleMap().find(head);
@@ -61,6 +45,31 @@ const parser::ImportStatement* ImportInfo::find(const std::string& fqn) const {
   for (const auto& [name, statement] : imports) {
     if (name == fqn) return statement;
   }
+  return nullptr;
+}
+
+// Plain lookup from the reference's scope, except for what the import scope holds through an
+// enclosing module: it keeps the first binding of a simple name, made for a reference in some
+// module, and must not hand that module's member to references elsewhere. Such a name yields
+// to a member of the reference's own module declared in another file (`merged` is then set),
+// and is not seen at all from outside the module it was bound for.
+Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged) {
+  auto scope = scopeOf(reference);
+  if (!scope) return nullptr;
+  auto local = symbol_table::lookupQualified(scope, reference.name, symbol_table::NoLookupOptions);
+  if (!local || symbol_table::lookupQualified(scope, reference.name, symbol_table::SkipImportScope)) return local;
+  auto member = symbol_table::lookupQualified(scope, reference.name,
+                                              symbol_table::SkipImportScope | symbol_table::MergedModules);
+  if (member && parser::hasQualifiedTypeName(reference, member, 1)) {
+    if (merged) *merged = true;
+    return member;
+  }
+  parser::Program* program = getEnclosingProgram(&reference.node());
+  if (!program || !program->symbolTable) return local;
+  auto bound = moduleBoundNames.find(program->symbolTable->importScope.get());
+  if (bound == moduleBoundNames.end()) return local;
+  auto entry = bound->second.find(reference.name);
+  if (entry == bound->second.end() || entry->second == enclosingModuleName(reference.node())) return local;
   return nullptr;
 }
 
@@ -116,9 +125,15 @@ Linker::SymbolPtr Linker::lookupName(parser::Named& reference, parser::Program& 
 
 // Each reference carries its own binding: the import scope keeps the first symbol of a simple
 // name only, which would hand one module's member to every later same-named reference.
-void Linker::bindThroughImports(parser::Named& reference, parser::Program& program, const SymbolPtr& symbol) {
-  global_annotation::setSymbol(reference.node(), symbol);
-  if (program.symbolTable) program.symbolTable->importScope->add(reference.name, symbol);
+void Linker::bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen) {
+  global_annotation::setSymbol(reference.node(), chosen.symbol);
+  if (!program.symbolTable) return;
+  auto& importScope = *program.symbolTable->importScope;
+  if (importScope.find(reference.name)) return;
+  importScope.add(reference.name, chosen.symbol);
+  if (chosen.viaEnclosingModule) {
+    moduleBoundNames[&importScope][reference.name] = enclosingModuleName(reference.node());
+  }
 }
 
 bool Linker::resolveReference(parser::Named& reference, parser::Program& program) {
@@ -131,7 +146,7 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   const auto resolved = resolveCandidates(
       collectCandidates(reference, enclosingModuleName(reference.node()), getImportInfo(program), false), nullptr);
   if (resolved.size() == 1) {
-    bindThroughImports(reference, program, resolved.front().symbol);
+    bindThroughImports(reference, program, resolved.front());
     return true;
   }
   if (resolved.empty()) {
@@ -150,7 +165,7 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
     const SymbolPtr& other = resolved[0].symbol != chosen ? resolved[0].symbol : resolved[1].symbol;
     diagnostics.reportWarning(14, {reference.getLocation(), declarationLocation(*chosen), declarationLocation(*other)},
                               {{"fqn1", chosen->name}, {"fqn2", other->name}});
-    bindThroughImports(reference, program, chosen);
+    bindThroughImports(reference, program, preferred.front());
     return false;
   }
   const auto& pair = preferred.size() >= 2 ? preferred : resolved;

@@ -17,6 +17,7 @@ struct VariableDeclarator;
 struct ImportStatement;
 }  // namespace kelv::parser
 namespace kelv::symbol_table {
+class Scope;
 class Symbol;
 class Struct;
 class SymbolTable;
@@ -36,11 +37,13 @@ struct ImportInfo {
 struct ImportCandidate {
   std::string fqn;
   bool preferred = false;
+  bool viaEnclosingModule = false;  // holds only for references inside that module
 };
 
 struct ResolvedCandidate {
   std::shared_ptr<symbol_table::Symbol> symbol;
   bool preferred = false;
+  bool viaEnclosingModule = false;
 };
 
 // Settles, over all programs at once, what the symbol table builder could not: the bases of
@@ -81,7 +84,8 @@ class Linker {
   std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                    const symbol_table::SymbolTable* leftOut) const;
   bool resolveReference(parser::Named& reference, parser::Program& program);
-  void bindThroughImports(parser::Named& reference, parser::Program& program, const SymbolPtr& symbol);
+  SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
+  void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);
   void attachConflictSymbol(parser::Named& reference, const SymbolPtr& local);
   void reportAmbiguousImport(parser::Named& reference, const SymbolPtr& local, const SymbolPtr& first,
                              const SymbolPtr& second);
@@ -96,6 +100,8 @@ class Linker {
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportInfo>> importInfos;
   std::unordered_set<const symbol_table::Struct*> linkedStructs;
+  // Import-scope names bound through an enclosing module, with that module's name.
+  std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
 };
 
 // Gives every class without a constructor an empty one.

@@ -45,8 +45,8 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
     }
   }
 
-  const auto matchImport = [&](const std::string& module) {
-    if (!module.empty()) candidates.push_back({module + "." + simple, false});
+  const auto matchImport = [&](const std::string& module, bool enclosing) {
+    if (!module.empty()) candidates.push_back({module + "." + simple, false, enclosing});
     const std::vector<std::string> parts = common::split(module, '.');
     if (qualified) {
       const std::size_t k = written.size() - 1;
@@ -64,18 +64,18 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
         if (prefix.empty()) {
           if (found) break;
           found = true;
-          candidates.push_back({simple, true});
+          candidates.push_back({simple, true, enclosing});
         } else {
-          candidates.push_back({prefix + "." + simple, false});
+          candidates.push_back({prefix + "." + simple, false, enclosing});
         }
       }
     } else if (!found && !parts.empty() && parts.back() == simple) {
       found = true;
-      candidates.push_back({module, true});
+      candidates.push_back({module, true, enclosing});
     }
   };
-  for (const auto& import : info.imports) matchImport(import.first);
-  if (!importsOnly) matchImport(enclosingModule);
+  for (const auto& import : info.imports) matchImport(import.first, false);
+  if (!importsOnly) matchImport(enclosingModule, true);
   return candidates;
 }
 
@@ -87,7 +87,7 @@ std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<Impor
     if (!table || table.get() == leftOut) continue;
     for (const ImportCandidate& candidate : candidates) {
       auto symbol = symbol_table::lookupQualified(table->globalScope, candidate.fqn, symbol_table::NoLookupOptions);
-      if (symbol && names.insert(symbol->name).second) resolved.push_back({symbol, candidate.preferred});
+      if (symbol && names.insert(symbol->name).second) resolved.push_back({symbol, candidate.preferred, candidate.viaEnclosingModule});
     }
   }
   return resolved;

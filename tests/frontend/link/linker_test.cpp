@@ -98,6 +98,15 @@ TEST(LinkerReferences, SameSimpleNameInTwoModulesBindsEachToItsOwnModule) {
   EXPECT_EQ(boundSymbol(*references[1])->name, "B.hello");
 }
 
+TEST(LinkerReferences, NameBoundForOneModuleIsNotSeenFromAnother) {
+  auto linked = linkAll({{"lib.kelv", "module A { void hello() { } }\n"},
+                         {"use.kelv", "module A { void a() { hello(); } }\nmodule B { void b() { hello(); } }\n"},
+                         {"main.kelv", "var v = 1;"}});
+  ASSERT_TRUE(linked);
+  ASSERT_EQ(linked->messages(), (std::vector<std::string>{"1 `hello' has not been declared"}));
+  EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"use.kelv:2:22"}));
+}
+
 TEST(LinkerReferences, ImportedModuleNamedLikeTheReferenceWinsWithWarning14) {
   auto linked = linkAll({{"lib.kelv", "module a.b { class b { } }"}, {"main.kelv", "import a.b;\nvar x = b;\n"}});
   ASSERT_TRUE(linked);
