@@ -67,6 +67,12 @@ std::string Message::getString(std::string_view name) const {
   return f == nullptr ? std::string() : text::utf16leToUtf8(f->value);
 }
 
+std::string Message::getUnits(std::string_view name) const {
+  const Field* f = find(name);
+  if (f == nullptr) return {};
+  return f->value.substr(0, f->value.size() & ~std::size_t{1});
+}
+
 void Message::add(std::string_view utf8Name, std::string value) {
   if (find(utf8Name) != nullptr)
     throw WireError("Value with name \"" + std::string(utf8Name) + "\" already exists");
