@@ -84,6 +84,12 @@ class JsonDocumentImpl final : public IJsonDocument {
     return out;
   }
 
+  std::optional<std::string> textWithin(std::size_t maxBytes, int maxDepth) const override {
+    std::string out;
+    if (!printIndentedWithin(usable(), maxBytes, maxDepth, out)) return std::nullopt;
+    return out;
+  }
+
   void setText(std::string_view json) override {
     valid_ = false;
     doc_ = rapidjson::Document();

@@ -169,5 +169,17 @@ TEST(JsonDocument, LongDigitRunsReadWithoutOverflow) {
     EXPECT_THROW(makeJsonDocument("[" + tooBig + "]"), JsonError) << tooBig.substr(0, 20);
 }
 
+TEST(JsonDocument, BoundedTextRefusesLongOrDeepPrints) {
+  auto doc = makeJsonDocument(R"({"a":[1,{"b":"x\u00e9"}],"c":"tail"})");
+  const std::string full = doc->text();
+  EXPECT_EQ(doc->textWithin(full.size(), 3), full);
+  EXPECT_EQ(doc->textWithin(full.size() - 1, 3), std::nullopt);
+  EXPECT_EQ(doc->textWithin(full.size(), 2), std::nullopt);  // "x\u00e9" sits at depth 3
+  // A long string is cut off while it is printed, not after.
+  auto wide = makeJsonDocument("[\"" + std::string(100000, 'x') + "\"]");
+  EXPECT_EQ(wide->textWithin(1000, 4), std::nullopt);
+  EXPECT_EQ(wide->textWithin(200000, 4)->size(), wide->text().size());
+}
+
 }  // namespace
 }  // namespace luahelm::json
