@@ -20,8 +20,8 @@ struct PipeServerConfig {
   std::size_t maxConnections = 32;
   // The stack of each worker thread, on which the request function runs.
   std::size_t workerStackBytes = std::size_t{8} << 20;
-  // When a connection that carried a request or answer of at least this
-  // many bytes ends, free heap memory goes back to the system (0: never).
+  // When a connection that moved at least this many bytes ends, free heap
+  // memory goes back to the system (0: never).
   std::size_t trimAfterBytes = 0;
 };
 

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -169,27 +168,27 @@ class PipeServerImpl final : public IPipeServer {
   // breaks the rules, the transport fails or the handler fails.
   void serveConnection(int fd) {
     wire::FdStream stream(fd);
-    std::size_t largest = 0;
-    for (std::size_t bytes = 0; serveRequest(stream, bytes); bytes = 0) largest = std::max(largest, bytes);
-    // The client's large buffers are all freed by now; without this their
-    // pages would stay with the process when the client has gone.
-    if (config_.trimAfterBytes != 0 && largest >= config_.trimAfterBytes) ::malloc_trim(0);
+    while (serveRequest(stream)) {
+    }
+    // The client's buffers are all freed by now; without this the pages of
+    // large ones would stay with the process after the client has gone.
+    if (config_.trimAfterBytes != 0 && stream.bytesMoved() >= config_.trimAfterBytes) ::malloc_trim(0);
   }
 
-  // False when the connection is to end; bytes is the size of the request and its answer.
-  bool serveRequest(wire::FdStream& stream, std::size_t& bytes) {
+  // False when the connection is to end.
+  bool serveRequest(wire::FdStream& stream) {
     wire::Message request;
     if (wire::readRequest(stream, request) != wire::ReadResult::Message) return false;
     wire::Message response;
+    bool served = true;
     try {
       onRequest_(request, response);
     } catch (...) {
-      return false;
+      served = false;
     }
     // A deep call must not keep its stack pages for the life of the worker.
     releaseUnusedStack();
-    bytes = request.byteSize() + response.byteSize();
-    return wire::writeMessage(stream, response);
+    return served && wire::writeMessage(stream, response);
   }
 
   PipeServerConfig config_;

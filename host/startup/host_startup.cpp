@@ -22,8 +22,8 @@
 namespace luahelm::startup {
 namespace {
 
-// A client that sent or received a request this large gives the freed heap
-// pages back when it leaves.
+// A client that sent and received this much gives the freed heap pages back
+// when it leaves.
 constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 
 int cannotListen(const std::string& why) {

@@ -93,12 +93,6 @@ void Message::setString(std::string_view name, std::string_view utf8) {
   add(name, text::utf8ToUtf16le(utf8));
 }
 
-std::size_t Message::byteSize() const {
-  std::size_t n = idBytes_.size();
-  for (const Field& f : fields_) n += f.name.size() + f.value.size();
-  return n;
-}
-
 std::string Message::dataBytes() const {
   std::string out;
   for (const Field& f : fields_) {

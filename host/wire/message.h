@@ -40,8 +40,6 @@ class Message {
   void setString(std::string_view name, std::string_view utf8);
 
   std::size_t fieldCount() const { return fields_.size(); }
-  // The bytes of all names and values.
-  std::size_t byteSize() const;
   // The named-value stream in the order the values were written.
   std::string dataBytes() const;
 

@@ -53,7 +53,7 @@ class BufferSink final : public wire::IByteSink {
 void checkAnswerReadsBack(const wire::Message& response) {
   BufferSink sink;
   if (!wire::writeMessage(sink, response)) __builtin_trap();
-  if (response.byteSize() > static_cast<std::size_t>(wire::kMaxDataBytes) / 2) return;
+  if (sink.bytes.size() > static_cast<std::size_t>(wire::kMaxDataBytes)) return;
   BufferSource source(sink.bytes.data(), sink.bytes.size());
   wire::Message again;
   if (wire::readRequest(source, again) != wire::ReadResult::Message) __builtin_trap();
