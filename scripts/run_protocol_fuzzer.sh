@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Lua host's wire protocol and request handler with clang's libFuzzer and the
 # sanitizers and runs it on the seed corpus and the kept findings.
-# Usage: scripts/run_protocol_fuzzer.sh [seconds] [build-dir]   (apt-get install clang)
+# Usage: scripts/run_protocol_fuzzer.sh [seconds] [build-dir] [libFuzzer flags...]   (apt-get install clang)
 # A finding leaves crash-*, leak-*, oom-* or timeout-* files in the build dir: once it is
 # fixed, copy the file to tests/host/fuzz/regressions/, which the unit tests replay.
 set -euo pipefail
@@ -25,4 +25,4 @@ find "$fuzz/regressions" -type f ! -name '.*' -exec cp {} "$corpus/" \;
 cd "$build"
 UBSAN_OPTIONS="suppressions=$fuzz/ubsan.supp:print_stacktrace=1:halt_on_error=1" \
   ./protocol_fuzzer -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -dict="$fuzz/protocol.dict" "$corpus"
+  -dict="$fuzz/protocol.dict" "${@:3}" "$corpus"
