@@ -2,8 +2,7 @@
 # Installs every Debian package the build, the tests and the benchmarks need.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libcereal-dev libutfcpp-dev rapidjson-dev duktape-dev liblua5.1-0-dev nodejs
-  clang)
+  libcereal-dev libutfcpp-dev rapidjson-dev duktape-dev liblua5.1-0-dev nodejs)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
