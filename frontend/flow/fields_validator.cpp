@@ -146,7 +146,9 @@ void FieldsValidator::validate(parser::Program& program) { program.accept(*this)
 void FieldsValidator::visit(parser::ClassDeclaration& node) {
   const ClassMembers members = collectMembers(node, modifiers_);
   for (parser::ConstructorDeclaration* constructor : members.constructors) {
-    if (!constructor->body) continue;
+    // The default constructor that linking gives a class without one has no location: a
+    // class that declares no constructor is not checked.
+    if (!constructor->body || parser::hasNoLocation(*constructor)) continue;
     const auto* recorded = global_annotation::findOwnerClass(*constructor);
     FieldsActionChooser chooser(modifiers_, recorded && *recorded ? *recorded : node.symbol, members);
     CfgGraphFromAstGen generator(stdlib_, enumValues_, chooser,

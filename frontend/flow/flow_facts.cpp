@@ -36,11 +36,11 @@ parser::EnumDeclaration* enumDeclarationOfSymbol(const symbol_table::Symbol* sym
 
 parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
 
+// A variable's written type says nothing: `var` is written as `external` and stands for the
+// type the checker infers. Only the recorded type counts.
 bool isExternalDeclaration(const parser::VariableDeclaration& declaration) {
-  if (const KelvType* type = global_annotation::findType(declaration)) {
-    if (type->getTag() != KelvType::None) return type->isExternal();
-  }
-  return declaration.isExternal();
+  const KelvType* type = global_annotation::findType(declaration);
+  return type != nullptr && type->isExternal();
 }
 
 bool isExternalDeclarator(const parser::VariableDeclarator& declarator) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "frontend/flow/enum_values.h"
 #include "frontend/programs.h"
 
 namespace kelv::common {
@@ -13,7 +14,6 @@ class StdlibSymbols;
 class ModifiersResolver;
 class IFileTypes;
 class ITypeUtils;
-class IEnumValues;
 
 // Definite-initialization and return-path checks of the user programs.
 class IInitializationValidator {

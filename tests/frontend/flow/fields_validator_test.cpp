@@ -1,3 +1,4 @@
+#include "frontend/link/default_constructors.h"
 #include "tests/frontend/flow/flow_support.h"
 
 namespace kelv::frontend::testing {
@@ -30,7 +31,7 @@ TEST(Fields, AssignedOnEveryPathThroughTheConstructor) {
        {fieldNotInitialized("C.x", "2:6")}},
       {"read in another field's initializer", "class C {\n  int a = b;\n  int b = 1;\n  C() { }\n}\n",
        {fieldNotInitialized("C.b", "3:6")}},
-      {"no constructor", "class C {\n  int x;\n}\n", {}},
+
       {"static fields are not instance fields", "class C {\n  static int x = 1;\n  C() { }\n}\n", {}},
       // A constructor that always throws has no exit at which a field could be missing.
       {"always throws", "class C {\n  int x;\n  C() { throw e; }\n}\n", {}},
@@ -74,6 +75,16 @@ TEST(Fields, ConstructorDelegation) {
        "class C {\n  int x;\n  int y;\n  C() { x = 1; }\n  C(int v) { y = v; }\n}\n",
        {fieldNotInitialized("C.y", "3:6"), fieldNotInitialized("C.x", "2:6")}},
   });
+}
+
+// Linking gives a class without constructor a default one, without location.
+TEST(Fields, ClassWithoutConstructorIsNotChecked) {
+  auto run = prepare({{"a.kelv", "class C {\n  int x;\n}\n"}});
+  ASSERT_TRUE(run);
+  auto& declaration = static_cast<parser::ClassDeclaration&>(*run->programs[0]->body[0]);
+  insertDefaultConstructor(declaration, std::static_pointer_cast<symbol_table::Class>(declaration.symbol));
+  validate(*run);
+  EXPECT_TRUE(run->errors().empty());
 }
 
 TEST(Fields, ReportsComeInDeclarationOrder) {
