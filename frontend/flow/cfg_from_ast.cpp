@@ -123,33 +123,43 @@ void CfgGraphFromAstGen::visit(parser::UpdateExpression& node) {
   if (symbol_table::Symbol* target = trackedTarget(*node.argument)) builder_.addAssignAction(target, node.argument.get());
 }
 
+CfgGraphFromAstGen::Branch CfgGraphFromAstGen::optionalPath() {
+  const auto [next, current] = builder_.splitBlock();
+  const std::uint64_t side = builder_.newBlock();
+  builder_.addEdge(current, side);
+  builder_.addEdge(side, next);
+  builder_.addEdge(current, next);
+  return {next, side, side};
+}
+
+CfgGraphFromAstGen::Branch CfgGraphFromAstGen::eitherPath() {
+  const auto [next, current] = builder_.splitBlock();
+  const std::uint64_t first = builder_.newBlock();
+  const std::uint64_t second = builder_.newBlock();
+  builder_.addEdge(current, first);
+  builder_.addEdge(current, second);
+  builder_.addEdge(first, next);
+  builder_.addEdge(second, next);
+  return {next, first, second};
+}
+
 // The right operand lies on a path that the edge from before the expression skips.
 void CfgGraphFromAstGen::visit(parser::LogicalExpression& node) {
-  const auto [next, current] = builder_.splitBlock();
-  const std::uint64_t right = builder_.newBlock();
-  builder_.addEdge(current, right);
-  builder_.addEdge(right, next);
-  builder_.addEdge(current, next);
+  const Branch branch = optionalPath();
   visitExpression(node.left.get());
-  builder_.setCurrent(right);
+  builder_.setCurrent(branch.first);
   visitExpression(node.right.get());
-  builder_.setCurrent(next);
+  builder_.setCurrent(branch.next);
 }
 
 void CfgGraphFromAstGen::visit(parser::ConditionalExpression& node) {
-  const auto [next, current] = builder_.splitBlock();
-  const std::uint64_t consequent = builder_.newBlock();
-  const std::uint64_t alternate = builder_.newBlock();
-  builder_.addEdge(current, consequent);
-  builder_.addEdge(current, alternate);
-  builder_.addEdge(consequent, next);
-  builder_.addEdge(alternate, next);
+  const Branch branch = eitherPath();
   visitExpression(node.test.get());
-  builder_.setCurrent(consequent);
+  builder_.setCurrent(branch.first);
   visitExpression(node.consequent.get());
-  builder_.setCurrent(alternate);
+  builder_.setCurrent(branch.second);
   visitExpression(node.alternate.get());
-  builder_.setCurrent(next);
+  builder_.setCurrent(branch.next);
 }
 
 void CfgGraphFromAstGen::visit(parser::FunctionExpression& node) { addFunctionBody(node.body.get(), node.symbol.get()); }

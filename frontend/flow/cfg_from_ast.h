@@ -61,6 +61,15 @@ class CfgGraphFromAstGen : public parser::Visitor {
 
  private:
   void addFunctionBody(parser::BlockStatement* body, symbol_table::Symbol* function);
+  struct Branch {
+    std::uint64_t next;  // where the paths join
+    std::uint64_t first;
+    std::uint64_t second;
+  };
+  // Splits off the join block N; one side block A with C->A, A->N and the bypass C->N.
+  Branch optionalPath();
+  // Two side blocks A and B with C->A, C->B, A->N, B->N.
+  Branch eitherPath();
   void visitScopedBlock(parser::Statement* statement);
   void visitBlock(parser::BlockStatement& block);
   void visitStatements(std::vector<std::unique_ptr<parser::Statement>>& statements);

@@ -80,33 +80,24 @@ void CfgGraphFromAstGen::visit(parser::VariableDeclarator& node) {
 
 void CfgGraphFromAstGen::visit(parser::IfStatement& node) {
   visitExpression(node.test.get());
-  const auto [next, current] = builder_.splitBlock();
-  const std::uint64_t consequent = builder_.newBlock();
-  const std::uint64_t alternate = builder_.newBlock();
-  builder_.addEdge(current, consequent);
-  builder_.addEdge(current, alternate);
-  builder_.addEdge(consequent, next);
-  builder_.addEdge(alternate, next);
-  builder_.setCurrent(consequent);
+  const Branch branch = eitherPath();
+  builder_.setCurrent(branch.first);
   visitScopedBlock(node.consequent.get());
   if (node.alternate) {
-    builder_.setCurrent(alternate);
+    builder_.setCurrent(branch.second);
     visitScopedBlock(node.alternate.get());
   }
-  builder_.setCurrent(next);
+  builder_.setCurrent(branch.next);
 }
 
 void CfgGraphFromAstGen::visit(parser::WhileStatement& node) {
   visitExpression(node.test.get());
-  const auto [next, current] = builder_.splitBlock();
-  const std::uint64_t body = builder_.newCurrentBlock();
-  builder_.addEdge(current, body);
-  builder_.addEdge(body, next);
-  builder_.addEdge(current, next);
-  const std::uint32_t id = builder_.pushLoopScope(next, next);
+  const Branch branch = optionalPath();
+  builder_.setCurrent(branch.first);
+  const std::uint32_t id = builder_.pushLoopScope(branch.next, branch.next);
   visitExpression(node.body.get());
   builder_.popScope(id);
-  builder_.setCurrent(next);
+  builder_.setCurrent(branch.next);
 }
 
 // The test has a block of its own between the body and what follows: `continue` reaches
@@ -154,13 +145,9 @@ void CfgGraphFromAstGen::visit(parser::ForEachStatement& node) { visitForEach(no
 
 void CfgGraphFromAstGen::visitForEach(parser::ForEach& node) {
   visitExpression(node.right.get());
-  const auto [next, current] = builder_.splitBlock();
-  const std::uint64_t head = builder_.newBlock();
-  builder_.addEdge(current, head);
-  builder_.addEdge(current, next);
-  builder_.addEdge(head, next);
-  builder_.setCurrent(head);
-  const std::uint32_t id = builder_.pushLoopScope(next, next);
+  const Branch branch = optionalPath();
+  builder_.setCurrent(branch.first);
+  const std::uint32_t id = builder_.pushLoopScope(branch.next, branch.next);
   if (node.left && node.left->kind == NodeKind::ForHeaderStatement) {
     auto& header = static_cast<parser::ForHeaderStatement&>(*node.left);
     if (header.expression) {
@@ -171,7 +158,7 @@ void CfgGraphFromAstGen::visitForEach(parser::ForEach& node) {
   }
   visitExpression(node.body.get());
   builder_.popScope(id);
-  builder_.setCurrent(next);
+  builder_.setCurrent(branch.next);
 }
 
 void CfgGraphFromAstGen::visit(parser::LabeledStatement& node) {

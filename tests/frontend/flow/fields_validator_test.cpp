@@ -4,20 +4,6 @@
 namespace kelv::frontend::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  std::vector<Diagnostic> expected;
-};
-
-Diagnostic fieldNotInitialized(const char* name, const char* at) {
-  return {6001, std::string("Field `") + name + "' is not initialized", at};
-}
-
-void expectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(check(c.source), c.expected) << c.name << ":\n" << c.source;
-}
-
 TEST(Fields, AssignedOnEveryPathThroughTheConstructor) {
   expectCases({
       {"never assigned", "class C {\n  int x;\n  C() { }\n}\n", {fieldNotInitialized("C.x", "2:6")}},

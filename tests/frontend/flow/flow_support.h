@@ -159,12 +159,35 @@ inline void validate(FlowRun& run) {
   validator->validate(run.programs);
 }
 
-// The errors of one main file (or one module file when `asModule`).
+// The errors of one main file.
 inline std::vector<Diagnostic> check(const std::string& text) {
   auto run = prepare({{"a.kelv", text}});
   if (!run) return {};
   validate(*run);
   return run->errors();
+}
+
+// One program and the errors the flow checks report for it.
+struct Case {
+  const char* name;
+  const char* source;
+  std::vector<Diagnostic> expected;
+};
+
+inline void expectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(check(c.source), c.expected) << c.name << ":\n" << c.source;
+}
+
+inline Diagnostic notInitialized(const char* name, const char* at) {
+  return {6000, std::string("Variable `") + name + "' is not initialized", at};
+}
+
+inline Diagnostic fieldNotInitialized(const char* name, const char* at) {
+  return {6001, std::string("Field `") + name + "' is not initialized", at};
+}
+
+inline Diagnostic noReturn(const char* name, const char* at) {
+  return {6010, std::string("Not all paths return a value for function `") + name + "'", at};
 }
 
 }  // namespace kelv::frontend::testing

@@ -3,24 +3,6 @@
 namespace kelv::frontend::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  std::vector<Diagnostic> expected;
-};
-
-Diagnostic notInitialized(const char* name, const char* at) {
-  return {6000, std::string("Variable `") + name + "' is not initialized", at};
-}
-
-Diagnostic noReturn(const char* name, const char* at) {
-  return {6010, std::string("Not all paths return a value for function `") + name + "'", at};
-}
-
-void expectCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(check(c.source), c.expected) << c.name << ":\n" << c.source;
-}
-
 // Joins: a variable counts as assigned only where every path into a point assigned it.
 TEST(LocalVariables, JoinsOfBranchesAndOperators) {
   expectCases({

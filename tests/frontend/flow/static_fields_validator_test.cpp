@@ -3,16 +3,6 @@
 namespace kelv::frontend::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* source;
-  std::vector<Diagnostic> expected;
-};
-
-Diagnostic fieldNotInitialized(const char* name, const char* at) {
-  return {6001, std::string("Field `") + name + "' is not initialized", at};
-}
-
 TEST(StaticFields, AssignedByTheStaticConstructor) {
   const std::vector<Case> cases = {
       {"no static constructor", "class C {\n  static int a;\n  static int b;\n}\n",
@@ -46,7 +36,7 @@ TEST(StaticFields, AssignedByTheStaticConstructor) {
                                     "class C {\n  static int a;\n  static C() { D.show(); a = 1; }\n}\n",
        {fieldNotInitialized("C.a", "5:13")}},
   };
-  for (const Case& c : cases) EXPECT_EQ(check(c.source), c.expected) << c.name << ":\n" << c.source;
+  expectCases(cases);
 }
 
 }  // namespace
