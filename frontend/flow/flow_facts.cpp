@@ -66,34 +66,13 @@ Modifiers declarationModifiers(const ModifiersResolver& resolver, const parser::
   if (declaration.kind == NodeKind::VariableDeclarator && declaration.parent && declaration.parent->parent) {
     written = declaration.parent->parent;
   }
-  Modifiers modifiers = resolver.getModifiers(*written);
-  if (declaration.kind == NodeKind::FunctionDeclaration) {
-    const Modifiers implyVirtual = (1u << Override) | (1u << Final) | (1u << Abstract);
-    if ((modifiers & implyVirtual) != 0) modifiers |= 1u << Virtual;
-    const auto& function = static_cast<const parser::FunctionDeclaration&>(declaration);
-    if (!function.body && isInterfaceMethod(const_cast<parser::Node*>(&declaration))) {
-      modifiers |= (1u << Abstract) | (1u << Virtual);
-    }
-  }
-  return modifiers;
+  // The resolver already applies the implied modifiers (virtual for override, final and
+  // abstract; abstract and virtual for bodiless interface methods).
+  return resolver.getModifiers(*written);
 }
 
 Modifiers symbolModifiers(const ModifiersResolver& resolver, const symbol_table::Symbol& symbol) {
-  const symbol_table::Symbol* target = &symbol;
-  if (symbol.kind == symbol_table::OverloadedKind) {
-    auto& overloads = symbol_table::getOverloadSet(const_cast<symbol_table::Symbol&>(symbol));
-    if (overloads.empty()) return 0;
-    target = overloads.front().get();
-  } else if (symbol.kind == symbol_table::GetterAndSetterKind) {
-    target = static_cast<const symbol_table::GetterAndSetter&>(symbol).getter.get();
-  }
-  const parser::Node* node = target ? declarationOf(*target) : nullptr;
-  if (!node) return 0;
-  if (node->kind != NodeKind::FormalParameter && node->kind != NodeKind::FunctionDeclaration &&
-      node->kind != NodeKind::VariableDeclarator) {
-    return 0;
-  }
-  return declarationModifiers(resolver, *node);
+  return resolver.getSymbolModifiers(symbol);
 }
 
 parser::EnumDeclaration* enumerationOf(parser::Node& expression) {

@@ -25,7 +25,7 @@ Modifiers declarationModifiers(const ModifiersResolver& resolver, const parser::
 // Of the declaration behind a symbol (an overload set or accessor pair unwrapped); none
 // unless that is a parameter, function or declarator.
 Modifiers symbolModifiers(const ModifiersResolver& resolver, const symbol_table::Symbol& symbol);
-inline bool has(Modifiers modifiers, ModifierId id) { return (modifiers & (1u << id)) != 0; }
+inline bool has(const Modifiers& modifiers, ModifierId id) { return modifiers.has(id); }
 // The enumeration an expression's value belongs to, null when it is no enumeration value.
 parser::EnumDeclaration* enumerationOf(parser::Node& expression);
 // The class `System.Exception` itself, not a subclass.
