@@ -30,18 +30,21 @@ std::string drain(int fd) {
 
 }  // namespace
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     bool readerGone) {
   RunResult result;
   char outName[] = "/tmp/kelv-out-XXXXXX";
   char errName[] = "/tmp/kelv-err-XXXXXX";
   const int outFd = ::mkstemp(outName);
   const int errFd = ::mkstemp(errName);
+  int pipeFds[2] = {-1, -1};
+  if (readerGone && ::pipe(pipeFds) == 0) ::close(pipeFds[0]);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     const int nullFd = ::open("/dev/null", O_RDONLY);
     ::dup2(nullFd, 0);
-    ::dup2(outFd, 1);
+    ::dup2(readerGone ? pipeFds[1] : outFd, 1);
     ::dup2(errFd, 2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -50,6 +53,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  if (pipeFds[1] >= 0) ::close(pipeFds[1]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -64,8 +68,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd) {
-  return runProgram(kelvarPath(), args, cwd);
+RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd, bool readerGone) {
+  return runProgram(kelvarPath(), args, cwd, readerGone);
 }
 
 std::string readFile(const std::string& path) {
