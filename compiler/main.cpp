@@ -1,4 +1,3 @@
-#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -113,9 +112,6 @@ int main(int argc, char* argv[]) {
   // A reader of standard output that went away must not end the run: the compile completes, the
   // files are written and the exit code tells the outcome; the lost console text is only dropped.
   ::signal(SIGPIPE, SIG_IGN);
-  // One thread allocates at a time (the compile's own), so it shares the main arena: a second
-  // arena would make every allocation and free of the trees dearer.
-  ::mallopt(M_ARENA_MAX, 1);
   try {
     return kelv::compiler::run(argc, argv);
   } catch (const std::bad_alloc&) {
