@@ -1,22 +1,65 @@
 #include "common/large_stack.h"
 
-#include <sys/mman.h>
-#include <ucontext.h>
-#include <unistd.h>
-
 #include <exception>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#define KELV_ANNOTATE_STACK_SWITCH 1
+#include <pthread.h>
+#else
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 #endif
+
+namespace kelv::common {
+
+#if defined(__SANITIZE_ADDRESS__)
+
+// The address sanitizer does not follow a switched stack, so its builds run the body on a thread.
+namespace {
+
+struct Task {
+  const std::function<void()>* body;
+  std::exception_ptr failure;
+};
+
+void* runTask(void* argument) {
+  auto* task = static_cast<Task*>(argument);
+  try {
+    (*task->body)();
+  } catch (...) {
+    task->failure = std::current_exception();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes) {
+  Task task{&body, nullptr};
+  pthread_attr_t attributes;
+  bool started = false;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) == 0) {
+    if (pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+        pthread_create(&thread, &attributes, runTask, &task) == 0) {
+      started = true;
+    }
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    body();
+    return;
+  }
+  pthread_join(thread, nullptr);
+  if (task.failure) std::rethrow_exception(task.failure);
+}
+
+#else
 
 // The body runs on the calling thread, switched onto a stack of its own. A second thread would
 // serve as well but costs far more than it seems: once a process has started one, every later
 // allocation, free and shared-pointer count takes the locked, atomic path, about a third of a
 // whole compile.
-namespace kelv::common {
-
 namespace {
 
 struct Switch {
@@ -24,11 +67,6 @@ struct Switch {
   std::exception_ptr failure;
   ucontext_t caller{};
   ucontext_t callee{};
-#ifdef KELV_ANNOTATE_STACK_SWITCH
-  void* callerFakeStack = nullptr;
-  const void* callerBottom = nullptr;
-  std::size_t callerSize = 0;
-#endif
 };
 
 // makecontext hands the entry only int arguments; a nested call saves and restores this.
@@ -36,18 +74,11 @@ thread_local Switch* active = nullptr;
 
 void enter() {
   Switch* run = active;
-#ifdef KELV_ANNOTATE_STACK_SWITCH
-  __sanitizer_finish_switch_fiber(nullptr, &run->callerBottom, &run->callerSize);
-#endif
   try {
     (*run->body)();
   } catch (...) {
     run->failure = std::current_exception();
   }
-#ifdef KELV_ANNOTATE_STACK_SWITCH
-  // This stack is finished with: no fake frames to keep.
-  __sanitizer_start_switch_fiber(nullptr, run->callerBottom, run->callerSize);
-#endif
   // Returning resumes uc_link, the caller.
 }
 
@@ -65,10 +96,10 @@ bool prepare(Switch& run, void* stack, std::size_t bytes) {
 
 void runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  stackBytes = (stackBytes + page - 1) / page * page + page;
+  const std::size_t bytes = (stackBytes + page - 1) / page * page + page;
   // Reserved, not committed: only the pages a deep walk touches cost memory.
-  void* region = ::mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK,
-                        -1, 0);
+  void* region =
+      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (region == MAP_FAILED) {
     body();
     return;
@@ -76,28 +107,21 @@ void runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes) 
   // The lowest page is the guard: running off the stack ends the process instead of overwriting memory.
   Switch run;
   run.body = &body;
-  if (::mprotect(region, page, PROT_NONE) != 0 || !prepare(run, region, stackBytes)) {
-    ::munmap(region, stackBytes);
-    body();
-    return;
+  bool switched = ::mprotect(region, page, PROT_NONE) == 0 && prepare(run, region, bytes);
+  if (switched) {
+    Switch* outer = active;
+    active = &run;
+    switched = ::swapcontext(&run.caller, &run.callee) == 0;
+    active = outer;
   }
-
-  Switch* outer = active;
-  active = &run;
-#ifdef KELV_ANNOTATE_STACK_SWITCH
-  __sanitizer_start_switch_fiber(&run.callerFakeStack, static_cast<char*>(region) + page, stackBytes - page);
-#endif
-  const bool switched = ::swapcontext(&run.caller, &run.callee) == 0;
-#ifdef KELV_ANNOTATE_STACK_SWITCH
-  __sanitizer_finish_switch_fiber(run.callerFakeStack, nullptr, nullptr);
-#endif
-  active = outer;
-  ::munmap(region, stackBytes);
+  ::munmap(region, bytes);
   if (!switched) {
     body();
     return;
   }
   if (run.failure) std::rethrow_exception(run.failure);
 }
+
+#endif
 
 }  // namespace kelv::common

@@ -29,7 +29,9 @@ TEST(LargeStack, NestsAndStaysOnTheCallingThread) {
   const auto caller = std::this_thread::get_id();
   int depth = 0;
   runOnLargeStack([&] {
+#if !defined(__SANITIZE_ADDRESS__)  // builds with the address sanitizer use a thread
     EXPECT_EQ(std::this_thread::get_id(), caller);
+#endif
     EXPECT_THROW(runOnLargeStack([&] {
                    depth = recurse(20000);
                    throw std::logic_error("inner");
@@ -38,6 +40,7 @@ TEST(LargeStack, NestsAndStaysOnTheCallingThread) {
     depth += recurse(10);
   });
   EXPECT_EQ(depth, 20010);
+  EXPECT_EQ(std::this_thread::get_id(), caller);
 }
 
 }  // namespace
