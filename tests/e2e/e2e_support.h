@@ -13,7 +13,7 @@ std::string kelvarPath();
 // Node.js, or empty when the machine has none.
 std::string nodePath();
 
-RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd);
+RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd, bool readerGone = false);
 
 // A fresh scratch directory per test, removed afterwards.
 class ScratchTest : public ::testing::Test {
