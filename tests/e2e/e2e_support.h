@@ -22,7 +22,9 @@ class ScratchTest : public ::testing::Test {
   void TearDown() override;
   std::string path(const std::string& name) const { return dir + "/" + name; }
   void write(const std::string& name, const std::string& content) { writeFile(path(name), content); }
-  RunResult kelvar(const std::vector<std::string>& args) { return runKelvar(args, dir); }
+  RunResult kelvar(const std::vector<std::string>& args, bool readerGone = false) {
+    return runKelvar(args, dir, readerGone);
+  }
 
   std::string dir;
 };
