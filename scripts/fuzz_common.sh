@@ -1,6 +1,6 @@
-# Shared by the fuzzing scripts (JOBS sets the build jobs): builds the libraries with clang, the sanitizers and libFuzzer's
-# coverage, and links one fuzz target against them. Source it; needs clang
-# (scripts/install-deps.sh --fuzz).
+# Shared by the fuzzing scripts: builds the libraries with clang, the sanitizers and libFuzzer's
+# coverage (JOBS build jobs, all cores by default), and links one fuzz target against them.
+# Source it; needs clang (scripts/install-deps.sh --fuzz).
 # A crash or timeout leaves crash-*, timeout-* or slow-unit-* files in the build dir: copy each
 # to the target's regressions folder, where the unit tests replay every file.
 
