@@ -57,6 +57,7 @@ constexpr const char* kDuplicatedConstraint = "Duplicated constraint for generic
 constexpr const char* kInvalidCodeUnit = "Invalid UTF-16 code unit `\\u%0'";
 constexpr const char* kMissingLowSurrogate =
     "Invalid UTF-16 surrogate pair. Got high surrogate `\\u%0'. Low surrogate expected";
+constexpr const char* kNestedTooDeeply = "Program is nested too deeply";
 constexpr const char* kInvalidSurrogatePair = "Invalid UTF-16 surrogate pair `\\u%0' and `\\u%1'";
 
 }  // namespace kelv::parser::messages

@@ -2,6 +2,7 @@
 // locations, tolerant recovery and the fork driver.
 #include "parser/parser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "parser/ast/keywords.h"
@@ -30,8 +31,7 @@ std::unique_ptr<Program> Parser::parse(const std::string& source) {
   scanner = std::make_unique<Scanner>(source, Scanner::BorrowText{});
   context = ParseContext();
   tokensConsumed = 0;
-  // Re-reading ambiguous statements may cost this many tokens before forks stop enumerating.
-  forkWorkBudget = 64 * static_cast<std::uint64_t>(source.size()) + 100000;
+  furthestIndex = 0;
   return parseProgram();
 }
 
@@ -40,7 +40,12 @@ std::unique_ptr<Program> Parser::parseProgram() {
   FlagGuard docs = scanner->setKeepDocComments(keepDocComments);
   Marker marker = startNodeHere();
   peek();
-  OwnedList<Statement> statements = parseProgramStatements();
+  OwnedList<Statement> statements;
+  try {
+    statements = parseProgramStatements();
+  } catch (const NestedTooDeeply& failure) {
+    throw failure.error;
+  }
   auto node = creator.createProgram(std::move(statements), sourcePath, errors);
   return ensureNodeLocation(marker, std::move(node));
 }
@@ -51,7 +56,22 @@ OwnedList<Statement> Parser::parseProgramStatements() {
   OwnedList<Statement> statements;
   while (scanner->hasRemaining()) {
     if (scanner->peekToken(0).type == TokenType::EndOfInput) break;
-    statements.push_back(parseStatementTolerant());
+    if (!tolerant) {
+      statements.push_back(parseStatementTolerant());
+      continue;
+    }
+    // A tolerant parse of a program nested too deeply reports that alone and ends at the
+    // statement that holds it: reading on from inside it would only report the cut.
+    Marker marker = startNodeHere();
+    ErrorCheckpoint errorCheckpoint = checkpoint();
+    try {
+      statements.push_back(parseStatementTolerant());
+    } catch (const NestedTooDeeply& failure) {
+      errorCheckpoint.rollback();
+      errors.push_back(failure.error);
+      statements.push_back(ensureNodeLocation(marker, creator.createWrongStatement()));
+      break;
+    }
   }
   return statements;
 }
@@ -106,7 +126,9 @@ void Parser::skipToStatementEnd() {
 
 TokenPtr Parser::consume() {
   ++tokensConsumed;
-  return scanner->next();
+  TokenPtr token = scanner->next();
+  furthestIndex = std::max<std::uint64_t>(furthestIndex, scanner->index());
+  return token;
 }
 
 
@@ -208,8 +230,14 @@ void Parser::ErrorCheckpoint::rollback() {
 }
 
 Parser::DepthGuard Parser::enterNested() {
-  if (depth >= kMaxNestingDepth) throwUnexpected(*peek());
-  return DepthGuard(&depth);
+  if (depth >= kMaxNestingDepth) throwNestedTooDeeply();
+  DepthGuard guard(&depth);
+  deepest = std::max(deepest, depth);
+  return guard;
+}
+
+void Parser::throwNestedTooDeeply() {
+  throw NestedTooDeeply{scanner->makeErrorAtToken(*peek(), messages::kNestedTooDeeply)};
 }
 
 // ---- locations -----------------------------------------------------------------------------
@@ -311,31 +339,43 @@ void Parser::fixBinaryRange(Node& root) {
 
 // ---- forks ---------------------------------------------------------------------------------
 
+// A frame's budget runs from where its construct starts; the work so far counts against it.
 Parser::FrameGuard Parser::pushForkFrame() {
-  forkFrames.emplace_back();
+  const auto start = static_cast<std::int64_t>(scanner->index());
+  std::int64_t limit =
+      kForkTokenAllowance + static_cast<std::int64_t>(tokensConsumed) - kForkTokensPerByte * start;
+  if (!forkFrames.empty()) limit = std::min(limit, forkFrames.back().workLimit);
+  forkFrames.push_back(Frame{{}, limit});
   return FrameGuard(this);
+}
+
+bool Parser::forkWorkSpent() const {
+  if (forkFrames.empty()) return false;
+  const auto work = static_cast<std::int64_t>(tokensConsumed) -
+                    kForkTokensPerByte * static_cast<std::int64_t>(furthestIndex);
+  return work > forkFrames.back().workLimit;
 }
 
 void Parser::registerChoice(const Token& token) {
   if (forkFrames.empty()) return;
-  forkFrames.back().emplace(token.start.index, 2);
+  forkFrames.back().choices.emplace(token.start.index, 2);
 }
 
 int Parser::lookupChoice(const Token& token) const {
   for (auto frame = forkFrames.rbegin(); frame != forkFrames.rend(); ++frame) {
-    auto it = frame->find(token.start.index);
-    if (it != frame->end()) return it->second;
+    auto it = frame->choices.find(token.start.index);
+    if (it != frame->choices.end()) return it->second;
   }
   return 0;
 }
 
 void Parser::removeChoice(const Token& token) {
-  if (!forkFrames.empty()) forkFrames.back().erase(token.start.index);
+  if (!forkFrames.empty()) forkFrames.back().choices.erase(token.start.index);
 }
 
 void Parser::forkAdvance() {
   if (forkFrames.empty()) return;
-  Frame& frame = forkFrames.back();
+  Choices& frame = forkFrames.back().choices;
   for (auto it = frame.rbegin(); it != frame.rend(); ++it) {
     if (it->second == 3) {
       it->second = 2;
@@ -348,7 +388,7 @@ void Parser::forkAdvance() {
 
 bool Parser::forkAllTried() const {
   if (forkFrames.empty()) return true;
-  for (const auto& entry : forkFrames.back()) {
+  for (const auto& entry : forkFrames.back().choices) {
     if (entry.second == 2) return false;
   }
   return true;
@@ -374,11 +414,9 @@ Owned<Result> Parser::runForkDriver(ParseOnce parseOnce, MakeFork makeFork) {
       forkAdvance();
     }
     ++passes;
-    // The readings of one construct are capped, and so is the total re-reading of a file:
-    // beyond either bound the readings found so far stand.
-    const auto done = [&] {
-      return forkAllTried() || passes >= kMaxForkPasses || tokensConsumed > forkWorkBudget;
-    };
+    // The readings of one construct are capped, and so is their cost: beyond either bound
+    // the readings found so far stand.
+    const auto done = [&] { return forkAllTried() || passes >= kMaxForkPasses || forkWorkSpent(); };
     Owned<Result> node;
     try {
       node = parseOnce();
@@ -387,7 +425,7 @@ Owned<Result> Parser::runForkDriver(ParseOnce parseOnce, MakeFork makeFork) {
       if (done()) break;
       continue;
     }
-    if (forkFrames.back().empty()) return node;
+    if (forkFrames.back().choices.empty()) return node;
     const bool finished = done();
     if (errors.size() > errorCheckpoint.size) {
       if (!finished) continue;

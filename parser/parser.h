@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -79,14 +80,38 @@ class Parser {
 
   // A bound on the readings of one ambiguous statement or initializer.
   static constexpr std::uint32_t kMaxForkPasses = 64;
-  // Constructs nested deeper than this are refused instead of exhausting the stack.
-  static constexpr std::uint32_t kMaxNestingDepth = 400;
+  // What re-reading one ambiguous statement or initializer may cost, in tokens: so many per
+  // byte of its own text read so far, plus a small allowance. The readings found when it is
+  // spent stand. Nested forks draw on their own budget and on every enclosing one, so the
+  // work of a whole file stays linear in its size, and one statement cannot spend what its
+  // neighbours did not use.
+  static constexpr std::int64_t kForkTokensPerByte = 4;
+  static constexpr std::int64_t kForkTokenAllowance = 64;
+  // Programs nested deeper than this are refused with "Program is nested too deeply". A
+  // level is a nested construct or one link of a chain (a + b + ..., a.b.c, f()(), T[]?), so
+  // the bound holds for the depth of the tree itself, which has at most three nodes per
+  // level (try { } catch (e) { try ...). Every pass walks trees recursively, on the compile
+  // stack (common::kCompileStackBytes, 1 GiB). Under the sanitizers the parse takes at most
+  // about 4.5 KB per level and each pass so far (symbol tables, clone, visitors, archive
+  // writer, destructor) at most about 2.7 KB, so at this bound a compile uses about 25 MiB
+  // of that stack, leaving ample room for the passes to come; name lookup, which walks the
+  // enclosing scopes, also stays cheap at this depth. Generated code (long else-if chains,
+  // long concatenations) stays well within it. bench/parser/nesting_stack_bench measures
+  // each pass per level.
+  static constexpr std::uint32_t kMaxNestingDepth = 5000;
   // Lookahead gives up on types nested deeper than this.
   static constexpr std::uint32_t kMaxLookaheadDepth = 64;
 
  private:
   friend struct ErrorCheckpoint;
-  using Frame = std::map<std::uint64_t, int>;  // token start index -> choice state (2 or 3)
+  friend class ChainDepth;
+  using Choices = std::map<std::uint64_t, int>;  // token start index -> choice state (2 or 3)
+  struct Frame {
+    Choices choices;
+    // The fork driver stops enumerating once tokensConsumed - kForkTokensPerByte *
+    // furthestIndex exceeds this: the tightest of this frame's budget and its parents'.
+    std::int64_t workLimit;
+  };
 
   // ---- framework (parser.cpp) ----
   std::unique_ptr<Program> parseProgram();
@@ -159,7 +184,7 @@ class Parser {
   template <typename Result, typename ParseOnce, typename MakeFork>
   Owned<Result> runForkDriver(ParseOnce parseOnce, MakeFork makeFork);
 
-  // Depth of nested constructs.
+  // Depth of nested constructs: one level per guard.
   class DepthGuard {
    public:
     explicit DepthGuard(std::uint32_t* depth) : depth_(depth) { ++*depth_; }
@@ -174,6 +199,14 @@ class Parser {
     std::uint32_t* depth_;
   };
   DepthGuard enterNested();
+  // "Program is nested too deeply" at the next token. It is not a ParseError while it
+  // unwinds, so that no fork or recovery on the way catches it: the program rule turns it into
+  // one (strict), or the program's statement loop records it (tolerant).
+  struct NestedTooDeeply {
+    ParseError error;
+  };
+  [[noreturn]] void throwNestedTooDeeply();
+  bool forkWorkSpent() const;
 
   // ---- statements (parser_statements.cpp) ----
   Owned<Statement> parseStatement();
@@ -329,9 +362,35 @@ class Parser {
 
   // Bounds that keep every input finite.
   std::uint32_t depth = 0;
+  std::uint32_t deepest = 0;  // the deepest level reached, for the heights of chains (ChainDepth)
   std::uint32_t lookaheadDepth = 0;
   std::uint64_t tokensConsumed = 0;
-  std::uint64_t forkWorkBudget = 0;
+  std::uint64_t furthestIndex = 0;  // the end of the furthest token consumed
+};
+
+// A chain built by a loop rather than by recursion (a + b + c, a.b(c)[d], T<U>.V[]?): each
+// link puts what was built so far one level deeper. While the chain is read, `deepest` tracks
+// its tallest part, so its height is at most that part plus its links; the chain's levels are
+// added to `deepest` when it ends, so an enclosing chain counts them.
+class ChainDepth {
+ public:
+  explicit ChainDepth(Parser& parser) : parser_(parser), outerDeepest_(parser.deepest) {
+    parser.deepest = parser.depth;
+  }
+  ~ChainDepth() { parser_.deepest = std::max(outerDeepest_, parser_.deepest + links_); }
+  ChainDepth(const ChainDepth&) = delete;
+  ChainDepth& operator=(const ChainDepth&) = delete;
+
+  // Called before a link is read, so that the error stands at its first token.
+  void link(std::uint32_t levels = 1) {
+    links_ += levels;
+    if (parser_.deepest + links_ > Parser::kMaxNestingDepth) parser_.throwNestedTooDeeply();
+  }
+
+ private:
+  Parser& parser_;
+  std::uint32_t outerDeepest_;
+  std::uint32_t links_ = 0;
 };
 
 }  // namespace kelv::parser

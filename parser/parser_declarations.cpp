@@ -15,8 +15,10 @@ Owned<Statement> Parser::parseModuleDeclaration() {
   expectKeyword("module");
   OwnedList<Identifier> names;
   names.push_back(parseIdentifier(false));
+  std::vector<DepthGuard> nestedModules;  // module a.b.c nests b in a and c in b
   while (atPunctuator(".")) {
     consume();
+    nestedModules.push_back(enterNested());
     names.push_back(parseIdentifier(false));
   }
   std::vector<ContextGuard> scopes;

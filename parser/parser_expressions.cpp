@@ -91,6 +91,7 @@ Owned<Expression> Parser::parseBinaryExpression() {
   Marker marker = startNodeHere();
   const bool previousAllowIn = context.allowIn;
   BoolGuard in = context.setAllowIn(true);
+  ChainDepth chain(*this);  // each operator is one level: a + b + c nests to the left
 
   Owned<Expression> left = parseUnaryExpression();
   int level = binaryPrecedence(scanner->peekToken(0), previousAllowIn);
@@ -104,6 +105,7 @@ Owned<Expression> Parser::parseBinaryExpression() {
   std::array<int, kMaxDepth> levels{};
   std::size_t depth = 0;  // operators on the stack; operands hold one more
   operands[0] = std::move(left);
+  chain.link();
   operators[0] = consume();
   levels[0] = level;
   operands[1] = parseUnaryExpression();
@@ -120,6 +122,7 @@ Owned<Expression> Parser::parseBinaryExpression() {
 
   while ((level = binaryPrecedence(scanner->peekToken(0), previousAllowIn)) > 0) {
     while (depth > 0 && level <= levels[depth - 1]) reduce();
+    chain.link();
     operators[depth] = consume();
     levels[depth] = level;
     operands[depth + 1] = parseUnaryExpression();

@@ -36,7 +36,7 @@ Owned<Expression> Parser::forkCastOrExpression() {
     errorCheckpoint.rollback();
     return std::move(cast);
   };
-  if (tokensConsumed > forkWorkBudget) return keepCast();
+  if (forkWorkSpent()) return keepCast();
 
   Owned<Expression> plain;
   try {
@@ -57,8 +57,9 @@ Owned<Expression> Parser::chooseCastOrExpression() {
   const TokenPtr open = peek();
   int state = 0;
   if (!forkFrames.empty()) {
-    auto it = forkFrames.back().find(open->start.index);
-    if (it != forkFrames.back().end()) state = it->second;
+    const Choices& choices = forkFrames.back().choices;
+    auto it = choices.find(open->start.index);
+    if (it != choices.end()) state = it->second;
   }
   if (state == 3) return parsePostfixExpression();
   if (state != 0) return parseCastExpression();

@@ -383,7 +383,9 @@ bool Parser::isFunctionExpressionAhead() {
   const int params = scanParameterList(list, p, nullptr);
   if (params == 0) return false;
   if (params == 2) return true;
-  return atPunctuator("{", end) && !atPunctuator(":", end + 2);
+  // Without strict lookahead the list ends at whatever token stops it (the "||" of
+  // f(a || {})); only a real ")" can close the parameters of a body.
+  return atPunctuator(")", end - 1) && atPunctuator("{", end) && !atPunctuator(":", end + 2);
 }
 
 bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {

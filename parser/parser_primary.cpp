@@ -26,6 +26,7 @@ bool isLiteralToken(const Token& t) {
 
 Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
   Marker marker = startNodeHere();
+  ChainDepth chain(*this);
   Owned<Expression> expr;
   ChainState state;
   if (atKeyword("new")) {
@@ -38,10 +39,12 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
 
   while (true) {
     if (!newCallee && atPunctuator("(")) {
+      chain.link();
       OwnedList<Expression> arguments = parseArguments();
       expr = finishAt(marker, creator.createCallExpression(std::move(expr), std::move(arguments)));
       state = ChainState::Other;
     } else if (atPunctuator("[")) {
+      chain.link();
       expectPunctuator("[");
       Owned<Expression> property = parseExpression();
       expectPunctuator("]");
@@ -49,6 +52,7 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
                       creator.createMemberExpression(MemberExpression::Computed, std::move(expr), std::move(property)));
       state = ChainState::Computed;
     } else if (atPunctuator(".") || atPunctuator("?.")) {
+      chain.link();
       const bool optional = atPunctuator("?.");
       expectPunctuator(optional ? TokenText("?.") : TokenText("."));
       Owned<Expression> property = parseMemberName();
@@ -58,6 +62,7 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
       state = ChainState::Member;
     } else if ((state == ChainState::Name || state == ChainState::Member) && atPunctuator("<") &&
                isGenericArgumentListAhead(newCallee)) {
+      chain.link();
       std::vector<std::uint32_t> variances;
       OwnedList<Type> arguments;
       parseGenericArguments(variances, arguments);

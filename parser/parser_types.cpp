@@ -22,6 +22,7 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
   DepthGuard nested = enterNested();
   Marker marker = startNodeHere();
   FlagGuard mode = scanner->setTypeMode(true);
+  ChainDepth chain(*this);  // every wrapper (A<B>, A.B, T?, T[], T(U)) is one level
 
   TokenPtr varianceToken;
   std::uint32_t variance = 0;
@@ -43,6 +44,7 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
 
   bool afterGeneric = false;
   while (atPunctuator("<") || atPunctuator(".")) {
+    chain.link();
     if (atPunctuator("<")) {
       reportPendingVariance();
       if (afterGeneric) throwUnexpected(*consume());
@@ -60,8 +62,13 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
     }
   }
 
+  const auto suffix = [&] {
+    const int next = peekTypeSuffix();
+    if (next != 0) chain.link(next == 3 ? 2 : 1);
+    return parseTypeSuffix(current, marker);
+  };
   Applied last = Applied::Name;
-  if (parseTypeSuffix(current, marker)) last = Applied::Suffix;
+  if (suffix()) last = Applied::Suffix;
 
   if ((flags.isExternal || flags.isFunction) && atPunctuator("[")) checkArrayElementType(flags);
   if (flags.isFunction && typeContext != TypeContext::ReturnType && !atPunctuator("(")) {
@@ -71,12 +78,13 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
 
   while (true) {
     if (atPunctuator("[")) {
+      chain.link();
       const std::uint32_t dimensions = parseArrayDimensions(flags);
       current = finishAt(marker, creator.createArrayType(std::move(current), dimensions, variance));
       varianceToken.reset();
       variance = 0;
       last = Applied::Array;
-      if (parseTypeSuffix(current, marker)) last = Applied::Suffix;
+      if (suffix()) last = Applied::Suffix;
     } else if (atPunctuator("(")) {
       if (typeContext == TypeContext::ReturnType) {
         std::uint64_t end = 0;
@@ -84,9 +92,10 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
         if (scanParameterList(result, 0, nullptr) != 0 && atPunctuator("{", end)) break;
       }
       if (flags.isExternal) throw errorAtNode(*base, messages::kExternalMisused);
+      chain.link();
       current = parseCallbackType(std::move(current), marker);
       last = Applied::Callback;
-      if (parseTypeSuffix(current, marker)) last = Applied::Suffix;
+      if (suffix()) last = Applied::Suffix;
     } else {
       break;
     }

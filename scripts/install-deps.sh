@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests and the benchmarks need; with --fuzz,
+# also clang, whose libFuzzer the fuzzing scripts (scripts/run_*_fuzzer.sh) build with.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libcereal-dev libutfcpp-dev rapidjson-dev duktape-dev liblua5.1-0-dev nodejs)
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "common/large_stack.h"
 #include "parser/parse.h"
 #include "symbol_table/symbol_table.h"
 #include "tests/parser/tree_dump.h"
@@ -171,18 +172,32 @@ TEST(ParserForks, NestedForksStayFinite) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
+// The error of a parse run on the compile stack, as the driver runs it; empty when it parses.
+std::string nestingErrorOf(const std::string& source) {
+  std::string text;
+  common::runOnLargeStack([&] {
+    try {
+      parseTree(source);
+    } catch (const ParseError& e) {
+      text = e.text();
+    }
+  });
+  return text;
+}
+
 TEST(ParserLimits, DeepNestingIsAnErrorNotACrash) {
-  for (const char* open : {"(", "[", "{", "!", "-", "a = ", "new ", "x ? y : ", "f(", "{x:"}) {
+  const std::string tooDeep = "Program is nested too deeply";
+  for (const char* open : {"(", "[", "{", "!", "-", "a = ", "new ", "x ? y : ", "f(", "[{x:"}) {
     std::string source;
     for (int i = 0; i < 20000; ++i) source += open;
-    EXPECT_THROW(parseTree(source), ParseError) << open;
+    EXPECT_EQ(nestingErrorOf(source), tooDeep) << open;
   }
   std::string types = "List";
   for (int i = 0; i < 20000; ++i) types += "<List";
-  EXPECT_THROW(parseTree(types + " x;"), ParseError);
+  EXPECT_EQ(nestingErrorOf(types + " x;"), tooDeep);
   std::string modifiers;
   for (int i = 0; i < 20000; ++i) modifiers += "public ";
-  EXPECT_THROW(parseTree(modifiers + "int x;"), ParseError);
+  EXPECT_EQ(nestingErrorOf(modifiers + "int x;"), tooDeep);
   // Moderate nesting is fine.
   std::string nested = "x = ";
   for (int i = 0; i < 100; ++i) nested += "(";
@@ -193,9 +208,20 @@ TEST(ParserLimits, DeepNestingIsAnErrorNotACrash) {
 
 TEST(ParserLimits, LongOperatorChains) {
   std::string source = "x = a";
-  for (int i = 0; i < 20000; ++i) source += " + a";
-  auto program = parseTree(source + ";");
-  EXPECT_EQ(program->body.size(), 1u);
+  for (int i = 0; i < 4000; ++i) source += " + a";
+  std::unique_ptr<Program> program;
+  common::runOnLargeStack([&] { program = parseTree(source + ";"); });
+  ASSERT_EQ(program->body.size(), 1u);
+  // The chain leans left: its first operand is the deepest node.
+  const Node* node = static_cast<ExpressionStatement&>(*program->body[0]).expression.get();
+  node = static_cast<const AssignmentExpression*>(node)->right.get();
+  std::size_t links = 0;
+  while (node->kind == NodeKind::BinaryExpression) {
+    node = static_cast<const BinaryExpression*>(node)->left.get();
+    ++links;
+  }
+  EXPECT_EQ(links, 4000u);
+  common::runOnLargeStack([&] { program.reset(); });
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ TEST(Parser, FunctionExpressions) {
       {"g(int (x) { return x; });", "g(fn int(external x) { return x; });"},
       {"f(x) { a: 1 };", "error: Line 1: Expected semicolon (;)"},
       {"f = public static void () { };", "(f = public static fn void() {});"},
+      // An argument ending in "|| {...}" is no parameter list before a body.
+      {"x = f(a || {}, b);", "(x = f((a || {}), b));"},
+      {"f(a || {});", "f((a || {}));"},
+      {"x = f(a, b || {});", "(x = f(a, (b || {})));"},
+      {"x = f(a || {x: 1});", "(x = f((a || {x: 1})));"},
+      {"f = g(a, b) { };", "(f = fn g(external a, external b) {});"},
   });
 }
 

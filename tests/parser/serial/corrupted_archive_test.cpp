@@ -1,7 +1,12 @@
 // Damaged archives: every one must end in an archive error or in well-formed trees.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "archive_test_support.h"
 #include "corpus.h"
@@ -33,6 +38,34 @@ TEST(CorruptedArchive, EverySingleByteChangeIsSurvived) {
       readDamagedArchive(bytes);
     }
     bytes[at] = kept;
+  }
+}
+
+std::vector<std::string> fuzzFiles(const std::string& folder) {
+  const std::string file = __FILE__;
+  const std::string dir = file.substr(0, file.rfind('/')) + "/fuzz/" + folder;
+  std::vector<std::string> files;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      if (entry->d_name[0] != '.') files.push_back(dir + "/" + entry->d_name);
+    }
+    closedir(d);
+  }
+  return files;
+}
+
+// The reader fuzzer's seeds and every archive it once failed on (scripts/run_reader_fuzzer.sh).
+TEST(CorruptedArchive, FuzzFindingsAreSurvived) {
+  std::vector<std::string> files = fuzzFiles("seeds");
+  ASSERT_FALSE(files.empty());
+  const auto findings = fuzzFiles("regressions");
+  files.insert(files.end(), findings.begin(), findings.end());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    readDamagedArchive(bytes.str());
   }
 }
 
