@@ -1,7 +1,6 @@
 // Locations, tolerant recovery, fork bounds and nesting limits.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "common/large_stack.h"
 #include "parser/parse.h"
@@ -16,6 +15,20 @@ using testing::dump;
 std::unique_ptr<Program> parseTree(const std::string& source, std::uint32_t options = NoSymbolTablesOption) {
   return parse(source, "t.kelv", options);
 }
+
+// Tokens one parse reads, re-readings included: the work, whatever the machine's speed.
+std::uint64_t tokensRead(const std::string& source, std::uint32_t options = NoSymbolTablesOption) {
+  ParseWork work;
+  try {
+    parseShared(source, std::make_shared<std::string>("test.kelv"), options, &work);
+  } catch (const ParseError&) {
+  }
+  return work.tokensRead;
+}
+
+// The fork budgets bound re-reading by the input's size.
+constexpr std::uint64_t kTokensPerByte = 6;
+constexpr std::uint64_t kTokensSlack = 1024;
 
 std::string span(const Node& node) {
   const auto& l = node.getLocation();
@@ -129,13 +142,14 @@ TEST(TolerantParsing, AlwaysMakesProgress) {
   // Each of these once made the statement loop read the same token forever.
   for (const char* source : {"switch (a) { case 1: ", "class C { ) }", "}", "x\n)\n)\n", "module m { ]", "1 2 3 4",
                              "switch (x) { case 1: }}}} )"}) {
-    const auto started = std::chrono::steady_clock::now();
     std::vector<std::string> messages;
     try {
       tolerantDump(source, &messages);
     } catch (const ParseError&) {
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << source;
+    const std::string text(source);
+    EXPECT_LE(tokensRead(text, NoSymbolTablesOption | TolerantOption), kTokensPerByte * text.size() + kTokensSlack)
+        << source;
   }
 }
 
@@ -144,9 +158,8 @@ TEST(ParserForks, ReadingsOfOneStatementAreBounded) {
   std::string source = "x = ";
   for (int i = 0; i < 30; ++i) source += "f<T>(x) + ";
   source += "1;";
-  const auto started = std::chrono::steady_clock::now();
   auto program = parseTree(source);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LE(tokensRead(source), kTokensPerByte * source.size() + kTokensSlack);
   ASSERT_EQ(program->body[0]->kind, NodeKind::GlrForkStatement);
   auto& fork = as<GlrForkStatement>(program->body[0]);
   EXPECT_LE(fork.cases.size(), 64u);
@@ -161,7 +174,6 @@ TEST(ParserForks, NestedForksStayFinite) {
   for (int i = 0; i < 40; ++i) source += "f<T>(function () { ";
   source += "x;";
   for (int i = 0; i < 40; ++i) source += " });";
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(parseTree(source));
   std::string failing = source.substr(0, source.size() - 1);  // fails at the very end, in every reading
   EXPECT_THROW(parseTree(failing), ParseError);
@@ -169,7 +181,9 @@ TEST(ParserForks, NestedForksStayFinite) {
   for (int i = 0; i < 40; ++i) casts += "(a)";
   casts += "x;";
   EXPECT_NO_THROW(parseTree(casts));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  for (const auto* input : {&source, &failing, &casts}) {
+    EXPECT_LE(tokensRead(*input), kTokensPerByte * input->size() + kTokensSlack) << *input;
+  }
 }
 
 // The error of a parse run on the compile stack, as the driver runs it; empty when it parses.
