@@ -1,5 +1,7 @@
 #include "frontend/link/default_constructors.h"
 
+#include <unordered_set>
+
 #include "frontend/link/module_map_builder.h"
 #include "parser/ast/node_creator.h"
 #include "symbol_table/scope.h"
@@ -25,9 +27,11 @@ void insertDefaultConstructor(parser::ClassDeclaration& classNode, const std::sh
 }
 
 void insertDefaultConstructors(Programs& programs) {
+  // Programs share one map: a second walk of it would find a constructor in every class.
+  std::unordered_set<const ClassMap*> walked;
   for (auto& program : programs) {
     ClassMap* classes = getProgramInfo(*program);
-    if (!classes) continue;
+    if (!classes || !walked.insert(classes).second) continue;
     for (auto& [name, cls] : *classes) {
       if (!cls->node || !cls->memberScope || cls->memberScope->find("<this>")) continue;
       auto& classNode = static_cast<parser::ClassDeclaration&>(*static_cast<parser::Node*>(cls->node));

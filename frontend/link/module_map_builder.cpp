@@ -57,13 +57,25 @@ void ModuleMapBuilder::addModuleFile(parser::Program& program) {
     auto& declaration = static_cast<parser::ModuleDeclaration&>(*node);
     auto module = std::dynamic_pointer_cast<symbol_table::Module>(declaration.getSymbol());
     if (!module) continue;  // no symbol table was built for this program
-    if (ModuleEntry* entry = modules.find(module->name)) {
-      // Copy: merging does not register, but keep the loop independent of the entry anyway.
-      const std::vector<ModuleRecord> records = entry->records;
-      for (const ModuleRecord& record : records) mergeModuleMembers(*record.module, *module);
-    }
+    mergeWithEarlierDeclarations(*module);
     registerModuleTree(declaration);
   }
+}
+
+// Merges the module's scope with the scopes of the earlier declarations that it has not met
+// yet; further declarations in the same file share that scope and find nothing new to merge.
+void ModuleMapBuilder::mergeWithEarlierDeclarations(symbol_table::Module& module) {
+  if (!module.memberScope) return;
+  auto found = scopesByModule_.find(module.name);
+  if (found == scopesByModule_.end()) return;
+  ModuleScopes& declared = found->second;
+  symbol_table::Scope* source = module.memberScope.get();
+  const std::size_t end = declared.scopes.size();
+  // By index: merging registers nothing, yet nothing here relies on that.
+  for (std::size_t i = declared.mergedWith[source]; i < end; ++i) {
+    if (declared.scopes[i] != source) mergeScopeMembers(*declared.scopes[i], *source);
+  }
+  declared.mergedWith[source] = end;
 }
 
 void ModuleMapBuilder::registerModuleTree(parser::ModuleDeclaration& declaration) {
@@ -88,6 +100,10 @@ void ModuleMapBuilder::registerModule(const std::shared_ptr<symbol_table::Module
   record.declaration = module->node ? static_cast<parser::ModuleDeclaration*>(asNode(module->node)) : nullptr;
   if (record.declaration && record.declaration->location) record.file = record.declaration->location->file;
   modules.getOrCreate(module->name).records.push_back(std::move(record));
+  if (module->memberScope) {
+    ModuleScopes& declared = scopesByModule_[module->name];
+    if (declared.known.insert(module->memberScope.get()).second) declared.scopes.push_back(module->memberScope.get());
+  }
   const std::size_t dot = module->name.rfind('.');
   if (dot != std::string::npos) modules.getOrCreate(module->name.substr(0, dot)).childModules.push_back(module->name);
 }
@@ -115,13 +131,16 @@ void ModuleMapBuilder::attachClassMap(Programs& programs) {
 
 // target comes from an earlier declaration of the same module as source.
 void ModuleMapBuilder::mergeModuleMembers(symbol_table::Module& target, symbol_table::Module& source) {
-  if (!target.memberScope || !source.memberScope) return;
+  if (target.memberScope && source.memberScope) mergeScopeMembers(*target.memberScope, *source.memberScope);
+}
+
+void ModuleMapBuilder::mergeScopeMembers(symbol_table::Scope& target, symbol_table::Scope& source) {
   // By index and by copy: grouping replaces entries of the scopes while they are walked.
-  const auto& entries = source.memberScope->symbols->entries();
+  const auto& entries = source.symbols->entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string name = entries[i].first;
     const std::shared_ptr<Symbol> s = entries[i].second;
-    const std::shared_ptr<Symbol> t = target.memberScope->find(name);
+    const std::shared_ptr<Symbol> t = target.find(name);
     if (!t || t == s) continue;  // two declarations of one file share their scope
     const bool tIsModule = t->kind == symbol_table::ModuleKind;
     const bool sIsModule = s->kind == symbol_table::ModuleKind;
@@ -130,8 +149,8 @@ void ModuleMapBuilder::mergeModuleMembers(symbol_table::Module& target, symbol_t
       continue;
     }
     if (!tIsModule && !sIsModule && isFunction(*t) && isFunction(*s)) {
-      groupSingleFunction(*target.memberScope, name, t);
-      groupSingleFunction(*source.memberScope, name, s);
+      groupSingleFunction(target, name, t);
+      groupSingleFunction(source, name, s);
       continue;
     }
     diagnostics_.reportError(107, {declarationLocation(*t), declarationLocation(*s)}, {{"member", t->name}});
@@ -151,20 +170,31 @@ void ModuleMapBuilder::mergeModuleScopes() {
     auto merged = symbol_table::Scope::createRoot();
     for (ModuleRecord& record : records) {
       record.module->mergedScope = merged;
-      if (record.module->memberScope) merged->copyEntriesFrom(*record.module->memberScope);
       if (record.declaration) annotation::setModuleInfoValue(*record.declaration, records.front().declaration);
     }
-    for (const auto& [memberName, member] : merged->symbols->entries()) {
-      if (member->kind != symbol_table::OverloadedKind) continue;
-      auto shared = std::make_shared<symbol_table::SymbolSet>();
-      for (ModuleRecord& record : records) {
-        if (!record.module->memberScope) continue;
-        auto own = record.module->memberScope->find(memberName);
-        if (!own || own->kind != symbol_table::OverloadedKind) continue;  // a duplicate, reported as 107
-        auto& group = static_cast<symbol_table::Overloaded&>(*own);
-        group.sharedOverloads = shared;
-        for (const auto& function : group.overloads) shared->insert(function);
-      }
+    auto declared = scopesByModule_.find(name);
+    if (declared == scopesByModule_.end()) continue;  // no declaration has a scope
+    // Copying a scope a second time would add nothing: the first copy's entries win.
+    for (symbol_table::Scope* scope : declared->second.scopes) merged->copyEntriesFrom(*scope);
+    shareOverloadSets(*merged, declared->second);
+  }
+}
+
+// Every function group of the declarations whose name is a group in the merged scope gets the
+// one set of all same-named overloads, filled in declaration order. A declaration whose entry
+// of that name is not a group holds a duplicate, reported as 107, and is passed over.
+void ModuleMapBuilder::shareOverloadSets(symbol_table::Scope& merged, const ModuleScopes& declared) {
+  std::unordered_map<const Symbol*, std::shared_ptr<symbol_table::SymbolSet>> sets;  // by merged group
+  for (symbol_table::Scope* scope : declared.scopes) {
+    for (const auto& [memberName, own] : scope->symbols->entries()) {
+      if (own->kind != symbol_table::OverloadedKind) continue;
+      const std::shared_ptr<Symbol> member = merged.find(memberName);
+      if (!member || member->kind != symbol_table::OverloadedKind) continue;
+      auto& shared = sets[member.get()];
+      if (!shared) shared = std::make_shared<symbol_table::SymbolSet>();
+      auto& group = static_cast<symbol_table::Overloaded&>(*own);
+      group.sharedOverloads = shared;
+      for (const auto& function : group.overloads) shared->insert(function);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -100,10 +101,24 @@ class ModuleMapBuilder {
   std::shared_ptr<ClassMap> classes;
 
  private:
+  // The distinct member scopes of one module's declarations. Declarations of a module in one
+  // file share a scope, so merging goes by scope, each pair once: merging a pair again changes
+  // nothing and only repeats diagnostics, which the reporter drops as equal.
+  struct ModuleScopes {
+    std::vector<symbol_table::Scope*> scopes;  // in the order of their first declaration
+    std::unordered_set<const symbol_table::Scope*> known;
+    // Source scope to how many of `scopes` it was merged with.
+    std::unordered_map<const symbol_table::Scope*, std::size_t> mergedWith;
+  };
+
   void registerModuleTree(parser::ModuleDeclaration& declaration);
+  void mergeWithEarlierDeclarations(symbol_table::Module& module);
   void mergeModuleMembers(symbol_table::Module& target, symbol_table::Module& source);
+  void mergeScopeMembers(symbol_table::Scope& target, symbol_table::Scope& source);
+  void shareOverloadSets(symbol_table::Scope& merged, const ModuleScopes& declared);
 
   common::ErrorReporter& diagnostics_;
+  std::unordered_map<std::string, ModuleScopes> scopesByModule_;  // looked up only, never walked
 };
 
 namespace linker_annotation {
