@@ -1,8 +1,49 @@
 #include "frontend/type/kelv_type.h"
 
+#include <cstring>
+
 #include "common/hashing.h"
+#include "frontend/type/type_objects.h"
 
 namespace kelv::frontend {
+
+namespace {
+
+template <typename T>
+const T& objectAs(const std::shared_ptr<const void>& object) {
+  return *static_cast<const T*>(object.get());
+}
+
+KelvType makeFunctionType(const KelvType& returnType) {
+  auto callable = std::make_shared<type::Callable>();
+  callable->returnType = returnType;
+  return KelvType::fromCallable(std::move(callable));
+}
+
+}  // namespace
+
+const char* variancePrefix(VarianceKind variance) {
+  switch (variance) {
+    case DescendVariance: return "descend ";
+    case AscendVariance: return "ascend ";
+    default: return "";
+  }
+}
+
+std::uint64_t pointerHash(const void* pointer) {
+  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(address >> (8 * i));
+  return common::fnv1a(bytes, sizeof bytes);
+}
+
+std::uint64_t GenericArgType::hash() const {
+  std::uint64_t seed = variance;
+  common::hashCombine(seed, type.hash());
+  return seed;
+}
+
+std::string GenericArgType::toString() const { return variancePrefix(variance) + type.toString(); }
 
 KelvType::KelvType(KelvType&& other) noexcept
     : tag_(other.tag_), number_(other.number_), object_(std::move(other.object_)) {
@@ -21,14 +62,36 @@ KelvType& KelvType::operator=(KelvType&& other) noexcept {
   return *this;
 }
 
-const KelvType& KelvType::noneType() {
-  static const KelvType none;
-  return none;
+KelvType KelvType::fromArray(std::shared_ptr<const type::Array> array) { return fromTagAndObject(Array, std::move(array)); }
+
+KelvType KelvType::fromPrimitive(std::uint32_t id) {
+  KelvType type;
+  type.tag_ = Primitive;
+  type.number_ = id;
+  return type;
 }
 
-const KelvType& KelvType::errorType() {
-  static const KelvType error = fromTag(Error);
-  return error;
+KelvType KelvType::fromCallable(std::shared_ptr<const type::Callable> callable) {
+  return fromTagAndObject(Callable, std::move(callable));
+}
+
+KelvType KelvType::fromTagAndObject(std::uint32_t tag, std::shared_ptr<const void> object) {
+  KelvType type;
+  type.tag_ = tag;
+  type.object_ = std::move(object);
+  return type;
+}
+
+KelvType KelvType::fromEnum(std::shared_ptr<const type::EnumObj> enumeration) {
+  return fromTagAndObject(Enum, std::move(enumeration));
+}
+
+KelvType KelvType::fromGenericParameter(std::shared_ptr<const type::GenericParameter> parameter) {
+  return fromTagAndObject(GenericParameter, std::move(parameter));
+}
+
+KelvType KelvType::fromOptional(std::shared_ptr<const type::Optional> optional) {
+  return fromTagAndObject(Optional, std::move(optional));
 }
 
 KelvType KelvType::fromTag(std::uint32_t tag) {
@@ -37,35 +100,169 @@ KelvType KelvType::fromTag(std::uint32_t tag) {
   return type;
 }
 
+KelvType KelvType::nestedExternalArray(std::uint64_t depth) {
+  KelvType type = fromTag(NestedExternalArray);
+  type.number_ = depth;
+  return type;
+}
+
+KelvType KelvType::nestedExternalDictionary(std::uint64_t depth) {
+  KelvType type = fromTag(NestedExternalDictionary);
+  type.number_ = depth;
+  return type;
+}
+
+KelvType KelvType::fromTypeSet(TypeSet&& set) {
+  if (set.size() == 1) {
+    KelvType only = set.popFront();
+    set.clear();
+    return only;
+  }
+  return fromTagAndObject(TypeList, std::make_shared<const TypeSet>(std::move(set)));
+}
+
+const type::Array& KelvType::getArrayObj() const { return objectAs<type::Array>(object_); }
+const type::Callable& KelvType::getCallableObj() const { return objectAs<type::Callable>(object_); }
+const type::EnumObj& KelvType::getEnumObj() const { return objectAs<type::EnumObj>(object_); }
+const type::GenericParameter& KelvType::getGenericParameterObj() const {
+  return objectAs<type::GenericParameter>(object_);
+}
+const type::Optional& KelvType::getOptionalObj() const { return objectAs<type::Optional>(object_); }
+const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<TypeSet>(object_); }
+
 bool KelvType::operator==(const KelvType& other) const {
-  return tag_ == other.tag_ && number_ == other.number_ && object_ == other.object_;
+  if (this == &other) return true;
+  if (tag_ != other.tag_ || tag_ > TypeList) return false;
+  switch (tag_) {
+    case Primitive:
+    case NestedExternalArray:
+    case NestedExternalDictionary: return number_ == other.number_;
+    case Enum: return getEnumObj().symbol == other.getEnumObj().symbol;
+    case Array: return object_ == other.object_ || getArrayObj() == other.getArrayObj();
+    case Callable: return object_ == other.object_ || getCallableObj() == other.getCallableObj();
+    case Struct: return object_ == other.object_ || getStructObj() == other.getStructObj();
+    case GenericParameter:
+      return object_ == other.object_ || getGenericParameterObj() == other.getGenericParameterObj();
+    case Optional: return object_ == other.object_ || getOptionalObj() == other.getOptionalObj();
+    case TypeList: {
+      if (object_ == other.object_) return true;
+      const TypeSet& mine = getTypeSet();
+      const TypeSet& theirs = other.getTypeSet();
+      if (mine.size() != theirs.size()) return false;
+      auto it = theirs.begin();
+      for (const KelvType& member : mine) {
+        if (member != *it++) return false;
+      }
+      return true;
+    }
+    default: return true;
+  }
 }
 
 std::uint64_t KelvType::hash() const {
-  std::uint64_t h = common::kHashSeed;
-  common::hashCombine(h, tag_);
-  common::hashCombine(h, number_);
-  common::hashCombine(h, reinterpret_cast<std::uintptr_t>(object_.get()));
-  return h;
+  std::uint64_t seed = common::kHashSeed;
+  common::hashCombine(seed, tag_);
+  switch (tag_) {
+    case Primitive:
+    case NestedExternalArray:
+    case NestedExternalDictionary: common::hashCombine(seed, number_); break;
+    case Enum: common::hashCombine(seed, pointerHash(getEnumObj().symbol.get())); break;
+    case Array: common::hashCombine(seed, getArrayObj().hash()); break;
+    case Callable: common::hashCombine(seed, getCallableObj().hash()); break;
+    case Struct: common::hashCombine(seed, getStructObj().hash()); break;
+    case GenericParameter: common::hashCombine(seed, getGenericParameterObj().hash()); break;
+    case Optional: common::hashCombine(seed, getOptionalObj().hash()); break;
+    case TypeList:
+      common::hashCombine(seed, getTypeSet().size());
+      for (const KelvType& member : getTypeSet()) common::hashCombine(seed, member.hash());
+      break;
+    default: break;
+  }
+  return seed;
 }
 
 std::string KelvType::toString() const {
   switch (tag_) {
     case None: return "<NONE>";
-    case Error: return "<ERROR>";
-    case ModuleType: return "module";
-    case Overload: return "<OVERLOAD>";
-    case LabelType: return "<LABEL>";
+    case Array: return getArrayObj().toString();
+    case Primitive: return primitiveName(getPrimitiveKind());
+    case Callable: return getCallableObj().toString();
+    case Struct: return getStructObj().toString();
+    case Enum: return getEnumObj().toString();
+    case GenericParameter: return getGenericParameterObj().toString();
+    case Optional: return getOptionalObj().toString();
+    case Error: return type_names::kErrorText;
+    case ModuleType: return type_names::kModuleKeyword;
+    case Overload: return type_names::kOverloadText;
+    case LabelType: return type_names::kLabelText;
     case MixedArray: return "external[]";
+    case NestedExternalArray: {
+      std::string text;
+      for (std::uint64_t i = 0; i < number_; ++i) text += "[]";
+      return text;
+    }
+    case NestedExternalDictionary: {
+      std::string text = "{";
+      for (std::uint64_t i = 1; i < number_; ++i) text += "_: {";
+      text.append(number_, '}');
+      return text;
+    }
     case MixedDictionary: return "System.Dictionary<external>";
-    default: return "<TYPE>";
+    case TypeList: return getTypeSet().front().toString();
+    default: return std::string();
   }
 }
 
-std::shared_ptr<symbol_table::Symbol> KelvType::getSymbol() const { return nullptr; }
-std::uint32_t KelvType::getOptionalKind() const { return 0; }
-bool KelvType::isExternal() const { return false; }
-bool KelvType::isInterfaceType() const { return false; }
-bool KelvType::isBaseStructOf(const KelvType&) const { return false; }
+std::string KelvType::toMessageString() const {
+  switch (tag_) {
+    case MixedArray: return type_names::kMixedArrayText;
+    case MixedDictionary: return "<MIXED_DICT>";
+    case TypeList: {
+      std::string text;
+      for (const KelvType& member : getTypeSet()) {
+        if (!text.empty()) text += ',';
+        text += member.toMessageString();
+      }
+      return text;
+    }
+    default: return toString();
+  }
+}
+
+#define KELV_PREDEFINED(function, ...)            \
+  const KelvType& KelvType::function() {          \
+    static const KelvType value = __VA_ARGS__;    \
+    return value;                                 \
+  }
+
+KELV_PREDEFINED(noneType, KelvType())
+KELV_PREDEFINED(errorType, fromTag(Error))
+KELV_PREDEFINED(moduleType, fromTag(ModuleType))
+KELV_PREDEFINED(overloadType, fromTag(Overload))
+KELV_PREDEFINED(labelType, fromTag(LabelType))
+KELV_PREDEFINED(externalArrayType, fromTag(MixedArray))
+KELV_PREDEFINED(externalDictionaryType, fromTag(MixedDictionary))
+KELV_PREDEFINED(externalType, fromPrimitive(ExternalKind))
+KELV_PREDEFINED(voidType, fromPrimitive(VoidKind))
+KELV_PREDEFINED(nullType, fromPrimitive(NullKind))
+KELV_PREDEFINED(stringType, fromPrimitive(StringKind))
+KELV_PREDEFINED(boolType, fromPrimitive(BoolKind))
+KELV_PREDEFINED(byteType, fromPrimitive(ByteKind))
+KELV_PREDEFINED(signedByteType, fromPrimitive(SignedByteKind))
+KELV_PREDEFINED(shortType, fromPrimitive(ShortKind))
+KELV_PREDEFINED(unsignedShortType, fromPrimitive(UnsignedShortKind))
+KELV_PREDEFINED(intType, fromPrimitive(IntKind))
+KELV_PREDEFINED(unsignedIntType, fromPrimitive(UnsignedIntKind))
+KELV_PREDEFINED(longType, fromPrimitive(LongKind))
+KELV_PREDEFINED(unsignedLongType, fromPrimitive(UnsignedLongKind))
+KELV_PREDEFINED(floatType, fromPrimitive(FloatKind))
+KELV_PREDEFINED(doubleType, fromPrimitive(DoubleKind))
+KELV_PREDEFINED(charType, fromPrimitive(CharKind))
+KELV_PREDEFINED(autoType, fromPrimitive(AutoKind))
+KELV_PREDEFINED(starType, fromPrimitive(StarKind))
+KELV_PREDEFINED(stringFunctionType, makeFunctionType(stringType()))
+KELV_PREDEFINED(voidFunctionType, makeFunctionType(voidType()))
+
+#undef KELV_PREDEFINED
 
 }  // namespace kelv::frontend

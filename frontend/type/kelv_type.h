@@ -3,6 +3,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "common/linked_hash_set.h"
+#include "frontend/type/primitive_kinds.h"
 
 namespace kelv::symbol_table {
 class Symbol;
@@ -10,7 +14,26 @@ class Symbol;
 
 namespace kelv::frontend {
 
-// The value that denotes a type: a tag and a payload (a number or a shared type object).
+// 0 invariant, 1 "descend", 2 "ascend": written before a type argument or an array element.
+using VarianceKind = std::uint32_t;
+enum VarianceValue : VarianceKind { NoVariance = 0, DescendVariance = 1, AscendVariance = 2 };
+
+struct GenericArgType;
+class KelvType;
+using TypeVector = std::vector<KelvType>;
+using GenericArgs = std::vector<GenericArgType>;
+
+namespace type {
+class Array;
+class Callable;
+class StructObj;
+class EnumObj;
+class GenericParameter;
+class Optional;
+}  // namespace type
+
+// The value that denotes a type: a tag and a payload (a primitive id, a depth, or a shared
+// immutable type object). Copying shares the object.
 class KelvType {
  public:
   enum Tag : std::uint32_t {
@@ -32,34 +55,173 @@ class KelvType {
     MixedDictionary = 15,
     TypeList = 16,
   };
+  using TypeSet = common::LinkedHashSet<KelvType>;
+  static constexpr std::uint64_t kNoVariadic = ~std::uint64_t{0};
 
   KelvType() = default;
   KelvType(const KelvType&) = default;
   KelvType& operator=(const KelvType&) = default;
   KelvType(KelvType&& other) noexcept;
   KelvType& operator=(KelvType&& other) noexcept;
+  ~KelvType() = default;
 
+  // Construction
+  static KelvType fromArray(std::shared_ptr<const type::Array> array);
+  static KelvType fromPrimitive(std::uint32_t id);
+  static KelvType fromCallable(std::shared_ptr<const type::Callable> callable);
+  static KelvType fromTagAndObject(std::uint32_t tag, std::shared_ptr<const void> object);
+  static KelvType fromEnum(std::shared_ptr<const type::EnumObj> enumeration);
+  static KelvType fromGenericParameter(std::shared_ptr<const type::GenericParameter> parameter);
+  static KelvType fromOptional(std::shared_ptr<const type::Optional> optional);
+  static KelvType fromTag(std::uint32_t tag);
+  static KelvType nestedExternalArray(std::uint64_t depth);
+  static KelvType nestedExternalDictionary(std::uint64_t depth);
+  // One member gives that member; more give a type list. The set must not be empty.
+  static KelvType fromTypeSet(TypeSet&& set);
+
+  // Primitive ids
+  static std::uint32_t primitiveKindByName(const std::string& name) { return frontend::primitiveKindByName(name); }
+  static const std::string& primitiveName(std::uint32_t id) { return frontend::primitiveName(id); }
+  static bool isPrimitiveKind(std::uint32_t id) { return frontend::isPrimitiveKind(id); }
+
+  // Predefined values, built once.
   static const KelvType& noneType();
   static const KelvType& errorType();
-  static KelvType fromTag(std::uint32_t tag);
+  static const KelvType& moduleType();
+  static const KelvType& overloadType();
+  static const KelvType& labelType();
+  static const KelvType& externalArrayType();
+  static const KelvType& externalDictionaryType();
+  static const KelvType& externalType();
+  static const KelvType& voidType();
+  static const KelvType& nullType();
+  static const KelvType& stringType();
+  static const KelvType& boolType();
+  static const KelvType& byteType();
+  static const KelvType& signedByteType();
+  static const KelvType& shortType();
+  static const KelvType& unsignedShortType();
+  static const KelvType& intType();
+  static const KelvType& unsignedIntType();
+  static const KelvType& longType();
+  static const KelvType& unsignedLongType();
+  static const KelvType& floatType();
+  static const KelvType& doubleType();
+  static const KelvType& charType();
+  static const KelvType& autoType();
+  static const KelvType& starType();
+  static const KelvType& stringFunctionType();
+  static const KelvType& voidFunctionType();
 
+  // Value operations
   std::uint32_t getTag() const { return tag_; }
   bool operator==(const KelvType& other) const;
   bool operator!=(const KelvType& other) const { return !(*this == other); }
   std::uint64_t hash() const;
   std::string toString() const;
+  // As toString, but mixed arrays and dictionaries are named as such and a type list shows
+  // every member.
+  std::string toMessageString() const;
 
-  std::shared_ptr<symbol_table::Symbol> getSymbol() const;
-  std::uint32_t getOptionalKind() const;
-  bool isExternal() const;
+  // Payload access: each requires its tag.
+  std::uint32_t getPrimitiveKind() const { return static_cast<std::uint32_t>(number_); }
+  std::uint64_t getDepth() const { return number_; }
+  const type::Array& getArrayObj() const;
+  const type::Callable& getCallableObj() const;
+  const type::EnumObj& getEnumObj() const;
+  const type::GenericParameter& getGenericParameterObj() const;
+  const type::Optional& getOptionalObj() const;
+  const TypeSet& getTypeSet() const;
+  const std::shared_ptr<const void>& getTypeObject() const { return object_; }
+
+  // Tag and primitive tests
+  bool isNone() const { return tag_ == None; }
+  bool isError() const { return tag_ == Error; }
+  bool isStruct() const { return tag_ == Struct; }
+  bool isPrimitiveId(std::uint32_t id) const { return tag_ == Primitive && number_ == id; }
+  bool isExternal() const { return isPrimitiveId(ExternalKind); }
+  bool isVoid() const { return isPrimitiveId(VoidKind); }
+  bool isNull() const { return isPrimitiveId(NullKind); }
+  bool isAuto() const { return isPrimitiveId(AutoKind); }
+  bool isStar() const { return isPrimitiveId(StarKind); }
+  bool isEnumKeywordType() const { return isPrimitiveId(EnumKeywordKind); }
+  bool isFunctionKeywordType() const { return isPrimitiveId(FunctionKeywordKind); }
+  bool isPrimitive() const { return tag_ == Primitive && number_ >= VoidKind && number_ <= CharKind; }
+  bool isPrimitiveOrExternal() const { return tag_ == Primitive && number_ >= ExternalKind && number_ <= CharKind; }
+  bool isRealType() const;
   bool isInterfaceType() const;
+  bool isSelfGenericParameter() const;
+
+  // Optional types
+  bool isNullable() const;
+  bool isExistent() const;
+  bool isNullableExistent() const;
+  std::uint32_t getOptionalKind() const;
+  const KelvType& stripOptional() const;
+  bool isStructLike() const;
+  const type::StructObj& getStructObj() const;
+
+  // External-like types
+  bool returnsExternal() const;
+  bool isExternalOrReturnsExternal() const { return isExternal() || returnsExternal(); }
+  bool isExternalLike() const;
+  bool isFullyExternalCallable() const;
+
+  // Arrays
+  bool isArray() const;
+  std::uint64_t getArrayDimensions() const;
+  VarianceKind getArrayVariance() const;
+  const KelvType& getArrayElement() const;
+  KelvType getElementType() const;
+
+  // Callables
+  const KelvType& getReturnType() const;
+  std::uint64_t getParameterCount() const;
+  std::shared_ptr<const TypeVector> getParameterTypes(std::uint64_t count) const;
+  const std::vector<std::string>& getParameterNames() const;
+  std::uint64_t getVariadicParameterIndex() const;
+  bool hasVariadicParameter() const { return getVariadicParameterIndex() != kNoVariadic; }
+  bool acceptsArgumentCount(std::uint64_t count) const;
+  std::shared_ptr<const TypeVector> getCallableGenericParameters() const;
+  bool hasCallableGenericParameters() const;
+
+  // Generic arguments, symbols and generic parameters
+  const std::shared_ptr<const GenericArgs>& getTypeArguments() const;
+  bool hasTypeArguments() const;
+  std::uint64_t getGenericParameterCount() const;
+  bool isGenericWithoutArguments() const;
+  std::shared_ptr<symbol_table::Symbol> getSymbol() const;
   bool isBaseStructOf(const KelvType& other) const;
+  const KelvType& getEnumUnderlyingType() const;
+
+  // Type lists
+  KelvType resolveTypeList() const;
+  bool typeListContains(const KelvType& type) const;
+  bool typeListContainsExternalArray() const { return typeListContains(externalArrayType()); }
+  bool typeListContainsExternalDictionary() const { return typeListContains(externalDictionaryType()); }
+  bool typeListHasExternalLike() const;
 
  private:
   std::uint32_t tag_ = None;
   std::uint64_t number_ = 0;
   std::shared_ptr<const void> object_;
 };
+
+// The argument bound to a generic parameter, with the variance written before it.
+struct GenericArgType {
+  KelvType type;
+  VarianceKind variance = NoVariance;
+
+  bool operator==(const GenericArgType& other) const { return variance == other.variance && type == other.type; }
+  bool operator!=(const GenericArgType& other) const { return !(*this == other); }
+  std::uint64_t hash() const;
+  std::string toString() const;
+};
+
+// "descend ", "ascend " or nothing.
+const char* variancePrefix(VarianceKind variance);
+// 64-bit FNV-1a over the address bytes, least significant first: how symbols enter hashes.
+std::uint64_t pointerHash(const void* pointer);
 
 }  // namespace kelv::frontend
 

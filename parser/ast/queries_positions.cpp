@@ -1,5 +1,4 @@
 // Where declarations and expressions stand.
-#include "frontend/type/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"

@@ -1,6 +1,6 @@
 // Symbols of declarations and what they tell about their members.
 #include "common/string_utils.h"
-#include "frontend/type/type_creator.h"
+#include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -95,7 +95,9 @@ std::vector<KelvType> getGenericParameterTypes(const symbol_table::Symbol& symbo
   std::vector<KelvType> types;
   if (auto* parameters = getGenericParameters(symbol)) {
     for (auto& parameter : *parameters) {
-      if (parameter) types.push_back(TypeCreator::typeOfGenericParameter(parameter->symbol));
+      if (parameter) {
+        types.push_back(KelvType::fromGenericParameter(std::make_shared<const type::GenericParameter>(parameter->symbol, false)));
+      }
     }
   }
   return types;
@@ -270,6 +272,19 @@ bool hasOverrideLinks(const symbol_table::Symbol& symbol) {
   return declaration != nullptr && !global_annotation::getOverrideLinks(*declaration).empty();
 }
 
+namespace {
+
+// The written type of a parameter, external when it has none; the tree model cannot ask the
+// type creator, which sits above it.
+KelvType declaredParameterType(const FormalParameter& parameter) {
+  const KelvType& recorded = global_annotation::getTypeOrNone(parameter);
+  if (!recorded.isNone()) return recorded;
+  const KelvType& written = parameter.type ? global_annotation::getTypeOrNone(*parameter.type) : KelvType::noneType();
+  return written.isNone() ? KelvType::externalType() : written;
+}
+
+}  // namespace
+
 bool sameParameterTypes(std::vector<std::unique_ptr<Parameter>>& a, std::vector<std::unique_ptr<Parameter>>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -277,8 +292,7 @@ bool sameParameterTypes(std::vector<std::unique_ptr<Parameter>>& a, std::vector<
     auto* right = dynamic_cast<FormalParameter*>(stripParameterModifiers(b[i].get()));
     if (left == nullptr || right == nullptr) return left == right;
     if (left->variadic != right->variadic) return false;
-    if (TypeCreator::typeOfFormalParameter(*left, false) != TypeCreator::typeOfFormalParameter(*right, false))
-      return false;
+    if (declaredParameterType(*left) != declaredParameterType(*right)) return false;
   }
   return true;
 }

@@ -1,0 +1,52 @@
+#include "frontend/type/primitive_kinds.h"
+
+#include <unordered_map>
+
+namespace kelv::frontend {
+
+namespace {
+
+const std::unordered_map<std::string, std::uint32_t>& kindsByName() {
+  static const std::unordered_map<std::string, std::uint32_t> kinds = {
+      {type_names::kExternal, ExternalKind},
+      {type_names::kVoid, VoidKind},
+      {type_names::kNull, NullKind},
+      {type_names::kString, StringKind},
+      {type_names::kBool, BoolKind},
+      {type_names::kByte, ByteKind},
+      {type_names::kSignedByte, SignedByteKind},
+      {type_names::kShort, ShortKind},
+      {type_names::kUnsignedShort, UnsignedShortKind},
+      {type_names::kInt, IntKind},
+      {type_names::kUnsignedInt, UnsignedIntKind},
+      {type_names::kLong, LongKind},
+      {type_names::kUnsignedLong, UnsignedLongKind},
+      {type_names::kFloat, FloatKind},
+      {type_names::kDouble, DoubleKind},
+      {type_names::kChar, CharKind},
+      {type_names::kAuto, AutoKind},
+      {type_names::kUnknown, UnknownKind},
+      {type_names::kStar, StarKind},
+      {type_names::kEnum, EnumKeywordKind},
+      {type_names::kFunction, FunctionKeywordKind},
+  };
+  return kinds;
+}
+
+}  // namespace
+
+std::uint32_t primitiveKindByName(const std::string& name) { return kindsByName().at(name); }
+
+bool isPrimitiveTypeName(const std::string& name) { return kindsByName().count(name) != 0; }
+
+const std::string& primitiveName(std::uint32_t id) {
+  static const std::unordered_map<std::uint32_t, std::string> names = [] {
+    std::unordered_map<std::uint32_t, std::string> byId;
+    for (const auto& [name, kind] : kindsByName()) byId.emplace(kind, name);
+    byId.emplace(NoPrimitive, "<NONE>");
+    return byId;
+  }();
+  return names.at(id);
+}
+
+}  // namespace kelv::frontend

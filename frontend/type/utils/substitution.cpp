@@ -1,0 +1,348 @@
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
+#include "frontend/type/utils/generic_constraints.h"
+#include "frontend/type/utils/type_utils_impl.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+// Which argument each generic parameter stands for, and substitution.
+namespace kelv::frontend {
+
+namespace {
+
+using symbol_table::Struct;
+
+// Reverse bindings of a base-map walk: what stands for each generic parameter of the base at
+// the current step (key) and that parameter (value). A vector keeps the walk's order.
+using ReverseBindings = std::vector<std::pair<KelvType, KelvType>>;
+
+// Entries whose value is a generic parameter bound in `map` already take that binding.
+void mergeThrough(SubstitutionMap& map, const SubstitutionMap& source, bool keepUnbound) {
+  for (const auto& [key, value] : source) {
+    if (value.type.getTag() != KelvType::GenericParameter) {
+      map.insert(key, value);
+    } else if (const GenericArgType* bound = map.find(value.type)) {
+      map.insert(key, *bound);
+    } else if (keepUnbound) {
+      map.insert(key, value);
+    }
+  }
+}
+
+SubstitutionMapPtr convertBindings(const ReverseBindings& bindings) {
+  auto map = std::make_shared<SubstitutionMap>();
+  for (const auto& [key, value] : bindings) map->insert(value, GenericArgType{key, NoVariance});
+  return map;
+}
+
+class ScopedMarker {
+ public:
+  template <typename Set, typename Key>
+  ScopedMarker(Set& set, const Key& key) : release_([&set, key] { set.erase(key); }) {
+    set.insert(key);
+  }
+  ~ScopedMarker() { release_(); }
+
+ private:
+  std::function<void()> release_;
+};
+
+}  // namespace
+
+SubstitutionMapPtr TypeUtilsImpl::getSubstitutionMap(const KelvType& type) {
+  const KelvType& key = type.stripOptional();
+  auto cached = typeMapCache_.find(key);
+  if (cached != typeMapCache_.end()) return cached->second;
+  if (typesInProgress_.count(key) != 0) return nullptr;
+  SubstitutionMapPtr map;
+  {
+    ScopedMarker marker(typesInProgress_, key);
+    map = computeSubstitutionMap(key);
+  }
+  typeMapCache_.emplace(key, map);
+  return map;
+}
+
+SubstitutionMapPtr TypeUtilsImpl::getHierarchySubstitutionMap(const Struct* start) {
+  auto cached = hierarchyMapCache_.find(start);
+  if (cached != hierarchyMapCache_.end()) return cached->second;
+  if (structsInProgress_.count(start) != 0) return std::make_shared<const SubstitutionMap>();
+  SubstitutionMapPtr map;
+  {
+    ScopedMarker marker(structsInProgress_, start);
+    map = computeHierarchySubstitutionMap(start);
+  }
+  hierarchyMapCache_.emplace(start, map);
+  return map;
+}
+
+SubstitutionMaps TypeUtilsImpl::getBaseSubstitutionMaps(const Struct* base, const Struct* derived) {
+  const StructPair key{base, derived};
+  auto cached = baseMapsCache_.find(key);
+  if (cached != baseMapsCache_.end()) return cached->second;
+  if (pairsInProgress_.count(key) != 0) return {};
+  SubstitutionMaps maps;
+  {
+    ScopedMarker marker(pairsInProgress_, key);
+    maps = computeBaseSubstitutionMaps(base, derived);
+  }
+  baseMapsCache_.emplace(key, maps);
+  return maps;
+}
+
+SubstitutionMapPtr TypeUtilsImpl::libraryClassMap(const std::shared_ptr<symbol_table::Symbol>& libraryClass,
+                                                  const KelvType& argument) {
+  if (!libraryClass) return nullptr;
+  const auto parameters = getGenericParameterTypes(*libraryClass);
+  if (parameters.size() != 1) return nullptr;
+  auto map = std::make_shared<SubstitutionMap>();
+  map->insert(parameters[0], GenericArgType{argument, NoVariance});
+  return map;
+}
+
+SubstitutionMapPtr TypeUtilsImpl::computeSubstitutionMap(const KelvType& type) {
+  switch (type.getTag()) {
+    case KelvType::Struct: {
+      const auto& symbol = type.getStructObj().symbol;
+      if (!type.hasTypeArguments()) return getHierarchySubstitutionMap(symbol.get());
+      const parser::GenericParameterList* parameters = getGenericParameters(*symbol);
+      if (parameters == nullptr) return nullptr;
+      const GenericArgs& arguments = *type.getTypeArguments();
+      auto map = std::make_shared<SubstitutionMap>();
+      const std::size_t count = std::min(arguments.size(), parameters->size());
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto& parameter = (*parameters)[i];
+        if (!parameter || !parameter->symbol) continue;
+        map->insert(TypeCreator::typeOfSymbol(*parameter->symbol), arguments[i]);
+      }
+      if (auto hierarchy = getHierarchySubstitutionMap(symbol.get())) mergeThrough(*map, *hierarchy, false);
+      return map;
+    }
+    case KelvType::Callable: {
+      const type::Callable& callable = type.getCallableObj();
+      if (!callable.genericArguments || !callable.genericParameters) return nullptr;
+      auto map = std::make_shared<SubstitutionMap>();
+      const std::size_t count = std::min(callable.genericArguments->size(), callable.genericParameters->size());
+      for (std::size_t i = 0; i < count; ++i) {
+        map->insert((*callable.genericParameters)[i], (*callable.genericArguments)[i]);
+      }
+      return map;
+    }
+    case KelvType::GenericParameter: {
+      auto map = std::make_shared<SubstitutionMap>();
+      for (const KelvType& constraint : getGenericParameterConstraints(type, *stdlib_)) {
+        if (constraint.getTag() == KelvType::GenericParameter) continue;
+        if (auto bindings = getSubstitutionMap(constraint)) {
+          for (const auto& [key, value] : *bindings) map->insert(key, value);
+        }
+      }
+      return map->empty() ? nullptr : map;
+    }
+    default: break;
+  }
+  if (libraryIncluded_) {
+    if (type.isArray()) return libraryClassMap(stdlib_->getArrayClass(), type.getElementType());
+    if (type.getTag() == KelvType::Enum) return libraryClassMap(stdlib_->getEnumerationClass(), type);
+  }
+  return nullptr;
+}
+
+SubstitutionMapPtr TypeUtilsImpl::computeHierarchySubstitutionMap(const Struct* start) {
+  auto map = std::make_shared<SubstitutionMap>();
+  if (start == nullptr) return map;
+  symbol_table::visitStructHierarchy(start, symbol_table::NoWalkOptions,
+                                     [&](const Struct* visited, const Struct::VisitInfo& info) {
+                                       const auto maps = getBaseSubstitutionMaps(visited, info.from);
+                                       if (!maps.empty() && maps.front()) mergeThrough(*map, *maps.front(), true);
+                                       return common::OnVisitRes::Continue;
+                                     });
+  return map;
+}
+
+SubstitutionMaps TypeUtilsImpl::computeBaseSubstitutionMaps(const Struct* base, const Struct* derived) {
+  if (base == nullptr || derived == nullptr) return {};
+  if (base == derived) {
+    auto identity = std::make_shared<SubstitutionMap>();
+    for (const KelvType& parameter : getGenericParameterTypes(*base)) {
+      identity->insert(parameter, GenericArgType{parameter, NoVariance});
+    }
+    return {identity};
+  }
+  if (!hasGenericParameters(*base)) return {};
+  const auto path = Struct::findInheritancePath(const_cast<Struct*>(base), const_cast<Struct*>(derived));
+  if (path.size() < 2 || path.front() != base) return {};
+
+  struct Record {
+    const Struct* current;
+    ReverseBindings bindings;
+    std::size_t position;
+  };
+  ReverseBindings start;
+  for (const KelvType& parameter : getGenericParameterTypes(*base)) start.emplace_back(parameter, parameter);
+  std::vector<Record> stack;
+  stack.push_back({base, std::move(start), 1});
+  SubstitutionMaps result;
+
+  // Rebinds W through one heritage type; false when the type carries no arguments.
+  auto apply = [this](parser::Type& heritage, ReverseBindings& bindings) {
+    const KelvType& written = global_annotation::getTypeOrError(heritage);
+    if (written.isNone() || written.isError() || !written.hasTypeArguments()) return false;
+    auto map = getSubstitutionMap(written);
+    if (!map) return true;
+    for (const auto& [key, value] : *map) {
+      ReverseBindings taken;
+      for (auto it = bindings.begin(); it != bindings.end();) {
+        if (it->first == key) {
+          taken.push_back(*it);
+          it = bindings.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      for (auto& entry : taken) bindings.emplace_back(value.type, std::move(entry.second));
+    }
+    return true;
+  };
+
+  while (!stack.empty()) {
+    Record record = std::move(stack.back());
+    stack.pop_back();
+    if (record.position == path.size()) {
+      result.push_back(convertBindings(record.bindings));
+      continue;
+    }
+    const Struct* next = path[record.position];
+    const auto references = findBaseTypeReferencesTo(*record.current, *next);
+    bool allInstantiations = !references.empty();
+    for (const parser::Type* reference : references) {
+      if (reference->kind != parser::NodeKind::GenericInstantiationType) allInstantiations = false;
+    }
+    if (!allInstantiations) {
+      result.push_back(convertBindings(record.bindings));
+      return result;
+    }
+    for (std::size_t j = 0; j < references.size(); ++j) {
+      ReverseBindings bindings = j + 1 == references.size() ? std::move(record.bindings) : record.bindings;
+      if (!apply(*references[j], bindings)) {
+        result.push_back(convertBindings(bindings));
+        return result;
+      }
+      stack.push_back({next, std::move(bindings), record.position + 1});
+    }
+  }
+  return result;
+}
+
+KelvType TypeUtilsImpl::getThisType(const std::shared_ptr<symbol_table::Symbol>& structSymbol) {
+  const KelvType plain = TypeCreator::typeOfStruct(structSymbol);
+  const auto* structure = static_cast<const Struct*>(structSymbol.get());
+  return substituteWithFirstMap(*this, plain, getBaseSubstitutionMaps(structure, structure));
+}
+
+KelvType TypeUtilsImpl::substituteOwnGenericParameters(const KelvType& type, const Struct* owner) {
+  return substituteWithFirstMap(*this, type, getBaseSubstitutionMaps(owner, owner));
+}
+
+KelvType TypeUtilsImpl::instantiateWithOwnGenericParameters(const KelvType& callable,
+                                                             parser::FunctionDeclaration& function) {
+  auto arguments = std::make_shared<GenericArgs>();
+  if (function.symbol) {
+    if (const parser::GenericParameterList* parameters = getGenericParameters(*function.symbol)) {
+      for (const auto& parameter : *parameters) {
+        if (parameter) arguments->push_back({TypeCreator::typeOfSelfGenericParameter(parameter->symbol), NoVariance});
+      }
+    }
+  }
+  return TypeCreator::instantiateCallable(callable, std::move(arguments), *this);
+}
+
+KelvType TypeUtilsImpl::instantiateWithExplicitArguments(const KelvType& callable, parser::FunctionDeclaration&,
+                                                          parser::GenericInstantiation& instantiation) {
+  auto arguments = std::make_shared<GenericArgs>();
+  for (const auto& argument : instantiation.genericArguments) {
+    arguments->push_back(
+        {argument ? global_annotation::getTypeOrError(*argument) : KelvType::errorType(), NoVariance});
+  }
+  return TypeCreator::instantiateCallable(callable, std::move(arguments), *this);
+}
+
+KelvType TypeUtilsImpl::substituteGenericArguments(const KelvType& type, const SubstitutionMapPtr& map) {
+  if (!map) return type;
+  return substitute(type, *map).second;
+}
+
+std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const SubstitutionMap& map) {
+  const std::pair<bool, KelvType> unchanged{false, type};
+  if (!type.isRealType() || type.isPrimitiveOrExternal()) return unchanged;
+  switch (type.getTag()) {
+    case KelvType::Struct: {
+      if (type.isGenericWithoutArguments()) {
+        auto arguments = std::make_shared<GenericArgs>();
+        for (const KelvType& parameter : getGenericParameterTypes(*type.getSymbol())) {
+          const GenericArgType* bound = map.find(parameter);
+          arguments->push_back(bound ? *bound : GenericArgType{parameter, NoVariance});
+        }
+        return {true, TypeCreator::instantiateStructWithArgs(type, std::move(arguments))};
+      }
+      if (!type.hasTypeArguments()) return unchanged;
+      auto arguments = std::make_shared<GenericArgs>(*type.getTypeArguments());
+      bool changed = false;
+      for (auto& argument : *arguments) {
+        auto [argumentChanged, replaced] = substitute(argument.type, map);
+        if (argumentChanged) argument.type = std::move(replaced);
+        changed |= argumentChanged;
+      }
+      if (!changed) return unchanged;
+      return {true, TypeCreator::makeStructType(type.getSymbol(), std::move(arguments))};
+    }
+    case KelvType::Callable: {
+      const type::Callable& callable = type.getCallableObj();
+      auto [changed, returnType] = substitute(callable.returnType, map);
+      auto parameters = std::make_shared<TypeVector>();
+      parameters->reserve(callable.parameterTypes->size());
+      for (const KelvType& parameter : *callable.parameterTypes) {
+        auto [parameterChanged, replaced] = substitute(parameter, map);
+        changed |= parameterChanged;
+        parameters->push_back(std::move(replaced));
+      }
+      std::shared_ptr<GenericArgs> arguments;
+      if (callable.genericArguments) {
+        arguments = std::make_shared<GenericArgs>(*callable.genericArguments);
+        for (auto& argument : *arguments) {
+          auto [argumentChanged, replaced] = substitute(argument.type, map);
+          if (argumentChanged) argument.type = std::move(replaced);
+          changed |= argumentChanged;
+        }
+      }
+      if (!changed) return unchanged;
+      return {true, TypeCreator::buildInstantiatedCallable(returnType, std::move(parameters), callable.parameterNames,
+                                                           callable.variadicIndex, callable.genericParameters,
+                                                           std::move(arguments))};
+    }
+    case KelvType::Optional: {
+      auto [changed, inner] = substitute(type.getOptionalObj().inner, map);
+      if (!changed) return unchanged;
+      return {true, TypeCreator::makeOptional(std::move(inner), type.getOptionalKind())};
+    }
+    case KelvType::GenericParameter: {
+      const GenericArgType* bound = map.find(type);
+      return bound ? std::pair<bool, KelvType>{true, bound->type} : unchanged;
+    }
+    case KelvType::Array: {
+      auto [changed, element] = substitute(type.getArrayElement(), map);
+      if (!changed) return unchanged;
+      if (element.isExternal()) return {true, element};
+      return {true, TypeCreator::makeArray(element, type.getArrayDimensions(), type.getArrayVariance())};
+    }
+    default: return unchanged;
+  }
+}
+
+KelvType substituteWithFirstMap(ITypeUtils& utils, const KelvType& type, const SubstitutionMaps& maps) {
+  if (maps.empty()) return type;
+  return utils.substituteGenericArguments(type, maps.front());
+}
+
+}  // namespace kelv::frontend
