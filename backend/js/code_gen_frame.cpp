@@ -3,14 +3,20 @@
 #include "backend/js/code_gen_impl.h"
 #include "common/scope_guard.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/polyfills.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::backend::js {
 
 namespace {
 constexpr const char* kVersionText = "0.9.2";
+
+// MERGE-SEAM: the library's polyfill installers, from the well-known symbols.
+const std::vector<std::string>& nativeMethodsWithPolyfills() {
+  static const std::vector<std::string> none;
+  return none;
 }
+std::shared_ptr<symbol_table::Symbol> getPolyfill(frontend::StdlibSymbols&, const std::string&) { return nullptr; }
+}  // namespace
 
 CodeGenImpl::CodeGenImpl(CodeGenSettings settings)
     : debug_(settings.debug),
@@ -51,8 +57,8 @@ void CodeGenImpl::generate() {
   {
     common::ScopeGuard closeInner([this] { write("}();"); });
     if (stdlib_ && stdlib_->hasStandardLibrary()) {
-      for (const auto& method : frontend::nativeMethodsWithPolyfills()) {
-        std::shared_ptr<symbol_table::Symbol> polyfill = stdlib_->getPolyfill(method);
+      for (const auto& method : nativeMethodsWithPolyfills()) {
+        std::shared_ptr<symbol_table::Symbol> polyfill = getPolyfill(*stdlib_, method);
         auto* node = polyfill ? static_cast<parser::Node*>(polyfill->node) : nullptr;
         if (node && node->nodeKind() == parser::NodeKind::FunctionDeclaration && isLive(node)) {
           write(names_.functionName(static_cast<parser::FunctionDeclaration&>(*node)) + "();");

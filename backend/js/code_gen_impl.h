@@ -163,6 +163,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void writeStatements(std::vector<std::unique_ptr<parser::Statement>>& statements);
   void writeChild(std::unique_ptr<parser::Expression>& child, std::uint32_t level, bool strict);
   void writeChild(std::unique_ptr<parser::Statement>& child);
+  void writeSubStatement(std::unique_ptr<parser::Statement>& child);
   void writeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments, bool parenthesized);
   void writeParameters(std::vector<std::unique_ptr<parser::Parameter>>& parameters, bool parenthesized);
   void writeBody(parser::BlockStatement* body);

@@ -1,5 +1,7 @@
 #include "backend/js/js_name_generator.h"
 
+#include "backend/js/modifier_bits.h"
+
 #include "common/hashing.h"
 #include "frontend/lower/ast_transformer.h"
 #include "frontend/type/modifiers_resolver.h"
@@ -54,9 +56,6 @@ bool isFunctionLike(const parser::Node& node) {
          kind == NodeKind::FunctionExpression;
 }
 
-// MERGE-SEAM: becomes KelvType::hasTypeArguments with the type model.
-bool hasTypeArguments(const frontend::KelvType&) { return false; }
-
 parser::Node* declarationOf(const symbol_table::Symbol& symbol) {
   return symbol.node ? static_cast<parser::Node*>(symbol.node) : nullptr;
 }
@@ -93,7 +92,7 @@ JsNameGenerator::JsNameGenerator(frontend::StdlibSymbols* stdlib, const frontend
 }
 
 bool JsNameGenerator::hasModifier(parser::Node& declaration, std::uint32_t modifier) const {
-  return modifiers_ && ((modifiers_->getModifiers(declaration) >> modifier) & 1u) != 0;
+  return hasResolvedModifier(modifiers_, declaration, modifier);
 }
 
 // ---- fresh and unique names ---------------------------------------------------------------
@@ -239,7 +238,7 @@ bool JsNameGenerator::multiImplKey(parser::FunctionDeclaration& function, const 
   if (!multiImpl_ || !multiImpl_->isMultiImplInterfaceMethod(&function)) return false;
   KelvType t = ga::getFunctionType(function);
   if (t.getTag() == KelvType::None) t = type;
-  if (t.getTag() == KelvType::None || !hasTypeArguments(t)) return false;
+  if (t.getTag() == KelvType::None || !t.hasTypeArguments()) return false;
   key = TypedKey{&function, t};
   return true;
 }
