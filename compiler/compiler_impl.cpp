@@ -105,7 +105,7 @@ class CompilerImpl : public ICompiler {
     buildSymbolTables();
     walkModules();
     auto linker = createLinker();
-    frontend::ICastGlrResolver::create(*linker)->run(programs_);
+    frontend::ICastGlrResolver::create(*linker)->resolve(programs_);
     for (auto& program : programs_) linker->linkInheritance(*program);
     for (auto& program : programs_) linker->linkProgram(*program);
     linker->runSimplifierAfterLinker();
@@ -243,7 +243,7 @@ class CompilerImpl : public ICompiler {
     builder.mergeModuleScopes();
     stdlibSymbols_ = std::make_unique<frontend::StdlibSymbols>(builder.moduleMap(), standardLibrary_);
     wrapperMapper_ = std::make_unique<frontend::PrimitiveWrapperMapper>(*stdlibSymbols_);
-    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>(stdlibSymbols_.get());
+    modifiersResolver_ = std::make_unique<frontend::ModifiersResolver>();
     typeUtils_ = frontend::ITypeUtils::create(*stdlibSymbols_, *wrapperMapper_);
   }
 

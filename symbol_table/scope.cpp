@@ -25,6 +25,16 @@ void SymbolMap::set(const std::string& key, std::shared_ptr<Symbol> symbol) {
   }
 }
 
+bool SymbolMap::erase(const std::string& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return false;
+  const std::size_t position = it->second;
+  index_.erase(it);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+  for (std::size_t i = position; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+  return true;
+}
+
 Scope::Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named)
     : symbols(std::make_shared<SymbolMap>()), parent(std::move(parentScope)), name(std::move(scopeName)),
       isNamed(named) {}

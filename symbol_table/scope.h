@@ -24,6 +24,8 @@ class SymbolMap {
   // False when the name is already present (the existing entry stays).
   bool insert(const std::string& name, std::shared_ptr<Symbol> symbol);
   void set(const std::string& name, std::shared_ptr<Symbol> symbol);
+  // False when the name is absent; the other entries keep their order.
+  bool erase(const std::string& name);
   const std::vector<std::pair<std::string, std::shared_ptr<Symbol>>>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
 
@@ -46,6 +48,8 @@ class Scope : public std::enable_shared_from_this<Scope> {
   std::shared_ptr<Symbol> addSymbol(const std::string& simpleName, std::uint32_t kind, NodeBase* node);
   void set(const std::string& simpleName, const std::shared_ptr<Symbol>& symbol);
   void copyEntriesFrom(const Scope& other);
+  // Withdraws a declaration that turned out not to exist (a losing parse alternative's).
+  bool remove(const std::string& simpleName) { return symbols->erase(simpleName); }
 
   std::shared_ptr<Symbol> find(const std::string& simpleName) const;
   bool anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal);

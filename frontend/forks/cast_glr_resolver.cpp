@@ -1,5 +1,8 @@
 #include "frontend/forks/cast_glr_resolver.h"
 
+#include "frontend/forks/glr_visitor.h"
+#include "parser/ast/nodes.h"
+
 namespace kelv::frontend {
 
 namespace {
@@ -7,7 +10,11 @@ namespace {
 class CastGlrResolverImpl : public ICastGlrResolver {
  public:
   explicit CastGlrResolverImpl(Linker& linker) : linker_(linker) {}
-  void run(Programs&) override {}
+
+  void resolve(Programs& programs) override {
+    GlrVisitor visitor(linker_);
+    for (auto& program : programs) program->accept(visitor);
+  }
 
  private:
   Linker& linker_;

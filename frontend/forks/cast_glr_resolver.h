@@ -7,11 +7,12 @@ namespace kelv::frontend {
 
 class Linker;
 
-// Replaces every parse fork by one of its alternatives.
+// Replaces every parse fork by the alternative its names make valid, and withdraws the other
+// alternatives' names and declarations from the link step's records. Reports nothing.
 class ICastGlrResolver {
  public:
   virtual ~ICastGlrResolver() = default;
-  virtual void run(Programs& programs) = 0;
+  virtual void resolve(Programs& programs) = 0;
 
   static std::unique_ptr<ICastGlrResolver> create(Linker& linker);
 };

@@ -1,5 +1,8 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "frontend/programs.h"
@@ -7,30 +10,98 @@
 namespace kelv::common {
 class ErrorReporter;
 }
+namespace kelv::parser {
+struct Named;
+struct BlockStatement;
+struct VariableDeclarator;
+struct ImportStatement;
+}  // namespace kelv::parser
 namespace kelv::symbol_table {
+class Scope;
+class Symbol;
+class Struct;
 class SymbolTable;
-}
+}  // namespace kelv::symbol_table
 
 namespace kelv::frontend {
 
 class StdlibSymbols;
 
-// Resolves inheritance and imports and checks conflicts, program by program.
+// The modules one file imports, in the order of its import statements.
+struct ImportInfo {
+  std::vector<std::pair<std::string, parser::ImportStatement*>> imports;
+  const parser::ImportStatement* find(const std::string& fqn) const;
+};
+
+// A dotted name a reference might denote.
+struct ImportCandidate {
+  std::string fqn;
+  bool preferred = false;
+  bool viaEnclosingModule = false;  // holds only for references inside that module
+};
+
+struct ResolvedCandidate {
+  std::shared_ptr<symbol_table::Symbol> symbol;
+  bool preferred = false;
+  bool viaEnclosingModule = false;
+};
+
+// Settles, over all programs at once, what the symbol table builder could not: the bases of
+// classes and interfaces, the imports of each file, the names bound through imports and
+// enclosing modules, and the clashes between a file's declarations and what it imports.
+// Lives for one link step.
 class Linker {
  public:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
   Linker(std::vector<std::shared_ptr<symbol_table::SymbolTable>> tables, StdlibSymbols& stdlib,
-         common::ErrorReporter& diagnostics, bool withoutStandardLibrary);
+         common::ErrorReporter& diagnostics, bool noStandardLibrary);
+  ~Linker();
 
   void linkInheritance(parser::Program& program);
   void linkProgram(parser::Program& program);
   void runSimplifierAfterLinker();
+  // What a name denotes, without reporting or binding anything (the import errors of the
+  // program are reported on its first import lookup).
+  SymbolPtr lookupName(parser::Named& reference, parser::Program& program);
+
+  // Intrinsics of the library (see intrinsics.cpp).
+  bool processIntrinsicCall(parser::Named& reference);
+  void bindUnsafeCast(parser::Node& reference);
+
+  StdlibSymbols& stdlib() { return stdlibSymbols; }
+  common::ErrorReporter& errors() { return diagnostics; }
+
+  // Filled by the intrinsics, consumed after linking.
+  std::vector<parser::VariableDeclarator*> forceInlineDeclarators;
+  std::vector<parser::BlockStatement*> directiveBlocks;
 
  private:
-  std::vector<std::shared_ptr<symbol_table::SymbolTable>> tables_;
-  StdlibSymbols& stdlib_;
-  common::ErrorReporter& diagnostics_;
-  bool withoutStandardLibrary_;
-  std::vector<parser::Program*> linked_;
+  const ImportInfo& getImportInfo(parser::Program& program);
+  std::string enclosingModuleName(parser::Node& node) const;
+  std::vector<ImportCandidate> collectCandidates(parser::Named& reference, const std::string& enclosingModule,
+                                                 const ImportInfo& info, bool importsOnly) const;
+  std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
+                                                   const symbol_table::SymbolTable* leftOut) const;
+  bool resolveReference(parser::Named& reference, parser::Program& program);
+  SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
+  void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);
+  void attachConflictSymbol(parser::Named& reference, const SymbolPtr& local);
+  void reportAmbiguousImport(parser::Named& reference, const SymbolPtr& local, const SymbolPtr& first,
+                             const SymbolPtr& second);
+  void checkConflicts(parser::Program& program, const ImportInfo& info);
+  bool linkStructure(parser::Program& program, parser::Node& declaration);
+
+  common::ErrorReporter& diagnostics;
+  std::vector<std::shared_ptr<symbol_table::SymbolTable>> symbolTables;
+  StdlibSymbols& stdlibSymbols;
+  bool noStandardLibrary;
+  SymbolPtr objectClass;
+  SymbolPtr unsafeCastSymbol;
+  std::unordered_map<const parser::Program*, std::unique_ptr<ImportInfo>> importInfos;
+  std::unordered_set<const symbol_table::Struct*> linkedStructs;
+  // Import-scope names bound through an enclosing module, with that module's name.
+  std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
 };
 
 // Gives every class without a constructor an empty one.

@@ -1,76 +1,153 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "frontend/link/module_map_builder.h"
-#include "frontend/type/creation/type_creator.h"
-#include "symbol_table/symbol.h"
+#include "frontend/type/kelv_type.h"
+
+namespace kelv::parser {
+struct ModuleDeclaration;
+}
+namespace kelv::symbol_table {
+class Symbol;
+class MemberedSymbol;
+}  // namespace kelv::symbol_table
 
 namespace kelv::frontend {
 
-// Cached lookups of the well-known library classes; keeps the module map of the link.
+// Finds the library classes and members the compiler relies on by their qualified names and
+// keeps them once found. Without the standard library every getter yields nothing and every
+// test answers false, so that programs compile without it.
 class StdlibSymbols {
  public:
-  StdlibSymbols(const ModuleMap& moduleMap, bool hasStandardLibrary)
-      : moduleMap_(moduleMap), hasStandardLibrary_(hasStandardLibrary) {}
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using TypeTransform = std::function<void(KelvType&)>;
+  static constexpr std::uint64_t kNoVariadic = std::numeric_limits<std::uint64_t>::max();
+  // Lookup flags: accept a single member unmatched; search the bases too.
+  static constexpr std::uint32_t kAcceptSingle = 1;
+  static constexpr std::uint32_t kThroughBases = 2;
 
-  bool hasStandardLibrary() const { return hasStandardLibrary_; }
+  StdlibSymbols(const ModuleMap& moduleMap, bool enabled);
+
+  bool hasStandardLibrary() const { return enabled_; }
   const ModuleMap& moduleMap() const { return moduleMap_; }
 
-  // The class getters the type model asks for; empty without the standard library.
-  std::shared_ptr<symbol_table::Symbol> getObjectClass() { return findClass("System.Object"); }
-  std::shared_ptr<symbol_table::Symbol> getArrayClass() { return findClass("System.Array"); }
-  std::shared_ptr<symbol_table::Symbol> getEnumerationClass() { return findClass("System.Enumeration"); }
-  std::shared_ptr<symbol_table::Symbol> getFunctionClass() { return findClass("System.Function"); }
-  std::shared_ptr<symbol_table::Symbol> getDictionaryClass() { return findClass("System.Dictionary"); }
-  std::shared_ptr<symbol_table::Symbol> getExceptionClass() { return findClass("System.Exception"); }
-  std::shared_ptr<symbol_table::Symbol> getBooleanClass() { return findClass("System.Boolean"); }
-  std::shared_ptr<symbol_table::Symbol> getCharacterClass() { return findClass("System.Character"); }
-  std::shared_ptr<symbol_table::Symbol> getDoubleClass() { return findClass("System.Double"); }
-  std::shared_ptr<symbol_table::Symbol> getInteger8Class() { return findClass("System.Integer8"); }
-  std::shared_ptr<symbol_table::Symbol> getInteger16Class() { return findClass("System.Integer16"); }
-  std::shared_ptr<symbol_table::Symbol> getInteger32Class() { return findClass("System.Integer32"); }
-  std::shared_ptr<symbol_table::Symbol> getUInteger8Class() { return findClass("System.UInteger8"); }
-  std::shared_ptr<symbol_table::Symbol> getUInteger16Class() { return findClass("System.UInteger16"); }
-  std::shared_ptr<symbol_table::Symbol> getUInteger32Class() { return findClass("System.UInteger32"); }
-  std::shared_ptr<symbol_table::Symbol> getStringClass() { return findClass("System.String"); }
+  // Classes (the interface for IComparable).
+  SymbolPtr getObjectClass();
+  SymbolPtr getArrayClass();
+  SymbolPtr getEnumerationClass();
+  SymbolPtr getFunctionClass();
+  SymbolPtr getBooleanClass();
+  SymbolPtr getConsoleClass();
+  SymbolPtr getCharacterClass();
+  SymbolPtr getDoubleClass();
+  SymbolPtr getDictionaryClass();
+  SymbolPtr getInteger8Class();
+  SymbolPtr getInteger16Class();
+  SymbolPtr getInteger32Class();
+  SymbolPtr getUInteger8Class();
+  SymbolPtr getUInteger16Class();
+  SymbolPtr getUInteger32Class();
+  SymbolPtr getStringClass();
+  SymbolPtr getExceptionClass();
+  SymbolPtr getIComparableInterface();
+  SymbolPtr getRegExpClass();
+  SymbolPtr getInnerClass();
+  SymbolPtr getCreateDownCastErrException();
+  SymbolPtr getCreateNullCastErrException();
 
-  // The class type of System.Object; the none type without the library.
-  const KelvType& getObjectType() {
-    if (objectType_.isNone()) {
-      if (auto object = getObjectClass()) objectType_ = TypeCreator::typeOfStruct(object);
-    }
-    return objectType_;
-  }
+  const KelvType& getObjectType();
+  const KelvType& getExceptionType();
+  const KelvType& getRegExpType();
 
-  bool isArrayType(const KelvType& type) { return isInstanceOf(type, getArrayClass()); }
-  bool isDictionaryType(const KelvType& type) { return isInstanceOf(type, getDictionaryClass()); }
-  bool isEnumerationType(const KelvType& type) { return isInstanceOf(type, getEnumerationClass()); }
-  bool isFunctionType(const KelvType& type) { return isInstanceOf(type, getFunctionClass()); }
-  bool isExceptionType(const KelvType& type) {
-    auto exception = getExceptionClass();
-    if (!exception || type.getTag() != KelvType::Struct) return false;
-    const auto& symbol = type.getStructObj().symbol;
-    return symbol.get() == exception.get() ||
-           (symbol && symbol->inheritsFrom(static_cast<const symbol_table::Struct*>(exception.get())));
-  }
+  SymbolPtr getArrayJoin();
+  SymbolPtr getArrayJoinWithSeparator();
+  SymbolPtr getArraySort();
+  SymbolPtr getArraySortNumbers();
+  SymbolPtr getArraySortFullNative();
+  SymbolPtr getFunctionLength();
+  SymbolPtr getFunctionLengthExternal();
+  SymbolPtr getConsoleLogExternal();
+  SymbolPtr getConsoleLogObject();
+  SymbolPtr getConsoleTraceExternal();
+  SymbolPtr getConsoleTraceObject();
+  SymbolPtr getConsoleErrorObject();
+  SymbolPtr getDoublePositiveInfinity();
+  SymbolPtr getCastExceptionConstructor();
+
+  SymbolPtr lookupMember(const SymbolPtr& owner, const std::string& name, const std::vector<KelvType>& argTypes,
+                         std::uint64_t variadicIndex, std::uint32_t flags, const TypeTransform& transform);
+  SymbolPtr lookupConstructor(const SymbolPtr& owner, const std::string& name, const std::vector<KelvType>& argTypes,
+                              std::uint64_t variadicIndex, std::uint32_t flags, const TypeTransform& transform);
+  SymbolPtr findMemberWithArguments(const SymbolPtr& owner, const std::string& name,
+                                    const std::vector<KelvType>& argTypes, const TypeTransform& transform);
+  SymbolPtr findMemberNamed(const SymbolPtr& owner, const std::string& name, const std::vector<KelvType>& argTypes);
+  SymbolPtr findMethodWithArgumentTypes(const SymbolPtr& owner, const std::string& name,
+                                        const std::vector<KelvType>& argTypes, std::uint64_t variadicIndex);
+  SymbolPtr findConstructor(const SymbolPtr& owner, const std::vector<KelvType>& argTypes,
+                            const TypeTransform& transform);
+  SymbolPtr getToString(const KelvType& classType);
+  // The polyfill method of a native member such as "Array.indexOf"; empty when it has none.
+  SymbolPtr getPolyfill(const std::string& nativeFqn);
+
+  // Throws std::out_of_range when the module is unknown or has no declaration.
+  const ModuleRecord& getModuleRecord(const std::string& fqn) const;
+  bool hasModule(const std::string& fqn) const { return moduleMap_.contains(fqn); }
+  // The first part must name a module (std::out_of_range otherwise).
+  SymbolPtr findSymbolByFqn(const std::string& fqn) const;
+  SymbolPtr findSymbolByFqnOrNull(const std::string& fqn) const;
+  // A module made by lowering: later lookups see it.
+  void registerModule(parser::ModuleDeclaration& declaration);
+
+  bool isObjectType(const KelvType& type);
+  bool isRegExpType(const KelvType& type);
+  bool isExactExceptionType(const KelvType& type);
+  bool isExceptionType(const KelvType& type);
+  bool isArrayType(const KelvType& type);
+  bool isBooleanType(const KelvType& type);
+  bool isDictionaryType(const KelvType& type);
+  bool isEnumerationType(const KelvType& type);
+  bool isFunctionType(const KelvType& type);
+  bool isArrayClass(const SymbolPtr& symbol);
+  bool isDictionaryClass(const SymbolPtr& symbol);
+  bool isEnumerationClass(const SymbolPtr& symbol);
+  bool isEnumerationClass(const symbol_table::Symbol* symbol);
+  bool isFunctionClass(const SymbolPtr& symbol);
+  bool isBooleanClass(const symbol_table::Symbol* symbol);
+  bool isIComparableInterface(const symbol_table::Symbol* symbol);
+  bool isExactExceptionClass(const SymbolPtr& symbol);
+  bool isExceptionClass(const SymbolPtr& symbol);
 
  private:
-  std::shared_ptr<symbol_table::Symbol> findClass(const std::string& fqn) const {
-    if (!hasStandardLibrary_) return nullptr;
-    const ModuleEntry* entry = moduleMap_.find(fqn.substr(0, fqn.find('.')));
-    if (entry == nullptr || entry->records.empty() || !entry->records.front().module) return nullptr;
-    auto found = entry->records.front().module->findQualifiedMember(fqn);
-    return found && found->kind == symbol_table::ClassKind ? found : nullptr;
-  }
-  bool isInstanceOf(const KelvType& type, const std::shared_ptr<symbol_table::Symbol>& libraryClass) const {
-    return libraryClass && type.getTag() == KelvType::Struct &&
-           type.getStructObj().symbol.get() == libraryClass.get() && !type.isGenericWithoutArguments();
-  }
+  using ClassGetter = SymbolPtr (StdlibSymbols::*)();
+  enum Slot : std::size_t {
+    ObjectSlot, ArraySlot, EnumerationSlot, FunctionSlot, BooleanSlot, ConsoleSlot, CharacterSlot, DoubleSlot,
+    DictionarySlot, Integer8Slot, Integer16Slot, Integer32Slot, UInteger8Slot, UInteger16Slot, UInteger32Slot,
+    StringSlot, ExceptionSlot, IComparableSlot, RegExpSlot, InnerSlot, DownCastSlot, NullCastSlot, SlotCount
+  };
+
+  SymbolPtr lookupIn(const SymbolPtr& owner, const std::string& name, const std::vector<KelvType>& argTypes,
+                     std::uint64_t variadicIndex, std::uint32_t flags, const TypeTransform& transform,
+                     bool constructor);
+  // kind 0: stored whatever the symbol's kind.
+  SymbolPtr cached(Slot slot, const char* fqn, std::uint32_t kind);
+  const KelvType& cachedType(KelvType& cache, const SymbolPtr& structSymbol);
+  bool isTypeOfClass(const KelvType& type, const SymbolPtr& cls, bool withArgumentsOnly);
+  bool derivesFromException(const symbol_table::Symbol* symbol);
+  static ClassGetter shortNameGetter(const std::string& shortName);
 
   ModuleMap moduleMap_;
-  bool hasStandardLibrary_;
+  bool enabled_;
+  SymbolPtr slots_[SlotCount];
   KelvType objectType_;
+  KelvType exceptionType_;
+  KelvType regExpType_;
+  std::unordered_map<const symbol_table::Symbol*, std::unordered_map<std::string, SymbolPtr>> polyfillCache_;
 };
 
 }  // namespace kelv::frontend

@@ -113,6 +113,8 @@ KelvType KelvType::nestedExternalDictionary(std::uint64_t depth) {
 }
 
 KelvType KelvType::fromTypeSet(TypeSet&& set) {
+  // No builder passes an empty set; a list without members would have no first member.
+  if (set.empty()) return noneType();
   if (set.size() == 1) {
     KelvType only = set.popFront();
     set.clear();

@@ -76,7 +76,7 @@ class KelvType {
   static KelvType fromTag(std::uint32_t tag);
   static KelvType nestedExternalArray(std::uint64_t depth);
   static KelvType nestedExternalDictionary(std::uint64_t depth);
-  // One member gives that member; more give a type list. The set must not be empty.
+  // One member gives that member; more give a type list; an empty set the none type.
   static KelvType fromTypeSet(TypeSet&& set);
 
   // Primitive ids

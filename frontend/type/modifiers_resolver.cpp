@@ -1,23 +1,147 @@
 #include "frontend/type/modifiers_resolver.h"
 
+#include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 
-Modifiers ModifiersResolver::getModifiers(const parser::Node& declaration) const {
-  Modifiers modifiers = 0;
-  for (const parser::Node* above = declaration.parent; above != nullptr; above = above->parent) {
-    std::uint32_t id = 0;
-    if (const auto* statement = dynamic_cast<const parser::StatementModifier*>(above)) {
-      id = statement->modifier;
-    } else if (const auto* parameter = dynamic_cast<const parser::ParameterModifier*>(above)) {
-      id = parameter->modifier;
-    } else {
-      break;
-    }
-    if (id < 32) modifiers |= 1u << id;
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+
+constexpr std::uint64_t bit(std::uint32_t id) { return std::uint64_t{1} << id; }
+constexpr std::uint64_t kAccess = bit(PublicModifier) | bit(ProtectedModifier) | bit(PrivateModifier);
+
+bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
+
+// The ids of the unbroken chain of modifier nodes of one class above the node.
+template <typename ModifierNode>
+std::uint64_t writtenAbove(const Node& node, NodeKind kind) {
+  std::uint64_t written = 0;
+  for (const Node* above = node.parent; isKind(above, kind); above = above->parent) {
+    const std::uint32_t id = static_cast<const ModifierNode*>(above)->modifier;
+    if (id < 64) written |= bit(id);
   }
+  return written;
+}
+
+std::uint64_t impliedBits(const Node& node, std::uint64_t written) {
+  if (node.kind == NodeKind::InterfaceDeclaration) return bit(AbstractModifier);
+  if (node.kind != NodeKind::FunctionDeclaration) return 0;
+  std::uint64_t implied = 0;
+  if (written & (bit(OverrideModifier) | bit(FinalModifier) | bit(AbstractModifier))) implied |= bit(VirtualModifier);
+  if (written & bit(FinalModifier)) implied |= bit(OverrideModifier);
+  if ((written & bit(AbstractModifier)) == 0 && !static_cast<const parser::FunctionDeclaration&>(node).body) {
+    const Node* declaration = node.parent;
+    while (declaration && !dynamic_cast<const parser::Declaration*>(declaration)) declaration = declaration->parent;
+    if (isKind(declaration, NodeKind::InterfaceDeclaration)) implied |= bit(AbstractModifier) | bit(VirtualModifier);
+  }
+  return implied;
+}
+
+std::uint64_t defaultAccess(const Node& node) {
+  switch (node.nodeKind()) {
+    case NodeKind::FunctionDeclaration:
+    case NodeKind::ConstructorDeclaration:
+    case NodeKind::ExternalDeclarator:
+    case NodeKind::ExternalStatement:
+    case NodeKind::ClassDeclaration:
+    case NodeKind::InterfaceDeclaration:
+    case NodeKind::EnumDeclaration:
+    case NodeKind::Enumerator:
+    case NodeKind::ModuleDeclaration:
+      return bit(PublicModifier);
+    default:  // variables, fields, parameters and everything else
+      return bit(PrivateModifier);
+  }
+}
+
+bool hasModifiableDeclaration(const symbol_table::Symbol& symbol) {
+  const auto* node = static_cast<const Node*>(symbol.node);
+  return symbol.kind == symbol_table::Entity && node &&
+         (node->kind == NodeKind::FormalParameter || node->kind == NodeKind::FunctionDeclaration ||
+          node->kind == NodeKind::VariableDeclarator);
+}
+
+// The symbol whose declaration carries the modifiers.
+const symbol_table::Symbol* declaringSymbol(const symbol_table::Symbol& symbol) {
+  if (symbol.kind == symbol_table::OverloadedKind) {
+    auto& set = symbol_table::getOverloadSet(const_cast<symbol_table::Symbol&>(symbol));
+    return set.empty() ? nullptr : set.front().get();
+  }
+  if (symbol.kind == symbol_table::GetterAndSetterKind) {
+    return static_cast<const symbol_table::GetterAndSetter&>(symbol).setter.get();
+  }
+  return &symbol;
+}
+
+}  // namespace
+
+Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
+  if (auto it = cache.find(&declaration); it != cache.end()) return it->second;
+  const Node* parent = declaration.parent;
+  switch (declaration.nodeKind()) {
+    case NodeKind::VariableDeclarator:
+      if (parent && isKind(parent->parent, NodeKind::VariableStatement)) return getModifiers(*parent->parent);
+      if (isKind(parent, NodeKind::VariableDeclaration)) return getModifiers(*parent);
+      break;
+    case NodeKind::ExternalDeclarator:
+      if (parent) return getModifiers(*parent);
+      break;
+    case NodeKind::VariableDeclaration:
+      if (isKind(parent, NodeKind::VariableStatement)) return getModifiers(*parent);
+      break;
+    default:
+      break;
+  }
+  const Modifiers result = compute(declaration);
+  if (declaration.kind != NodeKind::FunctionDeclaration || typeChecked) cache.emplace(&declaration, result);
+  return result;
+}
+
+Modifiers ModifiersResolver::compute(const Node& declaration) const {
+  Modifiers modifiers;
+  // A declarator reached without its statement or declaration has no written modifiers.
+  if (declaration.kind == NodeKind::FormalParameter) {
+    modifiers.written = writtenAbove<parser::ParameterModifier>(declaration, NodeKind::ParameterModifier);
+  } else if (declaration.kind != NodeKind::VariableDeclarator) {
+    modifiers.written = writtenAbove<parser::StatementModifier>(declaration, NodeKind::StatementModifier);
+  }
+  modifiers.bits = modifiers.written | impliedBits(declaration, modifiers.written);
+  if ((modifiers.written & kAccess) == 0) modifiers.bits |= defaultAccess(declaration);
   return modifiers;
+}
+
+Modifiers ModifiersResolver::getSymbolModifiers(const symbol_table::Symbol& symbol) const {
+  const symbol_table::Symbol* declared = declaringSymbol(symbol);
+  if (!declared || !hasModifiableDeclaration(*declared)) return {};
+  return getModifiers(*static_cast<const Node*>(declared->node));
+}
+
+bool ModifiersResolver::isFinalSymbol(const symbol_table::Symbol& symbol) const {
+  return getSymbolModifiers(symbol).has(FinalModifier);
+}
+
+bool ModifiersResolver::isPropertySymbol(const symbol_table::Symbol& symbol) const {
+  if (symbol.kind == symbol_table::GetterAndSetterKind) return true;
+  return getSymbolModifiers(symbol).has(PropertyModifier);
+}
+
+bool ModifiersResolver::isPropertyNode(const Node& node) const {
+  auto symbol = global_annotation::getSymbol(node);
+  return symbol && isPropertySymbol(*symbol);
+}
+
+bool ModifiersResolver::isPropertyAccess(const Node& node) const {
+  if (node.kind == NodeKind::Identifier) return isPropertyNode(node);
+  if (node.kind == NodeKind::MemberExpression) return isPropertyMember(static_cast<const parser::MemberExpression&>(node));
+  return false;
+}
+
+bool ModifiersResolver::isPropertyMember(const parser::MemberExpression& member) const {
+  return !member.computed && isPropertyNode(member);
 }
 
 }  // namespace kelv::frontend

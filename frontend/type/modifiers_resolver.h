@@ -1,31 +1,67 @@
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 namespace kelv::parser {
 struct Node;
+struct MemberExpression;
+}  // namespace kelv::parser
+namespace kelv::symbol_table {
+class Symbol;
 }
 
 namespace kelv::frontend {
 
-class StdlibSymbols;
+// Modifier ids, the bit numbers of a modifier set (0 to 9 are the keywords of the lexer).
+enum ModifierId : std::uint32_t {
+  PublicModifier = 0,
+  ProtectedModifier = 1,
+  PrivateModifier = 2,
+  StaticModifier = 3,
+  FinalModifier = 4,
+  PropertyModifier = 5,
+  AbstractModifier = 6,
+  VirtualModifier = 7,
+  OverrideModifier = 8,
+  OverwriteModifier = 9,
+  PrototypeModifier = 10,
+};
 
-// Bit n stands for modifier id n (bit 3, value 8, is static).
-using Modifiers = std::uint32_t;
+// The resolved modifiers of a declaration (written, default access and implied ones) and
+// exactly those written around it.
+struct Modifiers {
+  std::uint64_t bits = 0;
+  std::uint64_t written = 0;
 
-// Resolves the modifiers of declarations. So far it gathers the modifiers written
-// around a declaration; the defaults per declaration kind come with linking.
+  bool has(std::uint32_t id) const { return (bits >> id) & 1u; }
+  bool isWritten(std::uint32_t id) const { return (written >> id) & 1u; }
+};
+
+// Turns the chain of modifier nodes around a declaration into its modifiers and keeps the
+// result per node. Functions are resolved anew until type checking has finished.
 class ModifiersResolver {
  public:
-  static constexpr Modifiers kStatic = 1u << 3;
-
-  explicit ModifiersResolver(StdlibSymbols* stdlib = nullptr) : stdlib(stdlib) {}
+  static constexpr std::uint64_t kStatic = std::uint64_t{1} << StaticModifier;
 
   Modifiers getModifiers(const parser::Node& declaration) const;
-  // From then on the modifiers of functions may be cached.
-  void setTypeCheckingDone() { typeCheckingDone = true; }
+  // Of the symbol's declaration (the first overload of a group, the setter of a pair).
+  Modifiers getSymbolModifiers(const symbol_table::Symbol& symbol) const;
+  bool isFinalSymbol(const symbol_table::Symbol& symbol) const;
+  bool isPropertySymbol(const symbol_table::Symbol& symbol) const;
+  // Whether the symbol bound to the node is a property.
+  bool isPropertyNode(const parser::Node& node) const;
+  // An identifier or a dotted member access naming a property.
+  bool isPropertyAccess(const parser::Node& node) const;
+  bool isPropertyMember(const parser::MemberExpression& member) const;
 
-  StdlibSymbols* stdlib;
-  bool typeCheckingDone = false;
+  void setTypeCheckingDone() { typeChecked = true; }
+
+  bool typeChecked = false;
+
+ private:
+  Modifiers compute(const parser::Node& declaration) const;
+
+  mutable std::unordered_map<const parser::Node*, Modifiers> cache;
 };
 
 }  // namespace kelv::frontend

@@ -87,6 +87,8 @@ bool isExternalImportOrEmptyStatement(Node* node);
 bool isModuleBodyStatement(Node* statement);
 bool isFunctionLikeNode(Node* node);
 bool isToStringMethod(parser::FunctionDeclaration& function);
+// getMessage of the library's System.Exception itself, not of a subclass.
+bool isExceptionGetMessageMethod(parser::FunctionDeclaration& function);
 bool isInterfaceMethod(Node* node);
 bool needsDefaultInitializer(parser::VariableDeclarator& declarator);
 

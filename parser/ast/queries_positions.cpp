@@ -44,7 +44,7 @@ T* nearestAncestor(Node* node, NodeKind kind) {
 }
 
 bool resolvedStatic(Node* node, const ModifiersResolver& modifiers) {
-  return node != nullptr && (modifiers.getModifiers(*node) & ModifiersResolver::kStatic) != 0;
+  return node != nullptr && (modifiers.getModifiers(*node).bits & ModifiersResolver::kStatic) != 0;
 }
 
 bool isAssignmentWithLeft(const Node* parent, const Node* node) {
@@ -178,6 +178,15 @@ bool isFunctionLikeNode(Node* node) {
 bool isToStringMethod(FunctionDeclaration& function) {
   return function.name && function.name->name == "toString" && function.params.empty() &&
          isClassOrInterfaceMember(&function);
+}
+
+bool isExceptionGetMessageMethod(FunctionDeclaration& function) {
+  if (!function.name || function.name->name != "getMessage") return false;
+  const SymbolPtr* owner = global_annotation::findOwnerClass(function);
+  if (owner == nullptr || !*owner || (*owner)->name != "System.Exception") return false;
+  // The library's own class: a user module System cannot stand in for it.
+  const auto* declaration = static_cast<const Node*>((*owner)->node);
+  return declaration != nullptr && declaration->getLocation().library;
 }
 
 bool isInterfaceMethod(Node* node) {

@@ -57,7 +57,7 @@ symbol_table::Symbol* firstOverload(symbol_table::Symbol& symbol) {
 }
 
 bool resolvedStatic(Node* node, const ModifiersResolver& modifiers) {
-  return node != nullptr && (modifiers.getModifiers(*node) & ModifiersResolver::kStatic) != 0;
+  return node != nullptr && (modifiers.getModifiers(*node).bits & ModifiersResolver::kStatic) != 0;
 }
 
 }  // namespace

@@ -4,26 +4,16 @@
 #include <string>
 #include <vector>
 
-namespace kelv::e2e {
+#include "tests/e2e/process.h"
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+namespace kelv::e2e {
 
 // Path of the kelvar binary under test (KELVAR_BIN, else the one this build made).
 std::string kelvarPath();
 // Node.js, or empty when the machine has none.
 std::string nodePath();
 
-// Runs a program with arguments in a working directory, with no standard input.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd);
-
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
-bool fileExists(const std::string& path);
 
 // A fresh scratch directory per test, removed afterwards.
 class ScratchTest : public ::testing::Test {

@@ -180,5 +180,18 @@ TEST(Scopes, SetParentAppendsToTheNewParent) {
   EXPECT_EQ(oldParent->children.size(), 1u);
 }
 
+TEST(ScopeEntries, RemoveKeepsTheOrderOfTheOthers) {
+  auto scope = Scope::createRoot();
+  for (const char* name : {"a", "b", "c"}) scope->addSymbol(name, Entity, nullptr);
+  EXPECT_TRUE(scope->remove("b"));
+  EXPECT_FALSE(scope->remove("b"));
+  EXPECT_FALSE(scope->find("b"));
+  ASSERT_EQ(scope->symbols->entries().size(), 2u);
+  EXPECT_EQ(scope->symbols->entries()[1].first, "c");
+  EXPECT_TRUE(scope->find("c"));
+  scope->addSymbol("b", Entity, nullptr);  // the name can be declared again
+  EXPECT_EQ(scope->symbols->entries().back().first, "b");
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table

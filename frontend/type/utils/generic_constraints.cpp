@@ -1,6 +1,7 @@
 #include "frontend/type/utils/generic_constraints.h"
 
 #include "frontend/link/stdlib_symbols.h"
+#include "symbol_table/symbol.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 

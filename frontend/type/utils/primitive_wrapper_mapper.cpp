@@ -1,6 +1,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 
 #include "frontend/link/stdlib_symbols.h"
+#include "symbol_table/symbol.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"

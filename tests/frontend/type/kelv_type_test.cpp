@@ -87,7 +87,9 @@ TEST_F(KelvTypeTest, EqualityAndHashAgree) {
     EXPECT_EQ(c.a == c.b, c.equal);
     EXPECT_EQ(c.b == c.a, c.equal);
     EXPECT_EQ(c.a != c.b, !c.equal);
-    if (c.equal) EXPECT_EQ(c.a.hash(), c.b.hash());
+    if (c.equal) {
+      EXPECT_EQ(c.a.hash(), c.b.hash());
+    }
   }
   EXPECT_EQ(target, intType);
 }

@@ -75,6 +75,23 @@ TEST_F(WrapperTest, DictionaryAndArrayQuestions) {
   EXPECT_EQ(wrappers.elementOrFirstArgumentType(KelvType::intType()), KelvType::errorType());
 }
 
+TEST_F(WrapperTest, MembersOfWrappedValues) {
+  PrimitiveWrapperMapper wrappers(library());
+  auto access = [&](const KelvType& objectType, std::shared_ptr<symbol_table::Symbol> objectSymbol, bool computed) {
+    auto member = std::make_unique<parser::MemberExpression>();
+    member->object = std::make_unique<parser::Identifier>();
+    member->computed = computed;
+    global_annotation::setType(*member->object, objectType);
+    if (objectSymbol) global_annotation::setSymbol(*member->object, objectSymbol);
+    global_annotation::setSymbol(*member, symbol("System.Object"));
+    return member;
+  };
+  EXPECT_TRUE(wrappers.isMemberOfWrappedValue(*access(KelvType::intType(), nullptr, false)));
+  EXPECT_FALSE(wrappers.isMemberOfWrappedValue(*access(KelvType::intType(), nullptr, true)));
+  EXPECT_FALSE(wrappers.isMemberOfWrappedValue(*access(typeOf("Shape"), symbol("Shape"), false)));
+  EXPECT_FALSE(wrappers.isMemberOfWrappedValue(*access(KelvType::longType(), nullptr, false)));
+}
+
 TEST_F(WrapperTest, NothingWrapsWithoutTheLibrary) {
   PrimitiveWrapperMapper wrappers(library(false));
   EXPECT_TRUE(wrappers.wrapType(KelvType::intType()).isNone());

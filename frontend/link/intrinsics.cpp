@@ -1,0 +1,237 @@
+#include "frontend/link/intrinsics.h"
+
+#include <cstdlib>
+#include <unordered_set>
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/link/external_declarations.h"
+#include "frontend/link/linker.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/type_printer.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+
+bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
+
+Node* grandParent(Node* node) { return node && node->parent ? node->parent->parent : nullptr; }
+
+parser::BlockStatement* bodyOf(Node* function) {
+  if (isKind(function, NodeKind::FunctionDeclaration)) return static_cast<parser::FunctionDeclaration*>(function)->body.get();
+  if (isKind(function, NodeKind::ConstructorDeclaration)) {
+    return static_cast<parser::ConstructorDeclaration*>(function)->body.get();
+  }
+  return nullptr;
+}
+
+// Where a directive stands: N the name, P its parent, S the statement holding it, F the
+// function whose body holds S, G the grandparent of P.
+struct Shape {
+  explicit Shape(Node& name)
+      : n(name), p(name.parent), s(parser::findEnclosingNonExpression(&name)), f(grandParent(s)), g(grandParent(p)) {}
+  Node& n;
+  Node* p;
+  Node* s;
+  Node* f;
+  Node* g;
+};
+
+// Reads the decimal code of SUPPRESS_WARNING; false for anything else or beyond 32 bits.
+bool readWarningCode(const std::string& text, std::uint32_t& code) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xffffffffull) return false;
+  }
+  code = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+class IntrinsicApplier {
+ public:
+  IntrinsicApplier(Linker& linker, Node& name, const std::shared_ptr<symbol_table::Symbol>& external)
+      : linker(linker), at(name), external(external) {}
+
+  bool apply(const std::string& intrinsic) {
+    if (intrinsic == "INTERNAL") return functionDirective(&annotation::setInternal);
+    if (intrinsic == "FORCE_INLINE") return forceInline();
+    if (intrinsic == "DONT_CAUSE_SPLIT") {
+      bindAndMark();
+      if (!isKind(at.s, NodeKind::ExpressionStatement) || !isKind(at.f, NodeKind::FunctionDeclaration)) {
+        return fail("'DONT_CAUSE_SPLIT' can be used only at the beginning of the function", at.n);
+      }
+      return finishFunctionDirective(&annotation::setDontCauseSplit);
+    }
+    if (intrinsic == "CONDITIONAL_INLINE") return checkedFunctionDirective("CONDITIONAL_INLINE", &annotation::setConditionalInline);
+    if (intrinsic == "NO_GENERIC_RTTI_PARAMS") {
+      return checkedFunctionDirective("NO_GENERIC_RTTI_PARAMS", &annotation::setNoGenericRttiParams);
+    }
+    if (intrinsic == "SUPPRESS_WARNING") return suppressWarning();
+    if (intrinsic == "NATIVE") return native();
+    if (intrinsic == "PURE_SET_CONSTRUCTOR") return pureSetConstructor();
+    if (intrinsic == "unsafe_cast") return unsafeCast();
+    if (intrinsic == "allow_private") return callDirective(1, false, &annotation::markAllowPrivate);
+    if (intrinsic == "dce_flag") return callDirective(2, true, &annotation::markDceFlag);
+    return false;
+  }
+
+ private:
+  using Flag = void (*)(Node&);
+
+  void bindAndMark() {
+    global_annotation::setSymbol(at.n, external);
+    annotation::markDirectiveNode(at.n);
+  }
+
+  void listBody(Node* function) {
+    if (auto* body = bodyOf(function)) linker.directiveBlocks.push_back(body);
+  }
+
+  bool fail(const std::string& text, Node& where) {
+    linker.errors().reportError(0, {where.getLocation()}, {{"text", text}});
+    return false;
+  }
+
+  bool finishFunctionDirective(Flag flag) {
+    if (at.s) annotation::markDirectiveNode(*at.s);
+    if (at.f) flag(*at.f);
+    listBody(at.f);
+    return true;
+  }
+
+  bool functionDirective(Flag flag) {
+    bindAndMark();
+    return finishFunctionDirective(flag);
+  }
+
+  bool checkedFunctionDirective(const std::string& name, Flag flag) {
+    bindAndMark();
+    if (!isKind(at.f, NodeKind::FunctionDeclaration)) {
+      return fail("'" + name + "' can be used only at the beginning of the function", at.f ? *at.f : at.n);
+    }
+    return finishFunctionDirective(flag);
+  }
+
+  bool forceInline() {
+    bindAndMark();
+    if (isKind(at.s, NodeKind::VariableDeclarator)) {
+      auto* declarator = static_cast<parser::VariableDeclarator*>(at.s);
+      annotation::setForceInline(*declarator);
+      linker.forceInlineDeclarators.push_back(declarator);
+      return true;
+    }
+    return finishFunctionDirective(&annotation::setForceInline);
+  }
+
+  bool suppressWarning() {
+    if (!isKind(at.p, NodeKind::CallExpression)) return fail("'SUPPRESS_WARNING' can only be used as a call expression", at.n);
+    auto& call = static_cast<parser::CallExpression&>(*at.p);
+    if (call.arguments.size() != 1) return fail("'SUPPRESS_WARNING' has to have exactly one argument", at.n);
+    std::uint32_t code = 0;
+    if (!isKind(call.arguments[0].get(), NodeKind::NumericLiteral) ||
+        !readWarningCode(static_cast<parser::NumericLiteral&>(*call.arguments[0]).value, code)) {
+      return fail("'SUPPRESS_WARNING' has to be an integer number", at.n);
+    }
+    Node* function = at.p;
+    while (function && function->kind != NodeKind::FunctionDeclaration) function = function->parent;
+    if (!function) return fail("'SUPPRESS_WARNING' can only be used inside functions", at.n);
+    linker.errors().addSuppressedRange(code, function->getLocation());
+    bindAndMark();
+    annotation::markDirectiveNode(call);
+    listBody(function);
+    return true;
+  }
+
+  bool native() {
+    bindAndMark();
+    if (at.p) annotation::markDirectiveNode(*at.p);
+    if (at.g) annotation::setNative(*at.g);  // native implies force-inline
+    listBody(at.g);
+    return true;
+  }
+
+  bool pureSetConstructor() {
+    bindAndMark();
+    if (!isKind(at.g, NodeKind::ConstructorDeclaration)) {
+      return fail("'PURE_SET_CONSTRUCTOR' can be used only at the beginning of the constructor", at.g ? *at.g : at.n);
+    }
+    annotation::markDirectiveNode(*at.p);
+    annotation::setPureSetConstructor(*at.g);
+    listBody(at.g);
+    return true;
+  }
+
+  bool unsafeCast() {
+    if (!isKind(at.p, NodeKind::GenericInstantiation)) {
+      linker.bindUnsafeCast(at.n);
+      annotation::markDirectiveNode(at.n);
+      return true;
+    }
+    auto& instantiation = static_cast<parser::GenericInstantiation&>(*at.p);
+    if (instantiation.base.get() != &at.n || instantiation.genericArguments.size() != 1) return false;
+    Node* call = instantiation.parent;
+    if (isKind(call, NodeKind::CallExpression) && static_cast<parser::CallExpression*>(call)->callee.get() == at.p &&
+        static_cast<parser::CallExpression*>(call)->arguments.size() == 1) {
+      annotation::markDirectiveNode(at.n);
+      annotation::markDirectiveNode(instantiation);
+      annotation::markDirectiveNode(*call);
+      annotation::markUnsafeCast(*call);
+      linker.bindUnsafeCast(at.n);
+      return true;
+    }
+    linker.bindUnsafeCast(at.n);
+    return false;
+  }
+
+  // allow_private(x) and dce_flag("name", x): the shape decides, no error is reported.
+  bool callDirective(std::size_t argumentCount, bool firstIsString, Flag flag) {
+    if (!isKind(at.p, NodeKind::CallExpression)) return false;
+    auto& call = static_cast<parser::CallExpression&>(*at.p);
+    if (call.callee.get() != &at.n || call.arguments.size() != argumentCount) return false;
+    if (firstIsString && !isKind(call.arguments[0].get(), NodeKind::StringLiteral)) return false;
+    bindAndMark();
+    annotation::markDirectiveNode(call);
+    flag(call);
+    return true;
+  }
+
+  Linker& linker;
+  Shape at;
+  std::shared_ptr<symbol_table::Symbol> external;
+};
+
+}  // namespace
+
+bool isIntrinsicName(const std::string& name) {
+  static const std::unordered_set<std::string> names = {
+      "INTERNAL", "FORCE_INLINE",         "DONT_CAUSE_SPLIT", "CONDITIONAL_INLINE", "NO_GENERIC_RTTI_PARAMS",
+      "SUPPRESS_WARNING", "NATIVE", "PURE_SET_CONSTRUCTOR", "unsafe_cast", "allow_private", "dce_flag"};
+  return names.count(name) != 0;
+}
+
+bool isIntrinsicReference(parser::Named& reference) {
+  return parser::hasNoLocation(reference.node()) && isIntrinsicName(reference.name) &&
+         qualifiedTypeNameOfType(reference) == reference.name;
+}
+
+bool Linker::processIntrinsicCall(parser::Named& reference) {
+  // The external declaration exists from here on, whatever follows.
+  auto external = getExternalDeclaration(reference.name);
+  return IntrinsicApplier(*this, reference.node(), external).apply(reference.name);
+}
+
+void Linker::bindUnsafeCast(parser::Node& reference) {
+  if (!unsafeCastSymbol) unsafeCastSymbol = stdlibSymbols.findSymbolByFqnOrNull("System.Inner.unsafe_cast");
+  if (unsafeCastSymbol) global_annotation::setSymbol(reference, unsafeCastSymbol);
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/type/modifiers_resolver.h"
+#include "tests/frontend/link/full_link.h"
+
+namespace kelv::symbol_table::testing {
+namespace {
+
+using frontend::Modifiers;
+using frontend::ModifiersResolver;
+namespace fe = frontend;
+
+constexpr std::uint64_t bit(std::uint32_t id) { return std::uint64_t{1} << id; }
+
+struct ModifierCase {
+  const char* name;
+  const char* source;
+  std::vector<std::size_t> path;  // of the declaration statement, through modules and classes
+  std::uint64_t bits;
+  std::uint64_t written;
+};
+
+const ModifierCase kCases[] = {
+    {"FinalMethodIsVirtualOverride", "class C { final void f() { } }", {0, 0},
+     bit(fe::FinalModifier) | bit(fe::VirtualModifier) | bit(fe::OverrideModifier) | bit(fe::PublicModifier),
+     bit(fe::FinalModifier)},
+    {"OverrideIsVirtual", "class C { override void f() { } }", {0, 0},
+     bit(fe::OverrideModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier), bit(fe::OverrideModifier)},
+    {"AbstractMethodWithBody", "class C { abstract void f() { } }", {0, 0},
+     bit(fe::AbstractModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier), bit(fe::AbstractModifier)},
+    {"InterfaceMethodWithoutBody", "interface I { void f(); }", {0, 0},
+     bit(fe::AbstractModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier), 0},
+    {"InterfaceIsAbstract", "interface I { }", {0}, bit(fe::AbstractModifier) | bit(fe::PublicModifier), 0},
+    {"PlainMethodIsPublic", "class C { void f() { } }", {0, 0}, bit(fe::PublicModifier), 0},
+    {"StaticFieldIsPrivate", "class C { static var x; }", {0, 0}, bit(fe::StaticModifier) | bit(fe::PrivateModifier),
+     bit(fe::StaticModifier)},
+    {"ProtectedFieldHasNoDefaultAccess", "class C { protected var y; }", {0, 0}, bit(fe::ProtectedModifier),
+     bit(fe::ProtectedModifier)},
+    {"ClassIsPublic", "class C { }", {0}, bit(fe::PublicModifier), 0},
+    {"PrivateClass", "private class C { }", {0}, bit(fe::PrivateModifier), bit(fe::PrivateModifier)},
+    {"ModuleIsPublic", "module M { }", {0}, bit(fe::PublicModifier), 0},
+    {"EnumIsPublic", "enum E { A }", {0}, bit(fe::PublicModifier), 0},
+};
+
+class DeclarationModifiers : public ::testing::TestWithParam<ModifierCase> {};
+
+TEST_P(DeclarationModifiers, ResolveWrittenDefaultAndImplied) {
+  auto program = parseSource(GetParam().source);
+  ASSERT_TRUE(program);
+  parser::Node* declaration = statementAt(*program, GetParam().path);
+  ASSERT_TRUE(declaration);
+  ModifiersResolver resolver;
+  const Modifiers modifiers = resolver.getModifiers(*declaration);
+  EXPECT_EQ(modifiers.bits, GetParam().bits);
+  EXPECT_EQ(modifiers.written, GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeclarationModifiers, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ModifierCase>& info) { return std::string(info.param.name); });
+
+parser::VariableDeclarator& firstDeclarator(parser::Node& statement) {
+  return *static_cast<parser::VariableStatement&>(statement).declaration->declarations[0];
+}
+
+TEST(Modifiers, DeclaratorsAndParametersAskTheirStatement) {
+  auto program = parseSource("class C { static var x; void f(int p) { } }");
+  ASSERT_TRUE(program);
+  ModifiersResolver resolver;
+  auto& declarator = firstDeclarator(*statementAt(*program, {0, 0}));
+  EXPECT_EQ(resolver.getModifiers(declarator).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
+  auto& function = static_cast<parser::FunctionDeclaration&>(*statementAt(*program, {0, 1}));
+  EXPECT_EQ(resolver.getModifiers(*function.params[0]).bits, bit(fe::PrivateModifier));
+  EXPECT_EQ(resolver.getSymbolModifiers(*declarator.getSymbol()).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
+  // A module symbol carries no modifiers.
+  auto module = parseSource("module M { }");
+  EXPECT_EQ(resolver.getSymbolModifiers(*static_cast<parser::ModuleDeclaration&>(*module->body[0]).getSymbol()).bits, 0u);
+}
+
+TEST(Modifiers, FunctionsAreCachedOnlyOnceTypeCheckingHasFinished) {
+  auto program = parseSource("class C { void f() { } }");
+  ASSERT_TRUE(program);
+  ModifiersResolver resolver;
+  auto* klass = statementAt(*program, {0});
+  auto* function = statementAt(*program, {0, 0});
+  EXPECT_FALSE(resolver.getModifiers(*function).has(fe::StaticModifier));
+  EXPECT_EQ(resolver.getModifiers(*klass).bits, bit(fe::PublicModifier));
+  // Wrap both in a static modifier after the first request: the class keeps its cached
+  // value, the function is resolved anew until type checking has finished.
+  auto wrap = [](parser::Node& node) {
+    auto modifier = std::make_unique<parser::StatementModifier>();
+    modifier->modifier = fe::StaticModifier;
+    modifier->parent = node.parent;
+    node.parent = modifier.get();
+    return modifier;
+  };
+  auto aroundFunction = wrap(*function);
+  auto aroundClass = wrap(*klass);
+  EXPECT_TRUE(resolver.getModifiers(*function).has(fe::StaticModifier));
+  EXPECT_FALSE(resolver.getModifiers(*klass).has(fe::StaticModifier));
+  resolver.setTypeCheckingDone();
+  EXPECT_TRUE(resolver.typeChecked);
+  EXPECT_TRUE(resolver.getModifiers(*function).has(fe::StaticModifier));
+  function->parent = aroundFunction->parent;
+  EXPECT_TRUE(resolver.getModifiers(*function).has(fe::StaticModifier));  // cached now
+  klass->parent = aroundClass->parent;
+}
+
+TEST(Modifiers, PropertiesAreFoundThroughBoundSymbols) {
+  auto program = parseSource("class C { property int p; int q; void f() { p; q; this[p]; } }");
+  ASSERT_TRUE(program);
+  ModifiersResolver resolver;
+  auto p = firstDeclarator(*statementAt(*program, {0, 0})).getSymbol();
+  auto q = firstDeclarator(*statementAt(*program, {0, 1})).getSymbol();
+  EXPECT_TRUE(resolver.isPropertySymbol(*p));
+  EXPECT_FALSE(resolver.isPropertySymbol(*q));
+  auto pair = std::make_shared<GetterAndSetter>(q, q);
+  EXPECT_TRUE(resolver.isPropertySymbol(*pair));
+
+  auto& function = static_cast<parser::FunctionDeclaration&>(*statementAt(*program, {0, 2}));
+  auto& usesP = *static_cast<parser::ExpressionStatement&>(*function.body->body[0]).expression;
+  auto& usesQ = *static_cast<parser::ExpressionStatement&>(*function.body->body[1]).expression;
+  auto& indexed = *static_cast<parser::ExpressionStatement&>(*function.body->body[2]).expression;
+  fe::global_annotation::setSymbol(usesP, p);
+  fe::global_annotation::setSymbol(usesQ, q);
+  fe::global_annotation::setSymbol(indexed, p);
+  EXPECT_TRUE(resolver.isPropertyAccess(usesP));
+  EXPECT_FALSE(resolver.isPropertyAccess(usesQ));
+  // An index access is never a property access, whatever its index names.
+  EXPECT_FALSE(resolver.isPropertyAccess(indexed));
+  EXPECT_TRUE(resolver.isPropertyNode(indexed));
+}
+
+}  // namespace
+}  // namespace kelv::symbol_table::testing
