@@ -2,6 +2,7 @@
 // source map, precedence contexts, mapping guards and the spacing rule.
 #include "backend/js/code_gen_impl.h"
 #include "common/scope_guard.h"
+#include "frontend/link/native_polyfills.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "symbol_table/symbol.h"
 
@@ -9,13 +10,6 @@ namespace kelv::backend::js {
 
 namespace {
 constexpr const char* kVersionText = "0.9.2";
-
-// MERGE-SEAM: the library's polyfill installers, from the well-known symbols.
-const std::vector<std::string>& nativeMethodsWithPolyfills() {
-  static const std::vector<std::string> none;
-  return none;
-}
-std::shared_ptr<symbol_table::Symbol> getPolyfill(frontend::StdlibSymbols&, const std::string&) { return nullptr; }
 }  // namespace
 
 CodeGenImpl::CodeGenImpl(CodeGenSettings settings)
@@ -29,6 +23,7 @@ CodeGenImpl::CodeGenImpl(CodeGenSettings settings)
       modifiers_(settings.modifiers),
       dependencyGraph_(settings.dependencyGraph),
       mainProgram_(settings.mainProgram),
+      programs_(settings.programs),
       names_(settings.stdlib, settings.modifiers, settings.multiImplInfo,
              settings.usedNames ? *settings.usedNames : ownUsedNames_,
              settings.globalNames ? *settings.globalNames : ownGlobalNames_) {}
@@ -40,7 +35,34 @@ sourcemap::SourceMap CodeGenImpl::getSourceMap() {
   return map;
 }
 
+namespace {
+
+// Every identifier text of the programs: names the output may keep as written.
+class KeptNameCollector : public parser::VisitorVisitChildrenByDefault {
+ public:
+  explicit KeptNameCollector(JsNameGenerator& names) : names_(names) {}
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::Identifier& node) override { names_.reserveKeptName(node.name); }
+
+ private:
+  JsNameGenerator& names_;
+};
+
+}  // namespace
+
+void CodeGenImpl::reserveKeptNames() {
+  KeptNameCollector collector(names_);
+  if (programs_) {
+    for (auto& program : *programs_) {
+      if (program) program->accept(collector);
+    }
+  } else if (mainProgram_) {
+    mainProgram_->accept(collector);
+  }
+}
+
 void CodeGenImpl::generate() {
+  reserveKeptNames();
   if (sourceMapBuilder_) sourceMapBuilder_->setPositionManager(this);
   write(std::string("// Compiled with Kelvar v.") + kVersionText + "\n\n");
   line_ = 3;
@@ -57,8 +79,8 @@ void CodeGenImpl::generate() {
   {
     common::ScopeGuard closeInner([this] { write("}();"); });
     if (stdlib_ && stdlib_->hasStandardLibrary()) {
-      for (const auto& method : nativeMethodsWithPolyfills()) {
-        std::shared_ptr<symbol_table::Symbol> polyfill = getPolyfill(*stdlib_, method);
+      for (const auto& method : frontend::nativeMethodsWithPolyfills()) {
+        std::shared_ptr<symbol_table::Symbol> polyfill = stdlib_->getPolyfill(method);
         auto* node = polyfill ? static_cast<parser::Node*>(polyfill->node) : nullptr;
         if (node && node->nodeKind() == parser::NodeKind::FunctionDeclaration && isLive(node)) {
           write(names_.functionName(static_cast<parser::FunctionDeclaration&>(*node)) + "();");
@@ -66,6 +88,13 @@ void CodeGenImpl::generate() {
       }
     }
     if (mainProgram_) mainProgram_->accept(*this);
+  }
+  if (!hoistedTemporaries_.empty()) {
+    std::string declaration = "var ";
+    for (std::size_t i = 0; i < hoistedTemporaries_.size(); ++i) {
+      declaration += (i > 0 ? "," : "") + hoistedTemporaries_[i];
+    }
+    write(declaration + ";");
   }
   write("}();");
   if (sourceMapBuilder_) sourceMapBuilder_->finish();

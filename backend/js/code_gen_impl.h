@@ -187,6 +187,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void writeWrappedStatements(parser::Expression* expression);
   void writeGraphClass(const symbol_table::Symbol& classSymbol);
   void writeGraphDeclarations();
+  void reserveKeptNames();
 
   // ---- state ----
   bool debug_;
@@ -199,6 +200,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   frontend::ModifiersResolver* modifiers_;
   frontend::DirectedGraph<symbol_table::Symbol*>* dependencyGraph_;
   parser::Program* mainProgram_;
+  frontend::Programs* programs_;
   NameSet ownUsedNames_;
   NameSet ownGlobalNames_;
   JsNameGenerator names_;
@@ -210,6 +212,9 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   bool classBody_ = false;
   bool afterDot_ = false;
   std::string objectCreateName_;
+  // Temporaries of expressions that must evaluate a part once; declared at the end of the
+  // outer function (declarations are hoisted).
+  std::vector<std::string> hoistedTemporaries_;
   std::unordered_set<const parser::Node*> writtenDeclarations_;
 };
 

@@ -24,13 +24,6 @@ parser::ClassDeclaration* classDeclarationOf(const symbol_table::Symbol& symbol)
                                                                  : nullptr;
 }
 
-// The getMessage method of System.Exception keeps its prototype slot like toString.
-bool isExceptionGetMessage(parser::FunctionDeclaration& function) {
-  if (declarationText(function) != "getMessage") return false;
-  const auto* owner = ga::findOwnerClass(function);
-  return owner && *owner && (*owner)->name == "System.Exception";
-}
-
 parser::FunctionExpression* wrappedFunction(parser::Expression* expression) {
   if (!expression || expression->nodeKind() != NodeKind::CallExpression || !ga::getExpressionFlagB(*expression)) {
     return nullptr;
@@ -84,7 +77,7 @@ void CodeGenImpl::writeMethod(parser::FunctionDeclaration& function, const symbo
     const bool overrides = hasResolvedModifier(modifiers_, function, parser::OverrideModifier);
     const bool linked = function.symbol && frontend::hasOverrideLinks(*function.symbol);
     if (!isVirtual || (!overrides && !linked && !frontend::isToStringMethod(function) &&
-                       !isExceptionGetMessage(function))) {
+                       !frontend::isExceptionGetMessageMethod(function))) {
       writeFunction(function);
       return;
     }

@@ -101,7 +101,7 @@ std::string JsNameGenerator::freshName() {
   std::string name;
   do {
     name = frontend::makeShortName(counter_);
-  } while (usedNames_.count(name) != 0);
+  } while (usedNames_.count(name) != 0 || keptNames_.count(name) != 0);
   usedNames_.insert(name);
   globalNames_.insert(name);
   return name;

@@ -43,6 +43,8 @@ class JsNameGenerator {
   std::string nameForKind(std::uint32_t kind);
   std::string hasOwnPropertyName();
   std::string freshName();
+  // Names the output keeps as written: fresh names never take one of them.
+  void reserveKeptName(const std::string& name) { keptNames_.insert(name); }
 
  private:
   struct TypedKey {
@@ -78,6 +80,7 @@ class JsNameGenerator {
   std::unordered_map<std::uint32_t, std::string> kindNames_;
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;
+  NameSet keptNames_;
 };
 
 // The text of a declaration's name identifier, empty when it has none.

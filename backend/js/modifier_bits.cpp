@@ -6,7 +6,7 @@ namespace kelv::backend::js {
 
 bool hasResolvedModifier(const frontend::ModifiersResolver* modifiers, const parser::Node& declaration,
                          std::uint32_t id) {
-  return modifiers && ((modifiers->getModifiers(declaration) >> id) & 1u) != 0;
+  return modifiers && modifiers->getModifiers(declaration).has(id);
 }
 
 }  // namespace kelv::backend::js
