@@ -8,7 +8,22 @@ find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 add_library(kelv_rapidjson INTERFACE)
 target_include_directories(kelv_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR})
 
-pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
+# Duktape. Its package ships the single-file source beside the shared library; building it into
+# kelvar spares every run the loading and relocation of one more shared library. The sanitizer
+# build keeps the packaged library, which is not what it examines.
+find_file(DUKTAPE_SOURCE duktape.c PATHS /usr/share/duktape NO_DEFAULT_PATH)
+if(DUKTAPE_SOURCE AND NOT KELV_SANITIZE)
+  get_filename_component(DUKTAPE_SOURCE_DIR ${DUKTAPE_SOURCE} DIRECTORY)
+  add_library(kelv_duktape STATIC ${DUKTAPE_SOURCE})
+  target_include_directories(kelv_duktape SYSTEM PUBLIC ${DUKTAPE_SOURCE_DIR})
+  # Not our code: its warnings are the package's.
+  target_compile_options(kelv_duktape PRIVATE -w)
+  target_link_libraries(kelv_duktape PUBLIC m)
+else()
+  pkg_check_modules(DUKTAPE REQUIRED IMPORTED_TARGET duktape)
+  add_library(kelv_duktape INTERFACE)
+  target_link_libraries(kelv_duktape INTERFACE PkgConfig::DUKTAPE)
+endif()
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 
 if(KELV_TESTS)

@@ -1,6 +1,7 @@
 #include "common/file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace kelv::common {
 
@@ -29,6 +31,14 @@ bool currentDirectory(std::string& out) {
   return true;
 }
 
+// Whether the form of the path alone says it names a folder.
+bool namesFolder(const std::string& path) {
+  if (path.empty()) return false;
+  if (path.back() == '/') return true;
+  const std::string last = path.substr(path.rfind('/') + 1);
+  return last == "." || last == "..";
+}
+
 // Joins the components of an absolute path, collapsing "." and "..".
 std::string collapse(const std::string& absolute) {
   std::vector<std::string> parts;
@@ -46,7 +56,30 @@ std::string collapse(const std::string& absolute) {
   }
   std::string result;
   for (const auto& part : parts) result += "/" + part;
-  return result.empty() ? "/" : result;
+  if (result.empty()) return "/";
+  if (namesFolder(absolute)) result += '/';
+  return result;
+}
+
+// The folder a path's last component lives in, and that component.
+std::pair<std::string, std::string> splitLast(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool readLink(const std::string& path, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return true;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 }  // namespace
@@ -137,6 +170,29 @@ std::vector<std::string> listDirectory(const std::string& directory) {
   while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool isDirectoryEntry(const std::string& directory, const std::string& name) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  const bool folder = ::fstatat(fd, name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+  ::close(fd);
+  return folder;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  struct stat info;
+  if (statPath(path, info)) return FileIdentity{info.st_dev, info.st_ino, ""};
+  // Opening a dangling link for writing creates the file it points to; the kernel gives up after 40 links.
+  std::string target = path;
+  std::string next;
+  for (int links = 0; links < 40 && readLink(target, next); ++links) {
+    target = !next.empty() && next[0] == '/' ? next : joinPath(splitLast(target).first, next);
+  }
+  const auto [folder, name] = splitLast(target);
+  if (!statPath(folder, info) || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, name};
 }
 
 }  // namespace kelv::common

@@ -8,9 +8,10 @@ namespace kelv::common {
 // it builds so that each pass's recursion fits here, also under the sanitizers.
 constexpr std::size_t kCompileStackBytes = std::size_t{1} << 30;
 
-// Runs `body` on a fresh thread with a stack of `stackBytes` (reserved, not committed) and
-// waits for it; an exception thrown by `body` is rethrown here. Falls back to running on the
-// calling thread when no such thread can be made.
+// Runs `body` on the calling thread, on a stack of its own of `stackBytes` (reserved, not
+// committed, with a guard page below it), and returns when it ends; an exception thrown by `body`
+// is rethrown here. The process stays single-threaded. Falls back to the current stack when no
+// such stack can be made.
 void runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes = kCompileStackBytes);
 
 }  // namespace kelv::common

@@ -72,6 +72,9 @@ bool addInputPath(const std::string& path) {
     std::cerr << "ERROR: Failed to list contents of directory `" << error.path
               << "'. Please check if you have read access." << std::endl;
     return false;
+  } catch (const ConsoleUtils::ErrUnreadableSource& error) {
+    printCannotOpenForReading(error.path);
+    return false;
   }
   return true;
 }

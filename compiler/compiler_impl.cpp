@@ -67,10 +67,10 @@ class CompilerImpl : public ICompiler {
     typeCheck();
     if (modifiersResolver_) modifiersResolver_->setTypeCheckingDone();
     runSemanticAnalysis();
-    if (!programs_.empty() && !hasErrors() && !hasWarnings()) {
+    if (!programs_.empty() && frontend::IInitializationValidator::appliesAfter(errorReporter_)) {
       auto validator = frontend::IInitializationValidator::create(*stdlibSymbols_, errorReporter_, *fileTypes_,
-                                                                  *modifiersResolver_, *typeUtils_, *enumUtils_);
-      validator->run(programs_);
+                                                                  *modifiersResolver_, *typeUtils_, nullptr);
+      validator->validate(programs_);
     }
     return !hasErrors();
   }

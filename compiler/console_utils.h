@@ -20,12 +20,22 @@ class ErrListDir : public std::runtime_error {
   std::string path;
 };
 
+// A source file of the recursive search exists but cannot be examined or read at its path (a path
+// longer than the system allows, a folder that may be listed but not searched, a link loop).
+class ErrUnreadableSource : public std::runtime_error {
+ public:
+  explicit ErrUnreadableSource(const std::string& file)
+      : std::runtime_error("Can't read source file: " + file), path(file) {}
+  std::string path;
+};
+
 const std::set<std::string>& sourceExtensions();
 // Case-insensitive; the extension alone, without a name before it, does not count.
 bool hasExtension(const std::string& name, const std::string& extension);
 bool hasSourceExtension(const std::string& name);
 std::string stripSourceExtension(const std::string& path, const std::set<std::string>& extensions);
-// Paths of all source files below the directory, in listing order; throws ErrListDir.
+// Paths of all source files below the directory, in listing order; throws ErrListDir, or
+// ErrUnreadableSource rather than leave a source out.
 // A directory reached again through a link is not listed twice.
 std::vector<std::string> listDirectory(const std::string& directory);
 

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "common/file_system.h"
+
 namespace kelv::compiler {
 
 namespace {
@@ -26,6 +28,29 @@ void printCannotOpenForWriting(const std::string& path) {
 void printCannotOpenForReading(const std::string& path) {
   std::cerr << "ERROR: Failed to open file `" << path << "' for reading. Please check if you have read access."
             << std::endl;
+}
+
+bool outputsOverwriteSources(const std::string& output, const std::string* map, const std::set<std::string>& inputs) {
+  std::vector<common::FileIdentity> sources;
+  for (const auto& input : inputs) {
+    if (auto identity = common::fileIdentity(input)) sources.push_back(std::move(*identity));
+  }
+  const auto outputIdentity = common::fileIdentity(output);
+  const auto mapIdentity = map ? common::fileIdentity(*map) : std::nullopt;
+  for (const auto& [path, identity] : {std::make_pair(&output, &outputIdentity), std::make_pair(map, &mapIdentity)}) {
+    if (!*identity) continue;
+    for (const auto& source : sources) {
+      if (source == **identity) {
+        std::cerr << "ERROR: Output file `" << *path << "' is also an input file." << std::endl;
+        return true;
+      }
+    }
+  }
+  if (outputIdentity && mapIdentity && *outputIdentity == *mapIdentity) {
+    std::cerr << "ERROR: Map file `" << *map << "' is the output file `" << output << "'." << std::endl;
+    return true;
+  }
+  return false;
 }
 
 bool readInputFiles(const std::set<std::string>& inputs, std::vector<SourceFile>& files) {

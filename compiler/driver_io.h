@@ -11,6 +11,10 @@ void printInvalidInputFile(const std::string& path);
 void printCannotOpenForWriting(const std::string& path);
 void printCannotOpenForReading(const std::string& path);
 
+// Refuses, before anything is opened, an output or map that is an input (opening it would empty
+// the input) and a map that is the output, whatever links or path texts lead there; true after
+// printing an error. `map` is null without a source map.
+bool outputsOverwriteSources(const std::string& output, const std::string* map, const std::set<std::string>& inputs);
 // Reads every input whole, in order; false after printing an error.
 bool readInputFiles(const std::set<std::string>& inputs, std::vector<SourceFile>& files);
 // Creates or empties the file.

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 
 #include <exception>
@@ -5,6 +6,7 @@
 #include <new>
 
 #include "common/file_system.h"
+#include "common/large_stack.h"
 #include "common/string_utils.h"
 #include "compiler/command_line.h"
 #include "compiler/compiler.h"
@@ -26,13 +28,6 @@ const std::string& compilingLabel() {
 const std::string& outputIndent() {
   static const std::string indent(compilingLabel().size() + 1, ' ');
   return indent;
-}
-
-// An output that is also an input would be emptied before the input is read.
-bool refuseOutputOverInput(const std::string& path, const std::set<std::string>& inputs) {
-  if (inputs.count(common::getFullPath(path)) == 0) return false;
-  std::cerr << "ERROR: Output file `" << path << "' is also an input file." << std::endl;
-  return true;
 }
 
 int run(int argc, const char* const argv[]) {
@@ -59,8 +54,7 @@ int run(int argc, const char* const argv[]) {
   const std::string output = ConsoleUtils::getOutputFileName(opts.outputPath, opts.inputFiles);
   std::string map = output + ".map";
   if (!opts.executeMode) {
-    if (refuseOutputOverInput(output, opts.inputFiles)) return 1;
-    if (opts.debugMode && refuseOutputOverInput(map, opts.inputFiles)) return 1;
+    if (outputsOverwriteSources(output, opts.debugMode ? &map : nullptr, opts.inputFiles)) return 1;
     if (!checkWritable(output)) return 1;
     if (opts.debugMode && !checkWritable(map)) return 1;
     if (opts.debugMode) map = common::absolutePath(map);
@@ -83,12 +77,13 @@ int run(int argc, const char* const argv[]) {
 
   std::string javaScript;
   CompileResult result;
-  {
+  // Every pass, and the destruction of the trees, recurses as deep as the trees go.
+  common::runOnLargeStack([&] {
     auto compiler = ICompiler::create();
     // Until the embedded library exists, compile without it rather than fail every program.
     if (!parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
     compiler->compile(result, files, javaScript, opts.debugMode);
-  }
+  });
 
   ConsoleUtils::printDiagnostics(result.diagnostics, std::cout, *style, opts.inputFiles);
   if (!result.diagnostics.errors.empty()) {
@@ -114,6 +109,9 @@ int run(int argc, const char* const argv[]) {
 }  // namespace kelv::compiler
 
 int main(int argc, char* argv[]) {
+  // A reader of standard output that went away must not end the run: the compile completes, the
+  // files are written and the exit code tells the outcome; the lost console text is only dropped.
+  ::signal(SIGPIPE, SIG_IGN);
   try {
     return kelv::compiler::run(argc, argv);
   } catch (const std::bad_alloc&) {

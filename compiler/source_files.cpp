@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <set>
 #include <utility>
 
@@ -58,10 +59,17 @@ void collectSources(const std::string& directory, std::set<DirectoryId>& visited
   for (const auto& name : names) {
     if (name == "." || name == "..") continue;
     const std::string path = common::joinPath(directory, name);
-    if (!common::pathExists(path)) continue;
-    if (common::isFile(path)) {
+    struct stat entry;
+    if (::stat(path.c_str(), &entry) != 0) {
+      // Gone, or a dangling link: nothing to compile. Anything else could hide a source.
+      if (errno == ENOENT) continue;
+      if (errno == ENAMETOOLONG && common::isDirectoryEntry(directory, name)) throw ErrListDir(path);
+      if (hasSourceExtension(path)) throw ErrUnreadableSource(path);
+      continue;
+    }
+    if (S_ISREG(entry.st_mode)) {
       if (hasSourceExtension(path)) found.push_back(path);
-    } else if (common::isDirectory(path)) {
+    } else if (S_ISDIR(entry.st_mode)) {
       collectSources(path, visited, found);
     }
   }

@@ -1,17 +1,11 @@
 #include "parser/char_classes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "parser/unicode_tables.h"
 
 namespace kelv::parser {
-
-CodePointRange::CodePointRange(std::initializer_list<std::uint32_t> points) {
-  auto it = points.begin();
-  if (it == points.end()) return;
-  first = *it++;
-  if (it != points.end() && *it != first) last = *it;
-}
 
 bool CodePointRange::operator<(const CodePointRange& other) const {
   if (first == other.first && last == other.last) return false;
@@ -40,9 +34,15 @@ bool inAsciiMask(std::int32_t c, std::uint64_t low, std::uint64_t high) {
   return ((c < 64 ? low : high) >> (c % 64)) & 1;
 }
 
-bool inRanges(const std::set<CodePointRange>& ranges, std::int32_t c) {
+bool inRanges(const CodePointRanges& ranges, std::int32_t c) {
   if (c < 0) return false;
-  return ranges.count(CodePointRange{static_cast<std::uint32_t>(c)}) != 0;
+  const auto point = static_cast<std::uint32_t>(c);
+  // The elements are disjoint: only the last one starting at or before c can hold it.
+  const CodePointRange* after = std::upper_bound(
+      ranges.begin(), ranges.end(), point, [](std::uint32_t p, const CodePointRange& r) { return p < r.first; });
+  if (after == ranges.begin()) return false;
+  const CodePointRange& r = *(after - 1);
+  return point == r.first || (r.last != 0 && point <= r.last);
 }
 
 }  // namespace

@@ -11,7 +11,12 @@ struct CodePointRange {
   std::uint32_t last = 0;
 
   // {c} and {c, c} give a single code point, {a, b} the range a..b.
-  CodePointRange(std::initializer_list<std::uint32_t> points);
+  constexpr CodePointRange(std::initializer_list<std::uint32_t> points) {
+    auto it = points.begin();
+    if (it == points.end()) return;
+    first = *it++;
+    if (it != points.end() && *it != first) last = *it;
+  }
 
   // Ordered so that looking up the single code point c finds the element that contains it.
   bool operator<(const CodePointRange& other) const;

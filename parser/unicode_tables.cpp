@@ -5,8 +5,10 @@
 
 namespace kelv::parser {
 
+namespace {
+
 // Letters and letter numbers.
-const std::set<CodePointRange> identifierStartRanges = {
+constexpr CodePointRange kIdentifierStart[] = {
     {0x00AA}, {0x00B5}, {0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x02C1},
     {0x02C6, 0x02D1}, {0x02E0, 0x02E4}, {0x02EC}, {0x02EE}, {0x0370, 0x0374}, {0x0376},
     {0x0377}, {0x037A, 0x037D}, {0x037F}, {0x0386}, {0x0388, 0x038A}, {0x038C},
@@ -79,7 +81,7 @@ const std::set<CodePointRange> identifierStartRanges = {
 };
 
 // The start characters plus marks, decimal digits, connector punctuation and the joiners.
-const std::set<CodePointRange> identifierPartRanges = {
+constexpr CodePointRange kIdentifierPart[] = {
     {0x00AA}, {0x00B5}, {0x00BA}, {0x00C0, 0x00D6}, {0x00D8, 0x00F6}, {0x00F8, 0x02C1},
     {0x02C6, 0x02D1}, {0x02E0, 0x02E4}, {0x02EC}, {0x02EE}, {0x0300, 0x0374}, {0x0376},
     {0x0377}, {0x037A, 0x037D}, {0x037F}, {0x0386}, {0x0388, 0x038A}, {0x038C},
@@ -160,5 +162,10 @@ const std::set<CodePointRange> identifierPartRanges = {
     {0xFF21, 0xFF3A}, {0xFF3F}, {0xFF41, 0xFF5A}, {0xFF66, 0xFFBE}, {0xFFC2, 0xFFC7}, {0xFFCA, 0xFFCF},
     {0xFFD2, 0xFFD7}, {0xFFDA, 0xFFDC},
 };
+
+}  // namespace
+
+const CodePointRanges identifierStartRanges{kIdentifierStart, std::size(kIdentifierStart)};
+const CodePointRanges identifierPartRanges{kIdentifierPart, std::size(kIdentifierPart)};
 
 }  // namespace kelv::parser

@@ -126,7 +126,7 @@ def totals(points):
 
 
 def emit(name, points):
-    lines = ["const std::set<CodePointRange> %s = {" % name]
+    lines = ["constexpr CodePointRange %s[] = {" % name]
     items = ["{0x%04X}" % e[0] if len(e) == 1 else "{0x%04X, 0x%04X}" % e for e in elements(points)]
     for k in range(0, len(items), 6):
         lines.append("    " + ", ".join(items[k:k + 6]) + ",")
@@ -182,11 +182,18 @@ def main():
     print()
     print("namespace kelv::parser {")
     print()
+    print("namespace {")
+    print()
     print("// Letters and letter numbers.")
-    print(emit("identifierStartRanges", start_a))
+    print(emit("kIdentifierStart", start_a))
     print()
     print("// The start characters plus marks, decimal digits, connector punctuation and the joiners.")
-    print(emit("identifierPartRanges", part_a))
+    print(emit("kIdentifierPart", part_a))
+    print()
+    print("}  // namespace")
+    print()
+    print("const CodePointRanges identifierStartRanges{kIdentifierStart, std::size(kIdentifierStart)};")
+    print("const CodePointRanges identifierPartRanges{kIdentifierPart, std::size(kIdentifierPart)};")
     print()
     print("}  // namespace kelv::parser")
 

@@ -26,7 +26,7 @@ bool listedBefore(const Member& a, const Member& b) {
 
 std::string listTable(lua_State* L, int index) {
   auto doc = json::makeJsonDocument();
-  if (!lua_istable(L, index) || !lua_checkstack(L, 4)) return doc->text();
+  if (!lua::isStackSlot(L, index) || !lua_istable(L, index) || !lua_checkstack(L, 4)) return doc->text();
   index = lua::absIndex(L, index);
   std::vector<Member> members;
   lua_pushnil(L);

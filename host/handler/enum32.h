@@ -10,7 +10,8 @@ namespace luahelm::handler {
 
 constexpr const char* kEnum32Global = "_enum32";
 
-// The listing of the table at index, or "{}" when it is not a table.
+// The listing of the table at index, or "{}" when it is not a table or the
+// index names no slot (0, or past the top: the call had no argument).
 std::string listTable(lua_State* L, int index);
 
 // The Lua function: lists its last argument.

@@ -4,9 +4,15 @@
 
 #include "json/json_document.h"
 #include "lua/lua_values.h"
+#include "wire/frame_codec.h"
 
 namespace luahelm::handler {
 namespace {
+
+// The answer frame carries the text as UTF-16 (the text is ASCII: two
+// bytes a character) after the "json" name and the two length fields.
+constexpr std::size_t kMaxEchoChars = static_cast<std::size_t>(wire::kMaxDataBytes - 4 - 8 - 8) / 2;
+constexpr int kMaxEchoDepth = 32;
 
 // Whole numbers read back as integers, every other number as itself.
 Variant numberValue(double d) {
@@ -51,6 +57,13 @@ std::string runFieldAccess(lua::ILuaBinding& lua, const std::string& command) {
     }
     lua_pop(L, 1);
     doc->setValue("restype", Variant::integer(type));
+  } else {
+    // The request comes back indented, one space per level: refuse what
+    // would not fit in one frame or nests past a few levels, so that a small
+    // request cannot buy a huge answer.
+    auto echo = doc->textWithin(kMaxEchoChars, kMaxEchoDepth);
+    if (!echo) throw json::JsonError("the request document is too large to print back");
+    return std::move(*echo);
   }
   return doc->text();
 }

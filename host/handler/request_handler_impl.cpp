@@ -17,11 +17,12 @@ class RequestHandlerImpl final : public IRequestHandler {
     lua::StackGuard guard(lua_.state());
 
     const std::int32_t cmdId = request.getInteger(kCmdIdField);
-    const std::string command = request.getString(kCommandField);
-    const std::string sid = request.getString(kSessionField);
+    // Session ids compare as the units received: converted text would make
+    // every lone surrogate equal to U+FFFD and to each other.
+    const std::string sid = request.getUnits(kSessionField);
 
     // The first session id set is kept for the life of the process.
-    if (cmdId == kSetSessionCommand && sessionId_.empty()) sessionId_ = command;
+    if (cmdId == kSetSessionCommand && sessionId_.empty()) sessionId_ = request.getUnits(kCommandField);
     if (sid != sessionId_) return;
 
     if (cmdId == kHaltCommand) {
@@ -30,7 +31,7 @@ class RequestHandlerImpl final : public IRequestHandler {
     }
     const DataCommand* data = findDataCommand(cmdId);
     if (data == nullptr) return;
-    const std::string json = data->run(lua_, command);
+    const std::string json = data->run(lua_, request.getString(kCommandField));
     response.setId(kAnswerId);
     response.setString(kJsonField, json);
   }
@@ -39,7 +40,7 @@ class RequestHandlerImpl final : public IRequestHandler {
   lua::ILuaBinding& lua_;
   HaltFn halt_;
   std::mutex mutex_;
-  std::string sessionId_;
+  std::string sessionId_;  // UTF-16LE units
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // it and every answer text is built in it. Member names are literal names.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ class IJsonDocument {
 
   // Indented, pure-ASCII text of the document.
   virtual std::string text() const = 0;
+  // text(), or nullopt when it would be longer than maxBytes or hold values
+  // nested deeper than maxDepth; a refusal costs no more than maxBytes.
+  virtual std::optional<std::string> textWithin(std::size_t maxBytes, int maxDepth) const = 0;
   // Replaces the document; empty text means "{}". Throws JsonError.
   virtual void setText(std::string_view json) = 0;
   // "{", then per member CRLF, name, ": ", compact value, ","; then "}".

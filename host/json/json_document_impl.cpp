@@ -1,32 +1,78 @@
+#include <cstdint>
+#include <optional>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/memorystream.h>
 
 #include "json/json_document.h"
+#include "json/json_number.h"
 #include "json/json_printer.h"
 
 namespace luahelm::json {
 namespace {
 
-// Counts bracket nesting outside strings, so that hostile input is refused
-// before the recursive parser sees it.
-bool nestingWithin(std::string_view s, int limit) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
+// Forwards the reader's events to the document while it counts nesting in
+// those same events, so that no text (comments included) gets past the bound.
+// Numbers arrive as their text and are converted here: the reader's own
+// full-precision conversion overflows a signed int on long digit runs.
+class BoundedBuilder {
+ public:
+  BoundedBuilder(rapidjson::Document& doc, int maxDepth) : doc_(doc), maxDepth_(maxDepth) {}
+
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  bool Int(int i) { return doc_.Int(i); }
+  bool Uint(unsigned u) { return doc_.Uint(u); }
+  bool Int64(std::int64_t i) { return doc_.Int64(i); }
+  bool Uint64(std::uint64_t u) { return doc_.Uint64(u); }
+  bool Double(double d) { return doc_.Double(d); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    const std::optional<NumberValue> v = readNumber(std::string_view(text, length));
+    if (!v) {
+      failure_ = "number too big";
+      return false;
     }
+    switch (v->kind) {
+      case NumberValue::Kind::Signed: return doc_.Int64(v->i);
+      case NumberValue::Kind::Unsigned: return doc_.Uint64(v->u);
+      case NumberValue::Kind::Real: return doc_.Double(v->d);
+    }
+    return false;
   }
-  return true;
-}
+  bool String(const char* s, rapidjson::SizeType length, bool copy) { return doc_.String(s, length, copy); }
+  bool Key(const char* s, rapidjson::SizeType length, bool copy) { return doc_.Key(s, length, copy); }
+  bool StartObject() { return enter() && doc_.StartObject(); }
+  bool EndObject(rapidjson::SizeType members) {
+    --depth_;
+    return doc_.EndObject(members);
+  }
+  bool StartArray() { return enter() && doc_.StartArray(); }
+  bool EndArray(rapidjson::SizeType elements) {
+    --depth_;
+    return doc_.EndArray(elements);
+  }
+
+  // Why the reader was stopped; null when it stopped by itself.
+  const char* failure() const { return failure_; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= maxDepth_) return true;
+    failure_ = "JSON text nested too deeply";
+    return false;
+  }
+
+  rapidjson::Document& doc_;
+  const int maxDepth_;
+  int depth_ = 0;
+  const char* failure_ = nullptr;
+};
+
+// The reader never recurses, so the nesting bound is the only limit on depth.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseCommentsFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 class JsonDocumentImpl final : public IJsonDocument {
  public:
@@ -38,15 +84,26 @@ class JsonDocumentImpl final : public IJsonDocument {
     return out;
   }
 
+  std::optional<std::string> textWithin(std::size_t maxBytes, int maxDepth) const override {
+    std::string out;
+    if (!printIndentedWithin(usable(), maxBytes, maxDepth, out)) return std::nullopt;
+    return out;
+  }
+
   void setText(std::string_view json) override {
     valid_ = false;
     doc_ = rapidjson::Document();
     if (json.empty()) json = "{}";
-    if (!nestingWithin(json, kMaxJsonDepth)) throw JsonError("JSON text nested too deeply");
-    doc_.Parse<rapidjson::kParseCommentsFlag | rapidjson::kParseFullPrecisionFlag>(json.data(),
-                                                                                   json.size());
-    if (doc_.HasParseError())
-      throw JsonError(std::string("invalid JSON text: ") + rapidjson::GetParseError_En(doc_.GetParseError()));
+    rapidjson::MemoryStream bytes(json.data(), json.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(bytes);
+    rapidjson::Reader reader;
+    BoundedBuilder builder(doc_, kMaxJsonDepth);
+    auto generate = [&](rapidjson::Document&) { return !reader.Parse<kParseFlags>(stream, builder).IsError(); };
+    doc_.Populate(generate);
+    if (reader.HasParseError()) {
+      if (builder.failure() != nullptr) throw JsonError(builder.failure());
+      throw JsonError(std::string("invalid JSON text: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()));
+    }
     valid_ = true;
   }
 

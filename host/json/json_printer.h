@@ -1,6 +1,7 @@
 #pragma once
 // The host's fixed JSON text layout: CRLF line breaks, one space per nesting
 // level, pure ASCII output.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@
 namespace luahelm::json {
 
 void printIndented(const rapidjson::Value& value, std::string& out);
+// printIndented, unless the text would pass maxBytes or nest values deeper
+// than maxDepth (the top value is at depth 0): then false, out as it was,
+// and no more than about maxBytes spent.
+bool printIndentedWithin(const rapidjson::Value& value, std::size_t maxBytes, int maxDepth, std::string& out);
 void printCompact(const rapidjson::Value& value, std::string& out);
 
 // Appends the quoted, escaped form of a UTF-8 string.

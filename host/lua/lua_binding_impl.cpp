@@ -7,12 +7,16 @@ namespace {
 // Operations that may run metamethods run inside lua_pcall, in plain C
 // functions: a Lua error must never unwind through C++ frames.
 int protectedSet(lua_State* L) {
-  lua_settable(L, 1);  // [table, key, value]
+  luaL_checkany(L, 3);  // [table, key, value]
+  lua_settop(L, 3);
+  lua_settable(L, 1);
   return 0;
 }
 
 int protectedGet(lua_State* L) {
-  lua_gettable(L, 1);  // [table, key]
+  luaL_checkany(L, 2);  // [table, key]
+  lua_settop(L, 2);
+  lua_gettable(L, 1);
   return 1;
 }
 

@@ -40,6 +40,12 @@ Variant toVariantAt(lua_State* L, int index, int depth) {
 
 }  // namespace
 
+bool isStackSlot(lua_State* L, int index) {
+  if (index <= LUA_REGISTRYINDEX) return true;
+  const int top = lua_gettop(L);
+  return index > 0 ? index <= top : index < 0 && -index <= top;
+}
+
 int absIndex(lua_State* L, int index) {
   if (index >= 0 || index == LUA_GLOBALSINDEX || index == LUA_REGISTRYINDEX) return index;
   return lua_gettop(L) + index + 1;

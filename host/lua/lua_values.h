@@ -24,6 +24,10 @@ Variant tableToVariant(lua_State* L, int index);
 // For single values read back: numbers truncate to 32-bit integers.
 Variant valueToVariant(lua_State* L, int index);
 
+// True for a pseudo-index and for an index of an existing slot; the Lua API
+// must never be handed any other (0, or past the top, reads beyond the stack).
+bool isStackSlot(lua_State* L, int index);
+
 // A relative index made absolute; pseudo-indices are kept.
 int absIndex(lua_State* L, int index);
 

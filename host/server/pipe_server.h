@@ -18,6 +18,11 @@ struct PipeServerConfig {
   uid_t allowedUid = 0;  // connections of any other user are closed at once
   // Clients past this many wait in the listen queue; none is dropped.
   std::size_t maxConnections = 32;
+  // The stack of each worker thread, on which the request function runs.
+  std::size_t workerStackBytes = std::size_t{8} << 20;
+  // When a connection that moved at least this many bytes ends, free heap
+  // memory goes back to the system (0: never).
+  std::size_t trimAfterBytes = 0;
 };
 
 // Called on a worker thread; an exception ends the connection without an answer.

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "server/pipe_server.h"
+#include "server/stack_thread.h"
 #include "server/unix_listener.h"
 #include "wire/fd_stream.h"
 #include "wire/frame_codec.h"
@@ -70,11 +72,11 @@ class PipeServerImpl final : public IPipeServer {
 
     std::unique_lock<std::mutex> lock(mutex_);
     if (!cv_.wait_for(lock, timeout, [this] { return liveWorkers_ == 0; })) {
-      for (std::thread& t : workers_) t.detach();
+      for (StackThread& t : workers_) t.detach();
       return false;
     }
     lock.unlock();
-    for (std::thread& t : workers_) t.join();
+    for (StackThread& t : workers_) t.join();
     workers_.clear();
     for (int fd : pending_) ::close(fd);
     pending_.clear();
@@ -119,12 +121,25 @@ class PipeServerImpl final : public IPipeServer {
         pending_.push_back(fd);
         active_.insert(fd);
         ++busy_;
-        if (pending_.size() > idleWorkers_ && workers_.size() < config_.maxConnections) {
-          ++liveWorkers_;
-          workers_.emplace_back([this] { workerLoop(); });
-        }
+        if (pending_.size() > idleWorkers_ && workers_.size() < config_.maxConnections) startWorker();
       }
       cv_.notify_all();
+    }
+  }
+
+  // Called with the lock held. Without a new thread the connection waits for
+  // a worker that exists; with none at all it is closed.
+  void startWorker() {
+    try {
+      workers_.emplace_back(config_.workerStackBytes, [this] { workerLoop(); });
+      ++liveWorkers_;
+    } catch (const std::system_error&) {
+      if (!workers_.empty()) return;
+      const int fd = pending_.back();
+      pending_.pop_back();
+      active_.erase(fd);
+      ::close(fd);
+      --busy_;
     }
   }
 
@@ -153,17 +168,27 @@ class PipeServerImpl final : public IPipeServer {
   // breaks the rules, the transport fails or the handler fails.
   void serveConnection(int fd) {
     wire::FdStream stream(fd);
-    for (;;) {
-      wire::Message request;
-      if (wire::readRequest(stream, request) != wire::ReadResult::Message) return;
-      wire::Message response;
-      try {
-        onRequest_(request, response);
-      } catch (...) {
-        return;
-      }
-      if (!wire::writeMessage(stream, response)) return;
+    while (serveRequest(stream)) {
     }
+    // The client's buffers are all freed by now; without this the pages of
+    // large ones would stay with the process after the client has gone.
+    if (config_.trimAfterBytes != 0 && stream.bytesMoved() >= config_.trimAfterBytes) ::malloc_trim(0);
+  }
+
+  // False when the connection is to end.
+  bool serveRequest(wire::FdStream& stream) {
+    wire::Message request;
+    if (wire::readRequest(stream, request) != wire::ReadResult::Message) return false;
+    wire::Message response;
+    bool served = true;
+    try {
+      onRequest_(request, response);
+    } catch (...) {
+      served = false;
+    }
+    // A deep call must not keep its stack pages for the life of the worker.
+    releaseUnusedStack();
+    return served && wire::writeMessage(stream, response);
   }
 
   PipeServerConfig config_;
@@ -177,7 +202,7 @@ class PipeServerImpl final : public IPipeServer {
   bool started_ = false;
   bool stopping_ = false;
   bool stopped_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<StackThread> workers_;
   std::deque<int> pending_;
   std::set<int> active_;  // accepted and not yet closed, so stop can cut them
   std::size_t busy_ = 0;

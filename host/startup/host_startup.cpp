@@ -6,12 +6,14 @@
 #include <exception>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "handler/enum32.h"
 #include "handler/request_handler.h"
 #include "lua/lua_binding.h"
 #include "server/pipe_server.h"
+#include "server/stack_thread.h"
 #include "startup/command_line.h"
 #include "startup/instance_lock.h"
 #include "startup/messages.h"
@@ -19,6 +21,10 @@
 
 namespace luahelm::startup {
 namespace {
+
+// A client that sent and received this much gives the freed heap pages back
+// when it leaves.
+constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 
 int cannotListen(const std::string& why) {
   std::fprintf(stderr, "%s (%s)\n", kCannotListen, why.c_str());
@@ -65,6 +71,12 @@ int runHost(int argc, const char* const* argv) {
     case FileLock::Result::Failed: return cannotListen(nameLock.error());
   }
 
+  // One heap for every thread: requests take turns on the Lua state, so
+  // per-thread arenas buy nothing, and each arena that a worker's large
+  // request grew stayed with the process (under client churn resident memory
+  // climbed to a gigabyte). Set before any thread starts.
+  mallopt(M_ARENA_MAX, 1);
+
   std::signal(SIGPIPE, SIG_IGN);
   const sigset_t signals = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -77,7 +89,7 @@ int runHost(int argc, const char* const* argv) {
     ::unlink(path.c_str());
     std::_Exit(exitCode);
   });
-  auto server = server::makePipeServer({path, ::geteuid(), 32},
+  auto server = server::makePipeServer({path, ::geteuid(), 32, server::kWorkerStackBytes, kTrimAfterBytes},
                                        [&handler](const wire::Message& request, wire::Message& response) {
                                          handler->handleRequest(request, response);
                                        });

@@ -13,6 +13,7 @@ bool FdStream::readExact(char* buf, std::size_t size) {
     if (n <= 0) return false;
     buf += n;
     size -= static_cast<std::size_t>(n);
+    moved_ += static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -25,6 +26,7 @@ bool FdStream::writeAll(const char* buf, std::size_t size) {
     if (n <= 0) return false;
     buf += n;
     size -= static_cast<std::size_t>(n);
+    moved_ += static_cast<std::size_t>(n);
   }
   return true;
 }

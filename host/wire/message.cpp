@@ -1,6 +1,7 @@
 #include "wire/message.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "text/utf.h"
 
@@ -35,11 +36,13 @@ Message Message::fromWire(std::string idBytes, std::string_view data) {
     pos += static_cast<std::size_t>(len);
     return piece;
   };
+  // Names seen so far, as views into data: one lookup per entry keeps a
+  // frame of many entries linear.
+  std::unordered_set<std::string_view> names;
   while (pos < data.size()) {
     std::string_view name = take(4);
     std::string_view value = take(8);
-    for (const Field& f : m.fields_)
-      if (f.name == name) throw WireError("repeated name in message");
+    if (!names.insert(name).second) throw WireError("repeated name in message");
     m.fields_.push_back({std::string(name), std::string(value)});
   }
   return m;
@@ -65,6 +68,12 @@ std::int32_t Message::getInteger(std::string_view name) const {
 std::string Message::getString(std::string_view name) const {
   const Field* f = find(name);
   return f == nullptr ? std::string() : text::utf16leToUtf8(f->value);
+}
+
+std::string Message::getUnits(std::string_view name) const {
+  const Field* f = find(name);
+  if (f == nullptr) return {};
+  return f->value.substr(0, f->value.size() & ~std::size_t{1});
 }
 
 void Message::add(std::string_view utf8Name, std::string value) {

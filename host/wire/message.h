@@ -32,6 +32,9 @@ class Message {
   std::int32_t getInteger(std::string_view name) const;
   // Empty when absent.
   std::string getString(std::string_view name) const;
+  // The UTF-16LE units of a string value exactly as received, a trailing odd
+  // byte dropped; for comparisons that a conversion to UTF-8 would make lossy.
+  std::string getUnits(std::string_view name) const;
   // A name written twice throws WireError; empty text is not written.
   void setInteger(std::string_view name, std::int32_t value);
   void setString(std::string_view name, std::string_view utf8);

@@ -46,6 +46,12 @@ TEST(Paths, FullPathIsLexical) {
   EXPECT_EQ(getFullPath("/.."), "/");
   EXPECT_EQ(getFullPath("x.kelv"), (here == "/" ? "" : here) + "/x.kelv");
   EXPECT_EQ(getFullPath("a\\b"), (here == "/" ? "" : here) + "/a\\b");
+  // A path that names a folder by its form keeps saying so.
+  EXPECT_EQ(getFullPath("/a/b/"), "/a/b/");
+  EXPECT_EQ(getFullPath("/a/b/."), "/a/b/");
+  EXPECT_EQ(getFullPath("/a/b/.."), "/a/");
+  EXPECT_EQ(getFullPath("/a//"), "/a/");
+  EXPECT_EQ(getFullPath("/./"), "/");
 }
 
 class FileSystemTest : public ::testing::Test {
@@ -79,6 +85,38 @@ TEST_F(FileSystemTest, ListingIsSortedAndFailsOnNonDirectories) {
   EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{".", "..", "C", "a", "b"}));
   EXPECT_THROW(listDirectory(dir_ + "/a"), std::runtime_error);
   EXPECT_THROW(listDirectory(dir_ + "/missing"), std::runtime_error);
+}
+
+TEST_F(FileSystemTest, IdentityFollowsLinksAndFolders) {
+  const std::string file = dir_ + "/a.kelv";
+  std::ofstream(file) << "x";
+  ASSERT_EQ(symlink("a.kelv", (dir_ + "/soft").c_str()), 0);
+  ASSERT_EQ(link(file.c_str(), (dir_ + "/hard").c_str()), 0);
+  ASSERT_EQ(symlink(".", (dir_ + "/same").c_str()), 0);
+  ASSERT_EQ(symlink("new.js", (dir_ + "/dangling").c_str()), 0);
+  const auto original = fileIdentity(file);
+  ASSERT_TRUE(original);
+  EXPECT_EQ(original->name, "");
+  for (const char* other : {"/soft", "/hard", "/same/a.kelv", "/same/same/soft"}) {
+    EXPECT_EQ(fileIdentity(dir_ + other), original) << other;
+  }
+  // Files still to be created: the folder they land in, and their name there.
+  const auto fresh = fileIdentity(dir_ + "/new.js");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->name, "new.js");
+  EXPECT_EQ(fileIdentity(dir_ + "/same/new.js"), fresh);
+  EXPECT_EQ(fileIdentity(dir_ + "/dangling"), fresh);
+  EXPECT_FALSE(fileIdentity(dir_ + "/missing/new.js"));
+  EXPECT_FALSE(fileIdentity(dir_ + "/a.kelv/new.js"));
+}
+
+TEST_F(FileSystemTest, DirectoryEntryIsAskedOfItsFolder) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0700), 0);
+  std::ofstream(dir_ + "/f") << "";
+  EXPECT_TRUE(isDirectoryEntry(dir_, "sub"));
+  EXPECT_FALSE(isDirectoryEntry(dir_, "f"));
+  EXPECT_FALSE(isDirectoryEntry(dir_, "missing"));
+  EXPECT_FALSE(isDirectoryEntry(dir_ + "/f", "x"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace kelv::common {
 namespace {
@@ -22,6 +23,24 @@ TEST(LargeStack, RunsRecursionTheMainStackCannotHold) {
 
 TEST(LargeStack, RethrowsWhatTheBodyThrows) {
   EXPECT_THROW(runOnLargeStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+TEST(LargeStack, NestsAndStaysOnTheCallingThread) {
+  const auto caller = std::this_thread::get_id();
+  int depth = 0;
+  runOnLargeStack([&] {
+#if !defined(__SANITIZE_ADDRESS__)  // builds with the address sanitizer use a thread
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+#endif
+    EXPECT_THROW(runOnLargeStack([&] {
+                   depth = recurse(20000);
+                   throw std::logic_error("inner");
+                 }),
+                 std::logic_error);
+    depth += recurse(10);
+  });
+  EXPECT_EQ(depth, 20010);
+  EXPECT_EQ(std::this_thread::get_id(), caller);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,45 @@ TEST_F(Driver, DirectoryLoopThroughALinkEnds) {
   EXPECT_NE(r.out.find("Compiling: " + path("loop/a.kelv") + "\n"), std::string::npos);
 }
 
+// Builds dir/deep/D/D/... (twenty folders of 200 bytes each, about 4,000 bytes in all), so that
+// an entry of the deepest folder has a path longer than the system allows.
+std::string makeDeepFolders(const std::string& dir) {
+  std::string relative = "deep";
+  EXPECT_EQ(mkdir((dir + "/" + relative).c_str(), 0700), 0);
+  for (int i = 0; i < 20; ++i) {
+    relative += "/" + std::string(200, 'd');
+    EXPECT_EQ(mkdir((dir + "/" + relative).c_str(), 0700), 0);
+  }
+  return relative;
+}
+
+TEST_F(Driver, SourcesBeyondThePathLimitAreReported) {
+  const std::string folder = makeDeepFolders(dir);
+  write("deep/ok.kelv", "");
+  const int fd = open(path(folder).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  const std::string longName = std::string(250, 'f') + ".kelv";
+  const int file = openat(fd, longName.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "int y = ;\n", 10), 10);
+  close(file);
+  const auto r = kelvar({"deep"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ERROR: Failed to open file `" + folder + "/" + longName +
+                       "' for reading. Please check if you have read access.\n");
+  EXPECT_EQ(r.out.find("OK"), std::string::npos);
+
+  // A folder past the limit cannot be listed, so it may hide sources.
+  ASSERT_EQ(unlinkat(fd, longName.c_str(), 0), 0);
+  const std::string longFolder = std::string(200, 'e');
+  ASSERT_EQ(mkdirat(fd, longFolder.c_str(), 0700), 0);
+  close(fd);
+  const auto hidden = kelvar({"deep"});
+  EXPECT_EQ(hidden.exitCode, 1);
+  EXPECT_EQ(hidden.err, "ERROR: Failed to list contents of directory `" + folder + "/" + longFolder +
+                            "'. Please check if you have read access.\n");
+}
+
 TEST_F(Driver, NeitherFileNorDirectory) {
   ASSERT_EQ(mkfifo(path("pipe.kelv").c_str(), 0600), 0);
   const auto r = kelvar({"pipe.kelv"});
@@ -139,26 +179,60 @@ TEST_F(Driver, UnreadableInputs) {
 
 TEST_F(Driver, OutputThatCannotBeWritten) {
   write("a.kelv", "");
-  const auto r = kelvar({"a.kelv", "-o", "no/such/dir/out.js"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ERROR: Failed to open file `" + path("no/such/dir/out.js") +
-                       "' for writing. Please check if you have write access.\n");
+  ASSERT_EQ(mkdir(path("folder").c_str(), 0700), 0);
+  // A path ending in "/" names a folder, never a file of that name.
+  for (const std::string output : {"no/such/dir/out.js", "out/", "out/.", "folder", "folder/"}) {
+    const auto r = kelvar({"a.kelv", "-o", output});
+    EXPECT_EQ(r.exitCode, 1) << output;
+    const std::string shown = path(output.back() == '.' ? output.substr(0, output.size() - 1) : output);
+    EXPECT_EQ(r.err, "ERROR: Failed to open file `" + shown + "' for writing. Please check if you have write access.\n");
+    EXPECT_FALSE(fileExists(path("out"))) << output;
+  }
 }
 
 TEST_F(Driver, OutputOverAnInputIsRefused) {
-  write("a.kelv", "var keep;");
-  for (const auto& args : std::vector<std::vector<std::string>>{{"a.kelv", "-o", "a.kelv"},
-                                                                {"a.kelv", "-o", "./a.kelv"}}) {
-    const auto r = kelvar(args);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "ERROR: Output file `" + path("a.kelv") + "' is also an input file.\n");
-    EXPECT_EQ(readFile(path("a.kelv")), "var keep;");
+  const std::string broken = "int y = ;\n";
+  write("a.kelv", broken);
+  write("other.js", "");
+  ASSERT_EQ(symlink("a.kelv", path("out.js").c_str()), 0);
+  ASSERT_EQ(link(path("a.kelv").c_str(), path("hard.js").c_str()), 0);
+  ASSERT_EQ(symlink(".", path("same").c_str()), 0);
+  ASSERT_EQ(symlink("a.kelv", path("other.js.map").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;  // the output or map the message names
+  };
+  const std::vector<Case> cases = {
+      {{"a.kelv", "-o", "a.kelv"}, "a.kelv"},
+      {{"a.kelv", "-o", "./a.kelv"}, "a.kelv"},
+      {{"a.kelv", "-o", "out.js"}, "out.js"},
+      {{"a.kelv", "-o", "hard.js"}, "hard.js"},
+      {{"a.kelv", "-o", "same/a.kelv"}, "same/a.kelv"},
+      {{"a.kelv", "-d", "-o", "other.js"}, "other.js.map"},
+  };
+  for (const auto& c : cases) {
+    const auto r = kelvar(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.named;
+    EXPECT_EQ(r.err, "ERROR: Output file `" + path(c.named) + "' is also an input file.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(path("a.kelv")), broken) << c.named;
   }
   write("m.kelv", "");
   write("m.kelv.js.map", "var keep;");
   const auto map = kelvar({"m.kelv", "m.kelv.js.map", "-d", "-o", "m.kelv.js"});
   EXPECT_EQ(map.exitCode, 1);
   EXPECT_EQ(readFile(path("m.kelv.js.map")), "var keep;");
+  EXPECT_FALSE(fileExists(path("m.kelv.js")));
+}
+
+TEST_F(Driver, MapThatIsTheOutputIsRefused) {
+  write("a.kelv", "");
+  write("o.js", "keep");
+  ASSERT_EQ(symlink("o.js", path("o.js.map").c_str()), 0);
+  const auto r = kelvar({"a.kelv", "-d", "-o", "o.js"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "ERROR: Map file `" + path("o.js.map") + "' is the output file `" + path("o.js") + "'.\n");
+  EXPECT_EQ(readFile(path("o.js")), "keep");
 }
 
 TEST_F(Driver, DebugWritesTheMapAndLinksIt) {

@@ -11,8 +11,8 @@ std::string kelvarPath() {
 
 std::string nodePath() { return NODE_BIN_DEFAULT; }
 
-RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd) {
-  return runProgram(kelvarPath(), args, cwd);
+RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd, bool readerGone) {
+  return runProgram(kelvarPath(), args, cwd, readerGone ? Streams::ReaderGone : Streams::Separate);
 }
 
 void ScratchTest::SetUp() {

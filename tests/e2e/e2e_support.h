@@ -13,7 +13,7 @@ std::string kelvarPath();
 // Node.js, or empty when the machine has none.
 std::string nodePath();
 
-RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd);
+RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd, bool readerGone = false);
 
 // A fresh scratch directory per test, removed afterwards.
 class ScratchTest : public ::testing::Test {
@@ -22,7 +22,9 @@ class ScratchTest : public ::testing::Test {
   void TearDown() override;
   std::string path(const std::string& name) const { return dir + "/" + name; }
   void write(const std::string& name, const std::string& content) { writeFile(path(name), content); }
-  RunResult kelvar(const std::vector<std::string>& args) { return runKelvar(args, dir); }
+  RunResult kelvar(const std::vector<std::string>& args, bool readerGone = false) {
+    return runKelvar(args, dir, readerGone);
+  }
 
   std::string dir;
 };

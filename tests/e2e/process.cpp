@@ -46,12 +46,14 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   RunResult result;
   const int outFd = captureFile();
   const int errFd = streams == Streams::Merged ? -1 : captureFile();
+  int pipeFds[2] = {-1, -1};
+  if (streams == Streams::ReaderGone && ::pipe(pipeFds) == 0) ::close(pipeFds[0]);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     const int nullFd = ::open("/dev/null", O_RDONLY);
     ::dup2(nullFd, 0);
-    ::dup2(outFd, 1);
+    ::dup2(pipeFds[1] >= 0 ? pipeFds[1] : outFd, 1);
     ::dup2(errFd >= 0 ? errFd : outFd, 2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -62,6 +64,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     [[maybe_unused]] ssize_t written = ::write(2, failure.data(), failure.size());
     ::_exit(127);
   }
+  if (pipeFds[1] >= 0) ::close(pipeFds[1]);
   int status = 0;
   if (pid > 0) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

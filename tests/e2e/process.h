@@ -11,7 +11,8 @@ struct RunResult {
   std::string err;  // empty when the run merged it into out
 };
 
-enum class Streams { Separate, Merged };
+// ReaderGone: standard output is a pipe whose reading end is already closed (`out` stays empty).
+enum class Streams { Separate, Merged, ReaderGone };
 
 // Runs a program with arguments in a working directory, with no standard input. With Streams::Merged
 // standard error goes to the same file as standard output, so that lines keep the order they were written in.

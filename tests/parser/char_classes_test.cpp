@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "parser/unicode_tables.h"
 
 namespace kelv::parser {
 namespace {
 
-std::uint64_t countCodePoints(const std::set<CodePointRange>& set) {
+std::uint64_t countCodePoints(const CodePointRanges& set) {
   std::uint64_t total = 0;
   for (const auto& r : set) total += r.last == 0 ? 1 : r.last - r.first + 1;
   return total;
@@ -58,6 +60,20 @@ TEST(CharClasses, IdentifierMembership) {
   for (const auto& m : cases) {
     EXPECT_EQ(isIdentifierStart(m.c), m.start) << std::hex << m.c;
     EXPECT_EQ(isIdentifierPart(m.c), m.part) << std::hex << m.c;
+  }
+}
+
+TEST(CharClasses, SearchAgreesWithTheOrderedSet) {
+  // The tables are searched as sorted arrays; an ordered set of the same elements is the reference.
+  const std::set<CodePointRange> start(identifierStartRanges.begin(), identifierStartRanges.end());
+  const std::set<CodePointRange> part(identifierPartRanges.begin(), identifierPartRanges.end());
+  ASSERT_EQ(start.size(), identifierStartRanges.size());
+  ASSERT_EQ(part.size(), identifierPartRanges.size());
+  for (std::uint32_t c = 0x80; c < 0x10000; ++c) {
+    const bool inStart = start.count(CodePointRange{c}) != 0;
+    const bool inPart = part.count(CodePointRange{c}) != 0;
+    ASSERT_EQ(isIdentifierStart(static_cast<std::int32_t>(c)), inStart) << std::hex << c;
+    ASSERT_EQ(isIdentifierPart(static_cast<std::int32_t>(c)), inPart) << std::hex << c;
   }
 }
 

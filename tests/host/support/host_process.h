@@ -43,6 +43,7 @@ class HostProcess {
   void signal(int sig);
   bool running();
   std::string stderrText() const;
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

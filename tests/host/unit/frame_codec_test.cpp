@@ -129,6 +129,19 @@ TEST(FrameCodec, RejectsBadFramesBeforeAllocating) {
   }
 }
 
+TEST(Message, ManyNamesAreReadAndAnyRepeatIsFound) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += intValue("n" + std::to_string(i), i);
+  const Message m = Message::fromWire("", data);
+  EXPECT_EQ(m.fieldCount(), 5000u);
+  EXPECT_EQ(m.getInteger("n4999"), 4999);
+  // Names are bytes: names that differ only past a zero unit or in length are distinct.
+  EXPECT_EQ(Message::fromWire("", intValue("a", 1) + intValue(std::string("a\0", 2), 2) + intValue("aa", 3)).fieldCount(),
+            3u);
+  for (const char* repeat : {"n0", "n2500", "n4999"})
+    EXPECT_THROW(Message::fromWire("", data + intValue(repeat, 0)), WireError) << repeat;
+}
+
 TEST(Message, ANameIsWrittenOnce) {
   Message m;
   m.setInteger("CmdID", 1);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "json/json_document.h"
+#include "json/json_printer.h"
 #include "variant_print.h"
 
 namespace luahelm::json {
@@ -104,6 +106,79 @@ TEST(JsonDocument, AcceptsCommentsAndNestingUpToTheLimit) {
   EXPECT_EQ(makeJsonDocument("/* c */ {\"a\": 1 // c\n}")->count(), 1u);
   const std::string deep = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
   EXPECT_NO_THROW(makeJsonDocument(deep)->text());
+}
+
+TEST(JsonDocument, NestingIsBoundedWhateverCommentsHold) {
+  const std::string deep(200000, '[');
+  // Each prefix hides a quote or a closing bracket from a scan of the raw text.
+  for (const std::string& prefix : {std::string("/*\"*/"), std::string("//\"\n"),
+                                    "/*" + std::string(200000, ']') + "*/", std::string("\"\\\"\" /* ] */")}) {
+    EXPECT_THROW(makeJsonDocument(prefix + deep), JsonError) << prefix.substr(0, 8);
+  }
+  const std::string atLimit = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  EXPECT_NO_THROW(makeJsonDocument("/*\"*/" + atLimit));
+  EXPECT_THROW(makeJsonDocument("[" + atLimit + "]"), JsonError);
+  EXPECT_THROW(makeJsonDocument(std::string(kMaxJsonDepth + 1, '{')), JsonError);
+}
+
+// The values the full-precision reader gives for these texts, read the same way.
+TEST(JsonDocument, NumbersReadAsTheFullPrecisionReaderReadsThem) {
+  const char* const texts[] = {
+      "0", "-0", "-0.0", "1", "-1", "2147483647", "2147483648", "-2147483649", "4294967296",
+      "9223372036854775807", "-9223372036854775808", "9223372036854775808", "18446744073709551615",
+      "18446744073709551616", "-9223372036854775809", "123456789012345678901234567890", "0.1", "2.5", "1e21",
+      "1E-7", "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9e-324", "2.4703282292062328e-324",
+      "1.7976931348623157e308", "9007199254740993", "9007199254740993.0", "0.30000000000000004441",
+      "1.00000000000000011102230246251565404236316680908203125", "7.0e-10", "-1.5E+3", "1e-400"};
+  for (const char* t : texts) {
+    rapidjson::Document reference;
+    reference.Parse<rapidjson::kParseFullPrecisionFlag>((std::string("{\"v\":") + t + "}").c_str());
+    ASSERT_FALSE(reference.HasParseError()) << t;
+    const rapidjson::Value& r = reference["v"];
+    const Variant expected = r.IsInt64() ? Variant::integer(r.GetInt64()) : Variant::real(r.GetDouble());
+    auto doc = makeJsonDocument(std::string("{\"v\":") + t + "}");
+    EXPECT_EQ(doc->getValue("v", Variant()), expected) << t;
+    EXPECT_EQ(doc->text(), [&] {
+      std::string out = "{\r\n \"v\": ";
+      if (r.IsInt64()) out += std::to_string(r.GetInt64());
+      else if (r.IsUint64()) out += std::to_string(r.GetUint64());
+      else out += formatJsonDouble(r.GetDouble());
+      return out + "\r\n}";
+    }()) << t;
+  }
+}
+
+TEST(JsonDocument, LongDigitRunsReadWithoutOverflow) {
+  const std::string zeros(350, '0');
+  const struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"0." + zeros + "1", 0.0},
+      {"1." + zeros + "1", 1.0},
+      {"-0." + std::string(400000, '0') + "1", -0.0},
+      {"0.1" + std::string(100000, '0') + "1", 0.1},
+      {"0." + zeros + "1e351", 1.0},
+  };
+  for (const auto& c : cases) {
+    auto doc = makeJsonDocument("{\"v\":[" + c.text + "]}");
+    EXPECT_EQ(doc->text(), "{\r\n \"v\": [\r\n  " + formatJsonDouble(c.value) + "\r\n ]\r\n}")
+        << c.text.substr(0, 20);
+  }
+  for (const std::string& tooBig : {"1" + zeros, std::string("1e309"), std::string("-1.8e308"), "0." + zeros + "1e660"})
+    EXPECT_THROW(makeJsonDocument("[" + tooBig + "]"), JsonError) << tooBig.substr(0, 20);
+}
+
+TEST(JsonDocument, BoundedTextRefusesLongOrDeepPrints) {
+  auto doc = makeJsonDocument(R"({"a":[1,{"b":"x\u00e9"}],"c":"tail"})");
+  const std::string full = doc->text();
+  EXPECT_EQ(doc->textWithin(full.size(), 3), full);
+  EXPECT_EQ(doc->textWithin(full.size() - 1, 3), std::nullopt);
+  EXPECT_EQ(doc->textWithin(full.size(), 2), std::nullopt);  // "x\u00e9" sits at depth 3
+  // A long string is cut off while it is printed, not after.
+  auto wide = makeJsonDocument("[\"" + std::string(100000, 'x') + "\"]");
+  EXPECT_EQ(wide->textWithin(1000, 4), std::nullopt);
+  EXPECT_EQ(wide->textWithin(200000, 4)->size(), wide->text().size());
 }
 
 }  // namespace

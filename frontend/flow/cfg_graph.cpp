@@ -1,0 +1,240 @@
+#include "frontend/flow/cfg_graph.h"
+
+#include <utility>
+
+#include "common/internal_error.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+constexpr std::uint32_t kInternalErrorUnknownLabel = 8;
+
+bool isFunctionSymbol(const symbol_table::Symbol& symbol) {
+  return symbol.node && isFunctionLikeNode(static_cast<parser::Node*>(symbol.node));
+}
+
+}  // namespace
+
+CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
+  CfgGraph::TopoSortResult result;
+  if (graph.blocks.empty()) return result;
+  const std::size_t count = graph.graph.lastNode() + 1;
+  result.predecessors.resize(count);
+  std::vector<bool> visited(count, false);
+  std::vector<bool> finished(count, false);
+  std::vector<std::uint64_t> postOrder;
+  enum Phase { Enter, Exit };
+  std::vector<std::pair<Phase, std::uint64_t>> stack{{Enter, start}};
+  while (!stack.empty()) {
+    const auto [phase, block] = stack.back();
+    stack.pop_back();
+    if (phase == Exit) {
+      if (!finished[block]) {
+        finished[block] = true;
+        postOrder.push_back(block);
+      }
+      continue;
+    }
+    if (visited[block]) continue;
+    visited[block] = true;
+    if (!finished[block]) stack.emplace_back(Exit, block);
+    for (std::uint64_t successor : graph.graph.node(block)) {
+      result.predecessors[successor].push_back(block);
+      if (!visited[successor]) stack.emplace_back(Enter, successor);
+    }
+  }
+  result.order.assign(postOrder.rbegin(), postOrder.rend());
+  return result;
+}
+
+CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) { newBlock(); }
+
+std::uint64_t CfgGraph::Builder::newBlock() {
+  const std::uint64_t id = graph_.addNode();
+  CfgGraph::Block block;
+  block.id = id;
+  blocks_.push_back(std::move(block));
+  return id;
+}
+
+std::uint64_t CfgGraph::Builder::newCurrentBlock() {
+  current_ = newBlock();
+  return current_;
+}
+
+void CfgGraph::Builder::markFunctionEntry(symbol_table::Symbol* function) {
+  functionBlocks_[function] = current_;
+  blocks_[current_].functionEntry = true;
+}
+
+std::uint64_t CfgGraph::Builder::newFunctionBlock(symbol_table::Symbol* function) {
+  newCurrentBlock();
+  markFunctionEntry(function);
+  return current_;
+}
+
+std::pair<std::uint64_t, std::uint64_t> CfgGraph::Builder::splitBlock() {
+  const std::uint64_t next = newBlock();
+  graph_.moveSuccessors(current_, next);
+  return {next, current_};
+}
+
+void CfgGraph::Builder::addUseAction(symbol_table::Symbol* symbol, parser::Node* node) {
+  append({CfgGraph::Use, symbol, node, 0});
+}
+
+void CfgGraph::Builder::addMarkerAction() { append({CfgGraph::Marker, nullptr, nullptr, 0}); }
+
+void CfgGraph::Builder::addDeclareAction(symbol_table::Symbol* symbol) {
+  declared_.insert(symbol);
+  append({CfgGraph::Declare, symbol, nullptr, 0});
+}
+
+void CfgGraph::Builder::addAssignAction(symbol_table::Symbol* symbol, parser::Node* node) {
+  append({CfgGraph::Assign, symbol, node, 0});
+}
+
+void CfgGraph::Builder::addFunctionEndAction(symbol_table::Symbol* function) {
+  append({CfgGraph::FunctionEnd, function, nullptr, 0});
+}
+
+std::uint32_t CfgGraph::Builder::pushScope(std::uint32_t kind) {
+  std::uint32_t id = nextScopeId_++;
+  if (emitScopeActions_) {
+    append({CfgGraph::ScopeBegin, nullptr, nullptr, id});
+  } else {
+    id |= kSilentScope;
+  }
+  scopes_.push_back({kind, id});
+  return id;
+}
+
+std::uint32_t CfgGraph::Builder::pushLabelScope(const parser::Node* label, std::uint64_t breakTarget) {
+  const std::uint32_t id = pushScope(LabeledScope);
+  labels_[label] = {breakTarget, id};
+  return id;
+}
+
+std::uint32_t CfgGraph::Builder::pushLoopScope(std::uint64_t breakTarget, std::uint64_t continueTarget) {
+  continueTargets_.push_back(continueTarget);
+  breakTargets_.push_back(breakTarget);
+  return pushScope(LoopScope);
+}
+
+std::uint32_t CfgGraph::Builder::pushSwitchScope(std::uint64_t breakTarget) {
+  breakTargets_.push_back(breakTarget);
+  return pushScope(SwitchScope);
+}
+
+void CfgGraph::Builder::appendScopeEnd(std::uint64_t block, std::uint32_t id) {
+  if ((id & kSilentScope) == 0) blocks_[block].actions.push_back({CfgGraph::ScopeEnd, nullptr, nullptr, id});
+}
+
+void CfgGraph::Builder::popScope(std::uint32_t) {
+  const ScopeEntry entry = scopes_.back();
+  scopes_.pop_back();
+  appendScopeEnd(current_, entry.id);
+  if (entry.kind == LoopScope) {
+    continueTargets_.pop_back();
+    breakTargets_.pop_back();
+  } else if (entry.kind == SwitchScope) {
+    breakTargets_.pop_back();
+  }
+}
+
+void CfgGraph::Builder::closeScopesTo(std::uint32_t id) {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+    appendScopeEnd(current_, it->id);
+    if (it->id == id) break;
+  }
+}
+
+void CfgGraph::Builder::closeAllScopes() {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) appendScopeEnd(current_, it->id);
+}
+
+std::uint32_t CfgGraph::Builder::innermostScope(std::uint32_t kinds) const {
+  for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
+    if ((kinds & (1u << it->kind)) != 0) return it->id;
+  }
+  return 0;
+}
+
+const CfgGraph::Builder::LabelEntry& CfgGraph::Builder::findLabel(const parser::Node* label) const {
+  auto it = labels_.find(label);
+  if (it == labels_.end()) common::throwInternalError(kInternalErrorUnknownLabel);
+  return it->second;
+}
+
+std::uint64_t CfgGraph::Builder::labelTarget(const parser::Node* label) const { return findLabel(label).breakTarget; }
+
+std::uint32_t CfgGraph::Builder::labelScope(const parser::Node* label) const { return findLabel(label).scopeId; }
+
+void CfgGraph::Builder::splitAfter(std::uint64_t block, std::size_t kept, std::size_t at) {
+  const std::uint64_t next = newBlock();
+  auto& actions = blocks_[block].actions;
+  blocks_[next].actions.assign(actions.begin() + static_cast<std::ptrdiff_t>(at) + 1, actions.end());
+  actions.resize(kept);
+  graph_.moveSuccessors(block, next);
+  graph_.addEdge(block, next);
+}
+
+// Turns uses of functions into calls or edges into their bodies, and drops the uses and
+// assignments of symbols this graph does not track. Blocks made by splitting are appended
+// and so processed in turn.
+void CfgGraph::Builder::finish() {
+  for (std::uint64_t b = 0; b < blocks_.size(); ++b) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < blocks_[b].actions.size(); ++i) {
+      CfgGraph::Action action = blocks_[b].actions[i];
+      if (action.kind == CfgGraph::Use && isFunctionSymbol(*action.symbol)) {
+        auto entry = functionBlocks_.find(action.symbol);
+        const bool hasBody = entry != functionBlocks_.end();
+        const std::uint32_t use = chooser_->classifyFunctionUse(*action.symbol);
+        if (use == IActionChooser::CallWithSummary && hasBody) {
+          blocks_[b].actions[kept++] = {CfgGraph::Call, nullptr, nullptr, entry->second};
+        } else if (use == IActionChooser::CallUnknown) {
+          blocks_[b].actions[kept++] = {CfgGraph::Call, nullptr, nullptr, CfgGraph::kUnknownTarget};
+        } else if ((use == IActionChooser::InlineBody && hasBody) || use == IActionChooser::InlineOverrides) {
+          std::vector<std::uint64_t> targets;
+          if (hasBody) targets.push_back(entry->second);
+          if (use == IActionChooser::InlineOverrides) {
+            for (symbol_table::Symbol* target : chooser_->overrideTargets(*action.symbol)) {
+              auto found = functionBlocks_.find(target);
+              if (found != functionBlocks_.end()) targets.push_back(found->second);
+            }
+          }
+          splitAfter(b, kept, i);
+          for (std::uint64_t target : targets) graph_.addEdge(b, target);
+          kept = blocks_[b].actions.size();
+          break;
+        }
+        continue;
+      }
+      if ((action.kind == CfgGraph::Use || action.kind == CfgGraph::Assign) && declared_.count(action.symbol) == 0) {
+        continue;
+      }
+      blocks_[b].actions[kept++] = action;
+    }
+    blocks_[b].actions.resize(kept);
+  }
+}
+
+CfgGraph CfgGraph::Builder::build() {
+  finish();
+  CfgGraph result;
+  result.blocks = std::move(blocks_);
+  result.graph = std::move(graph_);
+  blocks_.clear();
+  graph_ = DirectedGraphBase();
+  functionBlocks_.clear();
+  declared_.clear();
+  labels_.clear();
+  scopes_.clear();
+  return result;
+}
+
+}  // namespace kelv::frontend

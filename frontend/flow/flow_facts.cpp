@@ -1,0 +1,96 @@
+#include "frontend/flow/flow_facts.h"
+
+#include "frontend/link/stdlib_symbols.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend::flow {
+
+namespace {
+
+using parser::NodeKind;
+
+bool isWrittenKeyword(const parser::Type* type, const char* keyword) {
+  const auto* identifier = dynamic_cast<const parser::IdentifierType*>(type);
+  return identifier != nullptr && identifier->keyword && identifier->name == keyword;
+}
+
+// The type a declaration names: its written type node, the symbol that node names, and
+// else the declared type behind a variable or parameter.
+const parser::Type* declaredTypeNode(const parser::Node& declaration) {
+  if (const auto* declarator = dynamic_cast<const parser::VariableDeclarator*>(&declaration)) {
+    const auto* parent = dynamic_cast<const parser::VariableDeclaration*>(declarator->parent);
+    return parent ? parent->type.get() : nullptr;
+  }
+  if (const auto* parameter = dynamic_cast<const parser::FormalParameter*>(&declaration)) return parameter->type.get();
+  return nullptr;
+}
+
+parser::EnumDeclaration* enumDeclarationOfSymbol(const symbol_table::Symbol* symbol) {
+  if (!symbol || symbol->kind != symbol_table::EnumKind || !symbol->node) return nullptr;
+  return dynamic_cast<parser::EnumDeclaration*>(static_cast<parser::Node*>(symbol->node));
+}
+
+}  // namespace
+
+parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
+
+// A variable's written type says nothing: `var` is written as `external` and stands for the
+// type the checker infers. Only the recorded type counts.
+bool isExternalDeclaration(const parser::VariableDeclaration& declaration) {
+  const KelvType* type = global_annotation::findType(declaration);
+  return type != nullptr && type->isExternal();
+}
+
+bool isExternalDeclarator(const parser::VariableDeclarator& declarator) {
+  const auto* declaration = dynamic_cast<const parser::VariableDeclaration*>(declarator.parent);
+  return declaration != nullptr && isExternalDeclaration(*declaration);
+}
+
+bool mustReturnValue(const parser::Node& function) {
+  const parser::Type* returnType = nullptr;
+  if (const auto* declaration = dynamic_cast<const parser::FunctionDeclaration*>(&function)) {
+    returnType = declaration->returnType.get();
+  } else if (const auto* expression = dynamic_cast<const parser::FunctionExpression*>(&function)) {
+    returnType = expression->returnType.get();
+  }
+  if (returnType == nullptr) return false;
+  if (isWrittenKeyword(returnType, "void") || returnType->isExternalType()) return false;
+  if (const KelvType* type = global_annotation::findType(*returnType)) return !type->isExternal();
+  return true;
+}
+
+Modifiers declarationModifiers(const ModifiersResolver& resolver, const parser::Node& declaration) {
+  const parser::Node* written = &declaration;
+  if (declaration.kind == NodeKind::VariableDeclarator && declaration.parent && declaration.parent->parent) {
+    written = declaration.parent->parent;
+  }
+  // The resolver already applies the implied modifiers (virtual for override, final and
+  // abstract; abstract and virtual for bodiless interface methods).
+  return resolver.getModifiers(*written);
+}
+
+Modifiers symbolModifiers(const ModifiersResolver& resolver, const symbol_table::Symbol& symbol) {
+  return resolver.getSymbolModifiers(symbol);
+}
+
+parser::EnumDeclaration* enumerationOf(parser::Node& expression) {
+  if (const KelvType* type = global_annotation::findType(expression)) {
+    if (type->getTag() == KelvType::Enum) return enumDeclarationOfSymbol(type->getSymbol().get());
+    if (type->getTag() != KelvType::None) return nullptr;
+  }
+  // Without a recorded type: a variable or parameter whose written type names an enumeration.
+  const auto symbol = global_annotation::getSymbol(*stripGroupExpressions(&expression));
+  const parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
+  const parser::Type* type = declaration ? declaredTypeNode(*declaration) : nullptr;
+  return type ? enumDeclarationOfSymbol(global_annotation::getSymbol(*type).get()) : nullptr;
+}
+
+bool isExactExceptionType(const StdlibSymbols* stdlib, const parser::Type& type) {
+  if (!stdlib || !stdlib->hasStandardLibrary()) return false;
+  const auto symbol = global_annotation::getSymbol(type);
+  return symbol && symbol->kind == symbol_table::ClassKind && symbol->name == "System.Exception";
+}
+
+}  // namespace kelv::frontend::flow

@@ -1,0 +1,238 @@
+#include "frontend/flow/local_variables_validator.h"
+
+#include <unordered_set>
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/flow/cfg_from_ast.h"
+#include "frontend/flow/flow_facts.h"
+#include "frontend/link/file_types.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+using symbol_table::Symbol;
+
+namespace {
+
+constexpr std::uint32_t kVariableNotInitialized = 6000;
+constexpr std::uint32_t kNotAllPathsReturn = 6010;
+
+class LocalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
+ public:
+  void handle(parser::Node&) override {}
+};
+
+struct ScopeMark {
+  std::uint32_t id;
+  std::size_t start;
+  std::size_t count;
+};
+
+struct BlockState {
+  std::vector<Symbol*> declared;
+  std::vector<ScopeMark> marks;
+  std::unordered_set<Symbol*> assigned;
+  bool processed = false;
+};
+
+void dropInnermostMark(BlockState& state) {
+  const std::size_t count = std::min(state.marks.back().count, state.declared.size());
+  state.declared.resize(state.declared.size() - count);
+  state.marks.pop_back();
+}
+
+void intersect(std::unordered_set<Symbol*>& into, const std::unordered_set<Symbol*>& other) {
+  for (auto it = into.begin(); it != into.end();) {
+    it = other.count(*it) ? std::next(it) : into.erase(it);
+  }
+}
+
+// A function entry joins call sites of different depths: only the scopes they share stay.
+void mergeAtFunctionEntry(BlockState& state, const BlockState& other) {
+  std::size_t common = 0;
+  while (common < state.marks.size() && common < other.marks.size() &&
+         state.marks[common].id == other.marks[common].id) {
+    ++common;
+  }
+  while (state.marks.size() > common) dropInnermostMark(state);
+}
+
+void mergeAtJoin(BlockState& state, const BlockState& other) {
+  while (state.marks.size() > other.marks.size()) dropInnermostMark(state);
+  if (state.marks.empty() || other.marks.empty()) return;
+  const std::size_t mine = state.marks.back().count;
+  const std::size_t theirs = other.marks.back().count;
+  if (theirs <= mine) return;
+  const std::size_t extra = std::min(theirs - mine, other.declared.size());
+  state.declared.insert(state.declared.end(), other.declared.end() - static_cast<std::ptrdiff_t>(extra),
+                        other.declared.end());
+  state.marks.back().count += extra;
+}
+
+class BodyCheck {
+ public:
+  BodyCheck(const CfgGraph& graph, common::ErrorReporter& diagnostics) : graph_(graph), diagnostics_(diagnostics) {}
+
+  void run() {
+    if (graph_.blocks.empty()) return;
+    const auto sorted = buildCfg(graph_, graph_.graph.firstNode());
+    states_.resize(graph_.blocks.size());
+    for (std::uint64_t block : sorted.order) {
+      join(block, sorted.predecessors[block]);
+      apply(block);
+      states_[block].processed = true;
+    }
+  }
+
+ private:
+  // A predecessor not processed yet (only a call edge closing a cycle) adds nothing: its
+  // state can only hold more than the one it was entered with.
+  void join(std::uint64_t block, const std::vector<std::uint64_t>& predecessors) {
+    BlockState& state = states_[block];
+    bool first = true;
+    for (std::uint64_t predecessor : predecessors) {
+      const BlockState& other = states_[predecessor];
+      if (!other.processed) continue;
+      if (first) {
+        state.declared = other.declared;
+        state.marks = other.marks;
+        state.assigned = other.assigned;
+        first = false;
+        continue;
+      }
+      if (graph_.blocks[block].functionEntry) {
+        mergeAtFunctionEntry(state, other);
+      } else {
+        mergeAtJoin(state, other);
+      }
+      intersect(state.assigned, other.assigned);
+    }
+  }
+
+  void apply(std::uint64_t block) {
+    BlockState& state = states_[block];
+    for (const CfgGraph::Action& action : graph_.blocks[block].actions) {
+      switch (action.kind) {
+        case CfgGraph::Use:
+          if (!state.assigned.count(action.symbol)) reportVariable(*action.symbol);
+          break;
+        case CfgGraph::Declare:
+          state.declared.push_back(action.symbol);
+          if (!state.marks.empty()) ++state.marks.back().count;
+          break;
+        case CfgGraph::Assign:
+          state.assigned.insert(action.symbol);
+          break;
+        case CfgGraph::ScopeBegin:
+          state.marks.push_back({static_cast<std::uint32_t>(action.value), state.declared.size(), 0});
+          break;
+        case CfgGraph::ScopeEnd:
+          if (state.marks.empty()) break;
+          for (std::size_t i = state.marks.back().start; i < state.declared.size(); ++i) {
+            if (!state.assigned.count(state.declared[i])) reportVariable(*state.declared[i]);
+          }
+          dropInnermostMark(state);
+          break;
+        case CfgGraph::FunctionEnd:
+          reportFallThrough(*action.symbol);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  void reportVariable(const Symbol& variable) {
+    const parser::Node* declaration = flow::declarationOf(variable);
+    diagnostics_.reportError(kVariableNotInitialized,
+                             {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation()},
+                             {{"fqn", variable.name}});
+  }
+
+  void reportFallThrough(const Symbol& function) {
+    const parser::Node* declaration = flow::declarationOf(function);
+    if (!declaration || !flow::mustReturnValue(*declaration)) return;
+    diagnostics_.reportError(kNotAllPathsReturn, {parser::nodeLocation(*declaration)}, {{"fqn", function.name}});
+  }
+
+  const CfgGraph& graph_;
+  common::ErrorReporter& diagnostics_;
+  std::vector<BlockState> states_;
+};
+
+}  // namespace
+
+// Any use of a function whose body is in the graph enters that body from the point of use.
+class LocalVariablesValidator::ActionChooser : public CfgGraphFromAstGen::IActionChooser {
+ public:
+  explicit ActionChooser(const ModifiersResolver& modifiers) : modifiers_(modifiers) {}
+
+  std::uint32_t classifyFunctionUse(Symbol& symbol) override {
+    return flow::has(flow::symbolModifiers(modifiers_, symbol), flow::Virtual) ? InlineOverrides : InlineBody;
+  }
+  std::vector<Symbol*> overrideTargets(Symbol& symbol) override {
+    const parser::Node* declaration = flow::declarationOf(symbol);
+    return declaration ? global_annotation::getOverrideLinks(*declaration) : std::vector<Symbol*>{};
+  }
+  std::uint32_t classifyMemberUse(parser::MemberExpression&) override { return ObjectOnly; }
+  bool isTrackedMember(parser::MemberExpression&) override { return false; }
+  std::unique_ptr<CfgGraphFromAstGen::IExtraNodeHandler> createExtraNodeHandler(CfgGraphFromAstGen&,
+                                                                                CfgGraph::Builder&) override {
+    return std::make_unique<LocalVarsExtraNodeHandler>();
+  }
+  void onUse(Symbol&) override {}
+
+ private:
+  const ModifiersResolver& modifiers_;
+};
+
+LocalVariablesValidator::LocalVariablesValidator(const StdlibSymbols* stdlib, common::ErrorReporter& diagnostics,
+                                                 const IFileTypes& fileTypes, IEnumValues& enumValues,
+                                                 const ModifiersResolver& modifiers)
+    : stdlib_(stdlib),
+      diagnostics_(diagnostics),
+      fileTypes_(fileTypes),
+      enumValues_(enumValues),
+      chooser_(std::make_unique<ActionChooser>(modifiers)) {}
+
+LocalVariablesValidator::~LocalVariablesValidator() = default;
+
+void LocalVariablesValidator::validate(parser::Program& program) {
+  if (fileTypes_.isMainFile(program)) {
+    validateBody(program.body, nullptr);
+  } else {
+    program.accept(*this);
+  }
+}
+
+void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::Statement>>& statements,
+                                           Symbol* function) {
+  CfgGraphFromAstGen generator(stdlib_, enumValues_, *chooser_, CfgGraphFromAstGen::ThrowClosesScopes);
+  generator.generate(statements, function, nullptr);
+  const CfgGraph graph = generator.takeGraph();
+  BodyCheck(graph, diagnostics_).run();
+}
+
+void LocalVariablesValidator::visit(parser::FunctionDeclaration& node) {
+  if (!node.body || annotation::isNative(node) || annotation::isInternal(node)) return;
+  validateBody(node.body->body, node.symbol.get());
+}
+
+void LocalVariablesValidator::visit(parser::FunctionExpression& node) {
+  if (node.body) validateBody(node.body->body, node.symbol.get());
+}
+
+void LocalVariablesValidator::visit(parser::ConstructorDeclaration& node) {
+  if (node.body) validateBody(node.body->body, node.symbol.get());
+}
+
+void LocalVariablesValidator::visit(parser::ClassDeclaration& node) { visitChildStatements(node.body); }
+
+void LocalVariablesValidator::visit(parser::ModuleDeclaration& node) { visitChildStatements(node.body); }
+
+void LocalVariablesValidator::visit(parser::InterfaceDeclaration&) {}
+
+}  // namespace kelv::frontend

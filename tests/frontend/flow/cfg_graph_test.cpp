@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "frontend/flow/cfg_from_ast.h"
+#include "frontend/flow/enum_values.h"
+#include "frontend/flow/function_expressions_collector.h"
+#include "tests/frontend/flow/flow_support.h"
+
+namespace kelv::frontend::testing {
+namespace {
+
+using Builder = CfgGraph::Builder;
+
+class NoExtraNodes : public CfgGraphFromAstGen::IExtraNodeHandler {
+ public:
+  void handle(parser::Node&) override {}
+};
+
+// Tracks every local variable; functions are used as `use` says.
+class TrackLocals : public CfgGraphFromAstGen::IActionChooser {
+ public:
+  std::uint32_t classifyFunctionUse(Symbol&) override { return use; }
+  std::vector<Symbol*> overrideTargets(Symbol&) override { return {}; }
+  std::uint32_t classifyMemberUse(parser::MemberExpression&) override { return ObjectOnly; }
+  bool isTrackedMember(parser::MemberExpression&) override { return false; }
+  std::unique_ptr<CfgGraphFromAstGen::IExtraNodeHandler> createExtraNodeHandler(CfgGraphFromAstGen&,
+                                                                                CfgGraph::Builder&) override {
+    return std::make_unique<NoExtraNodes>();
+  }
+  void onUse(Symbol&) override {}
+
+  std::uint32_t use = InlineBody;
+};
+
+// Each block of the order as its action kinds: "U" use, "D" declare, "A" assign, "C" call,
+// "B<id>"/"E<id>" scope begin and end, "F" function end; blocks joined by " | ".
+std::string shape(const CfgGraph& graph) {
+  static const char* letters[] = {"U", "M", "D", "A", "C", "B", "E", "F"};
+  std::string text;
+  for (std::uint64_t block : buildCfg(graph, 0).order) {
+    std::string actions;
+    for (const auto& action : graph.blocks[block].actions) {
+      actions += letters[action.kind];
+      if (action.kind == CfgGraph::ScopeBegin || action.kind == CfgGraph::ScopeEnd) {
+        actions += (action.value & Builder::kSilentScope) ? "!" : std::to_string(action.value);
+      }
+    }
+    if (actions.empty()) continue;
+    if (!text.empty()) text += " | ";
+    text += actions;
+  }
+  return text;
+}
+
+struct Generated {
+  std::unique_ptr<FlowRun> run;
+  CfgGraph graph;
+};
+
+Generated generate(const std::string& source, std::uint64_t flags, std::uint32_t use = TrackLocals::InlineBody) {
+  Generated result;
+  result.run = prepare({{"a.kelv", source}});
+  if (!result.run) return result;
+  TrackLocals chooser;
+  chooser.use = use;
+  auto enumValues = IEnumValues::createFromTrees();
+  CfgGraphFromAstGen generator(nullptr, *enumValues, chooser, flags);
+  generator.generate(result.run->programs[0]->body, nullptr, nullptr);
+  result.graph = generator.takeGraph();
+  return result;
+}
+
+TEST(CfgGraphFromAst, StraightLineCodeIsOneBlock) {
+  EXPECT_EQ(shape(generate("int x = 1;\nprint(x);\n", 0).graph), "B0DAUE0");
+}
+
+TEST(CfgGraphFromAst, NestedScopesWithoutScopeActions) {
+  const auto generated = generate("{ { int x; } }\n", CfgGraphFromAstGen::OnlyFunctionScopes);
+  EXPECT_EQ(shape(generated.graph), "B0DE0");
+  EXPECT_EQ(shape(generate("{ { int x; } }\n", 0).graph), "B0B1B2DE2E1E0");
+}
+
+// The breaking block ends both blocks and the loop, innermost first.
+TEST(CfgGraphFromAst, BreakClosesTheScopesInsideTheLoop) {
+  const auto generated = generate("while (c) { { break; } }\n", 0);
+  EXPECT_EQ(shape(generated.graph), "B0 | B1B2B3E3E2E1 | E0");
+}
+
+TEST(CfgGraphFromAst, CodeAfterAJumpIsUnreachable) {
+  EXPECT_EQ(shape(generate("int x;\nwhile (c) { break; x = 1; }\n", 0).graph), "B0D | B1B2E2E1 | E0");
+  EXPECT_EQ(shape(generate("throw e;\nint x = 1;\n", CfgGraphFromAstGen::ThrowClosesScopes).graph), "B0E0");
+}
+
+// Uses and assignments of symbols the graph never declared are dropped.
+TEST(CfgGraphFromAst, OnlyDeclaredSymbolsAreKept) {
+  EXPECT_EQ(shape(generate("void f(int p) { p = p + 1; }\n", 0).graph), "B0 | E0 | B1B2E2FE1");
+}
+
+// A function use that has no body in the graph: dropped, an unknown call, or a split.
+TEST(CfgGraphBuilder, FunctionUsesWithoutBody) {
+  parser::FunctionDeclaration function;
+  auto symbol = std::make_shared<Symbol>(symbol_table::Entity, &function);
+  const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+      {TrackLocals::CallWithSummary, ""},
+      {TrackLocals::InlineBody, ""},
+      {TrackLocals::CallUnknown, "C"},
+      {TrackLocals::InlineOverrides, ""},
+  };
+  for (const auto& [use, expected] : cases) {
+    TrackLocals chooser;
+    chooser.use = use;
+    Builder builder(&chooser);
+    builder.addUseAction(symbol.get(), nullptr);
+    const CfgGraph graph = builder.build();
+    EXPECT_EQ(shape(graph), expected) << use;
+    EXPECT_EQ(graph.blocks.size(), use == TrackLocals::InlineOverrides ? 2u : 1u) << use;
+  }
+}
+
+TEST(CfgGraphFromAst, InlinedCallSplitsTheBlock) {
+  const auto generated = generate("int x;\nvoid f() { x = 1; }\nf();\nx = 2;\n", 0, TrackLocals::InlineBody);
+  const auto& graph = generated.graph;
+  // The call block has an edge into the body and one to the rest of the code.
+  std::size_t callEdges = 0;
+  for (const auto& block : graph.blocks) {
+    if (!block.functionEntry) continue;
+    for (std::uint64_t b = 0; b < graph.blocks.size(); ++b) callEdges += graph.graph.node(b).count(block.id);
+  }
+  EXPECT_EQ(callEdges, 2u);  // from the declaration point and from the call
+}
+
+TEST(FunctionExpressionsCollector, OutermostFunctionExpressionsInOrder) {
+  auto run = prepare({{"a.kelv", "var a = c ? int () { return 1; } : int () { return int () { return 3; }(); };\n"
+                                 "var b = 1;\n"}});
+  ASSERT_TRUE(run);
+  auto collector = createFunctionExpressionsCollector();
+  auto& first = static_cast<parser::VariableStatement&>(*run->programs[0]->body[0]);
+  const auto found = collector->collect(first.declaration->declarations[0]->init.get());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_LT(found[0]->getLocation().startColumn, found[1]->getLocation().startColumn);
+  auto& second = static_cast<parser::VariableStatement&>(*run->programs[0]->body[1]);
+  EXPECT_TRUE(collector->collect(second.declaration->declarations[0]->init.get()).empty());
+  EXPECT_TRUE(collector->collect(nullptr).empty());
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing
