@@ -253,7 +253,9 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
   if (auto symbol = node.left ? ga::getSymbol(*frontend::stripGroupExpressions(node.left.get())) : nullptr) {
     auto* declaration = static_cast<parser::Node*>(symbol->node);
     if (declaration && declaration->nodeKind() == NodeKind::VariableDeclarator && !isLive(declaration)) {
-      if (node.right && hasSideEffects(*node.right)) visitChildExpression(node.right);
+      // As a statement of its own, a value without effects leaves nothing to write.
+      const bool statement = node.parent && node.parent->nodeKind() == NodeKind::ExpressionStatement;
+      if (node.right && (!statement || hasSideEffects(*node.right))) visitChildExpression(node.right);
       return;
     }
   }
