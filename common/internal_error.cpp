@@ -14,6 +14,7 @@ const std::map<std::uint32_t, std::string>& internalErrorMessages() {
       {6, "Expected binary expression or assignment expression (with bitwise operator)."},
       {7, "No matching wrapper object for primitive data type."},
       {8, "Cannot perform topological sort on graph with cycles."},
+      {9, "Type test against an interface reached code generation."},
   };
   return messages;
 }

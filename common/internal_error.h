@@ -5,7 +5,7 @@
 
 namespace kelv::common {
 
-// Texts of the internal errors, codes 1 to 8: states that must not occur.
+// Texts of the internal errors, codes 1 to 9: states that must not occur.
 const std::map<std::uint32_t, std::string>& internalErrorMessages();
 
 // Throws std::runtime_error "Internal Error <code>: <text>"; std::out_of_range for an unknown code.

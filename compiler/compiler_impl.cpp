@@ -154,20 +154,20 @@ class CompilerImpl : public ICompiler {
     std::ostringstream out;
     if (skipJavaScriptTransform_) multiImplInfo_ = std::make_unique<frontend::MultiImplInterfaceInfo>(*stdlibSymbols_);
     auto builder = backend::js::ICodeGen::IBuilder::create();
-    builder->setOutput(out);
-    builder->setReservedNames(externalNames_);
-    builder->setUninitializedExternalNames(uninitializedExternalNames_);
-    builder->setSourceMaps(sourceMaps_);
-    if (codeGenOption_) builder->setCompactLayout();
-    builder->setMainProgram(mainFile);
-    builder->setPrograms(programs_);
-    builder->setDependencyGraph(dependencyGraph_);
-    builder->setDceResult(dceState_);
-    builder->setStdlibSymbols(stdlibSymbols_.get());
-    builder->setWrapperMapper(wrapperMapper_.get());
-    builder->setModifiersResolver(modifiersResolver_.get());
-    builder->setErrorReporter(errorReporter_);
-    builder->setMultiImplInterfaceInfo(multiImplInfo_.get());
+    builder->setOutputStream(out)
+        .setUsedNames(externalNames_)
+        .setGlobalNames(uninitializedExternalNames_)
+        .setDebug(sourceMaps_ ? 1 : 0)
+        .setMainProgram(mainFile)
+        .setPrograms(programs_)
+        .setDependencyGraph(dependencyGraph_)
+        .setDeadCodeRecord(dceState_)
+        .setStdlibSymbols(stdlibSymbols_.get())
+        .setWrapperMapper(wrapperMapper_.get())
+        .setModifiersResolver(modifiersResolver_.get())
+        .setDiagnostics(errorReporter_)
+        .setMultiImplInfo(multiImplInfo_.get());
+    if (codeGenOption_) builder->setCompact();
     auto generator = builder->build();
     generator->generate();
     if (hasErrors()) return "";

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,30 +24,32 @@ namespace kelv::backend::js {
 
 using NameSet = std::unordered_set<std::string>;
 
-// Writes the lowered programs as one JavaScript text.
+// Writes the lowered programs as one JavaScript text: a header comment, then one line.
 class ICodeGen {
  public:
   virtual ~ICodeGen() = default;
   virtual void generate() = 0;
+  // Source-map mode only, after generate.
   virtual sourcemap::SourceMap getSourceMap() = 0;
 
+  // Collects what the generator borrows; every setter returns the builder.
   class IBuilder {
    public:
     virtual ~IBuilder() = default;
-    virtual IBuilder& setOutput(std::ostream& out) = 0;
-    virtual IBuilder& setReservedNames(const NameSet& names) = 0;
-    virtual IBuilder& setUninitializedExternalNames(const NameSet& names) = 0;
-    virtual IBuilder& setSourceMaps(bool enabled) = 0;
-    virtual IBuilder& setCompactLayout() = 0;
+    virtual IBuilder& setOutputStream(std::ostream& out) = 0;
+    virtual IBuilder& setUsedNames(NameSet& names) = 0;
+    virtual IBuilder& setGlobalNames(NameSet& names) = 0;
+    virtual IBuilder& setDebug(std::uint8_t debug) = 0;
+    virtual IBuilder& setCompact() = 0;
     virtual IBuilder& setMainProgram(parser::Program* mainProgram) = 0;
     virtual IBuilder& setPrograms(frontend::Programs& programs) = 0;
     virtual IBuilder& setDependencyGraph(frontend::DirectedGraph<symbol_table::Symbol*>& graph) = 0;
-    virtual IBuilder& setDceResult(const frontend::DceResult& state) = 0;
+    virtual IBuilder& setDeadCodeRecord(frontend::DceResult record) = 0;
     virtual IBuilder& setStdlibSymbols(frontend::StdlibSymbols* stdlib) = 0;
     virtual IBuilder& setWrapperMapper(frontend::PrimitiveWrapperMapper* wrappers) = 0;
     virtual IBuilder& setModifiersResolver(frontend::ModifiersResolver* modifiers) = 0;
-    virtual IBuilder& setErrorReporter(common::ErrorReporter& diagnostics) = 0;
-    virtual IBuilder& setMultiImplInterfaceInfo(frontend::MultiImplInterfaceInfo* info) = 0;
+    virtual IBuilder& setDiagnostics(common::ErrorReporter& diagnostics) = 0;
+    virtual IBuilder& setMultiImplInfo(frontend::MultiImplInterfaceInfo* info) = 0;
     virtual std::unique_ptr<ICodeGen> build() = 0;
 
     static std::unique_ptr<IBuilder> create();

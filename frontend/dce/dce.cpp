@@ -1,6 +1,42 @@
 #include "frontend/dce/dce.h"
 
+#include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+
 namespace kelv::frontend {
+
+namespace {
+
+// Until the usage analysis exists, every declaration of the user's programs counts as live
+// and nothing of the library does: the output stays correct for programs that do not
+// reach into the library, only larger than needed.
+class UserDeclarations : public parser::VisitorVisitChildrenByDefault {
+ public:
+  explicit UserDeclarations(DceResult& result) : result_(result) {}
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::VariableDeclarator& node) override { keep(node); }
+  void visit(parser::FunctionDeclaration& node) override { keep(node); }
+  void visit(parser::ConstructorDeclaration& node) override { keep(node); }
+  void visit(parser::ExternalDeclarator& node) override { keep(node); }
+  void visit(parser::ModuleDeclaration& node) override { keep(node); }
+  void visit(parser::ClassDeclaration& node) override {
+    const auto* cls = dynamic_cast<const symbol_table::Struct*>(node.symbol.get());
+    if (cls && cls->hasBaseClass) ++result_.liveClassesWithBase;
+    keep(node);
+  }
+
+ private:
+  template <typename T>
+  void keep(T& node) {
+    result_.liveDeclarations.insert(&node);
+    visitChildren(node);
+  }
+  DceResult& result_;
+};
+
+}  // namespace
 
 std::unique_ptr<Dce> Dce::create(StdlibSymbols& stdlib, ModifiersResolver& modifiers,
                                  std::vector<symbol_table::Symbol*>& staticConstructors,
@@ -12,9 +48,13 @@ Dce::Dce(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol
          common::ErrorReporter& diagnostics)
     : stdlib_(stdlib), modifiers_(modifiers), staticConstructors_(staticConstructors), diagnostics_(diagnostics) {}
 
-void Dce::analyze(parser::Program* mainProgram, Programs&, DceResult& result) {
+void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& result) {
   if (mainProgram == nullptr) return;
   result = DceResult{};
+  UserDeclarations keep(result);
+  for (auto& program : programs) {
+    if (program && !parser::hasNoLocation(*program)) program->accept(keep);
+  }
 }
 
 }  // namespace kelv::frontend

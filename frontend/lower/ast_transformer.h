@@ -26,8 +26,13 @@ class MultiImplInterfaceInfo {
  public:
   explicit MultiImplInterfaceInfo(StdlibSymbols& stdlib) : stdlib_(&stdlib) {}
 
+  // A method of a generic interface that some class implements more than once, or an
+  // override of one: it is named once per type argument list.
+  bool isMultiImplInterfaceMethod(const void* method) const { return methods.count(method) != 0; }
+
   std::unordered_set<const void*> interfaces;
   std::unordered_set<const void*> implementors;
+  std::unordered_set<const void*> methods;
 
  private:
   StdlibSymbols* stdlib_;

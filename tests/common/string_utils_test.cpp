@@ -62,8 +62,8 @@ TEST(InternalError, TextAndUnknownCode) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "Internal Error 8: Cannot perform topological sort on graph with cycles.");
   }
-  EXPECT_EQ(internalErrorMessages().size(), 8u);
-  EXPECT_THROW(throwInternalError(9), std::out_of_range);
+  EXPECT_EQ(internalErrorMessages().size(), 9u);
+  EXPECT_THROW(throwInternalError(10), std::out_of_range);
 }
 
 TEST(ScopeGuard, RunsOnceFromWhereverItEnds) {

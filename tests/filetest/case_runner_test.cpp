@@ -84,9 +84,9 @@ TEST_F(CaseRunner, AFailureShowsTheDiffAndHowToAccept) {
                      "After checking the new results, accept them with: scripts/update-file-tests.sh topic/case\n");
 }
 
-TEST_F(CaseRunner, ExpectedOutputFailsReadablyWhileCodeGenerationWritesNothing) {
+TEST_F(CaseRunner, ExpectedOutputThatIsNotPrintedFailsReadably) {
   write("input.kelv",
-        "external console;\nconsole.log(\"hello\");\n\n"
+        "external console;\n\n"
         "// ---- compile: exit 0 ----\n"
         "//  OK  (0) errors and (0) warnings\n"
         "// ---- run: exit 0 ----\n"

@@ -1,0 +1,242 @@
+// The generator's frame: construction, the layout of the whole output, positions for the
+// source map, precedence contexts, mapping guards and the spacing rule.
+#include "backend/js/code_gen_impl.h"
+#include "common/scope_guard.h"
+#include "frontend/link/native_polyfills.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::backend::js {
+
+namespace {
+constexpr const char* kVersionText = "0.9.2";
+}  // namespace
+
+CodeGenImpl::CodeGenImpl(CodeGenSettings settings)
+    : debug_(settings.debug),
+      compact_(settings.compact),
+      out_(settings.out),
+      sourceMapBuilder_(settings.debug ? std::make_unique<SourceMapBuilder>() : nullptr),
+      deadCode_(std::move(settings.deadCode)),
+      stdlib_(settings.stdlib),
+      wrappers_(settings.wrappers),
+      modifiers_(settings.modifiers),
+      dependencyGraph_(settings.dependencyGraph),
+      mainProgram_(settings.mainProgram),
+      programs_(settings.programs),
+      names_(settings.stdlib, settings.modifiers, settings.multiImplInfo,
+             settings.usedNames ? *settings.usedNames : ownUsedNames_,
+             settings.globalNames ? *settings.globalNames : ownGlobalNames_) {}
+
+sourcemap::SourceMap CodeGenImpl::getSourceMap() {
+  if (!sourceMapBuilder_) return sourcemap::SourceMap("", "", false);
+  sourcemap::SourceMap map = std::move(sourceMapBuilder_->sourceMap);
+  sourceMapBuilder_.reset();
+  return map;
+}
+
+namespace {
+
+// Every identifier text of the programs: names the output may keep as written.
+class KeptNameCollector : public parser::VisitorVisitChildrenByDefault {
+ public:
+  explicit KeptNameCollector(JsNameGenerator& names) : names_(names) {}
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::Identifier& node) override { names_.reserveKeptName(node.name); }
+
+ private:
+  JsNameGenerator& names_;
+};
+
+}  // namespace
+
+void CodeGenImpl::reserveKeptNames() {
+  KeptNameCollector collector(names_);
+  if (programs_) {
+    for (auto& program : *programs_) {
+      if (program) program->accept(collector);
+    }
+  } else if (mainProgram_) {
+    mainProgram_->accept(collector);
+  }
+}
+
+void CodeGenImpl::generate() {
+  reserveKeptNames();
+  if (sourceMapBuilder_) sourceMapBuilder_->setPositionManager(this);
+  write(std::string("// Compiled with Kelvar v.") + kVersionText + "\n\n");
+  line_ = 3;
+  column_ = 0;
+  write("!function(){");
+  if (deadCode_.liveClassesWithBase > 0) {
+    objectCreateName_ = names_.freshName();
+    write("var " + objectCreateName_ + "=(Object.hasOwnProperty('create'))?Object.create:" +
+          "function(p){function f(){}f.prototype=p;return new f();};");
+  }
+  if (deadCode_.dictionaryOperations != 0) write("var " + names_.hasOwnPropertyName() + "={}.hasOwnProperty;");
+  writeGraphDeclarations();
+  write("!function(){");
+  {
+    common::ScopeGuard closeInner([this] { write("}();"); });
+    if (stdlib_ && stdlib_->hasStandardLibrary()) {
+      for (const auto& method : frontend::nativeMethodsWithPolyfills()) {
+        std::shared_ptr<symbol_table::Symbol> polyfill = stdlib_->getPolyfill(method);
+        auto* node = polyfill ? static_cast<parser::Node*>(polyfill->node) : nullptr;
+        if (node && node->nodeKind() == parser::NodeKind::FunctionDeclaration && isLive(node)) {
+          write(names_.functionName(static_cast<parser::FunctionDeclaration&>(*node)) + "();");
+        }
+      }
+    }
+    if (mainProgram_) mainProgram_->accept(*this);
+  }
+  if (!hoistedTemporaries_.empty()) {
+    std::string declaration = "var ";
+    for (std::size_t i = 0; i < hoistedTemporaries_.size(); ++i) {
+      declaration += (i > 0 ? "," : "") + hoistedTemporaries_[i];
+    }
+    write(declaration + ";");
+  }
+  write("}();");
+  if (sourceMapBuilder_) sourceMapBuilder_->finish();
+  if (out_) *out_ << text_;
+}
+
+void CodeGenImpl::writeGraphDeclarations() {
+  if (!dependencyGraph_) return;
+  for (std::uint64_t index : dependencyGraph_->topologicalSort()) {
+    symbol_table::Symbol* symbol = dependencyGraph_->values[index];
+    if (!symbol) continue;
+    switch (symbol->kind) {
+      case symbol_table::ModuleKind:
+        writeModuleObject(*symbol);
+        continue;
+      case symbol_table::InterfaceKind:
+        continue;
+      case symbol_table::ClassKind:
+        writeGraphClass(*symbol);
+        continue;
+      default:
+        break;
+    }
+    auto* node = static_cast<parser::Node*>(symbol->node);
+    if (!node) continue;
+    switch (node->nodeKind()) {
+      case parser::NodeKind::ExternalDeclarator:
+        writeExternal(static_cast<parser::ExternalDeclarator&>(*node));
+        break;
+      case parser::NodeKind::VariableDeclarator:
+        writeVariable(static_cast<parser::VariableDeclarator&>(*node));
+        break;
+      case parser::NodeKind::FunctionDeclaration:
+        writeFunction(static_cast<parser::FunctionDeclaration&>(*node));
+        break;
+      case parser::NodeKind::ConstructorDeclaration:
+        writeStaticConstructor(static_cast<parser::ConstructorDeclaration&>(*node));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// ---- text and positions -------------------------------------------------------------------
+
+void CodeGenImpl::write(const std::string& text) {
+  text_ += text;
+  // Columns count UTF-16 code units, as source columns do: a UTF-8 lead byte starts one
+  // unit, a four-byte sequence (outside the basic plane) makes two.
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      ++line_;
+      column_ = 0;
+    } else if ((c & 0xC0) != 0x80) {
+      column_ += (c >= 0xF0) ? 2 : 1;
+    }
+  }
+}
+
+void CodeGenImpl::write(const char* text) { write(std::string(text)); }
+
+void CodeGenImpl::writeSpace() {
+  if (debug_ && !compact_) write(" ");
+}
+
+bool CodeGenImpl::markWritten(const parser::Node* declaration) {
+  return writtenDeclarations_.insert(declaration).second;
+}
+
+// ---- guards -------------------------------------------------------------------------------
+
+CodeGenImpl::ContextGuard::ContextGuard(CodeGenImpl& generator, std::uint32_t level, bool strict)
+    : generator_(generator), saved_(generator.context_) {
+  generator_.context_ = Precedence{level, strict};
+}
+
+CodeGenImpl::ParenGuard::ParenGuard(CodeGenImpl& generator, bool needed) : generator_(generator), needed_(needed) {
+  if (needed_) generator_.write("(");
+}
+
+CodeGenImpl::ParenGuard::~ParenGuard() {
+  if (needed_) generator_.write(")");
+}
+
+bool CodeGenImpl::needsParentheses(std::uint32_t ownLevel) const {
+  return context_.level > ownLevel || (context_.strict && context_.level == ownLevel);
+}
+
+CodeGenImpl::MappingGuard::MappingGuard(CodeGenImpl& generator, const parser::Node* node,
+                                        const symbol_table::Symbol* name)
+    : generator_(generator), node_(generator.sourceMapBuilder_ ? node : nullptr), name_(name) {
+  if (node_) generator_.sourceMapBuilder_->addStartMapping(*node_, name_);
+}
+
+void CodeGenImpl::MappingGuard::fire() {
+  if (!node_) return;
+  generator_.sourceMapBuilder_->addEndMapping(*node_, name_);
+  node_ = nullptr;
+}
+
+// ---- children -----------------------------------------------------------------------------
+
+void CodeGenImpl::writeStatements(std::vector<std::unique_ptr<parser::Statement>>& statements) {
+  for (auto& statement : statements) writeChild(statement);
+}
+
+void CodeGenImpl::writeChild(std::unique_ptr<parser::Expression>& child, std::uint32_t level, bool strict) {
+  if (!child) return;
+  ContextGuard context(*this, level, strict);
+  visitChildExpression(child);
+}
+
+void CodeGenImpl::writeChild(std::unique_ptr<parser::Statement>& child) {
+  if (child) visitChildStatement(child);
+}
+
+void CodeGenImpl::writeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments, bool parenthesized) {
+  if (parenthesized) write("(");
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) write(",");
+    writeChild(arguments[i], 1, true);
+  }
+  if (parenthesized) write(")");
+}
+
+void CodeGenImpl::writeParameters(std::vector<std::unique_ptr<parser::Parameter>>& parameters, bool parenthesized) {
+  if (parenthesized) write("(");
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (i > 0) write(",");
+    if (parameters[i]) parameters[i]->accept(*this);
+  }
+  if (parenthesized) write(")");
+}
+
+void CodeGenImpl::writeBody(parser::BlockStatement* body) {
+  write("{");
+  if (body) {
+    ContextGuard context(*this, 0, false);
+    writeStatements(body->body);
+  }
+  write("}");
+}
+
+}  // namespace kelv::backend::js

@@ -1,0 +1,328 @@
+// Declarations: functions and constructors as JavaScript functions, classes as constructor
+// functions with prototype assignments, modules as objects, variables and externals.
+#include "backend/js/code_gen_impl.h"
+#include "backend/js/modifier_bits.h"
+#include "common/scope_guard.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/operators.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::backend::js {
+
+namespace ga = frontend::global_annotation;
+using parser::NodeKind;
+
+namespace {
+
+parser::Node* nodeOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
+
+parser::ClassDeclaration* classDeclarationOf(const symbol_table::Symbol& symbol) {
+  parser::Node* node = nodeOf(symbol);
+  return node && node->nodeKind() == NodeKind::ClassDeclaration ? static_cast<parser::ClassDeclaration*>(node)
+                                                                 : nullptr;
+}
+
+parser::FunctionExpression* wrappedFunction(parser::Expression* expression) {
+  if (!expression || expression->nodeKind() != NodeKind::CallExpression || !ga::getExpressionFlagB(*expression)) {
+    return nullptr;
+  }
+  parser::Node* callee = frontend::stripGroupExpressions(static_cast<parser::CallExpression*>(expression)->callee.get());
+  return callee && callee->nodeKind() == NodeKind::FunctionExpression ? static_cast<parser::FunctionExpression*>(callee)
+                                                                       : nullptr;
+}
+
+}  // namespace
+
+void CodeGenImpl::writeWrappedStatements(parser::Expression* expression) {
+  parser::FunctionExpression* function = wrappedFunction(expression);
+  if (function && function->body) writeStatements(function->body->body);
+}
+
+// ---- functions and methods --------------------------------------------------------------------
+
+void CodeGenImpl::writeFunction(parser::FunctionDeclaration& function) {
+  if (!isLive(&function) || !markWritten(&function)) return;
+  const bool classMember = frontend::isClassOrInterfaceMember(&function);
+  if (frontend::isInModuleDeclarationContext(&function) && moduleMemberSeparator_) moduleMemberSeparator_();
+  const std::string name = classMember ? names_.functionName(function) : names_.memberName(function);
+  const symbol_table::Symbol* symbol = function.symbol.get();
+  auto writeName = [&] {
+    MappingGuard nameGuard(*this, function.name.get(), symbol);
+    write(name);
+  };
+  std::unique_ptr<MappingGuard> guard;
+  if (moduleMemberSeparator_) {
+    writeName();
+    write(":");
+    guard = std::make_unique<MappingGuard>(*this, &function);
+    write("function");
+  } else {
+    guard = std::make_unique<MappingGuard>(*this, &function);
+    write("function ");
+    writeName();
+  }
+  writeParameters(function.params, true);
+  writeBody(function.body.get());
+  guard->fire();
+  writeSpace();
+}
+
+void CodeGenImpl::writeMethod(parser::FunctionDeclaration& function, const symbol_table::Symbol& ownerClass) {
+  if (!isLive(&function) || writtenDeclarations_.count(&function) != 0) return;
+  const bool hasNameKind = function.name && ga::getNameKind(*function.name) != 0;
+  if (!hasNameKind) {
+    const bool isVirtual = hasResolvedModifier(modifiers_, function, parser::VirtualModifier);
+    const bool overrides = hasResolvedModifier(modifiers_, function, parser::OverrideModifier);
+    const bool linked = function.symbol && frontend::hasOverrideLinks(*function.symbol);
+    if (!isVirtual || (!overrides && !linked && !frontend::isToStringMethod(function) &&
+                       !frontend::isExceptionGetMessageMethod(function))) {
+      writeFunction(function);
+      return;
+    }
+  }
+  if (parser::ClassDeclaration* cls = classDeclarationOf(ownerClass)) {
+    write(names_.className(*cls) + ".prototype." + names_.memberName(function) + "=" + names_.functionName(function) +
+          ";");
+  }
+  writeFunction(function);
+}
+
+// ---- constructors -------------------------------------------------------------------------------
+
+void CodeGenImpl::writeConstructorFunction(parser::ConstructorDeclaration& constructor) {
+  if (!isLive(&constructor) || !markWritten(&constructor)) return;
+  const std::string name = names_.constructorName(constructor);
+  const bool isStatic = parser::hasStaticModifier(&constructor);
+  if (frontend::isEnclosingClassInModule(&constructor) && moduleMemberSeparator_) moduleMemberSeparator_();
+  auto writeFunctionText = [&] {
+    MappingGuard guard(*this, &constructor);
+    write("function");
+    writeParameters(constructor.params, true);
+    writeBody(constructor.body.get());
+  };
+  if (frontend::isDeclaredInModule(&constructor) && !isStatic) {
+    write(name + "=");
+    writeFunctionText();
+    write(";");
+  } else if (moduleMemberSeparator_) {
+    write(name + ":");
+    writeFunctionText();
+  } else {
+    MappingGuard guard(*this, &constructor);
+    write("function " + name);
+    writeParameters(constructor.params, true);
+    writeBody(constructor.body.get());
+  }
+  writeSpace();
+}
+
+void CodeGenImpl::writeStaticConstructor(parser::ConstructorDeclaration& constructor) {
+  if (writtenDeclarations_.count(&constructor) != 0 || !isLive(&constructor)) return;
+  writeConstructorFunction(constructor);
+  write(names_.constructorName(constructor) + "();");
+}
+
+void CodeGenImpl::writeStaticConstructorOf(parser::ClassDeclaration& declaration) {
+  const auto* cls = dynamic_cast<const symbol_table::MemberedSymbol*>(declaration.symbol.get());
+  std::shared_ptr<symbol_table::Symbol> member = cls ? cls->findMember("<this-static>") : nullptr;
+  parser::Node* node = member ? nodeOf(*member) : nullptr;
+  if (node && node->nodeKind() == NodeKind::ConstructorDeclaration) {
+    writeStaticConstructor(static_cast<parser::ConstructorDeclaration&>(*node));
+  }
+}
+
+void CodeGenImpl::writePrototypeChain(parser::ClassDeclaration& declaration) {
+  const auto* cls = dynamic_cast<const symbol_table::Struct*>(declaration.symbol.get());
+  if (!cls || !cls->hasBaseClass || cls->bases.empty() || !cls->bases.front()) return;
+  parser::ClassDeclaration* base = classDeclarationOf(*cls->bases.front());
+  if (!base) return;
+  write(names_.className(declaration) + ".prototype=" + objectCreateName_ + "(" + names_.className(*base) +
+        ".prototype);");
+}
+
+// ---- classes ------------------------------------------------------------------------------------
+
+void CodeGenImpl::writeClassNameProperty(const symbol_table::Symbol& classSymbol) {
+  write(names_.nameOfDeclaration(classSymbol) + ".prototype." + names_.nameForKind(1) + "=\"" + classSymbol.name +
+        "\";");
+}
+
+void CodeGenImpl::writePrototypeFields(parser::ClassDeclaration& declaration) {
+  if (!declaration.symbol) return;
+  for (auto& member : declaration.body) {
+    parser::Node* statement = member ? frontend::stripStatementModifiers(member.get()) : nullptr;
+    if (!statement || statement->nodeKind() != NodeKind::VariableStatement) continue;
+    if (!hasResolvedModifier(modifiers_, *statement, parser::PrototypeModifier) &&
+        !parser::findModifier(statement, parser::PrototypeModifier)) {
+      continue;
+    }
+    auto& variable = static_cast<parser::VariableStatement&>(*statement);
+    if (!variable.declaration || variable.declaration->declarations.empty()) continue;
+    parser::VariableDeclarator& declarator = *variable.declaration->declarations.front();
+    if (!isLive(&declarator)) continue;
+    write(names_.nameOfDeclaration(*declaration.symbol) + ".prototype." + names_.variableOwnName(declarator) + "=");
+    if (declarator.init) {
+      writeChild(declarator.init, 4, false);
+    } else {
+      write("void 0");
+    }
+    write(";");
+  }
+}
+
+void CodeGenImpl::writeMembersInClassBody(parser::ClassDeclaration& declaration) {
+  const bool saved = classBody_;
+  classBody_ = true;
+  common::ScopeGuard restore([&] { classBody_ = saved; });
+  writeStatements(declaration.body);
+}
+
+void CodeGenImpl::writeGraphClass(const symbol_table::Symbol& classSymbol) {
+  parser::ClassDeclaration* declaration = classDeclarationOf(classSymbol);
+  parser::Node* constructor = deadCode_.usedConstructor(classSymbol);
+  if (!declaration || !constructor || !markWritten(declaration)) return;
+  constructor->accept(*this);
+  writeClassNameProperty(classSymbol);
+  writeMembersInClassBody(*declaration);
+}
+
+void CodeGenImpl::visit(parser::ClassDeclaration& node) {
+  if (classBody_) return;
+  const bool live = isLive(&node) && node.symbol;
+  parser::Node* constructor = live ? deadCode_.usedConstructor(*node.symbol) : nullptr;
+  if (live) {
+    if (!markWritten(&node)) return;
+    if (constructor) constructor->accept(*this);
+    if (!moduleMemberSeparator_) {
+      writeClassNameProperty(*node.symbol);
+      writePrototypeFields(node);
+      writeStatements(node.body);
+      writeMembersInClassBody(node);
+    }
+  } else if (frontend::isTopLevelCode(&node)) {
+    writeStatements(node.body);
+  }
+  if ((live && constructor && !moduleMemberSeparator_) || (!live && frontend::isTopLevelCode(&node))) {
+    writeStaticConstructorOf(node);
+  }
+}
+
+void CodeGenImpl::visit(parser::ConstructorDeclaration& node) {
+  if (classBody_) return;
+  if (!isLive(&node) || writtenDeclarations_.count(&node) != 0) return;
+  if (hasResolvedModifier(modifiers_, node, parser::StaticModifier) || parser::hasStaticModifier(&node)) return;
+  writeConstructorFunction(node);
+  auto [cls, symbol] = parser::findEnclosingClass(&node);
+  if (cls) writePrototypeChain(*cls);
+}
+
+void CodeGenImpl::visit(parser::FunctionDeclaration& node) {
+  if (!node.body) return;
+  if (modifiers_ && frontend::isStaticMemberInModule(&node, *modifiers_)) return;
+  if (frontend::isNonStaticMethod(&node)) {
+    if (!classBody_) return;
+    const auto* owner = ga::findOwnerClass(node);
+    if (owner && *owner) writeMethod(node, **owner);
+    return;
+  }
+  writeFunction(node);
+}
+
+void CodeGenImpl::visit(parser::FunctionDeclarationLink& node) {
+  if (!classBody_ || !node.declaration) return;
+  auto [cls, symbol] = parser::findEnclosingClass(&node);
+  if (cls && cls->symbol) writeMethod(*node.declaration, *cls->symbol);
+}
+
+// ---- modules, variables, externals ------------------------------------------------------------
+
+void CodeGenImpl::writeModuleObject(const symbol_table::Symbol& moduleSymbol) {
+  parser::Node* node = nodeOf(moduleSymbol);
+  if (!node || node->nodeKind() != NodeKind::ModuleDeclaration) return;
+  auto& module = static_cast<parser::ModuleDeclaration&>(*node);
+  if (!deadCode_.isModuleUsed(module) || !markWritten(&module)) return;
+  MappingGuard guard(*this, &module);
+  if (!parser::isQualifiedName(moduleSymbol.name)) {
+    MappingGuard nameGuard(*this, module.name.get());
+    write("var " + names_.moduleOwnName(module) + ";");
+  }
+  write(names_.moduleName(module) + "={");
+  bool first = true;
+  std::function<void()> saved = std::move(moduleMemberSeparator_);
+  moduleMemberSeparator_ = [this, &first] {
+    if (!first) write(",");
+    first = false;
+  };
+  common::ScopeGuard restore([&] { moduleMemberSeparator_ = std::move(saved); });
+  const auto* membered = dynamic_cast<const symbol_table::MemberedSymbol*>(&moduleSymbol);
+  if (membered && membered->memberScope && membered->memberScope->symbols) {
+    for (const auto& [name, member] : membered->memberScope->symbols->entries()) {
+      if (!member) continue;
+      if (member->kind == symbol_table::OverloadedKind) {
+        for (const auto& overload : symbol_table::getOverloadSet(*member)) {
+          if (parser::Node* declaration = nodeOf(*overload)) declaration->accept(*this);
+        }
+        continue;
+      }
+      if (modifiers_ && frontend::isStaticMemberSymbolInModule(*member, *modifiers_)) continue;
+      if (parser::Node* declaration = nodeOf(*member)) declaration->accept(*this);
+    }
+  }
+  write("};");
+  guard.fire();
+  writeSpace();
+}
+
+void CodeGenImpl::writeVariable(parser::VariableDeclarator& declarator) {
+  if (!isLive(&declarator) || writtenDeclarations_.count(&declarator) != 0) return;
+  writeWrappedStatements(declarator.init.get());
+  if (declarator.symbol && modifiers_ && frontend::isStaticMethodOrFieldSymbol(*declarator.symbol, *modifiers_)) {
+    write("var ");
+  }
+  {
+    MappingGuard guard(*this, &declarator);
+    {
+      MappingGuard nameGuard(*this, declarator.name.get(), declarator.symbol.get());
+      write(names_.variableName(declarator));
+    }
+    if (declarator.init) {
+      write("=");
+      writeChild(declarator.init, 4, false);
+    }
+    write(";");
+  }
+  writeSpace();
+  markWritten(&declarator);
+}
+
+void CodeGenImpl::writeExternal(parser::ExternalDeclarator& declarator) {
+  if (!isLive(&declarator) || !declarator.init) return;
+  writeWrappedStatements(declarator.init.get());
+  {
+    MappingGuard guard(*this, &declarator);
+    if (!declarator.symbol || !parser::isQualifiedName(declarator.symbol->name)) write("var ");
+    {
+      MappingGuard nameGuard(*this, declarator.name.get(), declarator.symbol.get());
+      write(names_.externalName(declarator));
+    }
+    write("=");
+    visitChildExpression(declarator.init);
+    write(";");
+  }
+  writeSpace();
+}
+
+// ---- parameters ---------------------------------------------------------------------------------
+
+void CodeGenImpl::visit(parser::FormalParameter& node) {
+  MappingGuard guard(*this, node.name.get(), node.symbol.get());
+  write(names_.parameterName(node));
+}
+
+void CodeGenImpl::visit(parser::ParameterModifier& node) {
+  if (node.modified) node.modified->accept(*this);
+}
+
+}  // namespace kelv::backend::js

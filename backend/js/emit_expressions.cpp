@@ -1,0 +1,573 @@
+// Expressions: parentheses come from operator precedence alone, never from the source.
+#include "backend/js/code_gen_impl.h"
+#include "backend/js/modifier_bits.h"
+#include "common/internal_error.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/operators.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+#include "utf8.h"
+
+namespace kelv::backend::js {
+
+namespace ga = frontend::global_annotation;
+using parser::NodeKind;
+
+namespace {
+
+constexpr std::uint32_t kInstanceof = 20;
+constexpr std::uint32_t kIn = 21;
+constexpr std::uint32_t kNullish = 19;
+constexpr std::uint32_t kOptionalAssign = 12;
+constexpr std::uint32_t kTypeof = 5;
+
+std::uint32_t binaryPrecedence(std::uint32_t op) {
+  if (op >= 2 && op <= 4) return 15;
+  if (op <= 1) return 14;
+  if (op >= 8 && op <= 10) return 13;
+  if ((op >= 15 && op <= 18) || op == kInstanceof || op == kIn) return 12;
+  if (op >= 11 && op <= 14) return 11;
+  if (op == 5) return 10;
+  if (op == 7) return 9;
+  if (op == 6) return 8;
+  return 5;  // ??
+}
+
+// The object of a non-computed member access, looking through transparent directive calls.
+bool isDotObject(const parser::Node& node, bool afterDot) {
+  if (afterDot) return false;
+  const parser::Node* child = &node;
+  const parser::Node* parent = node.parent;
+  while (parent && parent->nodeKind() == NodeKind::CallExpression && ga::getExpressionFlagA(*parent)) {
+    child = parent;
+    parent = parent->parent;
+  }
+  if (!parent || parent->nodeKind() != NodeKind::MemberExpression) return false;
+  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
+  return !member.computed && member.object.get() == child;
+}
+
+// Function and object literals decide by their parent: JavaScript would read them as a
+// declaration or a block at the start of a statement.
+bool literalNeedsParentheses(const parser::Node& node) {
+  const parser::Node* parent = node.parent;
+  if (node.nodeKind() == NodeKind::FunctionExpression && parent && parent->nodeKind() == NodeKind::CallExpression) {
+    const auto& call = static_cast<const parser::CallExpression&>(*parent);
+    if (call.callee.get() != &node) return false;
+    parent = parent->parent;
+  }
+  if (!parent) return true;
+  switch (parent->nodeKind()) {
+    case NodeKind::VariableDeclarator:
+    case NodeKind::Property:
+    case NodeKind::UnaryExpression:
+    case NodeKind::AssignmentExpression:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isSuperObject(const parser::Node* object) {
+  if (!object) return false;
+  if (object->nodeKind() == NodeKind::SuperExpression) return true;
+  if (object->nodeKind() != NodeKind::MemberExpression) return false;
+  const auto& member = static_cast<const parser::MemberExpression&>(*object);
+  if (member.computed || !member.property || member.property->nodeKind() != NodeKind::Identifier) return false;
+  const std::string& name = static_cast<const parser::Identifier&>(*member.property).name;
+  return name == "super";
+}
+
+// Conservative: anything that may call, assign or allocate counts.
+class SideEffectFinder : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  bool found = false;
+  void visit(parser::CallExpression&) override { found = true; }
+  void visit(parser::NewExpression&) override { found = true; }
+  void visit(parser::AssignmentExpression&) override { found = true; }
+  void visit(parser::UpdateExpression&) override { found = true; }
+  void visit(parser::UnaryExpression& node) override {
+    if (node.op == 4) found = true;  // delete
+    visitChildren(node);
+  }
+  void visit(parser::FunctionExpression&) override {}  // creating a closure changes nothing
+};
+
+bool hasSideEffects(parser::Node& node) {
+  SideEffectFinder finder;
+  node.accept(finder);
+  return finder.found;
+}
+
+// A target whose evaluation has no effect and always names the same place.
+bool isStableTarget(const parser::Node* node) {
+  if (!node) return true;
+  switch (node->nodeKind()) {
+    case NodeKind::Identifier:
+    case NodeKind::ThisExpression:
+    case NodeKind::SuperExpression:
+    case NodeKind::StringLiteral:
+    case NodeKind::NumericLiteral:
+      return true;
+    case NodeKind::GroupExpression:
+      return isStableTarget(static_cast<const parser::GroupExpression*>(node)->expression.get());
+    case NodeKind::MemberExpression: {
+      const auto& member = static_cast<const parser::MemberExpression&>(*node);
+      return isStableTarget(member.object.get()) && (!member.computed || isStableTarget(member.property.get()));
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ---- literals -------------------------------------------------------------------------------
+
+void CodeGenImpl::visit(parser::BooleanLiteral& node) {
+  MappingGuard guard(*this, &node);
+  write(node.value ? "true" : "false");
+}
+
+void CodeGenImpl::visit(parser::NullLiteral& node) {
+  MappingGuard guard(*this, &node);
+  write("null");
+}
+
+void CodeGenImpl::visit(parser::UndefinedLiteral& node) {
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, context_.level >= 18 || (context_.strict && context_.level >= 17));
+  write("void 0");
+}
+
+void CodeGenImpl::visit(parser::NumericLiteral& node) {
+  MappingGuard guard(*this, &node);
+  if (node.value == "0.0") node.value = "0";
+  write(node.value);
+  // Only a plain decimal integer would swallow the dot of a member access.
+  const bool plainDigits = !node.value.empty() && node.value.find_first_not_of("0123456789") == std::string::npos;
+  if (plainDigits && isDotObject(node, afterDot_)) write(".");
+}
+
+void CodeGenImpl::visit(parser::CharLiteral& node) {
+  MappingGuard guard(*this, &node);
+  std::uint32_t codePoint = 0;
+  if (!node.value.empty() && utf8::is_valid(node.value.begin(), node.value.end())) {
+    codePoint = utf8::peek_next(node.value.begin(), node.value.end());
+  }
+  write(std::to_string(codePoint));
+  if (isDotObject(node, afterDot_)) write(".");
+}
+
+void CodeGenImpl::visit(parser::StringLiteral& node) {
+  MappingGuard guard(*this, &node);
+  write(node.raw);
+}
+
+void CodeGenImpl::visit(parser::RegExpLiteral& node) {
+  MappingGuard guard(*this, &node);
+  write("/" + node.pattern + "/" + node.flags);
+}
+
+void CodeGenImpl::visit(parser::RawExpression& node) {
+  ParenGuard parens(*this, context_.level >= 1 || context_.strict);
+  write(node.code);
+}
+
+void CodeGenImpl::visit(parser::ThisExpression& node) {
+  MappingGuard guard(*this, &node);
+  write("this");
+}
+
+void CodeGenImpl::visit(parser::SuperExpression& node) {
+  MappingGuard guard(*this, &node);
+  write("this");
+}
+
+// ---- compound literals ------------------------------------------------------------------------
+
+void CodeGenImpl::visit(parser::ArrayExpression& node) {
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, needsParentheses(21));
+  write("[");
+  for (std::size_t i = 0; i < node.elements.size(); ++i) {
+    if (i > 0) write(",");
+    writeChild(node.elements[i], 1, true);  // a comma expression as an element keeps its parentheses
+  }
+  write("]");
+}
+
+void CodeGenImpl::visit(parser::ObjectExpression& node) {
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, literalNeedsParentheses(node));
+  write("{");
+  for (std::size_t i = 0; i < node.properties.size(); ++i) {
+    if (i > 0) write(",");
+    if (node.properties[i]) visit(*node.properties[i]);
+  }
+  write("}");
+}
+
+void CodeGenImpl::visit(parser::Property& node) {
+  MappingGuard guard(*this, &node);
+  writeChild(node.key, 4, false);
+  write(":");
+  writeChild(node.value, 4, false);
+}
+
+void CodeGenImpl::visit(parser::FunctionExpression& node) {
+  MappingGuard guard(*this, &node, node.symbol.get());
+  ParenGuard parens(*this, literalNeedsParentheses(node));
+  write("function");
+  if (node.name) {
+    write(" ");
+    visit(*node.name);
+  }
+  writeParameters(node.params, true);
+  writeBody(node.body.get());
+}
+
+// ---- transparent nodes --------------------------------------------------------------------------
+
+void CodeGenImpl::visit(parser::CastExpression& node) { visitChildExpression(node.expression); }
+void CodeGenImpl::visit(parser::GenericInstantiation& node) { visitChildExpression(node.base); }
+void CodeGenImpl::visit(parser::GroupExpression& node) { visitChildExpression(node.expression); }
+void CodeGenImpl::visit(parser::ExpressionModifier& node) { visitChildExpression(node.modified); }
+
+// ---- operators ----------------------------------------------------------------------------------
+
+void CodeGenImpl::visit(parser::SequenceExpression& node) {
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, needsParentheses(1));
+  for (std::size_t i = 0; i < node.expressions.size(); ++i) {
+    if (i > 0) write(",");
+    writeChild(node.expressions[i], 1, true);
+  }
+}
+
+void CodeGenImpl::visit(parser::AssignmentExpression& node) {
+  // An assignment to a removed variable keeps its value's effects: only the value stays.
+  if (auto symbol = node.left ? ga::getSymbol(*frontend::stripGroupExpressions(node.left.get())) : nullptr) {
+    auto* declaration = static_cast<parser::Node*>(symbol->node);
+    if (declaration && declaration->nodeKind() == NodeKind::VariableDeclarator && !isLive(declaration)) {
+      // As a statement of its own, a value without effects leaves nothing to write.
+      const bool statement = node.parent && node.parent->nodeKind() == NodeKind::ExpressionStatement;
+      if (node.right && (!statement || hasSideEffects(*node.right))) visitChildExpression(node.right);
+      return;
+    }
+  }
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, needsParentheses(4));
+  if (node.op != kOptionalAssign) {
+    writeChild(node.left, 4, false);
+    write(parser::assignmentOperatorText(node.op));
+    writeChild(node.right, 4, false);
+    return;
+  }
+  if (isStableTarget(node.left.get())) {
+    // x=x!=null?x:(y)
+    writeChild(node.left, 4, false);
+    write("=");
+    writeChild(node.left, 4, false);
+    write("!=null?");
+    writeChild(node.left, 4, false);
+    write(":(");
+    writeChild(node.right, 4, false);
+    write(")");
+    return;
+  }
+  // The target is evaluated once: its object (and key) go into temporaries first.
+  parser::Node* target = frontend::stripGroupExpressions(node.left.get());
+  if (!target || target->nodeKind() != NodeKind::MemberExpression) {
+    writeChild(node.left, 4, false);
+    write("=");
+    writeChild(node.left, 4, false);
+    write("!=null?");
+    writeChild(node.left, 4, false);
+    write(":(");
+    writeChild(node.right, 4, false);
+    write(")");
+    return;
+  }
+  auto& member = static_cast<parser::MemberExpression&>(*target);
+  const std::string object = names_.freshName();
+  hoistedTemporaries_.push_back(object);
+  std::string key;
+  write("(" + object + "=");
+  writeChild(member.object, 4, false);
+  write(",");
+  if (member.computed) {
+    key = names_.freshName();
+    hoistedTemporaries_.push_back(key);
+    write(key + "=");
+    writeChild(member.property, 4, false);
+    write(",");
+  }
+  const auto writePlace = [&] {
+    if (member.computed) {
+      write(object + "[" + key + "]");
+      return;
+    }
+    write(object + ".");
+    const bool saved = afterDot_;
+    afterDot_ = true;
+    if (member.property) member.property->accept(*this);
+    afterDot_ = saved;
+  };
+  writePlace();
+  write("!=null?");
+  writePlace();
+  write(":(");
+  writePlace();
+  write("=");
+  writeChild(node.right, 4, false);
+  write("))");
+}
+
+void CodeGenImpl::visit(parser::BinaryExpression& node) {
+  MappingGuard guard(*this, &node);
+  if (node.op == kInstanceof && node.right) {
+    auto symbol = ga::getSymbol(*node.right);
+    if (symbol && symbol->kind == symbol_table::InterfaceKind) common::throwInternalError(9);
+  }
+  const std::uint32_t own = binaryPrecedence(node.op);
+  if (node.op == kIn && node.right && wrappers_) {
+    const frontend::KelvType& type = ga::getTypeOrNone(*node.right);
+    if (!type.isExternalLike() && wrappers_->isDictionaryLike(type)) {
+      ParenGuard parens(*this, needsParentheses(own));
+      write(names_.hasOwnPropertyName() + ".call(");
+      writeChild(node.right, 1, false);
+      write(",");
+      writeChild(node.left, 1, false);
+      write(")");
+      return;
+    }
+  }
+  ParenGuard parens(*this, needsParentheses(own));
+  // JavaScript refuses ?? next to an unparenthesized && or ||.
+  const auto isLogical = [](const std::unique_ptr<parser::Expression>& e) {
+    return e && frontend::stripGroupExpressions(e.get())->nodeKind() == NodeKind::LogicalExpression;
+  };
+  const bool nullish = node.op == kNullish;
+  writeChild(node.left, nullish && isLogical(node.left) ? 21 : own, false);
+  if (node.op == kInstanceof || node.op == kIn) {
+    write(" " + parser::binaryOperatorText(node.op) + " ");
+  } else {
+    write(parser::binaryOperatorText(node.op));
+  }
+  writeChild(node.right, nullish && isLogical(node.right) ? 21 : own, true);
+}
+
+void CodeGenImpl::visit(parser::LogicalExpression& node) {
+  MappingGuard guard(*this, &node);
+  const std::uint32_t own = node.op == 1 ? 6 : 7;
+  ParenGuard parens(*this, needsParentheses(own));
+  const auto isNullish = [](const std::unique_ptr<parser::Expression>& e) {
+    parser::Node* inner = e ? frontend::stripGroupExpressions(e.get()) : nullptr;
+    return inner && inner->nodeKind() == NodeKind::BinaryExpression &&
+           static_cast<parser::BinaryExpression*>(inner)->op == kNullish;
+  };
+  writeChild(node.left, isNullish(node.left) ? 21 : own, false);
+  write(parser::logicalOperatorText(node.op));
+  writeChild(node.right, isNullish(node.right) ? 21 : own, true);
+}
+
+void CodeGenImpl::visit(parser::ConditionalExpression& node) {
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, context_.level >= 5);
+  writeChild(node.test, 5, false);
+  write("?");
+  writeChild(node.consequent, 5, false);
+  write(":");
+  writeChild(node.alternate, 5, false);
+}
+
+void CodeGenImpl::visit(parser::UnaryExpression& node) {
+  MappingGuard guard(*this, &node);
+  if (node.op == kTypeof) {
+    const frontend::KelvType& type = node.argument ? ga::getTypeOrNone(*node.argument) : frontend::KelvType::noneType();
+    if (!type.isExternalOrReturnsExternal()) {
+      // The value is internal; an operand with effects still runs.
+      if (node.argument && hasSideEffects(*node.argument)) {
+        write("(");
+        writeChild(node.argument, 1, true);
+        write(",\"internal\")");
+      } else {
+        write("\"internal\"");
+      }
+      return;
+    }
+  }
+  if (node.op > kTypeof + 1) return;
+  ParenGuard parens(*this, needsParentheses(17));
+  const std::string& text = parser::unaryOperatorText(node.op);
+  if (node.op <= 1) {
+    write(" " + text);
+  } else if (node.op <= 3) {
+    write(text);
+  } else {
+    write(text + " ");
+  }
+  writeChild(node.argument, 17, false);
+}
+
+void CodeGenImpl::visit(parser::UpdateExpression& node) {
+  MappingGuard guard(*this, &node);
+  const std::uint32_t own = node.prefix ? 17 : 18;
+  ParenGuard parens(*this, needsParentheses(own));
+  const std::string& text = parser::updateOperatorText(node.op);
+  if (node.prefix) {
+    write(" " + text);
+    writeChild(node.argument, own, false);
+  } else {
+    writeChild(node.argument, own, false);
+    write(text + " ");
+  }
+}
+
+// ---- member access, calls, new ------------------------------------------------------------------
+
+void CodeGenImpl::visit(parser::MemberExpression& node) {
+  std::shared_ptr<symbol_table::Symbol> symbol = ga::getSymbol(node);
+  parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+  const auto writeDotted = [&] {
+    MappingGuard guard(*this, &node);
+    ParenGuard parens(*this, needsParentheses(20));
+    writeChild(node.object, 20, false);
+    write(".");
+    const bool saved = afterDot_;
+    afterDot_ = true;
+    if (node.property) node.property->accept(*this);
+    afterDot_ = saved;
+  };
+  if (declaration && declaration->nodeKind() == NodeKind::ExternalDeclarator && frontend::isDottedName(&node)) {
+    const std::string& propertyName =
+        node.property && node.property->nodeKind() == NodeKind::Identifier
+            ? static_cast<parser::Identifier&>(*node.property).name
+            : declarationText(*declaration);
+    if (frontend::fqnLastPart(symbol->name) == propertyName) {
+      MappingGuard guard(*this, &node);
+      write(names_.nameOfDeclaration(*symbol));
+      return;
+    }
+    writeDotted();
+    return;
+  }
+  if (declaration && declaration->nodeKind() == NodeKind::Enumerator) {
+    auto& enumerator = static_cast<parser::Enumerator&>(*declaration);
+    writeChild(enumerator.init, 4, false);
+    return;
+  }
+  if (node.computed) {
+    MappingGuard guard(*this, &node);
+    ParenGuard parens(*this, needsParentheses(20));
+    writeChild(node.object, 20, false);
+    write("[");
+    writeChild(node.property, 1, false);
+    write("]");
+    return;
+  }
+  if (node.property && node.property->nodeKind() == NodeKind::Identifier &&
+      static_cast<parser::Identifier&>(*node.property).name == "super") {
+    MappingGuard guard(*this, &node);
+    write("this");
+    return;
+  }
+  if (symbol && modifiers_ && frontend::isStaticMethodOrFieldSymbol(*symbol, *modifiers_)) {
+    MappingGuard guard(*this, &node);
+    write(names_.nameOfDeclaration(*symbol, node.object ? ga::getTypeOrNone(*node.object) : frontend::KelvType::noneType()));
+    return;
+  }
+  writeDotted();
+}
+
+void CodeGenImpl::visit(parser::CallExpression& node) {
+  if (ga::getExpressionFlagA(node)) {
+    if (!node.arguments.empty()) visitChildExpression(node.arguments.back());
+    return;
+  }
+  if (ga::getExpressionFlagB(node)) {
+    parser::Node* callee = frontend::stripGroupExpressions(node.callee.get());
+    if (callee && callee->nodeKind() == NodeKind::FunctionExpression) {
+      auto& function = static_cast<parser::FunctionExpression&>(*callee);
+      if (function.body && !function.body->body.empty()) {
+        parser::Node* last = frontend::stripStatementModifiers(function.body->body.back().get());
+        if (last && last->nodeKind() == NodeKind::ReturnStatement) {
+          visitChildExpression(static_cast<parser::ReturnStatement*>(last)->argument);
+        }
+      }
+    }
+    return;
+  }
+  MappingGuard guard(*this, &node);
+  parser::Node* callee = node.callee.get();
+  if (callee && (callee->nodeKind() == NodeKind::ThisExpression || callee->nodeKind() == NodeKind::SuperExpression)) {
+    for (auto& argument : node.arguments) writeWrappedStatements(argument.get());
+    auto symbol = ga::getSymbol(*callee);
+    auto* constructor = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+    ParenGuard parens(*this, needsParentheses(20));
+    if (constructor && constructor->nodeKind() == NodeKind::ConstructorDeclaration) {
+      write(names_.constructorName(static_cast<parser::ConstructorDeclaration&>(*constructor)));
+    }
+    write(".call(this");
+    if (!node.arguments.empty()) {
+      write(",");
+      writeArguments(node.arguments, false);
+    }
+    write(")");
+    return;
+  }
+  parser::Node* target = callee;
+  if (target && target->nodeKind() == NodeKind::GenericInstantiation) {
+    target = static_cast<parser::GenericInstantiation*>(target)->base.get();
+  }
+  std::shared_ptr<symbol_table::Symbol> method = target ? ga::getSymbol(*target) : nullptr;
+  auto* methodNode = method ? static_cast<parser::Node*>(method->node) : nullptr;
+  if (methodNode && methodNode->nodeKind() == NodeKind::FunctionDeclaration &&
+      frontend::isNonStaticMethodSymbol(*method)) {
+    auto* member = target->nodeKind() == NodeKind::MemberExpression ? static_cast<parser::MemberExpression*>(target)
+                                                                     : nullptr;
+    const bool throughSuper = member && isSuperObject(member->object.get());
+    if (!frontend::hasOverrideLinks(*method) || throughSuper) {
+      auto& function = static_cast<parser::FunctionDeclaration&>(*methodNode);
+      ParenGuard parens(*this, needsParentheses(20));
+      {
+        MappingGuard nameGuard(*this, function.name.get(), method.get());
+        const frontend::KelvType& objectType =
+            member && member->object ? ga::getTypeOrNone(*member->object) : frontend::KelvType::noneType();
+        write(names_.functionName(function, objectType));
+      }
+      write(".call(");
+      if (member) {
+        writeChild(member->object, 1, false);
+      } else {
+        write("this");
+      }
+      if (!node.arguments.empty()) {
+        write(",");
+        writeArguments(node.arguments, false);
+      }
+      write(")");
+      return;
+    }
+  }
+  ParenGuard parens(*this, needsParentheses(20));
+  writeChild(node.callee, 20, false);
+  writeArguments(node.arguments, true);
+}
+
+void CodeGenImpl::visit(parser::NewExpression& node) {
+  MappingGuard guard(*this, &node);
+  ParenGuard parens(*this, context_.level >= 21 || (context_.strict && context_.level >= 20));
+  write("new ");
+  // A call as the constructor would otherwise take the argument list of `new` as its own.
+  const bool calleeIsCall = node.callee && frontend::stripGroupExpressions(node.callee.get())->nodeKind() ==
+                                               NodeKind::CallExpression;
+  writeChild(node.callee, calleeIsCall ? 21 : 20, false);
+  writeArguments(node.arguments, true);
+}
+
+}  // namespace kelv::backend::js

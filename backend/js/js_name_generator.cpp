@@ -1,0 +1,407 @@
+#include "backend/js/js_name_generator.h"
+
+#include "backend/js/modifier_bits.h"
+
+#include "common/hashing.h"
+#include "frontend/lower/ast_transformer.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/mangler.h"
+#include "parser/ast/operators.h"
+#include "parser/ast/parser_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/text_helpers.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::backend::js {
+
+namespace ga = frontend::global_annotation;
+using parser::NodeKind;
+
+namespace {
+
+const std::string kNoText;
+
+const parser::Identifier* nameIdentifierOf(const parser::Node& node) {
+  switch (node.nodeKind()) {
+    case NodeKind::ClassDeclaration:
+      return static_cast<const parser::ClassDeclaration&>(node).name.get();
+    case NodeKind::InterfaceDeclaration:
+      return static_cast<const parser::InterfaceDeclaration&>(node).name.get();
+    case NodeKind::FunctionDeclaration:
+      return static_cast<const parser::FunctionDeclaration&>(node).name.get();
+    case NodeKind::FunctionExpression:
+      return static_cast<const parser::FunctionExpression&>(node).name.get();
+    case NodeKind::ModuleDeclaration:
+      return static_cast<const parser::ModuleDeclaration&>(node).name.get();
+    case NodeKind::VariableDeclarator:
+      return static_cast<const parser::VariableDeclarator&>(node).name.get();
+    case NodeKind::ExternalDeclarator:
+      return static_cast<const parser::ExternalDeclarator&>(node).name.get();
+    case NodeKind::FormalParameter:
+      return static_cast<const parser::FormalParameter&>(node).name.get();
+    case NodeKind::EnumDeclaration:
+      return static_cast<const parser::EnumDeclaration&>(node).name.get();
+    case NodeKind::Enumerator:
+      return static_cast<const parser::Enumerator&>(node).name.get();
+    default:
+      return nullptr;
+  }
+}
+
+bool isFunctionLike(const parser::Node& node) {
+  const NodeKind kind = node.nodeKind();
+  return kind == NodeKind::ConstructorDeclaration || kind == NodeKind::FunctionDeclaration ||
+         kind == NodeKind::FunctionExpression;
+}
+
+parser::Node* declarationOf(const symbol_table::Symbol& symbol) {
+  return symbol.node ? static_cast<parser::Node*>(symbol.node) : nullptr;
+}
+
+}  // namespace
+
+const std::string& declarationText(const parser::Node& declaration) {
+  const parser::Identifier* name = nameIdentifierOf(declaration);
+  if (!name) return kNoText;
+  const std::string& text = name->name;
+  return text;
+}
+
+bool isInternalText(const std::string& text) { return text.empty() || text[0] == '<'; }
+
+parser::Node* ownerOf(const parser::Node& node) {
+  parser::Node* owner = node.parent;
+  while (owner && owner->nodeKind() == NodeKind::StatementModifier) owner = owner->parent;
+  return owner;
+}
+
+std::size_t JsNameGenerator::TypedKeyHash::operator()(const TypedKey& key) const {
+  std::uint64_t seed = 31;
+  common::hashCombine(seed, std::hash<const void*>()(key.function));
+  common::hashCombine(seed, key.type.hash());
+  return static_cast<std::size_t>(seed);
+}
+
+JsNameGenerator::JsNameGenerator(frontend::StdlibSymbols* stdlib, const frontend::ModifiersResolver* modifiers,
+                                 const frontend::MultiImplInterfaceInfo* multiImpl, NameSet& usedNames,
+                                 NameSet& globalNames)
+    : stdlib_(stdlib), modifiers_(modifiers), multiImpl_(multiImpl), usedNames_(usedNames), globalNames_(globalNames) {
+  for (const auto& name : parser::reservedIdentifiers()) usedNames_.insert(name);
+}
+
+bool JsNameGenerator::hasModifier(parser::Node& declaration, std::uint32_t modifier) const {
+  return hasResolvedModifier(modifiers_, declaration, modifier);
+}
+
+// ---- fresh and unique names ---------------------------------------------------------------
+
+std::string JsNameGenerator::freshName() {
+  std::string name;
+  do {
+    name = frontend::makeShortName(counter_);
+  } while (usedNames_.count(name) != 0 || keptNames_.count(name) != 0);
+  usedNames_.insert(name);
+  globalNames_.insert(name);
+  return name;
+}
+
+std::string JsNameGenerator::uniqueName(const parser::Node& node, const std::string& base) {
+  auto it = uniqueNameCache_.find(&node);
+  if (it != uniqueNameCache_.end()) return it->second;
+  std::string name = base;
+  while (globalNames_.count(name) != 0) name = "$" + name;
+  uniqueNameCache_.emplace(&node, name);
+  globalNames_.insert(name);
+  usedNames_.insert(name);
+  return name;
+}
+
+std::string JsNameGenerator::dollarSuffixName(const std::string& base, parser::Node& declaration) {
+  std::string name = base;
+  while (usedNames_.count(name) != 0) name += "$";
+  if (frontend::isTopLevelCode(&declaration)) globalNames_.insert(name);
+  usedNames_.insert(name);
+  return name;
+}
+
+std::string JsNameGenerator::nameForKind(std::uint32_t kind) {
+  auto it = kindNames_.find(kind);
+  if (it != kindNames_.end()) return it->second;
+  return kindNames_.emplace(kind, freshName()).first->second;
+}
+
+std::string JsNameGenerator::hasOwnPropertyName() {
+  if (hasOwnPropertyVariable_.empty()) hasOwnPropertyVariable_ = freshName();
+  return hasOwnPropertyVariable_;
+}
+
+// ---- classes, modules, externals, constructors ----------------------------------------------
+
+std::string JsNameGenerator::classOwnName(parser::ClassDeclaration& declaration) {
+  auto it = nameCache_.find(&declaration);
+  if (it != nameCache_.end()) return it->second;
+  const std::string& text = declarationText(declaration);
+  std::string name;
+  if (isInternalText(text)) {
+    name = freshName();
+  } else if (frontend::isTopLevelCode(&declaration)) {
+    name = uniqueName(declaration, text);
+  } else {
+    name = text;
+  }
+  return nameCache_.emplace(&declaration, name).first->second;
+}
+
+std::string JsNameGenerator::className(parser::ClassDeclaration& declaration) {
+  const std::string own = classOwnName(declaration);
+  if (isInternalText(declarationText(declaration))) return own;
+  parser::Node* owner = ownerOf(declaration);
+  if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
+    return className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + own;
+  }
+  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
+    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + own;
+  }
+  return own;
+}
+
+std::string JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
+  auto it = nameCache_.find(&module);
+  if (it != nameCache_.end()) return it->second;
+  const std::string& text = declarationText(module);
+  const bool dotted = module.symbol && parser::isQualifiedName(module.symbol->name);
+  std::string name = !dotted && globalNames_.count(text) != 0 ? freshName() : text;
+  return nameCache_.emplace(&module, name).first->second;
+}
+
+std::string JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
+  parser::Node* owner = ownerOf(module);
+  std::string prefix;
+  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
+    prefix = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
+  }
+  return prefix + moduleOwnName(module);
+}
+
+std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
+  const std::string& text = declarationText(declarator);
+  if (!declarator.init) return text;
+  auto it = nameCache_.find(&declarator);
+  if (it == nameCache_.end()) {
+    std::string own = frontend::isParentTopLevelCode(&declarator) ? uniqueName(declarator, text) : text;
+    it = nameCache_.emplace(&declarator, own).first;
+  }
+  parser::Node* statement = declarator.parent;
+  parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
+  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
+    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + it->second;
+  }
+  return it->second;
+}
+
+std::string JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
+  if (hasModifier(constructor, parser::StaticModifier)) return constructorOwnName(constructor);
+  auto [cls, symbol] = parser::findEnclosingClass(&constructor);
+  return cls ? className(*cls) : std::string();
+}
+
+std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& constructor) {
+  if (hasModifier(constructor, parser::StaticModifier)) {
+    auto it = nameCache_.find(&constructor);
+    if (it != nameCache_.end()) return it->second;
+    return nameCache_.emplace(&constructor, freshName()).first->second;
+  }
+  auto [cls, symbol] = parser::findEnclosingClass(&constructor);
+  return cls ? classOwnName(*cls) : std::string();
+}
+
+// ---- functions and methods --------------------------------------------------------------------
+
+std::string JsNameGenerator::functionName(parser::FunctionDeclaration& function, const KelvType& type) {
+  if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return memberName(function, type);
+  if (frontend::isClassOrInterfaceMember(&function)) {
+    auto it = memberFunctionNameCache_.find(&function);
+    if (it != memberFunctionNameCache_.end()) return it->second;
+    return memberFunctionNameCache_.emplace(&function, freshName()).first->second;
+  }
+  parser::Node* owner = ownerOf(function);
+  std::string prefix;
+  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
+    prefix = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
+  }
+  return prefix + memberName(function, type);
+}
+
+bool JsNameGenerator::multiImplKey(parser::FunctionDeclaration& function, const KelvType& type, TypedKey& key) {
+  if (!multiImpl_ || !multiImpl_->isMultiImplInterfaceMethod(&function)) return false;
+  KelvType t = ga::getFunctionType(function);
+  if (t.getTag() == KelvType::None) t = type;
+  if (t.getTag() == KelvType::None || !t.hasTypeArguments()) return false;
+  key = TypedKey{&function, t};
+  return true;
+}
+
+std::string* JsNameGenerator::cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type) {
+  TypedKey key{nullptr, KelvType()};
+  if (multiImplKey(function, type, key)) {
+    auto it = typedNameCache_.find(key);
+    return it == typedNameCache_.end() ? nullptr : &it->second;
+  }
+  auto it = nameCache_.find(&function);
+  return it == nameCache_.end() ? nullptr : &it->second;
+}
+
+std::string JsNameGenerator::memberName(parser::FunctionDeclaration& function, const KelvType& type) {
+  if (std::string* cached = cachedMemberName(function, type)) return *cached;
+  std::string name = computeFunctionName(function, type);
+  usedNames_.insert(name);
+  TypedKey key{nullptr, KelvType()};
+  if (multiImplKey(function, type, key)) return typedNameCache_.emplace(key, name).first->second;
+  return nameCache_.emplace(&function, name).first->second;
+}
+
+std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type) {
+  const std::string& text = declarationText(function);
+  if (frontend::isToStringMethod(function)) return text;
+  if (function.name) {
+    if (std::uint32_t kind = ga::getNameKind(*function.name)) return nameForKind(kind);
+  }
+  TypedKey key{nullptr, KelvType()};
+  const KelvType& inheritedType = multiImplKey(function, type, key) ? key.type : type;
+  std::string inherited = findInheritedName(function, inheritedType);
+  if (!inherited.empty()) return inherited;
+  if (ga::getFunctionFlag(function)) return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
+  if (isInternalText(text)) return freshName();
+  if (frontend::isTopLevelCode(&function)) return uniqueName(function, text);
+  if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return freshName();
+  if (hasModifier(function, parser::OverwriteModifier)) return dollarSuffixName(text, function);
+  return text;
+}
+
+// The name already given to the nearest ancestor method, depth first through parent lists.
+std::string JsNameGenerator::searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type,
+                                                int depth) {
+  if (depth > 256) return {};  // hierarchies are acyclic once checked; this keeps a broken one finite
+  for (const auto& parent : ga::getParentMethods(function)) {
+    parser::Node* node = parent ? declarationOf(*parent) : nullptr;
+    if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
+    auto& method = static_cast<parser::FunctionDeclaration&>(*node);
+    if (std::string* assigned = cachedMemberName(method, type)) return *assigned;
+    std::string found = searchAssignedName(method, type, depth + 1);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& function, const KelvType& type) {
+  const auto& parents = ga::getParentMethods(function);
+  if (parents.empty()) return {};
+  std::string name = searchAssignedName(function, type, 0);
+  if (name.empty()) {
+    for (const auto& parent : parents) {
+      parser::Node* node = parent ? declarationOf(*parent) : nullptr;
+      if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
+      name = memberName(static_cast<parser::FunctionDeclaration&>(*node), type);
+      if (!name.empty()) break;
+    }
+  }
+  if (name.empty()) return name;
+  for (const auto& parent : parents) {
+    parser::Node* node = parent ? declarationOf(*parent) : nullptr;
+    if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
+    auto& method = static_cast<parser::FunctionDeclaration&>(*node);
+    if (cachedMemberName(method, type)) continue;
+    TypedKey key{nullptr, KelvType()};
+    if (multiImplKey(method, type, key)) {
+      typedNameCache_.emplace(key, name);
+    } else {
+      nameCache_.emplace(&method, name);
+    }
+  }
+  return name;
+}
+
+// ---- variables and parameters -----------------------------------------------------------------
+
+bool JsNameGenerator::shadowsEnclosingDeclaration(parser::VariableDeclarator& declarator) {
+  if (frontend::isFieldDeclarator(&declarator)) return false;
+  const std::string& text = declarationText(declarator);
+  std::shared_ptr<symbol_table::Scope> last = declarator.scope.lock();
+  for (parser::Node* ancestor = declarator.parent; ancestor; ancestor = ancestor->parent) {
+    if (!ancestor->parent || isFunctionLike(*ancestor)) return false;
+    std::shared_ptr<symbol_table::Scope> scope = ancestor->scope.lock();
+    if (!scope || scope == last) continue;
+    last = scope;
+    std::shared_ptr<symbol_table::Symbol> found = scope->find(text);
+    if (found && found != declarator.symbol) return true;
+  }
+  return false;
+}
+
+bool JsNameGenerator::needsFreshVariableName(parser::VariableDeclarator& declarator) {
+  const std::string& text = declarationText(declarator);
+  if (isInternalText(text) || text == "arguments") return true;
+  if (modifiers_ && frontend::isStaticField(&declarator, *modifiers_)) return true;
+  return shadowsEnclosingDeclaration(declarator);
+}
+
+std::string JsNameGenerator::variableOwnName(parser::VariableDeclarator& declarator) {
+  auto it = nameCache_.find(&declarator);
+  if (it != nameCache_.end()) return it->second;
+  std::string name;
+  std::shared_ptr<symbol_table::Symbol> original = ga::getDeclarationInfo(declarator);
+  parser::Node* originalNode = original ? declarationOf(*original) : nullptr;
+  if (originalNode && originalNode != &declarator && originalNode->nodeKind() == NodeKind::VariableDeclarator) {
+    name = variableOwnName(static_cast<parser::VariableDeclarator&>(*originalNode));
+  } else if (needsFreshVariableName(declarator)) {
+    name = freshName();
+  } else {
+    name = declarationText(declarator);
+  }
+  return nameCache_.emplace(&declarator, name).first->second;
+}
+
+std::string JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
+  if (needsFreshVariableName(declarator)) return variableOwnName(declarator);
+  parser::Node* statement = declarator.parent ? declarator.parent->parent : nullptr;
+  parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
+  if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
+    return className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + variableOwnName(declarator);
+  }
+  return variableOwnName(declarator);
+}
+
+std::string JsNameGenerator::parameterName(parser::FormalParameter& parameter) {
+  auto it = nameCache_.find(&parameter);
+  if (it != nameCache_.end()) return it->second;
+  const std::string& text = declarationText(parameter);
+  const bool fresh = isInternalText(text) || (text == "arguments" && !parser::annotation::ParamInfo::flagOf(parameter));
+  return nameCache_.emplace(&parameter, fresh ? freshName() : text).first->second;
+}
+
+std::string JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type) {
+  parser::Node* node = declarationOf(symbol);
+  if (!node) return symbol.name;
+  switch (node->nodeKind()) {
+    case NodeKind::FunctionDeclaration:
+      return functionName(static_cast<parser::FunctionDeclaration&>(*node), type);
+    case NodeKind::ConstructorDeclaration:
+      return constructorName(static_cast<parser::ConstructorDeclaration&>(*node));
+    case NodeKind::ClassDeclaration:
+      return className(static_cast<parser::ClassDeclaration&>(*node));
+    case NodeKind::ExternalDeclarator:
+      return externalName(static_cast<parser::ExternalDeclarator&>(*node));
+    case NodeKind::VariableDeclarator:
+      return variableName(static_cast<parser::VariableDeclarator&>(*node));
+    case NodeKind::FormalParameter:
+      return parameterName(static_cast<parser::FormalParameter&>(*node));
+    case NodeKind::ModuleDeclaration:
+      return moduleName(static_cast<parser::ModuleDeclaration&>(*node));
+    default:
+      return symbol.name;
+  }
+}
+
+}  // namespace kelv::backend::js

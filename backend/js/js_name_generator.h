@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "frontend/lower/short_name.h"
+#include "frontend/type/kelv_type.h"
+#include "parser/ast/nodes.h"
+
+namespace kelv::frontend {
+class StdlibSymbols;
+class ModifiersResolver;
+class MultiImplInterfaceInfo;
+}  // namespace kelv::frontend
+
+namespace kelv::backend::js {
+
+using NameSet = std::unordered_set<std::string>;
+
+// Decides the JavaScript identifier of every declaration. Answers are cached, so a
+// declaration keeps one name for the whole run, and names follow the order of requests.
+class JsNameGenerator {
+ public:
+  using KelvType = frontend::KelvType;
+
+  JsNameGenerator(frontend::StdlibSymbols* stdlib, const frontend::ModifiersResolver* modifiers,
+                  const frontend::MultiImplInterfaceInfo* multiImpl, NameSet& usedNames, NameSet& globalNames);
+
+  std::string nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type = KelvType::noneType());
+  std::string functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
+  std::string memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
+  std::string constructorName(parser::ConstructorDeclaration& constructor);
+  std::string constructorOwnName(parser::ConstructorDeclaration& constructor);
+  std::string className(parser::ClassDeclaration& declaration);
+  std::string moduleName(parser::ModuleDeclaration& module);
+  std::string moduleOwnName(parser::ModuleDeclaration& module);
+  std::string externalName(parser::ExternalDeclarator& declarator);
+  std::string variableName(parser::VariableDeclarator& declarator);
+  std::string variableOwnName(parser::VariableDeclarator& declarator);
+  std::string parameterName(parser::FormalParameter& parameter);
+  std::string nameForKind(std::uint32_t kind);
+  std::string hasOwnPropertyName();
+  std::string freshName();
+  // Names the output keeps as written: fresh names never take one of them.
+  void reserveKeptName(const std::string& name) { keptNames_.insert(name); }
+
+ private:
+  struct TypedKey {
+    const parser::Node* function;
+    KelvType type;
+    bool operator==(const TypedKey& other) const { return function == other.function && type == other.type; }
+  };
+  struct TypedKeyHash {
+    std::size_t operator()(const TypedKey& key) const;
+  };
+
+  std::string uniqueName(const parser::Node& node, const std::string& base);
+  std::string dollarSuffixName(const std::string& base, parser::Node& declaration);
+  std::string classOwnName(parser::ClassDeclaration& declaration);
+  bool multiImplKey(parser::FunctionDeclaration& function, const KelvType& type, TypedKey& key);
+  std::string* cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type);
+  std::string computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type);
+  std::string findInheritedName(parser::FunctionDeclaration& function, const KelvType& type);
+  std::string searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type, int depth);
+  bool needsFreshVariableName(parser::VariableDeclarator& declarator);
+  bool shadowsEnclosingDeclaration(parser::VariableDeclarator& declarator);
+  bool hasModifier(parser::Node& declaration, std::uint32_t modifier) const;
+
+  frontend::StdlibSymbols* stdlib_;
+  const frontend::ModifiersResolver* modifiers_;
+  const frontend::MultiImplInterfaceInfo* multiImpl_;
+  NameSet& usedNames_;
+  NameSet& globalNames_;
+  std::unordered_map<const parser::Node*, std::string> uniqueNameCache_;
+  std::unordered_map<const parser::Node*, std::string> nameCache_;
+  std::unordered_map<TypedKey, std::string, TypedKeyHash> typedNameCache_;
+  std::unordered_map<const parser::Node*, std::string> memberFunctionNameCache_;
+  std::unordered_map<std::uint32_t, std::string> kindNames_;
+  frontend::ShortNameCounter counter_;
+  std::string hasOwnPropertyVariable_;
+  NameSet keptNames_;
+};
+
+// The text of a declaration's name identifier, empty when it has none.
+const std::string& declarationText(const parser::Node& declaration);
+// Compiler-made declarations: an empty text or one that begins with "<".
+bool isInternalText(const std::string& text);
+// The first ancestor, from the parent up, that is not a statement modifier.
+parser::Node* ownerOf(const parser::Node& node);
+
+}  // namespace kelv::backend::js
