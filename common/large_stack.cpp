@@ -3,6 +3,9 @@
 #include <pthread.h>
 
 #include <exception>
+#include <memory>
+
+#include "common/arena.h"
 
 namespace kelv::common {
 
@@ -11,12 +14,19 @@ namespace {
 struct Task {
   const std::function<void()>* body;
   std::exception_ptr failure;
+  // The caller's compilation stays current on the new thread.
+  std::shared_ptr<Arena> arena;
 };
 
 void* runTask(void* argument) {
   auto* task = static_cast<Task*>(argument);
   try {
-    (*task->body)();
+    if (task->arena) {
+      ArenaScope scope(task->arena);
+      (*task->body)();
+    } else {
+      (*task->body)();
+    }
   } catch (...) {
     task->failure = std::current_exception();
   }
@@ -26,7 +36,7 @@ void* runTask(void* argument) {
 }  // namespace
 
 void runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes) {
-  Task task{&body, nullptr};
+  Task task{&body, nullptr, Arena::currentShared()};
   pthread_attr_t attributes;
   bool started = false;
   pthread_t thread;

@@ -1,8 +1,10 @@
 #include "parser/serial/stdlib_loader.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 
+#include "common/arena.h"
 #include "parser/build_symbol_table.h"
 #include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
@@ -20,6 +22,9 @@ bool hasEmbeddedStandardLibrary() {
 
 frontend::Programs loadStandardLibrary() {
 #ifdef KELV_EMBEDDED_STDLIB
+  // Outside a compilation the library's programs share an arena of their own.
+  std::optional<common::ArenaScope> ownArena;
+  if (!common::Arena::currentShared()) ownArena.emplace(nullptr);
   std::stringstream stream(
       std::string(reinterpret_cast<const char*>(kEmbeddedStdlibArchive), kEmbeddedStdlibArchiveSize),
       std::ios::in | std::ios::out | std::ios::binary);
