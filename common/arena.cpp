@@ -35,6 +35,8 @@ Arena& fallbackArena() {
 
 }  // namespace
 
+Arena::Arena() = default;
+
 Arena::~Arena() {
   atoms_.reset();
   while (chunks_ != nullptr) {

@@ -11,7 +11,7 @@ class AtomTable;
 // once when its last owner lets go. Not thread-safe: one compilation, one thread at a time.
 class Arena {
  public:
-  Arena() = default;
+  Arena();
   ~Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;

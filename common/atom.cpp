@@ -9,7 +9,7 @@ namespace kelv::common {
 namespace {
 
 const AtomRecord& emptyRecord() {
-  static const AtomRecord record{std::string(), AtomTable::hashText({}), nullptr};
+  static const AtomRecord record{std::string(), AtomTable::hashText({}), nullptr, 0};
   return record;
 }
 
@@ -53,7 +53,7 @@ Atom AtomTable::intern(std::string_view text) {
   const std::uint64_t hash = hashText(text);
   if (const AtomRecord* found = findHashed(text, hash)) return Atom(found);
   if ((records_.size() + 1) * 2 > slots_.size()) grow();
-  records_.push_back(AtomRecord{std::string(text), hash, this});
+  records_.push_back(AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(records_.size() + 1)});
   const AtomRecord* record = &records_.back();
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;

@@ -19,6 +19,7 @@ struct AtomRecord {
   std::string text;
   std::uint64_t hash;
   const AtomTable* table;
+  std::uint32_t id;  // the order of interning in its table, from 1; 0 for the empty text
 };
 
 // An identifier text interned once per compilation (in the table of the current arena), so

@@ -4,24 +4,77 @@
 
 namespace kelv::symbol_table {
 
-std::shared_ptr<Symbol> SymbolMap::find(const std::string& key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : entries_[it->second].second;
+namespace {
+
+constexpr std::size_t kLongestScan = 8;
+
+}  // namespace
+
+SymbolMap::SymbolMap() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
+
+std::size_t SymbolMap::indexOf(const common::AtomRecord* record) const {
+  if (index_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first.record() == record) return i;
+    }
+    return entries_.size();
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = record->hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = index_[slot];
+    if (entry == 0) return entries_.size();
+    if (entries_[entry - 1].first.record() == record) return entry - 1;
+  }
 }
 
-bool SymbolMap::insert(const std::string& key, std::shared_ptr<Symbol> symbol) {
-  if (index_.count(key) != 0) return false;
-  index_.emplace(key, entries_.size());
-  entries_.emplace_back(key, std::move(symbol));
+void SymbolMap::addToIndex(std::size_t entry) {
+  if (entries_.size() <= kLongestScan) return;
+  if (index_.empty() || entries_.size() * 2 > index_.size()) {
+    std::size_t slots = 32;
+    while (slots < entries_.size() * 4) slots *= 2;
+    index_.assign(slots, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const std::size_t mask = slots - 1;
+      std::size_t slot = entries_[i].first.hash() & mask;
+      while (index_[slot] != 0) slot = (slot + 1) & mask;
+      index_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return;
+  }
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = entries_[entry].first.hash() & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = static_cast<std::uint32_t>(entry + 1);
+}
+
+std::shared_ptr<Symbol> SymbolMap::find(std::string_view name) const {
+  const common::AtomRecord* record = recordOf(name);
+  if (record == nullptr) return nullptr;
+  const std::size_t i = indexOf(record);
+  return i == entries_.size() ? nullptr : entries_[i].second;
+}
+
+std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
+  if (name.record()->table != table_ && !name.empty()) return find(std::string_view(name.str()));
+  const std::size_t i = indexOf(name.record());
+  return i == entries_.size() ? nullptr : entries_[i].second;
+}
+
+bool SymbolMap::insert(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
+  const common::Atom own = key(name);
+  if (indexOf(own.record()) != entries_.size()) return false;
+  entries_.emplace_back(own, std::move(symbol));
+  addToIndex(entries_.size() - 1);
   return true;
 }
 
-void SymbolMap::set(const std::string& key, std::shared_ptr<Symbol> symbol) {
-  auto it = index_.find(key);
-  if (it == index_.end()) {
-    insert(key, std::move(symbol));
+void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
+  const common::Atom own = key(name);
+  const std::size_t i = indexOf(own.record());
+  if (i == entries_.size()) {
+    insert(own, std::move(symbol));
   } else {
-    entries_[it->second].second = std::move(symbol);
+    entries_[i].second = std::move(symbol);
   }
 }
 
@@ -54,7 +107,18 @@ void Scope::add(const std::string& simpleName, const std::shared_ptr<Symbol>& sy
   symbols->insert(simpleName, symbol);
 }
 
+void Scope::add(const common::Atom& simpleName, const std::shared_ptr<Symbol>& symbol) {
+  qualifyName(simpleName, *symbol);
+  symbols->insert(simpleName, symbol);
+}
+
 std::shared_ptr<Symbol> Scope::addSymbol(const std::string& simpleName, std::uint32_t kind, NodeBase* node) {
+  auto symbol = std::make_shared<Symbol>(kind, node);
+  add(simpleName, symbol);
+  return symbol;
+}
+
+std::shared_ptr<Symbol> Scope::addSymbol(const common::Atom& simpleName, std::uint32_t kind, NodeBase* node) {
   auto symbol = std::make_shared<Symbol>(kind, node);
   add(simpleName, symbol);
   return symbol;
@@ -65,11 +129,15 @@ void Scope::set(const std::string& simpleName, const std::shared_ptr<Symbol>& sy
   symbols->set(simpleName, symbol);
 }
 
+void Scope::set(const common::Atom& simpleName, const std::shared_ptr<Symbol>& symbol) {
+  qualifyName(simpleName, *symbol);
+  symbols->set(simpleName, symbol);
+}
+
 void Scope::copyEntriesFrom(const Scope& other) {
   for (const auto& [key, symbol] : other.symbols->entries()) symbols->insert(key, symbol);
 }
 
-std::shared_ptr<Symbol> Scope::find(const std::string& simpleName) const { return symbols->find(simpleName); }
 
 bool Scope::anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal) {
   std::shared_ptr<Scope> s = shared_from_this();
@@ -87,7 +155,8 @@ bool isMembered(std::uint32_t kind) {
   return kind == ModuleKind || kind == ClassKind || kind == InterfaceKind || kind == EnumKind;
 }
 
-std::shared_ptr<Symbol> lookupStep(const Scope& s, const std::string& simpleName, std::uint32_t options) {
+template <typename Name>
+std::shared_ptr<Symbol> lookupStep(const Scope& s, const Name& simpleName, std::uint32_t options) {
   if ((options & SkipImportScope) && s.isImportScope) return nullptr;
   if (s.owner && s.owner->kind != ModuleKind) return s.owner->findMember(simpleName);
   if (s.owner && (options & MergedModules)) return s.owner->findMember(simpleName);
@@ -129,6 +198,10 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
   const std::size_t dot = name.find('.');
   const std::string head = name.substr(0, dot);
   std::shared_ptr<Symbol> found;
+  if (dot == std::string::npos) {
+    for (std::shared_ptr<Scope> s = from; s && !found; s = s->parent.lock()) found = lookupStep(*s, name, options);
+    return found;
+  }
   for (std::shared_ptr<Scope> s = from; s && !found; s = s->parent.lock()) found = lookupStep(*s, head, options);
   if (dot == std::string::npos || !found) return found;
   if (!isMembered(found->kind)) return nullptr;
@@ -137,6 +210,19 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
     return membered.memberScope ? membered.memberScope->resolveMemberPath(name, NoLookupOptions) : nullptr;
   }
   return membered.findQualifiedMember(name);
+}
+
+std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
+                                        std::uint32_t options) {
+  if (name.find('.') != std::string::npos) return lookupQualified(from, name.str(), options);
+  std::shared_ptr<Symbol> found;
+  for (const Scope* s = from.get(); s != nullptr && !found;) {
+    found = lookupStep(*s, name, options);
+    // Alive: the scope tree holds every parent of a scope in use.
+    const std::shared_ptr<Scope> parent = s->parent.lock();
+    s = parent.get();
+  }
+  return found;
 }
 
 }  // namespace kelv::symbol_table
