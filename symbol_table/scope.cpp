@@ -155,11 +155,18 @@ bool isMembered(std::uint32_t kind) {
   return kind == ModuleKind || kind == ClassKind || kind == InterfaceKind || kind == EnumKind;
 }
 
+std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const std::string& name) {
+  return owner.findMember(name);
+}
+std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::Atom& name) {
+  return owner.findMemberByAtom(name);
+}
+
 template <typename Name>
 std::shared_ptr<Symbol> lookupStep(const Scope& s, const Name& simpleName, std::uint32_t options) {
   if ((options & SkipImportScope) && s.isImportScope) return nullptr;
-  if (s.owner && s.owner->kind != ModuleKind) return s.owner->findMember(simpleName);
-  if (s.owner && (options & MergedModules)) return s.owner->findMember(simpleName);
+  if (s.owner && s.owner->kind != ModuleKind) return findMemberOf(*s.owner, simpleName);
+  if (s.owner && (options & MergedModules)) return findMemberOf(*s.owner, simpleName);
   return s.find(simpleName);
 }
 
