@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KELV_ARENA_ASAN 1
 #elif defined(__has_feature)
@@ -24,6 +26,18 @@ namespace {
 
 constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kLargestChunkBytes = std::size_t{4} << 20;
+// Chunks of this size and more are aligned to it and asked to be backed by huge pages: a
+// large compilation then takes a page fault per 2 MiB of nodes rather than per 4 KiB.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+void* allocateChunk(std::size_t size) {
+  if (size < kHugePageBytes) return std::malloc(size);
+  void* chunk = std::aligned_alloc(kHugePageBytes, size);
+#ifdef MADV_HUGEPAGE
+  if (chunk != nullptr) madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+  return chunk;
+}
 
 thread_local std::shared_ptr<Arena> currentArena;
 
@@ -51,10 +65,11 @@ Arena::~Arena() {
 
 void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
   // Chunks grow with the arena so that large compilations take few of them.
-  const std::size_t grown = std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, reserved_ / 2));
+  const std::size_t grown = std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, reserved_));
   const std::size_t needed = sizeof(Chunk) + size + alignment;
-  const std::size_t chunkSize = std::max(grown, needed);
-  auto* chunk = static_cast<Chunk*>(std::malloc(chunkSize));
+  std::size_t chunkSize = std::max(grown, needed);
+  if (chunkSize >= kHugePageBytes) chunkSize = (chunkSize + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  auto* chunk = static_cast<Chunk*>(allocateChunk(chunkSize));
   if (chunk == nullptr) throw std::bad_alloc();
   chunk->next = chunks_;
   chunk->size = chunkSize;

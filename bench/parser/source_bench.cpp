@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
   const std::size_t residentGrowth = kelv::bench::peakResidentBytes() - residentBefore;
   std::printf("parsed %ld lines (%zu bytes) with symbol tables in %.3f s: %.0f lines/s\n", lines, source.size(),
               best, lines / best);
-  std::printf("heap held by the tree and tables: %.0f bytes/line; peak resident growth: %.0f bytes/line\n",
-              static_cast<double>(heapPerRun) / lines, static_cast<double>(residentGrowth) / lines);
+  // The peak resident growth is the memory figure; the allocator's count also holds address
+  // space reserved for aligned arena chunks and never touched.
+  std::printf("peak resident growth: %.0f bytes/line; allocated: %.0f bytes/line\n",
+              static_cast<double>(residentGrowth) / lines, static_cast<double>(heapPerRun) / lines);
   return 0;
 }
