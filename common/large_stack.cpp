@@ -1,6 +1,9 @@
 #include "common/large_stack.h"
 
 #include <exception>
+#include <memory>
+
+#include "common/arena.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <pthread.h>
@@ -20,12 +23,19 @@ namespace {
 struct Task {
   const std::function<void()>* body;
   std::exception_ptr failure;
+  // The caller's compilation stays current on the new thread.
+  std::shared_ptr<Arena> arena;
 };
 
 void* runTask(void* argument) {
   auto* task = static_cast<Task*>(argument);
   try {
-    (*task->body)();
+    if (task->arena) {
+      ArenaScope scope(task->arena);
+      (*task->body)();
+    } else {
+      (*task->body)();
+    }
   } catch (...) {
     task->failure = std::current_exception();
   }
@@ -35,7 +45,7 @@ void* runTask(void* argument) {
 }  // namespace
 
 void runOnLargeStack(const std::function<void()>& body, std::size_t stackBytes) {
-  Task task{&body, nullptr};
+  Task task{&body, nullptr, Arena::currentShared()};
   pthread_attr_t attributes;
   bool started = false;
   pthread_t thread;

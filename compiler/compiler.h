@@ -63,6 +63,9 @@ class ICompiler {
   virtual common::ErrorReporter takeDiagnostics() = 0;
 
   static std::unique_ptr<ICompiler> create();
+  // For a process about to exit: the compiler and its trees stay as they are instead of being
+  // taken apart piece by piece.
+  static void keepUntilExit(std::unique_ptr<ICompiler> compiler);
 };
 
 }  // namespace kelv::compiler

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "backend/js/code_gen.h"
+#include "common/arena.h"
 #include "backend/js/javascript_ast_transformer.h"
 #include "compiler/compiler.h"
 #include "frontend/lower/ast_transformer.h"
@@ -38,6 +39,7 @@ class CompilerImpl : public ICompiler {
  public:
   CompileResult& compile(CompileResult& result, const std::vector<SourceFile>& files, std::string& text,
                          bool debug) override {
+    common::ArenaScope arenaScope(arena_);
     if (debug) sourceMaps_ = true;
     compileToString(files, text);
     common::ErrorReporter diagnostics = errorReporter_.take();
@@ -61,6 +63,7 @@ class CompilerImpl : public ICompiler {
   }
 
   bool frontEnd(const std::vector<SourceFile>& files) override {
+    common::ArenaScope arenaScope(arena_);
     if (!parseAll(files, 0)) return false;
     if (standardLibrary_ && !appendStandardLibrary()) return false;
     link();
@@ -76,6 +79,7 @@ class CompilerImpl : public ICompiler {
   }
 
   bool compileToString(const std::vector<SourceFile>& files, std::string& text) override {
+    common::ArenaScope arenaScope(arena_);
     if (!frontEnd(files) || programs_.empty() || hasErrors()) return false;
     runTransformPhase1();
     if (hasErrors()) return false;
@@ -89,11 +93,13 @@ class CompilerImpl : public ICompiler {
   }
 
   bool parseOnly(const std::vector<SourceFile>& files, std::uint8_t option) override {
+    common::ArenaScope arenaScope(arena_);
     if (!parseAll(files, option)) return false;
     return !standardLibrary_ || appendStandardLibrary();
   }
 
   void link() override {
+    common::ArenaScope arenaScope(arena_);
     fileTypes_ = frontend::IFileTypes::create(fileTypesOption_);
     if (programs_.empty()) return;
     for (const auto& program : programs_) {
@@ -113,6 +119,7 @@ class CompilerImpl : public ICompiler {
   }
 
   void typeCheck() override {
+    common::ArenaScope arenaScope(arena_);
     if (!stdlibSymbols_) return;  // nothing was linked
     auto checker = frontend::ITypeChecker::create(errorReporter_, *stdlibSymbols_, *wrapperMapper_,
                                                   *modifiersResolver_, *typeUtils_);
@@ -123,27 +130,32 @@ class CompilerImpl : public ICompiler {
   }
 
   void semanticAnalysis() override {
+    common::ArenaScope arenaScope(arena_);
     if (modifiersResolver_) modifiersResolver_->setTypeCheckingDone();
     runSemanticAnalysis();
   }
 
   bool transformPhase1() override {
+    common::ArenaScope arenaScope(arena_);
     if (programs_.empty() || hasErrors()) return false;
     runTransformPhase1();
     return !hasErrors();
   }
 
   void runDce() override {
+    common::ArenaScope arenaScope(arena_);
     if (!hasErrors()) analyzeUsage();
   }
 
   bool transformPhase2() override {
+    common::ArenaScope arenaScope(arena_);
     if (programs_.empty() || hasErrors()) return false;
     runTransformPhase2();
     return !hasErrors();
   }
 
   std::string generateCode() override {
+    common::ArenaScope arenaScope(arena_);
     if (hasErrors()) return "";
     parser::Program* mainFile = fileTypes_->getMainFile();
     if (!skipJavaScriptTransform_) {
@@ -314,7 +326,9 @@ class CompilerImpl : public ICompiler {
     if (!dce_) dce_ = frontend::Dce::create(*stdlibSymbols_, *modifiersResolver_, staticConstructors_, errorReporter_);
   }
 
-  // Destroyed in reverse order: state and diagnostics first, the syntax trees last.
+  // Destroyed in reverse order: state and diagnostics first, the syntax trees, then the
+  // arena their nodes, annotations and names live in.
+  std::shared_ptr<common::Arena> arena_ = std::make_shared<common::Arena>();
   bool sourceMaps_ = false;
   bool codeGenOption_ = false;
   bool skipJavaScriptTransform_ = false;
@@ -345,5 +359,15 @@ class CompilerImpl : public ICompiler {
 }  // namespace
 
 std::unique_ptr<ICompiler> ICompiler::create() { return std::make_unique<CompilerImpl>(); }
+
+}  // namespace kelv::compiler
+
+namespace kelv::compiler {
+
+void ICompiler::keepUntilExit(std::unique_ptr<ICompiler> compiler) {
+  // Reachable from a static, so the leak checker sees it as held, not lost.
+  static auto* const kept = new std::vector<std::unique_ptr<ICompiler>>();
+  kept->push_back(std::move(compiler));
+}
 
 }  // namespace kelv::compiler

@@ -83,6 +83,7 @@ int run(int argc, const char* const argv[]) {
     // Until the embedded library exists, compile without it rather than fail every program.
     if (!parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
     compiler->compile(result, files, javaScript, opts.debugMode);
+    ICompiler::keepUntilExit(std::move(compiler));
   });
 
   ConsoleUtils::printDiagnostics(result.diagnostics, std::cout, *style, opts.inputFiles);

@@ -1,5 +1,9 @@
 #include "parser/parse.h"
 
+#include <optional>
+
+#include "common/arena.h"
+
 #include "parser/build_symbol_table.h"
 #include "parser/module_renesting.h"
 #include "parser/parser.h"
@@ -8,6 +12,9 @@ namespace kelv::parser {
 
 std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<std::string> path,
                                      std::uint32_t options, ParseWork* work) {
+  // Outside a compilation the program gets an arena of its own.
+  std::optional<common::ArenaScope> ownArena;
+  if (!common::Arena::currentShared()) ownArena.emplace(nullptr);
   Parser parser(std::move(path), options);
   std::unique_ptr<Program> program;
   try {

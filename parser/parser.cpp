@@ -270,7 +270,7 @@ void Parser::completeLocation(common::SourceLocation& location) const {
 void Parser::finishNode(Marker& marker, Node& node) {
   node.startIndex = marker.start;
   node.endIndex = marker.end;
-  node.location = std::make_unique<common::SourceLocation>(marker.location);
+  node.location = marker.location;
 }
 
 void Parser::ensureLocation(Marker& marker, Node& node) {
@@ -324,15 +324,15 @@ void Parser::fixBinaryRange(Node& root) {
       node->endIndex = right->endIndex;
     }
     if (!node->location) {
-      auto location = std::make_unique<common::SourceLocation>();
+      common::SourceLocation location;
       const auto& l = left->getLocation();
       const auto& r = right->getLocation();
-      location->startLine = l.startLine;
-      location->startColumn = l.startColumn;
-      location->endLine = r.endLine;
-      location->endColumn = r.endColumn;
-      completeLocation(*location);
-      node->location = std::move(location);
+      location.startLine = l.startLine;
+      location.startColumn = l.startColumn;
+      location.endLine = r.endLine;
+      location.endColumn = r.endColumn;
+      completeLocation(location);
+      node->location = location;
     }
   }
 }

@@ -54,6 +54,19 @@ std::string qualifiedTextOf(const Node& node) {
   return text;
 }
 
+// Whether qualifiedTextOf would go beyond the name itself.
+bool continuesQualified(const Node& node) {
+  const Node* p = node.parent;
+  if (p == nullptr) return false;
+  if (node.kind == NodeKind::Identifier) {
+    if (p->kind != NodeKind::MemberExpression) return false;
+    const auto* member = static_cast<const MemberExpression*>(p);
+    return !member->computed && member->object.get() == &node && member->property &&
+           member->property->kind == NodeKind::Identifier;
+  }
+  return p->kind == NodeKind::GenericInstantiationType || p->kind == NodeKind::MemberedType;
+}
+
 bool isMemberedKind(std::uint32_t kind) {
   return kind == symbol_table::ModuleKind || kind == symbol_table::ClassKind || kind == symbol_table::InterfaceKind ||
          kind == symbol_table::EnumKind;
@@ -95,7 +108,7 @@ void SymbolTableBuilder::addDeclarationName(Node* nameNode) {
   if (nameNode) declarationNames.push_back(nameNode);
 }
 
-void SymbolTableBuilder::declareFunction(Node& node, Symboled& slot, const std::string& simpleName) {
+void SymbolTableBuilder::declareFunction(Node& node, Symboled& slot, const common::Atom& simpleName) {
   auto symbol = std::make_shared<Symbol>(symbol_table::Entity, &node);
   attach(slot, symbol);
   const auto& scope = current();
@@ -116,10 +129,24 @@ void SymbolTableBuilder::declareFunction(Node& node, Symboled& slot, const std::
   // Anything else keeps its entry; the function stays out of the scope.
 }
 
-void SymbolTableBuilder::resolve(Node& node, const std::string& name, std::vector<Node*>& unresolved) {
+void SymbolTableBuilder::addName(const common::Atom& name) {
+  if (name.record()->table != namesTable_) {
+    symbolTable->addName(name);
+    return;
+  }
+  const std::uint32_t id = name.record()->id;
+  if (id < namesAdded_.size() && namesAdded_[id]) return;
+  if (id >= namesAdded_.size()) namesAdded_.resize(id + 1024, false);
+  namesAdded_[id] = true;
+  symbolTable->addName(name);
+}
+
+void SymbolTableBuilder::resolve(Node& node, const common::Atom& name, std::vector<Node*>& unresolved) {
   const auto found = symbol_table::lookupQualified(current(), name, symbol_table::NoLookupOptions);
   bool resolved = false;
-  if (found) {
+  if (found && !continuesQualified(node)) {
+    resolved = true;
+  } else if (found) {
     const std::string text = qualifiedTextOf(node);
     if (text.find('.') == std::string::npos || found->isExternal()) {
       resolved = true;
@@ -323,7 +350,7 @@ void SymbolTableBuilder::visit(ConstructorDeclaration& node) {
     auto guard = enterScope();
     visitChildren(node);
   }
-  declareFunction(node, node, hasStaticModifier(node) ? "<this-static>" : "<this>");
+  declareFunction(node, node, common::Atom(hasStaticModifier(node) ? "<this-static>" : "<this>"));
 }
 
 void SymbolTableBuilder::visit(FunctionExpression& node) {
@@ -333,7 +360,7 @@ void SymbolTableBuilder::visit(FunctionExpression& node) {
   // The name is seen only inside the function itself.
   std::shared_ptr<Symbol> symbol;
   if (node.name) {
-    symbolTable->addName(node.name->name);
+    addName(node.name->name);
     addDeclarationName(node.name.get());
     symbol = current()->addSymbol(node.name->name, symbol_table::Entity, &node);
   } else {
@@ -390,7 +417,7 @@ void SymbolTableBuilder::visit(CallbackType& node) {
 
 void SymbolTableBuilder::visit(Identifier& node) {
   stamp(node);
-  symbolTable->addName(node.name);
+  addName(node.name);
   if (node.isReference && !inImport) resolve(node, node.name, unresolvedIdentifiers);
 }
 

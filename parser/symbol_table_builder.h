@@ -34,17 +34,22 @@ class SymbolTableBuilder : public Visitor {
   bool inImport = false;
 
  private:
+  // Names of the current atom table already added, by atom id.
+  std::vector<bool> namesAdded_;
+  const common::AtomTable* namesTable_ = &common::AtomTable::current();
   const std::shared_ptr<symbol_table::Scope>& current() const { return scopes.back(); }
   void stamp(Node& node) const { node.scope = current(); }
   common::ScopeGuard push(std::shared_ptr<symbol_table::Scope> scope);
   common::ScopeGuard enterScope();
   common::ScopeGuard enterNamedScope(const std::string& simpleName);
   common::ScopeGuard enterModuleScope(ModuleDeclaration& node);
-  void declareFunction(Node& node, Symboled& slot, const std::string& simpleName);
+  void declareFunction(Node& node, Symboled& slot, const common::Atom& simpleName);
   void attach(Symboled& node, const std::shared_ptr<symbol_table::Symbol>& symbol);
   void addDeclarationName(Node* nameNode);
   // Records the reference when it does not resolve within this file.
-  void resolve(Node& node, const std::string& name, std::vector<Node*>& unresolved);
+  void resolve(Node& node, const common::Atom& name, std::vector<Node*>& unresolved);
+  // Adds the name to the table's names once.
+  void addName(const common::Atom& name);
   template <typename Decl, typename Sym>
   void visitMemberedDeclaration(Decl& node, bool isStruct);
 };

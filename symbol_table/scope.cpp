@@ -4,34 +4,90 @@
 
 namespace kelv::symbol_table {
 
-std::shared_ptr<Symbol> SymbolMap::find(const std::string& key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : entries_[it->second].second;
-}
+namespace {
 
-bool SymbolMap::insert(const std::string& key, std::shared_ptr<Symbol> symbol) {
-  if (index_.count(key) != 0) return false;
-  index_.emplace(key, entries_.size());
-  entries_.emplace_back(key, std::move(symbol));
-  return true;
-}
+constexpr std::size_t kLongestScan = 8;
 
-void SymbolMap::set(const std::string& key, std::shared_ptr<Symbol> symbol) {
-  auto it = index_.find(key);
-  if (it == index_.end()) {
-    insert(key, std::move(symbol));
-  } else {
-    entries_[it->second].second = std::move(symbol);
+}  // namespace
+
+SymbolMap::SymbolMap() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
+
+std::size_t SymbolMap::indexOf(const common::AtomRecord* record) const {
+  if (index_.empty()) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first.record() == record) return i;
+    }
+    return entries_.size();
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = record->hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = index_[slot];
+    if (entry == 0) return entries_.size();
+    if (entries_[entry - 1].first.record() == record) return entry - 1;
   }
 }
 
-bool SymbolMap::erase(const std::string& key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return false;
-  const std::size_t position = it->second;
-  index_.erase(it);
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
-  for (std::size_t i = position; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+void SymbolMap::addToIndex(std::size_t entry) {
+  if (entries_.size() <= kLongestScan) return;
+  if (index_.empty() || entries_.size() * 2 > index_.size()) {
+    std::size_t slots = 32;
+    while (slots < entries_.size() * 4) slots *= 2;
+    index_.assign(slots, 0);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const std::size_t mask = slots - 1;
+      std::size_t slot = entries_[i].first.hash() & mask;
+      while (index_[slot] != 0) slot = (slot + 1) & mask;
+      index_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+    return;
+  }
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = entries_[entry].first.hash() & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = static_cast<std::uint32_t>(entry + 1);
+}
+
+std::shared_ptr<Symbol> SymbolMap::find(std::string_view name) const {
+  const common::AtomRecord* record = recordOf(name);
+  if (record == nullptr) return nullptr;
+  const std::size_t i = indexOf(record);
+  return i == entries_.size() ? nullptr : entries_[i].second;
+}
+
+std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
+  if (name.record()->table != table_ && !name.empty()) return find(std::string_view(name.str()));
+  const std::size_t i = indexOf(name.record());
+  return i == entries_.size() ? nullptr : entries_[i].second;
+}
+
+bool SymbolMap::insert(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
+  const common::Atom own = key(name);
+  if (indexOf(own.record()) != entries_.size()) return false;
+  entries_.emplace_back(own, std::move(symbol));
+  addToIndex(entries_.size() - 1);
+  return true;
+}
+
+void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
+  const common::Atom own = key(name);
+  const std::size_t i = indexOf(own.record());
+  if (i == entries_.size()) {
+    insert(own, std::move(symbol));
+  } else {
+    entries_[i].second = std::move(symbol);
+  }
+}
+
+
+bool SymbolMap::erase(std::string_view name) {
+  const common::AtomRecord* record = recordOf(name);
+  if (record == nullptr) return false;
+  const std::size_t i = indexOf(record);
+  if (i == entries_.size()) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  // Entry numbers after the removed one moved: the index is made again.
+  index_.clear();
+  if (!entries_.empty()) addToIndex(entries_.size() - 1);
   return true;
 }
 
@@ -64,7 +120,18 @@ void Scope::add(const std::string& simpleName, const std::shared_ptr<Symbol>& sy
   symbols->insert(simpleName, symbol);
 }
 
+void Scope::add(const common::Atom& simpleName, const std::shared_ptr<Symbol>& symbol) {
+  qualifyName(simpleName, *symbol);
+  symbols->insert(simpleName, symbol);
+}
+
 std::shared_ptr<Symbol> Scope::addSymbol(const std::string& simpleName, std::uint32_t kind, NodeBase* node) {
+  auto symbol = std::make_shared<Symbol>(kind, node);
+  add(simpleName, symbol);
+  return symbol;
+}
+
+std::shared_ptr<Symbol> Scope::addSymbol(const common::Atom& simpleName, std::uint32_t kind, NodeBase* node) {
   auto symbol = std::make_shared<Symbol>(kind, node);
   add(simpleName, symbol);
   return symbol;
@@ -75,11 +142,15 @@ void Scope::set(const std::string& simpleName, const std::shared_ptr<Symbol>& sy
   symbols->set(simpleName, symbol);
 }
 
+void Scope::set(const common::Atom& simpleName, const std::shared_ptr<Symbol>& symbol) {
+  qualifyName(simpleName, *symbol);
+  symbols->set(simpleName, symbol);
+}
+
 void Scope::copyEntriesFrom(const Scope& other) {
   for (const auto& [key, symbol] : other.symbols->entries()) symbols->insert(key, symbol);
 }
 
-std::shared_ptr<Symbol> Scope::find(const std::string& simpleName) const { return symbols->find(simpleName); }
 
 bool Scope::anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal) {
   std::shared_ptr<Scope> s = shared_from_this();
@@ -97,10 +168,18 @@ bool isMembered(std::uint32_t kind) {
   return kind == ModuleKind || kind == ClassKind || kind == InterfaceKind || kind == EnumKind;
 }
 
-std::shared_ptr<Symbol> lookupStep(const Scope& s, const std::string& simpleName, std::uint32_t options) {
+std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const std::string& name) {
+  return owner.findMember(name);
+}
+std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::Atom& name) {
+  return owner.findMemberByAtom(name);
+}
+
+template <typename Name>
+std::shared_ptr<Symbol> lookupStep(const Scope& s, const Name& simpleName, std::uint32_t options) {
   if ((options & SkipImportScope) && s.isImportScope) return nullptr;
-  if (s.owner && s.owner->kind != ModuleKind) return s.owner->findMember(simpleName);
-  if (s.owner && (options & MergedModules)) return s.owner->findMember(simpleName);
+  if (s.owner && s.owner->kind != ModuleKind) return findMemberOf(*s.owner, simpleName);
+  if (s.owner && (options & MergedModules)) return findMemberOf(*s.owner, simpleName);
   return s.find(simpleName);
 }
 
@@ -139,6 +218,10 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
   const std::size_t dot = name.find('.');
   const std::string head = name.substr(0, dot);
   std::shared_ptr<Symbol> found;
+  if (dot == std::string::npos) {
+    for (std::shared_ptr<Scope> s = from; s && !found; s = s->parent.lock()) found = lookupStep(*s, name, options);
+    return found;
+  }
   for (std::shared_ptr<Scope> s = from; s && !found; s = s->parent.lock()) found = lookupStep(*s, head, options);
   if (dot == std::string::npos || !found) return found;
   if (!isMembered(found->kind)) return nullptr;
@@ -147,6 +230,19 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
     return membered.memberScope ? membered.memberScope->resolveMemberPath(name, NoLookupOptions) : nullptr;
   }
   return membered.findQualifiedMember(name);
+}
+
+std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
+                                        std::uint32_t options) {
+  if (name.find('.') != std::string::npos) return lookupQualified(from, name.str(), options);
+  std::shared_ptr<Symbol> found;
+  for (const Scope* s = from.get(); s != nullptr && !found;) {
+    found = lookupStep(*s, name, options);
+    // Alive: the scope tree holds every parent of a scope in use.
+    const std::shared_ptr<Scope> parent = s->parent.lock();
+    s = parent.get();
+  }
+  return found;
 }
 
 }  // namespace kelv::symbol_table

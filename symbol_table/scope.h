@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/arena.h"
+#include "common/atom.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::symbol_table {
@@ -16,22 +18,49 @@ enum LookupOptions : std::uint32_t {
   MergedModules = 2,
 };
 
-// Simple name to symbol, iterated in insertion order.
+// Simple name to symbol, iterated in insertion order. Keys are atoms of one table (the
+// current one when the map is made): looking up an atom of that table compares records,
+// a text or an atom of another table is first found in it.
 class SymbolMap {
  public:
-  std::shared_ptr<Symbol> find(const std::string& name) const;
-  bool contains(const std::string& name) const { return index_.count(name) != 0; }
+  SymbolMap();
+
+  std::shared_ptr<Symbol> find(const common::Atom& name) const;
+  std::shared_ptr<Symbol> find(const std::string& name) const { return find(std::string_view(name)); }
+  std::shared_ptr<Symbol> find(const char* name) const { return find(std::string_view(name)); }
+  std::shared_ptr<Symbol> find(std::string_view name) const;
+  template <typename Name>
+  bool contains(const Name& name) const {
+    return find(name) != nullptr;
+  }
   // False when the name is already present (the existing entry stays).
-  bool insert(const std::string& name, std::shared_ptr<Symbol> symbol);
-  void set(const std::string& name, std::shared_ptr<Symbol> symbol);
+  bool insert(const common::Atom& name, std::shared_ptr<Symbol> symbol);
+  bool insert(const std::string& name, std::shared_ptr<Symbol> symbol) { return insert(key(std::string_view(name)), std::move(symbol)); }
+  bool insert(const char* name, std::shared_ptr<Symbol> symbol) { return insert(key(std::string_view(name)), std::move(symbol)); }
+  void set(const common::Atom& name, std::shared_ptr<Symbol> symbol);
+  void set(const std::string& name, std::shared_ptr<Symbol> symbol) { set(key(std::string_view(name)), std::move(symbol)); }
+  void set(const char* name, std::shared_ptr<Symbol> symbol) { set(key(std::string_view(name)), std::move(symbol)); }
   // False when the name is absent; the other entries keep their order.
-  bool erase(const std::string& name);
-  const std::vector<std::pair<std::string, std::shared_ptr<Symbol>>>& entries() const { return entries_; }
+  bool erase(std::string_view name);
+  const std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
 
  private:
-  std::vector<std::pair<std::string, std::shared_ptr<Symbol>>> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  // The atom of this map's table for the text.
+  common::Atom key(std::string_view text) const { return table_->intern(text); }
+  common::Atom key(const common::Atom& atom) const {
+    return atom.record()->table == table_ || atom.empty() ? atom : table_->intern(atom.str());
+  }
+  const common::AtomRecord* recordOf(std::string_view text) const { return table_->find(text); }
+  std::size_t indexOf(const common::AtomRecord* record) const;
+  void addToIndex(std::size_t entry);
+
+  std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>> entries_;
+  // Open addressing over entry numbers plus one, made once the map outgrows a short scan.
+  std::vector<std::uint32_t> index_;
+  common::AtomTable* table_;
+  // Keeps the table's arena (null for the process's fallback arena, which never goes).
+  std::shared_ptr<common::Arena> arena_;
 };
 
 // One level of lexical nesting; always owned by a shared pointer.
@@ -45,13 +74,23 @@ class Scope : public std::enable_shared_from_this<Scope> {
 
   void qualifyName(const std::string& simpleName, Symbol& symbol) const;
   void add(const std::string& simpleName, const std::shared_ptr<Symbol>& symbol);
+  void add(const common::Atom& simpleName, const std::shared_ptr<Symbol>& symbol);
+  void add(const char* simpleName, const std::shared_ptr<Symbol>& symbol) { add(std::string(simpleName), symbol); }
   std::shared_ptr<Symbol> addSymbol(const std::string& simpleName, std::uint32_t kind, NodeBase* node);
+  std::shared_ptr<Symbol> addSymbol(const common::Atom& simpleName, std::uint32_t kind, NodeBase* node);
+  std::shared_ptr<Symbol> addSymbol(const char* simpleName, std::uint32_t kind, NodeBase* node) {
+    return addSymbol(std::string(simpleName), kind, node);
+  }
   void set(const std::string& simpleName, const std::shared_ptr<Symbol>& symbol);
+  void set(const common::Atom& simpleName, const std::shared_ptr<Symbol>& symbol);
+  void set(const char* simpleName, const std::shared_ptr<Symbol>& symbol) { set(std::string(simpleName), symbol); }
   void copyEntriesFrom(const Scope& other);
   // Withdraws a declaration that turned out not to exist (a losing parse alternative's).
   bool remove(const std::string& simpleName) { return symbols->erase(simpleName); }
 
-  std::shared_ptr<Symbol> find(const std::string& simpleName) const;
+  std::shared_ptr<Symbol> find(const std::string& simpleName) const { return symbols->find(simpleName); }
+  std::shared_ptr<Symbol> find(const common::Atom& simpleName) const { return symbols->find(simpleName); }
+  std::shared_ptr<Symbol> find(const char* simpleName) const { return symbols->find(simpleName); }
   bool anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal);
   std::shared_ptr<Symbol> lookup(const std::string& name, std::uint32_t options);
   std::shared_ptr<Symbol> resolveMemberPath(const std::string& qualifiedName, std::uint32_t options) const;
@@ -69,5 +108,12 @@ class Scope : public std::enable_shared_from_this<Scope> {
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                         std::uint32_t options);
+// The same for a name already interned; a dotted name goes the way of the text.
+std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
+                                        std::uint32_t options);
+inline std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const char* name,
+                                               std::uint32_t options) {
+  return lookupQualified(from, std::string(name), options);
+}
 
 }  // namespace kelv::symbol_table

@@ -148,6 +148,8 @@ namespace {
 
 template <typename Lookup>
 std::shared_ptr<Symbol> searchHierarchy(const Struct* start, Lookup lookup) {
+  // Most lookups start at a struct without bases: no walk to set up.
+  if (start->bases.empty()) return start->memberScope ? lookup(*start->memberScope) : nullptr;
   std::shared_ptr<Symbol> found;
   visitStructHierarchy(start, IncludeStart, [&](const Struct* s, const Struct::VisitInfo&) {
     if (s->memberScope) found = lookup(*s->memberScope);
@@ -166,6 +168,23 @@ std::shared_ptr<Symbol> findQualifiedInHierarchy(const Struct* start, const std:
 }
 
 }  // namespace
+
+std::shared_ptr<Symbol> MemberedSymbol::findMemberByAtom(const common::Atom& memberName) const {
+  switch (kind) {
+    case ClassKind:
+    case InterfaceKind: {
+      const auto* start = static_cast<const Struct*>(this);
+      return searchHierarchy(start, [&](const Scope& scope) { return scope.find(memberName); });
+    }
+    case ModuleKind: {
+      const auto& modules = static_cast<const Module&>(*this);
+      const auto& scope = modules.mergedScope ? modules.mergedScope : memberScope;
+      return scope ? scope->find(memberName) : nullptr;
+    }
+    default:
+      return memberScope ? memberScope->find(memberName) : nullptr;
+  }
+}
 
 std::shared_ptr<Symbol> Class::findMember(const std::string& memberName) const {
   return findInHierarchy(this, memberName);

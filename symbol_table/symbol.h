@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atom.h"
 #include "common/insertion_ordered_set.h"
 #include "symbol_table/node_base.h"
 
@@ -63,6 +64,8 @@ class MemberedSymbol : public Symbol {
   MemberedSymbol(std::uint32_t symbolKind, NodeBase* declaration, std::shared_ptr<Scope> members);
 
   virtual std::shared_ptr<Symbol> findMember(const std::string& name) const;
+  // What findMember answers, for an interned name: the tables compare records, not texts.
+  std::shared_ptr<Symbol> findMemberByAtom(const common::Atom& name) const;
   // The first component of the dotted name names this symbol itself.
   virtual std::shared_ptr<Symbol> findQualifiedMember(const std::string& qualifiedName) const;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arena.h"
 #include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
@@ -15,11 +16,13 @@
 
 namespace {
 
-// The trees are freed outside the timed part.
+// The trees are freed outside the timed part. Each round has an arena of its own, as each
+// compilation has.
 template <typename F>
 void measure(const char* label, int rounds, F&& once) {
   std::vector<double> ms;
   for (int i = 0; i < rounds; ++i) {
+    kelv::common::ArenaScope arena(nullptr);
     const auto start = std::chrono::steady_clock::now();
     auto result = once();
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -1,12 +1,17 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
-#include <unordered_map>
+
+#include "common/arena.h"
 
 namespace kelv::parser {
 
 // Per-node side tables: each phase keeps its facts about a node under a key of its own.
+// Entries and annotations live in the current arena (see Node); a node holds few of them,
+// kept in a list in the order inserted.
 class AnnotationsHolder {
  public:
   class Annotation {
@@ -14,30 +19,38 @@ class AnnotationsHolder {
     virtual ~Annotation() = default;
     // A new object of the same class: values copied, shared and plain pointers copied as they are.
     virtual std::unique_ptr<Annotation> clone() const = 0;
+
+    static void* operator new(std::size_t size) {
+      return common::Arena::current().allocate(size, alignof(std::max_align_t));
+    }
+    static void operator delete(void* address, std::size_t size) noexcept {
+      common::poisonArenaMemory(address, size);
+    }
   };
 
   AnnotationsHolder() = default;
   AnnotationsHolder(const AnnotationsHolder&) = delete;
   AnnotationsHolder& operator=(const AnnotationsHolder&) = delete;
+  ~AnnotationsHolder();
 
-  Annotation* find(const std::string& key) const;
+  Annotation* find(std::string_view key) const;
 
   template <typename C>
-  C* get(const std::string& key) const {
+  C* get(std::string_view key) const {
     return dynamic_cast<C*>(find(key));
   }
 
   // Throws the internal error when the key is present; the argument is then left untouched
   // (taken as its own class, so that no converted temporary swallows it).
   template <typename C>
-  void insert(const std::string& key, std::unique_ptr<C>&& annotation) {
+  void insert(std::string_view key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
     throwIfPresent(key);
-    annotations_.emplace(key, std::move(annotation));
+    append(key, std::move(annotation));
   }
 
   template <typename C>
-  C& getOrCreate(const std::string& key) {
+  C& getOrCreate(std::string_view key) {
     if (C* existing = get<C>(key)) return *existing;
     auto created = std::make_unique<C>();
     C& result = *created;
@@ -48,12 +61,20 @@ class AnnotationsHolder {
   // Stores a clone of every annotation of the source, replacing same-keyed entries.
   void copyAnnotationsFrom(const AnnotationsHolder& source);
 
-  std::size_t annotationCount() const { return annotations_.size(); }
+  std::size_t annotationCount() const;
 
  private:
-  void throwIfPresent(const std::string& key) const;
+  struct Entry {
+    std::string_view key;  // a copy in the arena
+    std::unique_ptr<Annotation> annotation;
+    Entry* next;
+  };
 
-  std::unordered_map<std::string, std::unique_ptr<Annotation>> annotations_;
+  void throwIfPresent(std::string_view key) const;
+  Entry* findEntry(std::string_view key) const;
+  void append(std::string_view key, std::unique_ptr<Annotation> annotation);
+
+  Entry* first_ = nullptr;
 };
 
 // The two shapes of every accessor, for annotation classes that name their key as `key`:

@@ -96,7 +96,7 @@ std::string mangleFunctionName(const std::string& name, Type* returnType,
 }
 
 std::string mangleFunctionDeclaration(FunctionDeclaration& function) {
-  return mangleFunctionName(function.name ? function.name->name : std::string(), function.returnType.get(),
+  return mangleFunctionName(function.name ? function.name->name.str() : std::string(), function.returnType.get(),
                             function.params);
 }
 

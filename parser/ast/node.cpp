@@ -11,7 +11,7 @@ const common::SourceLocation& emptyLocation() { return common::SourceLocation::e
 const common::SourceLocation& Node::getLocation() const { return location ? *location : emptyLocation(); }
 
 void Node::copyNodePartFrom(const Node& source) {
-  location = source.location ? std::make_unique<common::SourceLocation>(*source.location) : nullptr;
+  location = source.location;
   startIndex = source.startIndex;
   endIndex = source.endIndex;
   scope = source.scope;
@@ -20,7 +20,7 @@ void Node::copyNodePartFrom(const Node& source) {
 
 LocationInfo Node::copyLocation(const Node& node) {
   LocationInfo info;
-  if (node.location) info.location = std::make_unique<common::SourceLocation>(*node.location);
+  info.location = node.location;
   info.startIndex = node.startIndex;
   info.endIndex = node.endIndex;
   return info;
@@ -28,7 +28,8 @@ LocationInfo Node::copyLocation(const Node& node) {
 
 LocationInfo Node::releaseLocation(Node& node) {
   LocationInfo info;
-  info.location = std::move(node.location);
+  info.location = node.location;
+  node.location.reset();
   info.startIndex = node.startIndex;
   info.endIndex = node.endIndex;
   node.startIndex = -1;
@@ -37,7 +38,8 @@ LocationInfo Node::releaseLocation(Node& node) {
 }
 
 void Node::setLocation(LocationInfo& info, Node& node) {
-  node.location = std::move(info.location);
+  node.location = info.location;
+  info.location.reset();
   node.startIndex = info.startIndex;
   node.endIndex = info.endIndex;
   info.startIndex = -1;
@@ -45,7 +47,7 @@ void Node::setLocation(LocationInfo& info, Node& node) {
 }
 
 bool isBefore(const Node& a, const Node& b) {
-  if (!a.location || !b.location || a.location == b.location) return false;
+  if (!a.location || !b.location || &a == &b) return false;
   return common::SourceLocation::startsBefore(*a.location, *b.location);
 }
 

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/arena.h"
+#include "common/atom.h"
 #include "common/source_location.h"
 #include "parser/ast/annotations_holder.h"
+#include "parser/ast/node_location.h"
 #include "symbol_table/node_base.h"
 
 namespace kelv::symbol_table {
@@ -137,16 +140,24 @@ class INode {
 
 // A node's position, carried over to the node that replaces it.
 struct LocationInfo {
-  std::unique_ptr<common::SourceLocation> location;
+  NodeLocation location;
   std::int64_t startIndex = -1;
   std::int64_t endIndex = -1;
 };
 
+// Nodes live in the arena of the compilation that makes them (common::Arena::current()):
+// ownership by unique pointers stays as it is, but deleting a node only runs its destructor;
+// its memory goes with the arena.
 struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
   explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint64_t>(nodeKind)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() override;
+
+  static void* operator new(std::size_t size) { return common::Arena::current().allocate(size, alignof(Node)); }
+  static void operator delete(void* address, std::size_t size) noexcept {
+    common::poisonArenaMemory(address, size);
+  }
 
   bool isExternal() const override { return false; }
   virtual void accept(Visitor& visitor) = 0;
@@ -163,7 +174,7 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
   static LocationInfo releaseLocation(Node& node);
   static void setLocation(LocationInfo& info, Node& node);
 
-  std::unique_ptr<common::SourceLocation> location;
+  NodeLocation location;
   std::int64_t startIndex = -1;
   std::int64_t endIndex = -1;
   Node* parent = nullptr;
@@ -199,7 +210,7 @@ struct Symboled : virtual INode {
 };
 
 struct Named : virtual INode {
-  std::string name;
+  common::Atom name;
 };
 
 template <typename T>

@@ -8,8 +8,17 @@
 
 namespace kelv::parser {
 
-struct Program final : Node {
+// The arena a program's nodes were made in, held while the program lives. It is a base
+// placed before the node part so that it goes last, once every node of the tree is gone.
+struct ProgramArena {
+  std::shared_ptr<common::Arena> arena = common::Arena::currentShared();
+};
+
+// Unlike its nodes, a program lives on the heap: it may be what keeps their arena alive.
+struct Program final : ProgramArena, Node {
   KELV_NODE(Program, Node)
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* address) noexcept { ::operator delete(address); }
   // errors are left out on purpose: a clone has none.
   template <typename S>
   static auto fields(S& s) {

@@ -502,6 +502,7 @@ class Writer {
   void number(std::uint32_t& value) { archive_(value); }
   void index(std::int64_t& value) { archive_(static_cast<std::uint64_t>(value)); }
   void text(std::string& value) { archive_(value); }
+  void text(common::Atom& value) { archive_(value.str()); }
   void path(std::shared_ptr<std::string>& value) { archive_(value); }
 
   void numbers(std::vector<std::uint32_t>& values) {
@@ -603,6 +604,12 @@ class Reader {
     }
     value.resize(static_cast<std::size_t>(length));
     archive_(cereal::binary_data(value.data(), static_cast<std::size_t>(length)));
+  }
+
+  // Names are interned in the current compilation's table, read through one buffer.
+  void text(common::Atom& value) {
+    text(scratch_);
+    value = common::Atom(std::string_view(scratch_));
   }
 
   void path(std::shared_ptr<std::string>& value) {
@@ -727,6 +734,7 @@ class Reader {
   }
 
   std::istream& in_;
+  std::string scratch_;
   cereal::BinaryInputArchive archive_;
   std::uint64_t end_ = std::numeric_limits<std::uint64_t>::max();
   std::uint32_t depth_ = 0;

@@ -1,14 +1,45 @@
 #include "parser/serial/stdlib_loader.h"
 
-#include <sstream>
+#include <optional>
+#include <istream>
+#include <streambuf>
 #include <string>
 
+#include "common/arena.h"
 #include "parser/build_symbol_table.h"
 #include "parser/ast/nodes.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
 
 namespace kelv::parser::serial {
+
+namespace {
+
+// Reads the embedded bytes where they are, without a copy into a string stream.
+class EmbeddedBytes : public std::streambuf {
+ public:
+  EmbeddedBytes(const unsigned char* data, std::size_t size) {
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+    setg(begin, begin, begin + size);
+  }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override {
+    if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+    const off_type base = direction == std::ios_base::beg   ? 0
+                          : direction == std::ios_base::cur ? gptr() - eback()
+                                                            : egptr() - eback();
+    return seekpos(pos_type(base + offset), which);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    const off_type target = off_type(position);
+    if ((which & std::ios_base::in) == 0 || target < 0 || target > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return position;
+  }
+};
+
+}  // namespace
 
 bool hasEmbeddedStandardLibrary() {
 #ifdef KELV_EMBEDDED_STDLIB
@@ -20,9 +51,11 @@ bool hasEmbeddedStandardLibrary() {
 
 frontend::Programs loadStandardLibrary() {
 #ifdef KELV_EMBEDDED_STDLIB
-  std::stringstream stream(
-      std::string(reinterpret_cast<const char*>(kEmbeddedStdlibArchive), kEmbeddedStdlibArchiveSize),
-      std::ios::in | std::ios::out | std::ios::binary);
+  // Outside a compilation the library's programs share an arena of their own.
+  std::optional<common::ArenaScope> ownArena;
+  if (!common::Arena::currentShared()) ownArena.emplace(nullptr);
+  EmbeddedBytes bytes(kEmbeddedStdlibArchive, kEmbeddedStdlibArchiveSize);
+  std::istream stream(&bytes);
   frontend::Programs programs;
   {
     auto serializer = createAstSerializer(false);

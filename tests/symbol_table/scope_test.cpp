@@ -195,3 +195,47 @@ TEST(ScopeEntries, RemoveKeepsTheOrderOfTheOthers) {
 
 }  // namespace
 }  // namespace kelv::symbol_table
+
+namespace kelv::symbol_table {
+namespace {
+
+TEST(SymbolMapByAtom, TextsAtomsAndAtomsOfOtherTablesFindTheSameEntry) {
+  common::ArenaScope scope(nullptr);
+  SymbolTable table;
+  auto symbol = table.globalScope->addSymbol(common::Atom("value"), Entity, nullptr);
+  EXPECT_EQ(table.globalScope->find("value"), symbol);
+  EXPECT_EQ(table.globalScope->find(std::string("value")), symbol);
+  EXPECT_EQ(table.globalScope->find(common::Atom("value")), symbol);
+  EXPECT_EQ(lookupQualified(table.globalScope, common::Atom("value"), NoLookupOptions), symbol);
+  {
+    common::ArenaScope other(nullptr);
+    const common::Atom foreign("value");
+    EXPECT_EQ(table.globalScope->find(foreign), symbol);
+    // Inserting a foreign atom finds the existing entry.
+    EXPECT_FALSE(table.globalScope->symbols->insert(foreign, std::make_shared<Symbol>(Entity, nullptr)));
+  }
+  EXPECT_EQ(table.globalScope->find("other"), nullptr);
+  EXPECT_EQ(table.globalScope->find(common::Atom("other")), nullptr);
+}
+
+TEST(SymbolMapByAtom, LargeMapsKeepInsertionOrderAndReplaceInPlace) {
+  common::ArenaScope scope(nullptr);
+  SymbolMap map;
+  std::vector<std::shared_ptr<Symbol>> symbols;
+  for (int i = 0; i < 100; ++i) {
+    symbols.push_back(std::make_shared<Symbol>(Entity, nullptr));
+    EXPECT_TRUE(map.insert("n" + std::to_string(i), symbols.back()));
+  }
+  EXPECT_FALSE(map.insert("n7", std::make_shared<Symbol>(Entity, nullptr)));
+  auto replacement = std::make_shared<Symbol>(Label, nullptr);
+  map.set("n42", replacement);
+  ASSERT_EQ(map.size(), 100u);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(map.entries()[i].first, "n" + std::to_string(i));
+    EXPECT_EQ(map.find("n" + std::to_string(i)), i == 42 ? replacement : symbols[i]) << i;
+  }
+  EXPECT_EQ(map.find("n100"), nullptr);
+}
+
+}  // namespace
+}  // namespace kelv::symbol_table

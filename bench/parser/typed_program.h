@@ -1,0 +1,91 @@
+#pragma once
+// A fully typed program of about `targetLines` lines: modules with interfaces, enumerations,
+// generic classes with constraints, overloads, nullable fields, properties and loops.
+#include <string>
+
+namespace kelv::bench {
+
+inline std::string generateTypedProgram(int targetLines) {
+  std::string out;
+  int lines = 0;
+  auto line = [&](const std::string& text) {
+    out += text;
+    out += '\n';
+    ++lines;
+  };
+  for (int m = 0; lines < targetLines; ++m) {
+    const std::string mod = "Shop.Part" + std::to_string(m);
+    line("module " + mod + " {");
+    line("    public enum Color" + std::to_string(m) + " : int { Red = 1, Green = 2, Blue = 4 }");
+    line("    public interface IShape" + std::to_string(m) + "<T : IComparable<T>> {");
+    line("        double area();");
+    line("        T key();");
+    line("    }");
+    for (int c = 0; c < 8 && lines < targetLines; ++c) {
+      const std::string cls = "Store" + std::to_string(c);
+      line("    public class " + cls + "<K : IComparable<K>, V> : IShape" + std::to_string(m) + "<K> {");
+      line("        private K mKey;");
+      line("        private V? mValue;");
+      line("        private string? mLabel = null;");
+      line("        private int[] mCounts = [];");
+      line("        private static int sCreated = 0;");
+      line("        public " + cls + "(K key, V? value) {");
+      line("            mKey = key;");
+      line("            mValue = value;");
+      line("            sCreated++;");
+      line("        }");
+      line("        public double area() {");
+      line("            double total = 0.0;");
+      line("            for (int i = 0; i < mCounts.length; i++) {");
+      line("                total += mCounts[i] * 1.5;");
+      line("            }");
+      line("            return total;");
+      line("        }");
+      line("        public K key() {");
+      line("            return mKey;");
+      line("        }");
+      line("        public int add(int amount) {");
+      line("            mCounts.push(amount);");
+      line("            return mCounts.length;");
+      line("        }");
+      line("        public int add(int amount, string label) {");
+      line("            mLabel = label;");
+      line("            return add(amount);");
+      line("        }");
+      line("        public string describe(bool verbose) {");
+      line("            string text = mLabel ?? \"unnamed\";");
+      line("            int index = 0;");
+      line("            while (index < mCounts.length && verbose) {");
+      line("                if (mCounts[index] > 10) {");
+      line("                    text = text + \", big \" + index;");
+      line("                } else {");
+      line("                    text = text + \", small\";");
+      line("                }");
+      line("                index = index + 1;");
+      line("            }");
+      line("            foreach (int count in mCounts) {");
+      line("                if (count == 0) continue;");
+      line("                text += count.toString();");
+      line("            }");
+      line("            return text;");
+      line("        }");
+      line("        public V? find(K wanted, V? fallback) {");
+      line("            if (mKey.compareTo(wanted) == 0) return mValue;");
+      line("            return fallback;");
+      line("        }");
+      line("        public static " + cls + "<K, V> create(K key) {");
+      line("            var store = new " + cls + "<K, V>(key, null);");
+      line("            store.add(1, \"first\");");
+      line("            return store;");
+      line("        }");
+      line("        property int size() {");
+      line("            return mCounts.length;");
+      line("        }");
+      line("    }");
+    }
+    line("}");
+  }
+  return out;
+}
+
+}  // namespace kelv::bench

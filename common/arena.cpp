@@ -1,0 +1,111 @@
+#include "common/arena.h"
+
+#include "common/atom.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KELV_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELV_ARENA_ASAN 1
+#endif
+#endif
+#ifdef KELV_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace kelv::common {
+
+namespace {
+
+constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t kLargestChunkBytes = std::size_t{4} << 20;
+// Chunks of this size and more are aligned to it and asked to be backed by huge pages: a
+// large compilation then takes a page fault per 2 MiB of nodes rather than per 4 KiB.
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+void* allocateChunk(std::size_t size) {
+  if (size < kHugePageBytes) return std::malloc(size);
+  void* chunk = std::aligned_alloc(kHugePageBytes, size);
+#ifdef MADV_HUGEPAGE
+  if (chunk != nullptr) madvise(chunk, size, MADV_HUGEPAGE);
+#endif
+  return chunk;
+}
+
+thread_local std::shared_ptr<Arena> currentArena;
+
+Arena& fallbackArena() {
+  // Deliberately never destroyed: what is allocated without a compilation stays reachable.
+  static Arena* const fallback = new Arena();
+  return *fallback;
+}
+
+}  // namespace
+
+Arena::Arena() = default;
+
+Arena::~Arena() {
+  atoms_.reset();
+  while (chunks_ != nullptr) {
+    Chunk* next = chunks_->next;
+#ifdef KELV_ARENA_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(chunks_, chunks_->size);
+#endif
+    std::free(chunks_);
+    chunks_ = next;
+  }
+}
+
+void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
+  // Chunks grow with the arena so that large compilations take few of them.
+  const std::size_t grown = std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, reserved_));
+  const std::size_t needed = sizeof(Chunk) + size + alignment;
+  std::size_t chunkSize = std::max(grown, needed);
+  if (chunkSize >= kHugePageBytes) chunkSize = (chunkSize + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  auto* chunk = static_cast<Chunk*>(allocateChunk(chunkSize));
+  if (chunk == nullptr) throw std::bad_alloc();
+  chunk->next = chunks_;
+  chunk->size = chunkSize;
+  chunks_ = chunk;
+  reserved_ += chunkSize;
+  cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
+  limit_ = reinterpret_cast<char*>(chunk) + chunkSize;
+  return allocate(size, alignment);
+}
+
+const char* Arena::copy(const char* data, std::size_t size) {
+  auto* target = static_cast<char*>(allocate(size, 1));
+  if (size != 0) std::memcpy(target, data, size);
+  return target;
+}
+
+AtomTable& Arena::atoms() {
+  if (!atoms_) atoms_ = std::make_unique<AtomTable>();
+  return *atoms_;
+}
+
+Arena& Arena::current() { return currentArena ? *currentArena : fallbackArena(); }
+
+const std::shared_ptr<Arena>& Arena::currentShared() { return currentArena; }
+
+ArenaScope::ArenaScope(std::shared_ptr<Arena> arena)
+    : arena_(arena ? std::move(arena) : std::make_shared<Arena>()), previous_(std::move(currentArena)) {
+  currentArena = arena_;
+}
+
+ArenaScope::~ArenaScope() { currentArena = std::move(previous_); }
+
+void poisonArenaMemory([[maybe_unused]] void* address, [[maybe_unused]] std::size_t size) {
+#ifdef KELV_ARENA_ASAN
+  ASAN_POISON_MEMORY_REGION(address, size);
+#endif
+}
+
+}  // namespace kelv::common

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kelv::common {
+
+class AtomTable;
+
+// A bump allocator: memory handed out is never freed on its own; the whole arena goes at
+// once when its last owner lets go. Not thread-safe: one compilation, one thread at a time.
+class Arena {
+ public:
+  Arena();
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  void* allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) {
+    auto address = reinterpret_cast<std::uintptr_t>(cursor_);
+    const std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+    if (aligned + size > reinterpret_cast<std::uintptr_t>(limit_)) return allocateInNewChunk(size, alignment);
+    cursor_ = reinterpret_cast<char*>(aligned + size);
+    return reinterpret_cast<void*>(aligned);
+  }
+
+  // A copy of the bytes, not terminated.
+  const char* copy(const char* data, std::size_t size);
+
+  // Bytes taken from the system so far, chunk headers and unused tails included.
+  std::size_t reservedBytes() const { return reserved_; }
+
+  // The identifier texts of the compilation, made on first use.
+  AtomTable& atoms();
+
+  // The arena of the current compilation on this thread (see ArenaScope), or the process's
+  // fallback arena, which lives until exit, when no compilation is current.
+  static Arena& current();
+  // The current compilation's arena; null when only the fallback is current.
+  static const std::shared_ptr<Arena>& currentShared();
+
+ private:
+  friend class ArenaScope;
+  struct Chunk {
+    Chunk* next;
+    std::size_t size;
+  };
+
+  void* allocateInNewChunk(std::size_t size, std::size_t alignment);
+
+  char* cursor_ = nullptr;
+  char* limit_ = nullptr;
+  Chunk* chunks_ = nullptr;
+  std::size_t reserved_ = 0;
+  std::unique_ptr<AtomTable> atoms_;
+};
+
+// Makes an arena current on this thread for its own lifetime (restoring the previous one).
+// Given null, it makes a fresh arena.
+class ArenaScope {
+ public:
+  explicit ArenaScope(std::shared_ptr<Arena> arena);
+  ~ArenaScope();
+  ArenaScope(const ArenaScope&) = delete;
+  ArenaScope& operator=(const ArenaScope&) = delete;
+
+  const std::shared_ptr<Arena>& arena() const { return arena_; }
+
+ private:
+  std::shared_ptr<Arena> arena_;
+  std::shared_ptr<Arena> previous_;
+};
+
+// Marks memory given back to an arena as unusable where the address sanitizer runs, so that
+// a use after a delete is still reported.
+void poisonArenaMemory(void* address, std::size_t size);
+
+}  // namespace kelv::common

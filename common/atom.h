@@ -1,0 +1,149 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace kelv::common {
+
+class AtomTable;
+
+// One interned text: the table keeps a single record per distinct text.
+struct AtomRecord {
+  std::string text;
+  std::uint64_t hash;
+  const AtomTable* table;
+  std::uint32_t id;  // the order of interning in its table, from 1; 0 for the empty text
+};
+
+// An identifier text interned once per compilation (in the table of the current arena), so
+// that tables look names up by record rather than by hashing and comparing texts. Reads as
+// the `const std::string&` it stands for; atoms of one table compare by address, atoms of
+// different tables by text.
+class Atom {
+ public:
+  Atom();
+  explicit Atom(const std::string& text);
+  explicit Atom(std::string_view text);
+  // Implicit, so that `cond ? node.name : ""` reads as it did with strings.
+  Atom(const char* text);  // NOLINT
+  explicit Atom(const AtomRecord* record) : record_(record) {}
+  // Assigning a text interns it, as the string fields atoms replace were assigned.
+  Atom& operator=(const std::string& text) { return *this = Atom(text); }
+  Atom& operator=(std::string_view text) { return *this = Atom(text); }
+  Atom& operator=(const char* text) { return *this = Atom(text); }
+  Atom(const Atom&) = default;
+  Atom& operator=(const Atom&) = default;
+
+  operator const std::string&() const { return record_->text; }  // NOLINT
+  const std::string& str() const { return record_->text; }
+  const AtomRecord* record() const { return record_; }
+  std::uint64_t hash() const { return record_->hash; }
+
+  bool empty() const { return record_->text.empty(); }
+  std::size_t size() const { return record_->text.size(); }
+  std::size_t length() const { return record_->text.size(); }
+  const char* c_str() const { return record_->text.c_str(); }
+  const char* data() const { return record_->text.data(); }
+  char operator[](std::size_t i) const { return record_->text[i]; }
+  char front() const { return record_->text.front(); }
+  char back() const { return record_->text.back(); }
+  std::string::const_iterator begin() const { return record_->text.begin(); }
+  std::string::const_iterator end() const { return record_->text.end(); }
+  std::size_t find(const std::string& s, std::size_t pos = 0) const { return record_->text.find(s, pos); }
+  std::size_t find(const char* s, std::size_t pos = 0) const { return record_->text.find(s, pos); }
+  std::size_t find(char c, std::size_t pos = 0) const { return record_->text.find(c, pos); }
+  std::size_t rfind(char c, std::size_t pos = std::string::npos) const { return record_->text.rfind(c, pos); }
+  std::string substr(std::size_t pos = 0, std::size_t n = std::string::npos) const {
+    return record_->text.substr(pos, n);
+  }
+  int compare(const std::string& s) const { return record_->text.compare(s); }
+
+  bool operator==(const Atom& other) const {
+    return record_ == other.record_ || (record_->table != other.record_->table && record_->text == other.record_->text);
+  }
+  bool operator!=(const Atom& other) const { return !(*this == other); }
+  bool operator<(const Atom& other) const { return record_->text < other.record_->text; }
+
+ private:
+  const AtomRecord* record_;
+};
+
+// Templates deduced only for Atom itself, so that no text is ever converted to an atom
+// just to be compared.
+template <typename A>
+using IfAtom = std::enable_if_t<std::is_same_v<A, Atom>, int>;
+
+#define KELV_ATOM_COMPARISONS(Other)                                                            \
+  template <typename A, IfAtom<A> = 0>                                                          \
+  bool operator==(const A& a, Other b) { return std::string_view(a.str()) == std::string_view(b); } \
+  template <typename A, IfAtom<A> = 0>                                                          \
+  bool operator==(Other b, const A& a) { return std::string_view(a.str()) == std::string_view(b); } \
+  template <typename A, IfAtom<A> = 0>                                                          \
+  bool operator!=(const A& a, Other b) { return !(a == b); }                                    \
+  template <typename A, IfAtom<A> = 0>                                                          \
+  bool operator!=(Other b, const A& a) { return !(a == b); }                                    \
+  template <typename A, IfAtom<A> = 0>                                                          \
+  bool operator<(const A& a, Other b) { return std::string_view(a.str()) < std::string_view(b); } \
+  template <typename A, IfAtom<A> = 0>                                                          \
+  bool operator<(Other b, const A& a) { return std::string_view(b) < std::string_view(a.str()); }
+KELV_ATOM_COMPARISONS(const std::string&)
+KELV_ATOM_COMPARISONS(const char*)
+KELV_ATOM_COMPARISONS(std::string_view)
+#undef KELV_ATOM_COMPARISONS
+
+template <typename A, IfAtom<A> = 0>
+std::string operator+(const A& a, const std::string& b) { return a.str() + b; }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(const std::string& b, const A& a) { return b + a.str(); }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(std::string&& b, const A& a) { return std::move(b) + a.str(); }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(const A& a, const char* b) { return a.str() + b; }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(const char* b, const A& a) { return b + a.str(); }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(const A& a, char c) { return a.str() + c; }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(char c, const A& a) { return c + a.str(); }
+template <typename A, IfAtom<A> = 0>
+std::string operator+(const A& a, const A& b) { return a.str() + b.str(); }
+std::ostream& operator<<(std::ostream& out, const Atom& atom);
+
+// The records of one compilation. Texts keep their order of first interning.
+class AtomTable {
+ public:
+  AtomTable();
+  AtomTable(const AtomTable&) = delete;
+  AtomTable& operator=(const AtomTable&) = delete;
+
+  Atom intern(std::string_view text);
+  // The record of the text when it was interned here; null otherwise.
+  const AtomRecord* find(std::string_view text) const;
+  std::size_t size() const { return records_.size(); }
+
+  // The table of the current arena.
+  static AtomTable& current();
+
+  static std::uint64_t hashText(std::string_view text);
+
+ private:
+  const AtomRecord* findHashed(std::string_view text, std::uint64_t hash) const;
+  void grow();
+
+  std::deque<AtomRecord> records_;
+  std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
+};
+
+}  // namespace kelv::common
+
+template <>
+struct std::hash<kelv::common::Atom> {
+  std::size_t operator()(const kelv::common::Atom& atom) const { return static_cast<std::size_t>(atom.hash()); }
+};

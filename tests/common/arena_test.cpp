@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "common/arena.h"
+#include "common/large_stack.h"
+
+namespace kelv::common {
+namespace {
+
+TEST(Arena, AllocationsAreAlignedDisjointAndSurviveNewChunks) {
+  Arena arena;
+  std::vector<std::pair<char*, std::size_t>> blocks;
+  // Sizes that straddle chunk ends, and one block larger than any chunk.
+  for (std::size_t size : {1u, 7u, 24u, 100u, 5000u, 70000u, 3u, 9u << 20, 16u}) {
+    auto* block = static_cast<char*>(arena.allocate(size, 16));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u) << size;
+    std::memset(block, static_cast<int>(blocks.size()), size);
+    blocks.emplace_back(block, size);
+  }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [block, size] = blocks[i];
+    EXPECT_EQ(block[0], static_cast<char>(i));
+    EXPECT_EQ(block[size - 1], static_cast<char>(i));
+  }
+  EXPECT_GE(arena.reservedBytes(), std::size_t{9} << 20);
+}
+
+TEST(Arena, CopyKeepsTheBytes) {
+  Arena arena;
+  const char* copy = arena.copy("type-info-global", 16);
+  EXPECT_EQ(std::string(copy, 16), "type-info-global");
+}
+
+TEST(ArenaScope, NestsAndRestoresTheCurrentArena) {
+  EXPECT_EQ(Arena::currentShared(), nullptr);
+  Arena& fallback = Arena::current();
+  {
+    ArenaScope outer(nullptr);
+    ASSERT_NE(outer.arena(), nullptr);
+    EXPECT_EQ(&Arena::current(), outer.arena().get());
+    {
+      auto inner = std::make_shared<Arena>();
+      ArenaScope scope(inner);
+      EXPECT_EQ(&Arena::current(), inner.get());
+      EXPECT_EQ(Arena::currentShared(), inner);
+    }
+    EXPECT_EQ(&Arena::current(), outer.arena().get());
+  }
+  EXPECT_EQ(Arena::currentShared(), nullptr);
+  EXPECT_EQ(&Arena::current(), &fallback);
+}
+
+TEST(ArenaScope, TheCompileThreadSeesTheCallersArena) {
+  ArenaScope scope(nullptr);
+  Arena* seen = nullptr;
+  runOnLargeStack([&] { seen = &Arena::current(); }, std::size_t{1} << 20);
+  EXPECT_EQ(seen, scope.arena().get());
+}
+
+}  // namespace
+}  // namespace kelv::common

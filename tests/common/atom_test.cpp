@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "common/arena.h"
+#include "common/atom.h"
+
+namespace kelv::common {
+namespace {
+
+TEST(Atom, EqualTextsShareOneRecordPerTable) {
+  ArenaScope scope(nullptr);
+  const Atom a("count");
+  const Atom b(std::string("count"));
+  const Atom c("label");
+  EXPECT_EQ(a.record(), b.record());
+  EXPECT_NE(a.record(), c.record());
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == c);
+  EXPECT_EQ(AtomTable::current().find("count"), a.record());
+  EXPECT_EQ(AtomTable::current().find("missing"), nullptr);
+  EXPECT_EQ(a.record()->id, 1u);
+  EXPECT_EQ(c.record()->id, 2u);
+}
+
+TEST(Atom, AtomsOfDifferentTablesCompareByText) {
+  Atom first;
+  Atom other;
+  {
+    ArenaScope scope(nullptr);
+    first = Atom("shared");
+    ArenaScope inner(nullptr);
+    other = Atom("shared");
+    EXPECT_NE(first.record(), other.record());
+    EXPECT_TRUE(first == other);
+    EXPECT_FALSE(first == Atom("different"));
+  }
+}
+
+TEST(Atom, ReadsAsTheStringItStandsFor) {
+  ArenaScope scope(nullptr);
+  Atom name("Widget");
+  const std::string& text = name;
+  EXPECT_EQ(text, "Widget");
+  EXPECT_TRUE(name == "Widget");
+  EXPECT_TRUE("Widget" == name);
+  EXPECT_TRUE(name == std::string("Widget"));
+  EXPECT_TRUE(name != "Gadget");
+  EXPECT_EQ(name + ".count", "Widget.count");
+  EXPECT_EQ("App." + name, "App.Widget");
+  EXPECT_EQ(std::string("App.") + name, "App.Widget");
+  EXPECT_EQ(name.size(), 6u);
+  EXPECT_EQ(name.substr(1, 2), "id");
+  std::ostringstream out;
+  out << name;
+  EXPECT_EQ(out.str(), "Widget");
+  // The shapes string code uses: a fallback in a conditional, a map key, an assignment.
+  const bool has = false;
+  const std::string chosen = has ? name : "";
+  EXPECT_EQ(chosen, "");
+  std::map<std::string, int> counts;
+  counts[name] = 1;
+  EXPECT_EQ(counts.count("Widget"), 1u);
+  name = std::string("Gadget");
+  EXPECT_EQ(name, "Gadget");
+}
+
+TEST(Atom, EmptyAtomsAreOneRecord) {
+  ArenaScope scope(nullptr);
+  EXPECT_TRUE(Atom().empty());
+  EXPECT_EQ(Atom("").record(), Atom().record());
+  EXPECT_EQ(AtomTable::current().intern("").record(), Atom().record());
+}
+
+TEST(AtomTable, GrowingKeepsEveryTextAndItsOrder) {
+  ArenaScope scope(nullptr);
+  AtomTable& table = AtomTable::current();
+  for (int i = 0; i < 5000; ++i) table.intern("name" + std::to_string(i));
+  EXPECT_EQ(table.size(), 5000u);
+  for (int i = 0; i < 5000; i += 499) {
+    const AtomRecord* record = table.find("name" + std::to_string(i));
+    ASSERT_NE(record, nullptr) << i;
+    EXPECT_EQ(record->id, static_cast<std::uint32_t>(i + 1));
+    EXPECT_EQ(table.intern("name" + std::to_string(i)).record(), record);
+  }
+}
+
+}  // namespace
+}  // namespace kelv::common
