@@ -168,9 +168,6 @@ bool isMembered(std::uint32_t kind) {
   return kind == ModuleKind || kind == ClassKind || kind == InterfaceKind || kind == EnumKind;
 }
 
-std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const std::string& name) {
-  return owner.findMember(name);
-}
 std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::Atom& name) {
   return owner.findMemberByAtom(name);
 }
@@ -190,39 +187,46 @@ std::shared_ptr<Symbol> Scope::lookup(const std::string& qualifiedName, std::uin
 }
 
 std::shared_ptr<Symbol> Scope::resolveMemberPath(const std::string& qualifiedName, std::uint32_t options) const {
-  const auto parts = common::split(qualifiedName, '.');
-  if (parts.size() < 2) return nullptr;
+  // Walks the components in place: lookups of dotted names are frequent in linking.
+  const std::string_view path(qualifiedName);
+  std::size_t start = path.find('.');
+  if (start == std::string_view::npos) return nullptr;
+  ++start;
   std::shared_ptr<Symbol> current;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
+  while (true) {
+    const std::size_t dot = path.find('.', start);
+    const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const bool last = dot == std::string_view::npos;
     std::shared_ptr<Symbol> found;
     if (!current) {
-      found = find(parts[i]);
+      found = symbols->find(part);
     } else if (current->kind == ModuleKind && !(options & MergedModules)) {
       const auto& members = static_cast<MemberedSymbol&>(*current).memberScope;
-      found = members ? members->find(parts[i]) : nullptr;
+      found = members ? members->symbols->find(part) : nullptr;
     } else {
-      found = static_cast<MemberedSymbol&>(*current).findMember(parts[i]);
+      found = static_cast<MemberedSymbol&>(*current).findMember(std::string(part));
     }
     if (!found) return nullptr;
-    if (i + 1 == parts.size()) return found;
+    if (last) return found;
     // Further components are members of an external JavaScript value.
     if (found->isExternal()) return found;
     if (!isMembered(found->kind)) return nullptr;
     current = found;
+    start = dot + 1;
   }
-  return nullptr;
 }
 
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                         std::uint32_t options) {
   const std::size_t dot = name.find('.');
-  const std::string head = name.substr(0, dot);
+  // Interned once, the head is compared by record at every level instead of hashed again.
+  const common::Atom head(std::string_view(name).substr(0, dot));
   std::shared_ptr<Symbol> found;
-  if (dot == std::string::npos) {
-    for (std::shared_ptr<Scope> s = from; s && !found; s = s->parent.lock()) found = lookupStep(*s, name, options);
-    return found;
+  for (const Scope* s = from.get(); s != nullptr && !found;) {
+    found = lookupStep(*s, head, options);
+    const std::shared_ptr<Scope> parent = s->parent.lock();  // alive: the scope tree holds it
+    s = parent.get();
   }
-  for (std::shared_ptr<Scope> s = from; s && !found; s = s->parent.lock()) found = lookupStep(*s, head, options);
   if (dot == std::string::npos || !found) return found;
   if (!isMembered(found->kind)) return nullptr;
   auto& membered = static_cast<MemberedSymbol&>(*found);
