@@ -27,6 +27,9 @@ inline void shadows(common::ErrorReporter& r, const Locations& at, const std::st
 inline void invalidModuleFile(common::ErrorReporter& r, const Locations& at, const std::string& path) {
   r.reportError(106, at, {{"path", path}});
 }
+inline void illegalAssignment(common::ErrorReporter& r, const common::SourceLocation& at, const std::string& fqn) {
+  r.reportError(119, {at}, {{"fqn", fqn}});
+}
 inline void importOrder(common::ErrorReporter& r, const common::SourceLocation& at) { r.reportError(124, {at}); }
 inline void catchAllNotLast(common::ErrorReporter& r, const common::SourceLocation& at) { r.reportError(140, {at}); }
 inline void severalClassBases(common::ErrorReporter& r, const Locations& at) { r.reportError(161, at); }
@@ -38,6 +41,9 @@ inline void finalBase(common::ErrorReporter& r, const Locations& at, const std::
   r.reportError(163, at, {{"className", className}});
 }
 inline void cyclicInheritance(common::ErrorReporter& r, const Locations& at) { r.reportError(164, at); }
+inline void finalReassigned(common::ErrorReporter& r, const Locations& at, const std::string& id) {
+  r.reportError(167, at, {{"id", id}});
+}
 inline void finalNotInitialized(common::ErrorReporter& r, const common::SourceLocation& at, const std::string& id) {
   r.reportError(168, {at}, {{"id", id}});
 }

@@ -7,6 +7,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/file_types.h"
 #include "frontend/link/stdlib_symbols.h"
+#include "frontend/sema/assignment_rules.h"
 #include "frontend/sema/conditional_inline.h"
 #include "frontend/sema/inheritance_validator.h"
 #include "frontend/sema/name_checks.h"
@@ -127,9 +128,6 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_CHILDREN(ParameterModifier)
   KELV_SEMA_CHILDREN(CastExpression)
   KELV_SEMA_CHILDREN(BinaryExpression)
-  KELV_SEMA_CHILDREN(AssignmentExpression)
-  KELV_SEMA_CHILDREN(UpdateExpression)
-  KELV_SEMA_CHILDREN(ForHeaderStatement)
 #undef KELV_SEMA_CHILDREN
 
   // Leaves, and what is not checked here.
@@ -196,6 +194,25 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       visitChildExpression(node.arguments.back());
       return result;
     }
+    visitChildren(node);
+    return true;
+  }
+
+  bool visitWithResult(parser::AssignmentExpression& node) override {
+    checkAssignmentTarget(diagnostics_, modifiers_, node);
+    if (node.left) checkFinalReassignment(diagnostics_, modifiers_, *node.left, node);
+    visitChildren(node);
+    return true;
+  }
+
+  bool visitWithResult(parser::UpdateExpression& node) override {
+    visitChildren(node);
+    if (node.argument) checkFinalReassignment(diagnostics_, modifiers_, *node.argument, node);
+    return true;
+  }
+
+  bool visitWithResult(parser::ForHeaderStatement& node) override {
+    if (node.expression) checkFinalReassignment(diagnostics_, modifiers_, *node.expression, *node.expression);
     visitChildren(node);
     return true;
   }

@@ -4,6 +4,7 @@
 // with a dependency graph and static-constructor list the test can read.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,7 +63,8 @@ struct SemaRun {
 };
 
 inline std::unique_ptr<SemaRun> analyse(const std::vector<std::pair<std::string, std::string>>& sources,
-                                        bool withLibrary = false, bool bind = true) {
+                                        bool withLibrary = false, bool bind = true,
+                                        const std::function<void(Programs&)>& beforePass = nullptr) {
   auto run = std::make_unique<SemaRun>();
   if (!withLibrary) run->compiler->disableStandardLibrary();
   std::vector<compiler::SourceFile> files;
@@ -85,6 +87,7 @@ inline std::unique_ptr<SemaRun> analyse(const std::vector<std::pair<std::string,
       program->accept(constructors);
     }
   }
+  if (beforePass) beforePass(programs);
   StdlibSymbols& stdlib = *run->compiler->getStdlibSymbols();
   run->fileTypes = IFileTypes::create(false);
   run->fileTypes->compute(run->diagnostics, programs);
