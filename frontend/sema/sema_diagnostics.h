@@ -71,6 +71,7 @@ inline void staticConstructorAccess(common::ErrorReporter& r, const common::Sour
 inline void cyclicDependency(common::ErrorReporter& r, const common::SourceLocation& at, const std::string& fqn) {
   r.reportError(198, {at}, {{"fqn", fqn}});
 }
+inline void recursiveConstructorCall(common::ErrorReporter& r, const Locations& at) { r.reportError(305, at); }
 inline void memberNamedLikeClass(common::ErrorReporter& r, const common::SourceLocation& at) {
   r.reportError(207, {at});
 }

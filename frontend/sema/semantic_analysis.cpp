@@ -9,6 +9,7 @@
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/sema/assignment_rules.h"
 #include "frontend/sema/conditional_inline.h"
+#include "frontend/sema/constructor_rules.h"
 #include "frontend/sema/inheritance_validator.h"
 #include "frontend/sema/name_checks.h"
 #include "frontend/sema/program_order.h"
@@ -279,8 +280,9 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     const Modifiers modifiers = modifiers_.getModifiers(node);
     Restore<bool> inConstructor(inConstructor_, true);
     if (!modifiers.has(StaticModifier)) {
+      const bool passed = checkRecursiveDelegation(diagnostics_, node);
       visitChildren(node);
-      return true;
+      return passed;
     }
     Restore<bool> inStatic(inStaticContext_, true);
     Restore<std::uint32_t> kind(staticKind_, InStaticConstructor);

@@ -30,6 +30,25 @@ class NewBinder : public parser::VisitorVisitChildrenByDefault {
   }
 };
 
+// `this(...)` names the constructor of its class with as many parameters as it has arguments,
+// standing in for the type checker's overload choice.
+class DelegationBinder : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::CallExpression& node) override {
+    visitChildren(node);
+    if (!node.callee || node.callee->kind != parser::NodeKind::ThisExpression) return;
+    auto constructors = memberOf(enclosingClass(node), "<this>");
+    if (!constructors || constructors->kind != symbol_table::OverloadedKind) return;
+    for (const auto& overload : symbol_table::getOverloadSet(*constructors)) {
+      auto* declaration = static_cast<parser::ConstructorDeclaration*>(static_cast<parser::Node*>(overload->node));
+      if (declaration && declaration->params.size() == node.arguments.size()) {
+        global_annotation::setSymbol(*node.callee, overload);
+      }
+    }
+  }
+};
+
 struct NoOverloadChooser : IOverloadChooser {};
 
 struct SemaRun {
@@ -85,6 +104,8 @@ inline std::unique_ptr<SemaRun> analyse(const std::vector<std::pair<std::string,
       program->accept(binder);
       NewBinder constructors;
       program->accept(constructors);
+      DelegationBinder delegations;
+      program->accept(delegations);
     }
   }
   if (beforePass) beforePass(programs);

@@ -30,6 +30,21 @@ TEST(StatementRules, Assignments) {
   for (const Case& c : cases) EXPECT_EQ(errorsOf(c.source), c.expected) << c.name << ":\n" << c.source;
 }
 
+TEST(ConstructorRules, RecursiveDelegation) {
+  const Diagnostic recursive{305, "Recursive constructor call is not allowed", ""};
+  auto at = [&](const char* where) { return Diagnostic{recursive.code, recursive.message, where}; };
+  const std::vector<Case> cases = {
+      {"to itself", "class C {\n C() { this(); }\n}\nvar x = 1;\n", {at("2:1")}},
+      {"two constructors", "class C {\n C() { this(1); }\n C(int a) { this(); }\n}\nvar x = 1;\n", {at("2:1 3:1")}},
+      // One placed after the cycle and leading into it reports it too, with its own location.
+      {"into a cycle",
+       "class C {\n C() { this(1); }\n C(int a) { this(); }\n C(int a, int b) { this(1); }\n}\nvar x = 1;\n",
+       {at("2:1 3:1"), at("2:1 3:1 4:1")}},
+      {"a chain without cycle", "class C {\n C() { this(1); }\n C(int a) { }\n}\nvar x = 1;\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(errorsOf(c.source), c.expected) << c.name << ":\n" << c.source;
+}
+
 parser::FunctionDeclaration* functionNamed(parser::Node& root, const std::string& name) {
   struct Finder : parser::VisitorVisitChildrenByDefault {
     using VisitorVisitChildrenByDefault::visit;
