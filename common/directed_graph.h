@@ -12,6 +12,7 @@ namespace kelv::frontend {
 class DirectedGraphBase {
  public:
   using NodeSet = std::set<std::uint64_t>;
+  static constexpr std::uint64_t kNoNode = ~std::uint64_t{0};
 
   virtual ~DirectedGraphBase() = default;
   virtual void removeNode(std::uint64_t index);
@@ -49,6 +50,15 @@ class DirectedGraph : public DirectedGraphBase {
     values.push_back(key);
     indexOf[key] = index;
     return index;
+  }
+  // All bits set when the key has no node.
+  std::uint64_t findNode(T key) const {
+    auto it = indexOf.find(key);
+    return it == indexOf.end() ? kNoNode : it->second;
+  }
+  std::uint64_t nodeIndex(T key) {
+    const std::uint64_t found = findNode(key);
+    return found != kNoNode ? found : addNode(key);
   }
   void removeNode(std::uint64_t index) override {
     DirectedGraphBase::removeNode(index);

@@ -90,6 +90,24 @@ TEST(DirectedGraph, TypedGraphForgetsRemovedKeys) {
   EXPECT_EQ(graph.addNode(&a), 0u);
 }
 
+TEST(DirectedGraph, KeyedLookups) {
+  int a = 0, b = 0;
+  DirectedGraph<int*> graph;
+  EXPECT_EQ(graph.findNode(&a), DirectedGraphBase::kNoNode);
+  const auto ia = graph.nodeIndex(&a);
+  EXPECT_EQ(graph.nodeIndex(&a), ia);
+  EXPECT_EQ(graph.liveCount, 1u);
+  // A second node for a key re-maps it; the old node stays.
+  const auto again = graph.addNode(&a);
+  EXPECT_NE(again, ia);
+  EXPECT_EQ(graph.findNode(&a), again);
+  EXPECT_EQ(graph.liveCount, 2u);
+  const auto ib = graph.nodeIndex(&b);
+  graph.addEdge(again, ib);
+  graph.addEdge(again, ib);
+  EXPECT_EQ(graph.node(again).size(), 1u);
+}
+
 TEST(UnionFind, RanksAndTies) {
   UnionFindBase sets;
   const auto a = sets.add(), b = sets.add(), c = sets.add();

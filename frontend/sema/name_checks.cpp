@@ -1,0 +1,140 @@
+#include "frontend/sema/name_checks.h"
+
+#include <vector>
+
+#include "frontend/link/link_helpers.h"
+#include "frontend/sema/sema_diagnostics.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::NodeKind;
+
+// The declaration behind a symbol; an overload set stands for its first member.
+parser::Node* declarationBehind(symbol_table::Symbol& symbol) {
+  if (symbol.kind == symbol_table::OverloadedKind) {
+    auto& set = symbol_table::getOverloadSet(symbol);
+    if (set.empty()) return nullptr;
+    return static_cast<parser::Node*>((*set.begin())->node);
+  }
+  return static_cast<parser::Node*>(symbol.node);
+}
+
+std::vector<std::unique_ptr<parser::Parameter>>* parametersOf(parser::Node& node) {
+  switch (node.nodeKind()) {
+    case NodeKind::FunctionDeclaration:
+      return &static_cast<parser::FunctionDeclaration&>(node).params;
+    case NodeKind::FunctionExpression:
+      return &static_cast<parser::FunctionExpression&>(node).params;
+    case NodeKind::ConstructorDeclaration:
+      return &static_cast<parser::ConstructorDeclaration&>(node).params;
+    default:
+      return nullptr;
+  }
+}
+
+const std::string* fileOf(const parser::Node* node) {
+  if (!node || !node->location) return nullptr;
+  return node->location->file.get();
+}
+
+bool sameFile(const parser::Node* a, const parser::Node* b) {
+  const std::string* fa = fileOf(a);
+  const std::string* fb = fileOf(b);
+  if (fa == fb) return true;
+  return fa && fb && *fa == *fb;
+}
+
+}  // namespace
+
+bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declaration, parser::Identifier* name) {
+  auto scope = declaration.scope.lock();
+  if (!scope || !name) return false;
+  auto found = scope->find(name->name);
+  if (!found) return false;
+  if (found->kind == symbol_table::OverloadedKind && declaration.kind == NodeKind::FunctionDeclaration) return true;
+  parser::Node* other = declarationBehind(*found);
+  if (!other) return false;
+  if (other == &declaration) return true;
+  parser::Node* otherName = getDeclarationNameNode(*other);
+  if (!sameFile(name, otherName ? otherName : other)) return true;
+  if (declaration.kind == NodeKind::ModuleDeclaration && other->kind == NodeKind::ModuleDeclaration) return true;
+  diag::redeclaration(diagnostics, {parser::nodeLocation(otherName ? *otherName : *other), parser::nodeLocation(*name)},
+                      found->name);
+  return false;
+}
+
+void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Identifier* name) {
+  if (!name) return;
+  std::vector<common::SourceLocation> earlier;
+  for (parser::Node* above = name->parent; above; above = above->parent) {
+    auto* parameters = parametersOf(*above);
+    if (!parameters) continue;
+    for (auto& parameter : *parameters) {
+      auto* formal = dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(parameter.get()));
+      if (!formal || !formal->name) continue;
+      if (formal->name.get() == name) break;
+      if (formal->name->name == name->name) earlier.push_back(parser::nodeLocation(*formal->name));
+    }
+  }
+  for (const auto& location : earlier) {
+    diag::parameterRedeclaration(diagnostics, {parser::nodeLocation(*name), location}, name->name);
+  }
+}
+
+void checkNameClash(common::ErrorReporter& diagnostics, parser::Node& declaration, parser::Identifier* name) {
+  if (!name || !declaration.location || !name->location) return;
+  auto scope = declaration.scope.lock();
+  if (!scope) return;
+  const bool label = declaration.kind == NodeKind::LabeledStatement;
+  auto from = label ? scope : scope->parent.lock();
+  if (!from) return;
+  auto found = symbol_table::lookupQualified(from, name->name, symbol_table::SkipImportScope);
+  if (!found) return;
+  parser::Node* other = declarationBehind(*found);
+  if (!other || !parser::isBefore(*other, declaration)) return;
+  std::string firstName = name->name;
+  if (!label) {
+    if (auto own = scope->find(name->name)) firstName = own->name;
+  }
+  const std::string& secondName = found->name;
+  if (declaration.kind == NodeKind::FunctionDeclaration && other->kind == NodeKind::FunctionDeclaration &&
+      firstName == secondName) {
+    return;
+  }
+  const bool directMember =
+      (other->kind == NodeKind::ClassDeclaration || other->kind == NodeKind::InterfaceDeclaration) &&
+      fqnPrefix(firstName) == secondName;
+  if (directMember && declaration.kind == NodeKind::FunctionDeclaration) return;
+  if (other->kind == NodeKind::VariableDeclarator && isFieldDeclarator(other) &&
+      declaration.kind == NodeKind::FormalParameter) {
+    return;
+  }
+  if (directMember &&
+      (declaration.kind == NodeKind::ClassDeclaration || declaration.kind == NodeKind::VariableDeclarator)) {
+    diag::memberNamedLikeClass(diagnostics, parser::nodeLocation(*name));
+    return;
+  }
+  parser::Node* otherName = getDeclarationNameNode(*other);
+  diag::shadows(diagnostics, {parser::nodeLocation(*name), parser::nodeLocation(otherName ? *otherName : *other)},
+                firstName, secondName);
+}
+
+void checkMethodNamedLikeType(common::ErrorReporter& diagnostics, parser::FunctionDeclaration& function) {
+  if (!function.name) return;
+  parser::Node* above = function.parent;
+  while (above && above->kind == NodeKind::StatementModifier) above = above->parent;
+  if (!above) return;
+  auto* structure = parser::asStructure(*above);
+  if (structure && structure->name && structure->name->name == function.name->name) {
+    diag::methodNamedLikeType(diagnostics, parser::nodeLocation(function));
+  }
+}
+
+}  // namespace kelv::frontend
