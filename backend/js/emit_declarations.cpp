@@ -137,7 +137,8 @@ void CodeGenImpl::writePrototypeChain(parser::ClassDeclaration& declaration) {
   const auto* cls = dynamic_cast<const symbol_table::Struct*>(declaration.symbol.get());
   if (!cls || !cls->hasBaseClass || cls->bases.empty() || !cls->bases.front()) return;
   parser::ClassDeclaration* base = classDeclarationOf(*cls->bases.front());
-  if (!base) return;
+  // A base that is not in the output leaves nothing to chain to.
+  if (!base || !isLive(base)) return;
   write(names_.className(declaration) + ".prototype=" + objectCreateName_ + "(" + names_.className(*base) +
         ".prototype);");
 }

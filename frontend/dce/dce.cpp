@@ -22,9 +22,17 @@ class UserDeclarations : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::ExternalDeclarator& node) override { keep(node); }
   void visit(parser::ModuleDeclaration& node) override { keep(node); }
   void visit(parser::ClassDeclaration& node) override {
-    const auto* cls = dynamic_cast<const symbol_table::Struct*>(node.symbol.get());
-    if (cls && cls->hasBaseClass) ++result_.liveClassesWithBase;
+    classes_.push_back(&node);
     keep(node);
+  }
+
+  // Classes whose base is kept too: only they chain prototypes in the output.
+  void countClassesWithLiveBase() {
+    for (const parser::ClassDeclaration* node : classes_) {
+      const auto* cls = dynamic_cast<const symbol_table::Struct*>(node->symbol.get());
+      if (!cls || !cls->hasBaseClass || cls->bases.empty() || !cls->bases.front()) continue;
+      if (result_.isLive(static_cast<const parser::Node*>(cls->bases.front()->node))) ++result_.liveClassesWithBase;
+    }
   }
 
  private:
@@ -34,6 +42,7 @@ class UserDeclarations : public parser::VisitorVisitChildrenByDefault {
     visitChildren(node);
   }
   DceResult& result_;
+  std::vector<const parser::ClassDeclaration*> classes_;
 };
 
 }  // namespace
@@ -55,6 +64,7 @@ void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& r
   for (auto& program : programs) {
     if (program && !parser::hasNoLocation(*program)) program->accept(keep);
   }
+  keep.countClassesWithLiveBase();
 }
 
 }  // namespace kelv::frontend
