@@ -13,6 +13,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
