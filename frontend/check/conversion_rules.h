@@ -109,8 +109,4 @@ class TypeConversionRules {
   ITypeUtils* typeUtils_;
 };
 
-// Whether two class symbols are related by inheritance (derived reaches base through its
-// bases lists), safe on cyclic hierarchies.
-bool inheritsFrom(const KelvType& derived, const KelvType& base);
-
 }  // namespace kelv::frontend

@@ -17,6 +17,9 @@ KelvType typeOfNumericLiteral(const parser::NumericLiteral& literal, bool negate
 KelvType typeOfNumericValue(double value);
 // Whether an integral value fits the type; false for non-integral target types.
 bool isValueInRange(const KelvType& type, double value);
+// As isValueInRange for the value of a literal's text (negated under a unary minus); exact
+// at the bounds of long and unsigned long, where doubles round.
+bool isLiteralValueInRange(const KelvType& type, double value, const std::string& text, bool negated);
 // Whether the value lies within the range of signed byte, byte, short, unsigned short, int or
 // unsigned int; false for every other type.
 bool isInIntegerRange(const KelvType& type, std::int64_t value);
