@@ -89,21 +89,24 @@ class TypeCheckerImpl final : public ITypeChecker,
   // Calls and new (implemented with the call rules)
   std::pair<bool, TypeVector> typeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments);
   KelvType visitOptionalChild(std::unique_ptr<parser::Expression>& slot);
-  KelvType resolveCallTarget(parser::CallExpression& call, const TypeVector& argumentTypes);
+  KelvType resolveCallTarget(parser::CallExpression& call, TypeVector& argumentTypes);
   // node is a NewExpression or a CallExpression whose callee is `this` or `super`.
   KelvType resolveConstructorCall(parser::Expression& node, const KelvType& classType);
   KelvType typeThisOrSuperCall(parser::CallExpression& call);
-  std::shared_ptr<SubstitutionMap> ownerClassSubstitutionMap(const SymbolPtr& symbol);
-  KelvType reportAmbiguousCall(parser::CallExpression& call, const std::vector<SymbolPtr>& candidates);
+  std::shared_ptr<const SubstitutionMap> ownerClassSubstitutionMap(const SymbolPtr& symbol);
+  KelvType reportAmbiguousCall(parser::Expression& call, const std::vector<SymbolPtr>& candidates);
   bool checkArraySortElement(parser::CallExpression& call, parser::Expression& callee);
 
   // Declarations of classes, interfaces and constructors (check_classes.cpp)
-  void checkClassMembers(parser::ClassDeclaration& node);
-  void checkInterfaceMembers(parser::InterfaceDeclaration& node);
+  KelvType checkStructureDeclaration(parser::Declaration& node, parser::Structure& structure,
+                                     std::uint32_t expectedKind);
+  bool checkNotNested(parser::Declaration& node);
+  void checkBaseTypes(parser::Structure& structure);
   void insertImplicitSuperCall(parser::ConstructorDeclaration& node);
+  KelvType reportSuperWithoutBase(parser::Node& node, const std::string& className);
 
   // auto deduction, assignment operands and switch cases (check_auto.cpp, check_assignment.cpp)
-  KelvType deduceAutoType(parser::VariableDeclarator& declarator, const KelvType& initialiserType);
+  KelvType deduceAutoType(parser::VariableDeclaration& declaration, const TypeVector& initialiserTypes);
   KelvType checkAssignmentOperands(parser::AssignmentExpression& node, const KelvType& left, const KelvType& right);
   void checkSwitchCaseTest(parser::SwitchCase& node, const KelvType& testType);
 
