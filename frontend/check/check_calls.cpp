@@ -1,7 +1,6 @@
 // Typing of calls: the intrinsic calls, the callee and its overloads, the specialisation of the
 // callee by the generic arguments of its object, the argument check and generic inference.
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/check/call_support.h"
 #include "frontend/check/generic_args_inferencer.h"
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker_impl.h"
@@ -153,17 +152,6 @@ KelvType typeCall(TypeCheckerImpl& checker, parser::CallExpression& call) {
 
 }  // namespace
 
-KelvType reportAmbiguousCandidates(common::ErrorReporter& reporter, parser::Node& call,
-                                   const std::vector<SymbolPtr>& candidates) {
-  std::vector<common::SourceLocation> locations{call.getLocation()};
-  for (const SymbolPtr& candidate : candidates) {
-    auto* declaration = static_cast<Node*>(candidate->node);
-    locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
-  }
-  const std::string name = candidates.empty() ? std::string() : candidates.front()->name;
-  return reporter.reportError(5041, locations, {{"fqn", name}});
-}
-
 KelvType TypeCheckerImpl::visitWithResult(parser::CallExpression& node) {
   // What this call's callee left pending never reaches another call, whichever way it ends.
   common::ScopeGuard clearPending([this] {
@@ -190,7 +178,7 @@ KelvType TypeCheckerImpl::visitOptionalChild(std::unique_ptr<parser::Expression>
   return result;
 }
 
-KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, const TypeVector& argumentTypes) {
+KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVector& argumentTypes) {
   const KelvType calleeType = visitOptionalChild(call.callee);
   if (calleeType.isError() || !call.callee) return calleeType;
   parser::Expression& callee = *call.callee;
@@ -221,8 +209,7 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, const 
     *type = instantiation != nullptr ? typeUtils.instantiateWithExplicitArguments(*type, function, *instantiation)
                                      : typeUtils.instantiateWithOwnGenericParameters(*type, function);
   };
-  TypeVector arguments = argumentTypes;
-  const Maybe<std::vector<SymbolPtr>> chosen = overloadChooser->choose(arguments, candidates, adjust);
+  const Maybe<std::vector<SymbolPtr>> chosen = overloadChooser->choose(argumentTypes, candidates, adjust);
   if (!chosen || chosen->empty()) return KelvType::errorType();
   if (chosen->size() > 1) return reportAmbiguousCall(call, *chosen);
 
@@ -260,8 +247,14 @@ std::shared_ptr<const SubstitutionMap> TypeCheckerImpl::ownerClassSubstitutionMa
   return typeUtils.getHierarchySubstitutionMap(static_cast<const symbol_table::Struct*>(currentClassSymbol.get()));
 }
 
-KelvType TypeCheckerImpl::reportAmbiguousCall(parser::CallExpression& call, const std::vector<SymbolPtr>& candidates) {
-  return reportAmbiguousCandidates(reporter, call, candidates);
+KelvType TypeCheckerImpl::reportAmbiguousCall(parser::Expression& call, const std::vector<SymbolPtr>& candidates) {
+  std::vector<common::SourceLocation> locations{call.getLocation()};
+  for (const SymbolPtr& candidate : candidates) {
+    auto* declaration = static_cast<Node*>(candidate->node);
+    locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
+  }
+  const std::string name = candidates.empty() ? std::string() : candidates.front()->name;
+  return reporter.reportError(5041, locations, {{"fqn", name}});
 }
 
 bool TypeCheckerImpl::checkArraySortElement(parser::CallExpression& call, parser::Expression& callee) {

@@ -1,7 +1,6 @@
 // Typing of `new` and of this(...) and super(...) calls: the constructor a call selects among
 // the class's constructors, specialised by the generic arguments of the class type.
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/check/call_support.h"
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker_impl.h"
 #include "frontend/check/typecheck_helper.h"
@@ -45,8 +44,12 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
   const SymbolPtr found = members->memberScope ? members->memberScope->find(type_names::kConstructorName) : nullptr;
   auto [ok, argumentTypes] = checker.typeArguments(node.arguments);
   if (!ok) return KelvType::errorType();
-  // Every class gets a default constructor when linked; a class without one has nothing to check.
-  if (!found) return classType;
+  // Every class gets a default constructor when linked; one without any is built without arguments.
+  if (!found) {
+    if (argumentTypes.empty()) return classType;
+    return checker.reporter.reportError(5023, {node.getLocation()}, {{"symbol", classType.toString()},
+                                                                     {"args", std::to_string(argumentTypes.size())}});
+  }
 
   const std::shared_ptr<const SubstitutionMap> map = checker.typeUtils.getSubstitutionMap(classType);
   auto substitute = [&checker, &map](const KelvType& type) {
@@ -59,7 +62,7 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
         argumentTypes, set, [&substitute](KelvType* type, symbol_table::Symbol*) { *type = substitute(*type); });
     if (!chosen || chosen->empty()) return KelvType::errorType();
     if (chosen->size() > 1) {
-      reportAmbiguousCandidates(checker.reporter, node, *chosen);
+      checker.reportAmbiguousCall(node, *chosen);
       return KelvType::errorType();
     }
     constructor = chosen->front();
