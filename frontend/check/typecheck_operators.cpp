@@ -74,12 +74,13 @@ KelvType TypeCheckHelper::checkOperatorOperands(parser::Node& node, const KelvTy
   }
   const BitwiseOperandTypes row = bitwiseOperandTypes(op);
   if (row.result.isError()) return KelvType::errorType();
-  // A shift converts its operands as JavaScript does: any integral value that can be cast to
-  // the operand type is accepted (x >>> 2 with an int x, x << n with an int n).
+  // The operands convert as JavaScript converts them (to a 32-bit integer): any integral
+  // value that can be cast to the operand type is accepted (x >>> 2 with an int x, x << n
+  // with an int n, u & 255 with an unsigned int u). The row's result types stay.
   auto accepts = [&](const KelvType& operand, const KelvType& expected) {
     if (rules_->isImplicitlyConvertible(operand, expected)) return true;
     const KelvType resolved = operand.resolveTypeList();
-    return isShift(op) && isIntegralType(resolved) && rules_->checkExplicitCast(resolved, expected);
+    return isIntegralType(resolved) && rules_->checkExplicitCast(resolved, expected);
   };
   if (!accepts(l, row.left)) return rules_->reportConversionError(l, row.left, locationOf(leftNode), reporter);
   if (!accepts(r, row.right)) return rules_->reportConversionError(r, row.right, locationOf(rightNode), reporter);
