@@ -8,13 +8,6 @@ namespace {
 
 using T = KelvType;
 
-std::string listText(const KelvType& type) {
-  if (type.getTag() != KelvType::TypeList) return type.toString();
-  std::string text;
-  for (const KelvType& member : type.getTypeSet()) text += (text.empty() ? "" : ",") + member.toString();
-  return text;
-}
-
 TEST(PrimitiveTablesTest, ImplicitTableAndRanks) {
   struct Case {
     KelvType from, to;

@@ -13,13 +13,6 @@ namespace {
 
 using T = KelvType;
 
-std::string listText(const KelvType& type) {
-  if (type.getTag() != KelvType::TypeList) return type.toString();
-  std::string text;
-  for (const KelvType& member : type.getTypeSet()) text += (text.empty() ? "" : ",") + member.toString();
-  return text;
-}
-
 std::unique_ptr<parser::NumericLiteral> literal(const std::string& value, const std::string& suffix = "") {
   auto node = std::make_unique<parser::NumericLiteral>();
   node->value = value;

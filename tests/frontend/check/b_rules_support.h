@@ -11,6 +11,14 @@
 
 namespace kelv::frontend::testing {
 
+// The members of a type list, comma separated; a plain type's text.
+inline std::string listText(const KelvType& type) {
+  if (type.getTag() != KelvType::TypeList) return type.toString();
+  std::string text;
+  for (const KelvType& member : type.getTypeSet()) text += (text.empty() ? "" : ",") + member.toString();
+  return text;
+}
+
 // A small library and user program, parsed with the real front end, and the conversion rules
 // over them.
 inline const char* const kRulesProgram = R"(
