@@ -34,6 +34,28 @@ SymbolPtr findMemberOf(const SymbolPtr& owner, const std::string& name) {
   return membered ? membered->findMember(name) : nullptr;
 }
 
+// The constraints of a generic parameter where a member is looked up: those of its declaration, then those
+// that where clauses of the enclosing methods add for it.
+std::vector<KelvType> constraintsAt(parser::Node& at, const KelvType& parameter, StdlibSymbols& stdlib) {
+  std::vector<KelvType> constraints = getGenericParameterConstraints(parameter, stdlib);
+  auto symbol = parameter.getSymbol();
+  if (!symbol) return constraints;
+  const std::string name = fqnLastPart(symbol->name);
+  for (parser::Node* up = at.parent; up; up = up->parent) {
+    if (up->nodeKind() != parser::NodeKind::FunctionDeclaration) continue;
+    auto& function = static_cast<parser::FunctionDeclaration&>(*up);
+    if (!function.externalGenericConstraints) continue;
+    for (auto& where : *function.externalGenericConstraints) {
+      if (!where || !where->name || where->name->name != name) continue;
+      for (auto& type : where->constraints) {
+        const KelvType& constraint = type ? global_annotation::getTypeOrNone(*type) : KelvType::noneType();
+        if (!constraint.isNone() && !constraint.isError()) constraints.push_back(constraint);
+      }
+    }
+  }
+  return constraints;
+}
+
 KelvType specialise(ITypeUtils& utils, const KelvType& type, const KelvType& objectType) {
   auto map = utils.getSubstitutionMap(objectType);
   return map ? utils.substituteGenericArguments(type, map) : type;
@@ -54,6 +76,7 @@ MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::Memb
   if (type.getTag() == KelvType::Optional) type = type.stripOptional();
 
   SymbolPtr member;
+  KelvType memberOwner;
   std::string parent;
   if (category == 0 && type.getTag() == KelvType::Struct) {
     auto owner = type.getSymbol();
@@ -64,14 +87,18 @@ MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::Memb
     if (!member && type.returnsExternal()) return {KelvType::externalType(), nullptr};
     parent = type.toMessageString();
   } else if (category == 0) {
-    for (const KelvType& constraint : getGenericParameterConstraints(type, stdlib)) {
+    for (const KelvType& constraint : constraintsAt(node, type, stdlib)) {
       if (name == "toString" && isCallee(&node) &&
           (constraint.isStar() || constraint.isFunctionKeywordType() || constraint.isEnumKeywordType())) {
         return {KelvType::stringFunctionType(), nullptr};
       }
       if (constraint.getTag() == KelvType::Struct) {
         member = findMemberOf(constraint.getSymbol(), name);
-        if (member) break;
+        if (member) {
+          // The member is seen through the constraint: its generic arguments specialise the member.
+          memberOwner = constraint;
+          break;
+        }
       }
     }
     parent = type.toMessageString();
@@ -88,9 +115,10 @@ MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::Memb
   if (member) {
     if (modifiers.isPropertySymbol(*member)) {
       auto [propertyType, accessor] = resolveProperty(node, member);
-      return {specialise(typeUtils, propertyType, type), accessor};
+      return {specialise(typeUtils, propertyType, memberOwner.isNone() ? type : memberOwner), accessor};
     }
-    return {specialise(typeUtils, TypeCreator::typeOfSymbol(*member), type), member};
+    return {specialise(typeUtils, TypeCreator::typeOfSymbol(*member), memberOwner.isNone() ? type : memberOwner),
+            member};
   }
   if (leansExternal) {
     if (node.object) setType(*node.object, KelvType::externalType());
@@ -116,6 +144,7 @@ MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::
   if (type.getTag() == KelvType::Optional) type = type.stripOptional();
 
   SymbolPtr member;
+  KelvType memberOwner;
   std::string parent;
   if (category == 0 && type.getTag() == KelvType::Struct) {
     auto owner = type.getSymbol();
@@ -127,14 +156,18 @@ MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::
     parent = type.toMessageString();
   } else if (category == 0) {
     const bool callee = node.nodeKind() == parser::NodeKind::MemberExpression && isCallee(&node);
-    for (const KelvType& constraint : getGenericParameterConstraints(type, stdlib)) {
+    for (const KelvType& constraint : constraintsAt(node, type, stdlib)) {
       if (name == "toString" && callee &&
           (constraint.isStar() || constraint.isFunctionKeywordType() || constraint.isEnumKeywordType())) {
         return {KelvType::stringFunctionType(), nullptr};
       }
       if (constraint.getTag() == KelvType::Struct) {
         member = findMemberOf(constraint.getSymbol(), name);
-        if (member) break;
+        if (member) {
+          // The member is seen through the constraint: its generic arguments specialise the member.
+          memberOwner = constraint;
+          break;
+        }
       }
     }
     parent = type.toMessageString();
@@ -150,7 +183,8 @@ MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::
 
   if (member) {
     if (member->kind >= symbol_table::ModuleKind && member->kind <= symbol_table::GenericParameterKind) {
-      return {specialise(typeUtils, TypeCreator::typeOfSymbol(*member), type), member};
+      return {specialise(typeUtils, TypeCreator::typeOfSymbol(*member), memberOwner.isNone() ? type : memberOwner),
+              member};
     }
     return {KelvType::noneType(), member};
   }

@@ -9,6 +9,7 @@
 #include "frontend/type/type_utils.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"
+#include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -21,7 +22,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
   if (auto bound = global_annotation::getSymbol(node)) {
     return TypeCreator::typeOfReferencedSymbol(*bound, node, reporter);
   }
-  auto symbol = parser::lookupNamedSymbol(node, 0);
+  auto scope = node.scope.lock();
+  auto symbol = scope ? symbol_table::lookupQualified(scope, node.name, 0) : nullptr;
   if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
   if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();
   KelvType type;

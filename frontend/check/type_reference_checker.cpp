@@ -8,6 +8,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"
+#include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -52,7 +53,13 @@ KelvType TypeReferenceChecker::typeOfIdentifierType(parser::IdentifierType& node
     return TypeCreator::primitiveTypeByName(node);
   }
   auto symbol = global_annotation::getSymbol(node);
-  if (!symbol) symbol = lookupNamedSymbol(node, 0);
+  if (!symbol) {
+    // The name alone: the head of a dotted type is resolved one member at a time by the enclosing types.
+    // Where clauses of methods hang off the method without a scope of their own.
+    std::shared_ptr<symbol_table::Scope> scope;
+    for (parser::Node* at = &node; at && !scope; at = at->parent) scope = at->scope.lock();
+    if (scope) symbol = symbol_table::lookupQualified(scope, node.name, symbol_table::MergedModules);
+  }
   if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
   global_annotation::setSymbol(node, symbol);
   if (!acceptsSymbolKind(node, *symbol, node)) return KelvType::errorType();
