@@ -33,7 +33,7 @@ std::shared_ptr<symbol_table::Symbol> comparableInterfaceOf(StdlibSymbols& stdli
 TypeCheckerImpl::TypeCheckerImpl(common::ErrorReporter& reporter, StdlibSymbols& stdlib,
                                  PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers, ITypeUtils& typeUtils)
     : reporter(reporter), stdlib(stdlib), wrappers(wrappers), modifiers(modifiers), typeUtils(typeUtils) {
-  enumUtils = createEnumUtils(typeUtils);
+  enumUtils = createEnumUtils(&typeUtils);
   conversionRules = std::make_unique<TypeConversionRules>(wrappers, stdlib, typeUtils);
   overloadChooser = createOverloadChooser(*conversionRules);
   helper = std::make_unique<TypeCheckHelper>(stdlib, wrappers, modifiers, typeUtils, *conversionRules, false);

@@ -189,6 +189,6 @@ class EnumUtilsImpl final : public IEnumUtils {
 
 }  // namespace
 
-std::unique_ptr<IEnumUtils> createEnumUtils(ITypeUtils&) { return std::make_unique<EnumUtilsImpl>(); }
+std::unique_ptr<IEnumUtils> createEnumUtils(ITypeUtils*) { return std::make_unique<EnumUtilsImpl>(); }
 
 }  // namespace kelv::frontend

@@ -41,6 +41,7 @@ class IEnumUtils {
   virtual std::int64_t enumeratorValue(parser::Enumerator& enumerator) const = 0;
 };
 
-std::unique_ptr<IEnumUtils> createEnumUtils(ITypeUtils& typeUtils);
+// The type utilities are not needed by the values themselves.
+std::unique_ptr<IEnumUtils> createEnumUtils(ITypeUtils* typeUtils);
 
 }  // namespace kelv::frontend

@@ -92,7 +92,7 @@ KelvType TypeReferenceChecker::typeOfAutoKeyword(parser::IdentifierType& node) {
   parser::Node* declaration = node.parent;
   bool allowed = declaration && declaration->nodeKind() == NodeKind::VariableDeclaration;
   if (allowed) {
-    parser::Node* up = declaration->parent;
+    parser::Node* up = declaration->parent ? declaration->parent->parent : nullptr;
     while (up && up->nodeKind() == NodeKind::StatementModifier) up = up->parent;
     allowed = !up || (up->nodeKind() != NodeKind::ClassDeclaration && up->nodeKind() != NodeKind::InterfaceDeclaration);
   }
