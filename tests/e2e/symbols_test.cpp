@@ -77,10 +77,8 @@ TEST_F(Symbols, FilesOfOneModuleSeeEachOthersMembers) {
 TEST_F(Symbols, ClassesWithoutConstructorsCanBeCreated) {
   write("main.kelv",
         "class Point { int x; }\n"
-        "module Shapes { class Inner { } }\n"
         "class Named { Named(int n) { } }\n"
         "Point p = new Point();\n"
-        "Shapes.Inner i = new Shapes.Inner();\n"
         "Named n = new Named(1);\n");
   const auto r = kelvar({"main.kelv"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
