@@ -46,7 +46,9 @@ std::vector<KelvType> constraintsAt(parser::Node& at, const KelvType& parameter,
     auto& function = static_cast<parser::FunctionDeclaration&>(*up);
     if (!function.externalGenericConstraints) continue;
     for (auto& where : *function.externalGenericConstraints) {
-      if (!where || !where->name || where->name->name != name) continue;
+      if (!where || !where->name) continue;
+      const std::string& whereName = where->name->name;
+      if (whereName != name) continue;
       for (auto& type : where->constraints) {
         const KelvType& constraint = type ? global_annotation::getTypeOrNone(*type) : KelvType::noneType();
         if (!constraint.isNone() && !constraint.isError()) constraints.push_back(constraint);
@@ -256,10 +258,11 @@ KelvType TypeCheckerImpl::adaptInheritedMemberType(const SymbolPtr& symbol, cons
 }
 
 KelvType TypeCheckerImpl::typeMemberAccess(parser::MemberExpression& node, const KelvType& objectType) {
-  const std::string name =
-      node.property && node.property->nodeKind() == parser::NodeKind::Identifier
-          ? static_cast<parser::Identifier&>(*node.property).name
-          : std::string();
+  std::string name;
+  if (node.property && node.property->nodeKind() == parser::NodeKind::Identifier) {
+    const std::string& written = static_cast<parser::Identifier&>(*node.property).name;
+    name = written;
+  }
   auto [type, symbol] = lookupMember(name, node, objectType);
   if (symbol) {
     if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();

@@ -48,8 +48,9 @@ std::string symbolName(const symbol_table::Symbol& symbol) { return symbol.name;
 
 KelvType TypeReferenceChecker::typeOfIdentifierType(parser::IdentifierType& node) {
   if (node.keyword) {
-    if (node.name == "auto") return typeOfAutoKeyword(node);
-    if (node.name == "void") return typeOfVoidKeyword(node);
+    const std::string& keyword = node.name;
+    if (keyword == "auto") return typeOfAutoKeyword(node);
+    if (keyword == "void") return typeOfVoidKeyword(node);
     return TypeCreator::primitiveTypeByName(node);
   }
   auto symbol = global_annotation::getSymbol(node);
@@ -229,8 +230,9 @@ KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericIns
 bool TypeReferenceChecker::checkExistentGenericArgument(parser::Node& argument, parser::Node& base) {
   const KelvType& type = global_annotation::getTypeOrNone(argument);
   if (type.getTag() != KelvType::Optional || !type.isExistent()) return true;
-  if (base.nodeKind() == NodeKind::Identifier && static_cast<parser::Identifier&>(base).name == "unsafe_cast") {
-    return true;
+  if (base.nodeKind() == NodeKind::Identifier) {
+    const std::string& baseName = static_cast<parser::Identifier&>(base).name;
+    if (baseName == "unsafe_cast") return true;
   }
   auto symbol = global_annotation::getSymbol(base);
   const std::string fqn = symbol ? symbol->name : global_annotation::getTypeOrError(base).toMessageString();
