@@ -65,140 +65,121 @@ KelvType specialise(ITypeUtils& utils, const KelvType& type, const KelvType& obj
 
 }  // namespace
 
-MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::MemberExpression& node,
-                                           const KelvType& objectType) {
-  const std::uint32_t category = node.object ? symbolCategoryOf(*node.object) : 0;
+namespace {
+
+// What both lookups find before they treat the member: the member, the type that specialises it, the
+// parent name for messages, or an answer that ends the lookup early.
+struct MemberSearch {
+  bool answered = false;
+  MemberLookup answer;
+  SymbolPtr member;
+  KelvType specialiser;
+  std::string parent;
+  bool leansExternal = false;
+};
+
+MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, parser::Node& node, parser::Node* left,
+                          std::uint32_t category, const KelvType& objectType, bool callee) {
+  MemberSearch search;
+  auto answer = [&search](KelvType type) {
+    search.answered = true;
+    search.answer = {std::move(type), nullptr};
+    return search;
+  };
   if (!objectType.returnsExternal() &&
       (objectType.isExternalLike() || objectType.getTag() == KelvType::NestedExternalArray ||
        objectType.getTag() == KelvType::NestedExternalDictionary)) {
-    return {KelvType::externalType(), nullptr};
+    return answer(KelvType::externalType());
   }
-  const bool leansExternal = objectType.isExternalOrReturnsExternal() || objectType.typeListHasExternalLike();
+  search.leansExternal = objectType.isExternalOrReturnsExternal() || objectType.typeListHasExternalLike();
   KelvType type = objectType.getTag() == KelvType::TypeList ? objectType.resolveTypeList() : objectType;
   if (type.getTag() == KelvType::Optional) type = type.stripOptional();
-
-  SymbolPtr member;
-  KelvType memberOwner;
-  std::string parent;
+  search.specialiser = type;
   if (category == 0 && type.getTag() == KelvType::Struct) {
     auto owner = type.getSymbol();
-    member = findMemberOf(owner, name);
-    if (owner) parent = owner->name;
+    search.member = findMemberOf(owner, name);
+    if (owner) search.parent = owner->name;
   } else if (category == 0 && type.getTag() != KelvType::GenericParameter) {
-    if (wrappers.hasWrapper(type)) member = findMemberOf(wrappers.wrapType(type).getSymbol(), name);
-    if (!member && type.returnsExternal()) return {KelvType::externalType(), nullptr};
-    parent = type.toMessageString();
+    if (checker.wrappers.hasWrapper(type)) search.member = findMemberOf(checker.wrappers.wrapType(type).getSymbol(), name);
+    if (!search.member && type.returnsExternal()) return answer(KelvType::externalType());
+    search.parent = type.toMessageString();
   } else if (category == 0) {
-    for (const KelvType& constraint : constraintsAt(node, type, stdlib)) {
-      if (name == "toString" && isCallee(&node) &&
+    for (const KelvType& constraint : constraintsAt(node, type, checker.stdlib)) {
+      if (name == "toString" && callee &&
           (constraint.isStar() || constraint.isFunctionKeywordType() || constraint.isEnumKeywordType())) {
-        return {KelvType::stringFunctionType(), nullptr};
+        return answer(KelvType::stringFunctionType());
       }
-      if (constraint.getTag() == KelvType::Struct) {
-        member = findMemberOf(constraint.getSymbol(), name);
-        if (member) {
-          // The member is seen through the constraint: its generic arguments specialise the member.
-          memberOwner = constraint;
-          break;
-        }
+      if (constraint.getTag() != KelvType::Struct) continue;
+      search.member = findMemberOf(constraint.getSymbol(), name);
+      if (search.member) {
+        // Seen through the constraint: the constraint's generic arguments specialise the member.
+        search.specialiser = constraint;
+        break;
       }
     }
-    parent = type.toMessageString();
+    search.parent = type.toMessageString();
   } else if (type.getTag() == KelvType::GenericParameter) {
-    reporter.reportError(5025, {node.object->getLocation()}, {{"symbol", type.toMessageString()}});
-    return {KelvType::errorType(), nullptr};
+    checker.reporter.reportError(5025, {left ? left->getLocation() : node.getLocation()},
+                                 {{"symbol", type.toMessageString()}});
+    return answer(KelvType::errorType());
   } else {
-    auto owner = global_annotation::getSymbol(*node.object);
-    member = findMemberOf(owner, name);
-    if (owner) parent = owner->name;
+    auto owner = left ? global_annotation::getSymbol(*left) : nullptr;
+    search.member = findMemberOf(owner, name);
+    if (owner) search.parent = owner->name;
   }
-  if (parent.empty()) parent = type.toMessageString();
+  if (search.parent.empty()) search.parent = type.toMessageString();
+  return search;
+}
 
-  if (member) {
-    if (modifiers.isPropertySymbol(*member)) {
-      auto [propertyType, accessor] = resolveProperty(node, member);
-      return {specialise(typeUtils, propertyType, memberOwner.isNone() ? type : memberOwner), accessor};
+}  // namespace
+
+MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::MemberExpression& node,
+                                           const KelvType& objectType) {
+  const std::uint32_t category = node.object ? symbolCategoryOf(*node.object) : 0;
+  MemberSearch search = searchMember(*this, name, node, node.object.get(), category, objectType, isCallee(&node));
+  if (search.answered) return search.answer;
+  if (search.member) {
+    if (modifiers.isPropertySymbol(*search.member)) {
+      auto [propertyType, accessor] = resolveProperty(node, search.member);
+      return {specialise(typeUtils, propertyType, search.specialiser), accessor};
     }
-    return {specialise(typeUtils, TypeCreator::typeOfSymbol(*member), memberOwner.isNone() ? type : memberOwner),
-            member};
+    return {specialise(typeUtils, TypeCreator::typeOfSymbol(*search.member), search.specialiser), search.member};
   }
-  if (leansExternal) {
+  if (search.leansExternal) {
     if (node.object) setType(*node.object, KelvType::externalType());
     return {KelvType::externalType(), nullptr};
   }
-  return {reportMemberNotFound(node.property ? *node.property : static_cast<parser::Node&>(node), name, parent),
-          nullptr};
+  parser::Node& at = node.property ? static_cast<parser::Node&>(*node.property) : node;
+  return {reportMemberNotFound(at, name, search.parent), nullptr};
 }
 
 MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::Node& node,
                                                const KelvType& objectType) {
   parser::Node* left = nullptr;
-  if (node.nodeKind() == parser::NodeKind::MemberedType) left = static_cast<parser::MemberedType&>(node).base.get();
-  if (node.nodeKind() == parser::NodeKind::MemberExpression) left = static_cast<parser::MemberExpression&>(node).object.get();
+  parser::Node* at = &node;
+  if (node.nodeKind() == parser::NodeKind::MemberedType) {
+    auto& membered = static_cast<parser::MemberedType&>(node);
+    left = membered.base.get();
+    if (membered.member) at = membered.member.get();
+  } else if (node.nodeKind() == parser::NodeKind::MemberExpression) {
+    left = static_cast<parser::MemberExpression&>(node).object.get();
+  }
   const std::uint32_t category = left ? symbolCategoryOfNode(*left) : 0;
-  if (!objectType.returnsExternal() &&
-      (objectType.isExternalLike() || objectType.getTag() == KelvType::NestedExternalArray ||
-       objectType.getTag() == KelvType::NestedExternalDictionary)) {
-    return {KelvType::externalType(), nullptr};
-  }
-  const bool leansExternal = objectType.isExternalOrReturnsExternal() || objectType.typeListHasExternalLike();
-  KelvType type = objectType.getTag() == KelvType::TypeList ? objectType.resolveTypeList() : objectType;
-  if (type.getTag() == KelvType::Optional) type = type.stripOptional();
-
-  SymbolPtr member;
-  KelvType memberOwner;
-  std::string parent;
-  if (category == 0 && type.getTag() == KelvType::Struct) {
-    auto owner = type.getSymbol();
-    member = findMemberOf(owner, name);
-    if (owner) parent = owner->name;
-  } else if (category == 0 && type.getTag() != KelvType::GenericParameter) {
-    if (wrappers.hasWrapper(type)) member = findMemberOf(wrappers.wrapType(type).getSymbol(), name);
-    if (!member && type.returnsExternal()) return {KelvType::externalType(), nullptr};
-    parent = type.toMessageString();
-  } else if (category == 0) {
-    const bool callee = node.nodeKind() == parser::NodeKind::MemberExpression && isCallee(&node);
-    for (const KelvType& constraint : constraintsAt(node, type, stdlib)) {
-      if (name == "toString" && callee &&
-          (constraint.isStar() || constraint.isFunctionKeywordType() || constraint.isEnumKeywordType())) {
-        return {KelvType::stringFunctionType(), nullptr};
-      }
-      if (constraint.getTag() == KelvType::Struct) {
-        member = findMemberOf(constraint.getSymbol(), name);
-        if (member) {
-          // The member is seen through the constraint: its generic arguments specialise the member.
-          memberOwner = constraint;
-          break;
-        }
-      }
+  const bool callee = node.nodeKind() == parser::NodeKind::MemberExpression && isCallee(&node);
+  MemberSearch search = searchMember(*this, name, node, left, category, objectType, callee);
+  if (search.answered) return search.answer;
+  if (search.member) {
+    const std::uint32_t kind = search.member->kind;
+    if (kind >= symbol_table::ModuleKind && kind <= symbol_table::GenericParameterKind) {
+      return {specialise(typeUtils, TypeCreator::typeOfSymbol(*search.member), search.specialiser), search.member};
     }
-    parent = type.toMessageString();
-  } else if (type.getTag() == KelvType::GenericParameter) {
-    reporter.reportError(5025, {left->getLocation()}, {{"symbol", type.toMessageString()}});
-    return {KelvType::errorType(), nullptr};
-  } else {
-    auto owner = global_annotation::getSymbol(*left);
-    member = findMemberOf(owner, name);
-    if (owner) parent = owner->name;
+    return {KelvType::noneType(), search.member};
   }
-  if (parent.empty()) parent = type.toMessageString();
-
-  if (member) {
-    if (member->kind >= symbol_table::ModuleKind && member->kind <= symbol_table::GenericParameterKind) {
-      return {specialise(typeUtils, TypeCreator::typeOfSymbol(*member), memberOwner.isNone() ? type : memberOwner),
-              member};
-    }
-    return {KelvType::noneType(), member};
-  }
-  if (leansExternal) {
+  if (search.leansExternal) {
     if (left) setType(*left, KelvType::externalType());
     return {KelvType::externalType(), nullptr};
   }
-  parser::Node* at = &node;
-  if (node.nodeKind() == parser::NodeKind::MemberedType && static_cast<parser::MemberedType&>(node).member) {
-    at = static_cast<parser::MemberedType&>(node).member.get();
-  }
-  return {reportMemberNotFound(*at, name, parent), nullptr};
+  return {reportMemberNotFound(*at, name, search.parent), nullptr};
 }
 
 KelvType TypeCheckerImpl::reportMemberNotFound(const parser::Node& at, const std::string& member,
