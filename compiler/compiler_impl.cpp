@@ -18,6 +18,9 @@
 #include "frontend/type/modifiers_resolver.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "frontend/type/type_utils.h"
+#include "frontend/check/conversion_rules.h"
+#include "frontend/check/enum_utils.h"
+#include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker.h"
 #include "parser/ast/nodes.h"
 #include "parser/parse.h"
@@ -124,9 +127,11 @@ class CompilerImpl : public ICompiler {
     auto checker = frontend::ITypeChecker::create(errorReporter_, *stdlibSymbols_, *wrapperMapper_,
                                                   *modifiersResolver_, *typeUtils_);
     checker->check(programs_);
-    typeCheckerRecord_ = checker->takeServices();
-    overloadChooser_ = checker->takeOverloadChooser();
-    enumUtils_ = checker->takeEnumUtils();
+    conversionRules_ = checker->releaseConversionRules();
+    overloadChooser_ = checker->releaseOverloadChooser();
+    enumUtils_ = checker->releaseEnumUtils();
+    typeCheckerRecord_ = std::make_unique<frontend::TypeCheckerServices>(
+        frontend::TypeCheckerServices{wrapperMapper_.get(), stdlibSymbols_.get(), typeUtils_.get()});
   }
 
   void semanticAnalysis() override {
@@ -341,6 +346,7 @@ class CompilerImpl : public ICompiler {
   std::unique_ptr<frontend::ModifiersResolver> modifiersResolver_;
   std::unique_ptr<frontend::ITypeUtils> typeUtils_;
   std::unique_ptr<frontend::TypeCheckerServices> typeCheckerRecord_;
+  std::unique_ptr<frontend::TypeConversionRules> conversionRules_;
   std::unique_ptr<frontend::IOverloadChooser> overloadChooser_;
   std::unique_ptr<frontend::IEnumUtils> enumUtils_;
   frontend::DirectedGraph<symbol_table::Symbol*> dependencyGraph_;

@@ -1,31 +1,47 @@
 #include "frontend/link/stdlib_type_seam.h"
 
-#include <limits>
-
+#include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 
 namespace kelv::frontend::type_seam {
 
-KelvType structTypeOf(const std::shared_ptr<symbol_table::Symbol>&) { return KelvType::noneType(); }
+KelvType structTypeOf(const std::shared_ptr<symbol_table::Symbol>& structSymbol) {
+  return TypeCreator::typeOfStruct(structSymbol);
+}
 
-bool isGenericWithoutArguments(const KelvType&) { return false; }
+bool isGenericWithoutArguments(const KelvType& type) { return type.isGenericWithoutArguments(); }
 
 KelvType recordedCallableTypeOf(const parser::Node& declaration) {
   return global_annotation::getFunctionType(declaration);
 }
 
-KelvType declaredCallableTypeOf(const parser::Node&, bool) { return KelvType::noneType(); }
+KelvType declaredCallableTypeOf(const parser::Node& declaration, bool constructor) {
+  auto& node = const_cast<parser::Node&>(declaration);
+  if (constructor) {
+    if (auto* ctor = dynamic_cast<parser::ConstructorDeclaration*>(&node)) return TypeCreator::getConstructorType(*ctor);
+    return KelvType::noneType();
+  }
+  return TypeCreator::getFunctionType(node);
+}
 
 KelvType declaredTypeOf(const parser::Node& declaration) { return global_annotation::getTypeOrError(declaration); }
 
-std::vector<KelvType> parameterTypesOf(const KelvType&, std::uint64_t) { return {}; }
+std::vector<KelvType> parameterTypesOf(const KelvType& callable, std::uint64_t count) {
+  if (callable.getTag() != KelvType::Callable) return {};
+  auto types = callable.getParameterTypes(count == ~std::uint64_t{0} ? callable.getParameterCount() : count);
+  return types ? *types : std::vector<KelvType>{};
+}
 
-std::uint64_t parameterCountOf(const KelvType&) { return 0; }
+std::uint64_t parameterCountOf(const KelvType& callable) {
+  return callable.getTag() == KelvType::Callable ? callable.getParameterCount() : 0;
+}
 
-std::uint64_t variadicIndexOf(const KelvType&) { return std::numeric_limits<std::uint64_t>::max(); }
+std::uint64_t variadicIndexOf(const KelvType& callable) {
+  return callable.getTag() == KelvType::Callable ? callable.getVariadicParameterIndex() : KelvType::kNoVariadic;
+}
 
-KelvType stringType() { return KelvType::noneType(); }
+KelvType stringType() { return KelvType::stringType(); }
 
-KelvType externalType() { return KelvType::noneType(); }
+KelvType externalType() { return KelvType::externalType(); }
 
 }  // namespace kelv::frontend::type_seam

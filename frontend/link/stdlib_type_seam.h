@@ -1,8 +1,5 @@
 #pragma once
-// The few type-model operations the library-symbol lookups need. They stand in one place so
-// that they can be bound to the full type model (class types, callables, primitive types) when
-// it exists; until then class types and callables are not built here and lookups that must
-// compare parameter types find nothing.
+// The few type-model operations the library-symbol lookups need, in one place.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -33,7 +33,7 @@ class Link : public ScratchTest {
 
 TEST_F(Link, ImportErrors) {
   write("lib.kelv", "module Shop {\n  class Cart { }\n}\n");
-  write("main.kelv", "import Shop;\nimport Shop.Cart;\nimport Nowhere;\nimport Shop;\nvar c = new Shop.Cart();\n");
+  write("main.kelv", "import Shop;\nimport Shop.Cart;\nimport Nowhere;\nimport Shop;\nShop.Cart c = new Shop.Cart();\n");
   const auto r = kelvar({"lib.kelv", "main.kelv"});
   EXPECT_EQ(r.exitCode, 1);
   expectDiagnostic(r.out,
@@ -104,7 +104,9 @@ TEST_F(Link, ImportedModuleNamedLikeTheReference) {
                    "[ WARNING ] KELVW0014: Symbol `a.b' conflicts with `a.b.b'. Try renaming one of the symbols to "
                    "resolve the collision at line 2 char 8 at main.kelv",
                    {"at line 1 char 0 at lib.kelv", "at line 2 char 2 at lib.kelv"});
-  EXPECT_NE(r.out.find(summary(0, 1)), std::string::npos) << r.out;
+  // Bound to the module, the name is then no value.
+  expectDiagnostic(r.out, "[  ERROR  ] KELVE5000: Cannot convert `module' to `external' at line 2 char 8 at main.kelv");
+  EXPECT_NE(r.out.find(summary(1, 1)), std::string::npos) << r.out;
 }
 
 TEST_F(Link, IntrinsicsAreOrdinaryNamesInUserCode) {

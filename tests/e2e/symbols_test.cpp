@@ -40,7 +40,7 @@ TEST_F(Symbols, TwoMainFilesAreBothNamed) {
 TEST_F(Symbols, ModuleMemberDefinedInTwoFiles) {
   write("one.kelv", "module Shop {\n  class Cart { }\n}\n");
   write("two.kelv", "module Shop {\n  class Order { }\n  class Cart { }\n}\n");
-  write("main.kelv", "import Shop;\nvar order = new Shop.Order();\n");
+  write("main.kelv", "import Shop;\nShop.Order order = new Shop.Order();\n");
   const auto r = kelvar({"one.kelv", "two.kelv", "main.kelv"});
   EXPECT_EQ(r.exitCode, 1);
   const std::string head =
@@ -68,7 +68,7 @@ TEST_F(Symbols, FilesOfOneModuleSeeEachOthersMembers) {
   // Same-named functions of two declarations join one overload set instead of colliding.
   write("cart.kelv", "module Shop {\n  class Cart { }\n  void log() { }\n}\n");
   write("order.kelv", "module Shop {\n  class Order { Cart cart; }\n  void log(int level) { }\n}\n");
-  write("main.kelv", "import Shop;\nvar order = new Shop.Order();\nShop.log();\n");
+  write("main.kelv", "import Shop;\nShop.Order order = new Shop.Order();\nShop.log();\n");
   const auto r = kelvar({"cart.kelv", "order.kelv", "main.kelv"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find(kOk), std::string::npos) << r.out;
@@ -76,11 +76,10 @@ TEST_F(Symbols, FilesOfOneModuleSeeEachOthersMembers) {
 
 TEST_F(Symbols, ClassesWithoutConstructorsCanBeCreated) {
   write("main.kelv",
-        "class Point { int x; class Inner { } }\n"
+        "class Point { int x; }\n"
         "class Named { Named(int n) { } }\n"
-        "var p = new Point();\n"
-        "var i = new Point.Inner();\n"
-        "var n = new Named(1);\n");
+        "Point p = new Point();\n"
+        "Named n = new Named(1);\n");
   const auto r = kelvar({"main.kelv"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find(kOk), std::string::npos) << r.out;

@@ -1,0 +1,281 @@
+// Typing of calls: the intrinsic calls, the callee and its overloads, the specialisation of the
+// callee by the generic arguments of its object, the argument check and generic inference.
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/check/generic_args_inferencer.h"
+#include "frontend/check/overload_chooser.h"
+#include "frontend/check/type_checker_impl.h"
+#include "frontend/check/type_reference_checker.h"
+#include "frontend/check/typecheck_helper.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_utils.h"
+#include "frontend/type/utils/generic_constraints.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+using SymbolPtr = TypeCheckerImpl::SymbolPtr;
+namespace ga = global_annotation;
+
+bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->nodeKind() == kind; }
+
+parser::MemberExpression* asPlainMember(Node* node) {
+  if (!isKind(node, NodeKind::MemberExpression)) return nullptr;
+  auto* member = static_cast<parser::MemberExpression*>(node);
+  return member->computed ? nullptr : member;
+}
+
+parser::FunctionDeclaration* asFunctionDeclaration(const SymbolPtr& symbol) {
+  if (!symbol || symbol->node == nullptr) return nullptr;
+  auto* node = static_cast<Node*>(symbol->node);
+  return isKind(node, NodeKind::FunctionDeclaration) ? static_cast<parser::FunctionDeclaration*>(node) : nullptr;
+}
+
+KelvType substituted(ITypeUtils& utils, const KelvType& type, const std::shared_ptr<const SubstitutionMap>& map) {
+  return map && !map->empty() ? utils.substituteGenericArguments(type, map) : type;
+}
+
+KelvType visitedArgument(TypeCheckerImpl& checker, parser::CallExpression& call, std::size_t index) {
+  return index < call.arguments.size() ? checker.visitOptionalChild(call.arguments[index]) : KelvType::noneType();
+}
+
+// unsafe_cast<T>(value): T whatever the value is, unless the value is already wrong.
+KelvType typeUnsafeCast(TypeCheckerImpl& checker, parser::CallExpression& call) {
+  KelvType target = KelvType::noneType();
+  if (isKind(call.callee.get(), NodeKind::GenericInstantiation)) {
+    auto& instantiation = static_cast<parser::GenericInstantiation&>(*call.callee);
+    ga::setType(instantiation, KelvType::externalType());
+    if (instantiation.base) ga::setType(*instantiation.base, KelvType::externalType());
+    const KelvType value =
+        call.arguments.empty() ? KelvType::noneType() : visitedArgument(checker, call, call.arguments.size() - 1);
+    if (!instantiation.genericArguments.empty() && instantiation.genericArguments.front()) {
+      target = checker.typeOf(instantiation.genericArguments.front().get());
+    }
+    return value.isError() ? KelvType::errorType() : target;
+  }
+  if (call.callee) ga::setType(*call.callee, KelvType::externalType());
+  const KelvType value =
+      call.arguments.empty() ? KelvType::noneType() : visitedArgument(checker, call, call.arguments.size() - 1);
+  return value.isError() ? KelvType::errorType() : target;
+}
+
+KelvType typeIntrinsicCall(TypeCheckerImpl& checker, parser::CallExpression& call, bool& handled) {
+  handled = true;
+  if (annotation::isUnsafeCast(call)) return typeUnsafeCast(checker, call);
+  if (annotation::isAllowPrivate(call)) {
+    if (call.callee) ga::setType(*call.callee, KelvType::externalType());
+    return visitedArgument(checker, call, 0);
+  }
+  if (annotation::isDceFlag(call)) {
+    if (call.callee) ga::setType(*call.callee, KelvType::externalType());
+    if (!call.arguments.empty() && call.arguments.front()) ga::setType(*call.arguments.front(), KelvType::stringType());
+    return visitedArgument(checker, call, 1);
+  }
+  handled = false;
+  return KelvType::noneType();
+}
+
+KelvType typeCall(TypeCheckerImpl& checker, parser::CallExpression& call) {
+  bool handled = false;
+  const KelvType intrinsic = typeIntrinsicCall(checker, call, handled);
+  if (handled) return intrinsic;
+
+  Node* callee = call.callee.get();
+  if (isKind(callee, NodeKind::ThisExpression) || isKind(callee, NodeKind::SuperExpression)) {
+    KelvType constructed = checker.typeThisOrSuperCall(call);
+    if (!constructed.isNone()) return constructed;
+  }
+
+  auto [ok, argumentTypes] = checker.typeArguments(call.arguments);
+  if (!ok) {
+    checker.visitOptionalChild(call.callee);
+    return KelvType::errorType();
+  }
+  KelvType calleeType = checker.resolveCallTarget(call, argumentTypes).resolveTypeList();
+  callee = call.callee.get();  // the visit may have replaced it
+  if (callee == nullptr || !checker.helper->checkCallee(call, calleeType, checker.reporter)) {
+    return KelvType::errorType();
+  }
+  const SymbolPtr symbol = ga::getSymbol(*callee);
+
+  parser::MemberExpression* member = asPlainMember(callee);
+  if (member != nullptr && !calleeType.isExternalOrReturnsExternal()) {
+    if (member->object) {
+      calleeType = substituted(checker.typeUtils, calleeType,
+                               checker.typeUtils.getSubstitutionMap(ga::getTypeOrError(*member->object)));
+    }
+    if (calleeType.getTag() == KelvType::Callable && calleeType.getParameterCount() == 0 && symbol &&
+        symbol->name == "System.Array.sort" && !checker.checkArraySortElement(call, *call.callee)) {
+      return KelvType::errorType();
+    }
+  } else if (member == nullptr && isKind(callee, NodeKind::Identifier) && !calleeType.isExternalOrReturnsExternal()) {
+    calleeType = substituted(checker.typeUtils, calleeType, checker.ownerClassSubstitutionMap(symbol));
+  }
+
+  if (calleeType.isGenericWithoutArguments()) {
+    parser::FunctionDeclaration* function = asFunctionDeclaration(symbol);
+    if (function != nullptr && hasGenericParameters(*symbol)) {
+      calleeType = checker.typeUtils.instantiateWithOwnGenericParameters(calleeType, *function);
+    }
+  }
+
+  KelvType signature = calleeType;
+  if (checker.stdlib.isFunctionType(calleeType) && calleeType.hasTypeArguments() &&
+      !calleeType.getTypeArguments()->empty()) {
+    signature = calleeType.getTypeArguments()->front().type;
+  }
+
+  if (calleeType.isExternal()) {
+    checker.helper->checkExternalCallArguments(argumentTypes, call, checker.reporter);
+  } else if (!checker.helper->checkCallArguments(argumentTypes, signature, call, checker.reporter)) {
+    return KelvType::errorType();
+  }
+
+  if (calleeType.getTag() == KelvType::Callable) {
+    checker.inferencer->infer(calleeType, call, argumentTypes, checker.reporter);
+    signature = calleeType;
+  }
+  if (signature.isNone() || signature.isError()) return KelvType::errorType();
+  ga::setType(*call.callee, calleeType);
+  KelvType returned = signature.getReturnType();
+  if (checker.pendingOptionalCall) returned = TypeCreator::makeOptional(returned, checker.pendingOptionalKind);
+  return returned;
+}
+
+}  // namespace
+
+KelvType TypeCheckerImpl::visitWithResult(parser::CallExpression& node) {
+  // What this call's callee left pending never reaches another call, whichever way it ends.
+  common::ScopeGuard clearPending([this] {
+    pendingOptionalCall = false;
+    pendingOptionalKind = 0;
+  });
+  return typeCall(*this, node);
+}
+
+std::pair<bool, TypeVector> TypeCheckerImpl::typeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments) {
+  bool ok = true;
+  TypeVector types;
+  types.reserve(arguments.size());
+  for (auto& slot : arguments) {
+    types.push_back(visitOptionalChild(slot));
+    if (types.back().isError()) ok = false;
+  }
+  return {ok, std::move(types)};
+}
+
+KelvType TypeCheckerImpl::visitOptionalChild(std::unique_ptr<parser::Expression>& slot) {
+  if (!slot) return KelvType::noneType();
+  visitChildExpression(slot);
+  return result;
+}
+
+KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVector& argumentTypes) {
+  const KelvType calleeType = visitOptionalChild(call.callee);
+  if (calleeType.isError() || !call.callee) return calleeType;
+  parser::Expression& callee = *call.callee;
+  const SymbolPtr overloaded = ga::getSymbol(callee);
+  if (!overloaded || overloaded->kind != symbol_table::OverloadedKind) return calleeType;
+
+  const std::vector<SymbolPtr> candidates(symbol_table::getOverloadSet(*overloaded).begin(),
+                                          symbol_table::getOverloadSet(*overloaded).end());
+  if (candidates.empty()) return KelvType::errorType();
+  parser::GenericInstantiation* instantiation =
+      isKind(&callee, NodeKind::GenericInstantiation) ? static_cast<parser::GenericInstantiation*>(&callee) : nullptr;
+  Node* base = instantiation != nullptr ? instantiation->base.get() : &callee;
+  parser::MemberExpression* baseMember = asPlainMember(base);
+
+  std::shared_ptr<const SubstitutionMap> map;
+  if (isKind(base, NodeKind::MemberExpression)) {
+    auto* access = static_cast<parser::MemberExpression*>(base);
+    if (access->object) map = typeUtils.getSubstitutionMap(ga::getTypeOrError(*access->object));
+  } else {
+    map = ownerClassSubstitutionMap(candidates.front());
+  }
+
+  auto adjust = [this, &map, instantiation](KelvType* type, symbol_table::Symbol* symbol) {
+    if (map && !map->empty()) *type = typeUtils.substituteGenericArguments(*type, map);
+    auto* node = static_cast<Node*>(symbol->node);
+    if (!isKind(node, NodeKind::FunctionDeclaration) || !hasGenericParameters(*symbol)) return;
+    auto& function = static_cast<parser::FunctionDeclaration&>(*node);
+    *type = instantiation != nullptr ? typeUtils.instantiateWithExplicitArguments(*type, function, *instantiation)
+                                     : typeUtils.instantiateWithOwnGenericParameters(*type, function);
+  };
+  const Maybe<std::vector<SymbolPtr>> chosen = overloadChooser->choose(argumentTypes, candidates, adjust);
+  if (!chosen || chosen->empty()) return KelvType::errorType();
+  if (chosen->size() > 1) return reportAmbiguousCall(call, *chosen);
+
+  const SymbolPtr& selected = chosen->front();
+  ga::setSymbol(callee, selected);
+  KelvType type = selected->node != nullptr ? TypeCreator::getFunctionType(*static_cast<Node*>(selected->node))
+                                            : KelvType::errorType();
+  if (parser::MemberExpression* member = asPlainMember(&callee)) {
+    if (member->property) ga::setSymbol(*member->property, selected);
+  }
+  if (instantiation != nullptr) {
+    if (baseMember != nullptr) {
+      if (baseMember->property) ga::setSymbol(*baseMember->property, selected);
+      if (baseMember->object) {
+        type = substituted(typeUtils, type, typeUtils.getSubstitutionMap(ga::getTypeOrError(*baseMember->object)));
+      }
+    }
+    if (base != nullptr) {
+      ga::setSymbol(*base, selected);
+      ga::setType(*base, type);
+    }
+    if (tc_annotation::isInstantiationDeferred(*instantiation)) {
+      type = typeReferenceChecker->checkGenericInstantiation(*instantiation);
+    }
+  }
+  return type;
+}
+
+std::shared_ptr<const SubstitutionMap> TypeCheckerImpl::ownerClassSubstitutionMap(const SymbolPtr& symbol) {
+  parser::FunctionDeclaration* function = asFunctionDeclaration(symbol);
+  if (function == nullptr || !ga::hasOwnerClass(*function) || !currentClassSymbol) return nullptr;
+  if (currentClassSymbol->kind != symbol_table::ClassKind && currentClassSymbol->kind != symbol_table::InterfaceKind) {
+    return nullptr;
+  }
+  return typeUtils.getHierarchySubstitutionMap(static_cast<const symbol_table::Struct*>(currentClassSymbol.get()));
+}
+
+KelvType TypeCheckerImpl::reportAmbiguousCall(parser::Expression& call, const std::vector<SymbolPtr>& candidates) {
+  std::vector<common::SourceLocation> locations{call.getLocation()};
+  for (const SymbolPtr& candidate : candidates) {
+    auto* declaration = static_cast<Node*>(candidate->node);
+    locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
+  }
+  const std::string name = candidates.empty() ? std::string() : candidates.front()->name;
+  return reporter.reportError(5041, locations, {{"fqn", name}});
+}
+
+bool TypeCheckerImpl::checkArraySortElement(parser::CallExpression& call, parser::Expression& callee) {
+  KelvType element = KelvType::voidType();
+  if (parser::MemberExpression* member = asPlainMember(&callee)) {
+    if (member->object) {
+      auto arguments = typeUtils.getTypeArgumentsAsClass(ga::getTypeOrError(*member->object));
+      if (arguments && !arguments->empty()) element = arguments->front().type;
+    }
+  }
+  if (element.isPrimitiveOrExternal() || !comparableInterface) return true;
+  const KelvType comparable = TypeCreator::instantiateStruct(comparableInterface, element, NoVariance);
+  if (element.isStruct()) {
+    if (comparable.isBaseStructOf(element)) return true;
+  } else if (element.getTag() == KelvType::GenericParameter) {
+    for (const KelvType& constraint : getGenericParameterConstraints(element, stdlib)) {
+      if (constraint.isStruct() && (constraint == comparable || comparable.isBaseStructOf(constraint))) return true;
+    }
+  }
+  reporter.reportError(5056, {call.getLocation()}, {{"class", element.toString()}});
+  return false;
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,189 @@
+#include "frontend/check/for_in_each_validator.h"
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/check/conversion_rules.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+
+enum class ContainerKind { External, Array, Dictionary, None };
+
+// Which loop the left-hand side belongs to decides which declared type node follows it.
+enum class LoopForm { Keys, Elements };
+
+struct LoopSides {
+  Node& left;       // the key or element side
+  Node& container;  // the container expression
+  Node& construct;  // the binary expression or the loop statement
+};
+
+void setTypeNodeOf(Node* declaration, const KelvType& type) {
+  if (declaration == nullptr || declaration->nodeKind() != NodeKind::VariableDeclaration) return;
+  auto& variables = static_cast<parser::VariableDeclaration&>(*declaration);
+  if (variables.type) global_annotation::setType(*variables.type, type);
+  // The variable's own node too: an auto variable counts as deduced once its declarator has a type.
+  for (auto& declarator : variables.declarations) {
+    if (declarator) global_annotation::setType(*declarator, type);
+  }
+}
+
+void setLoopVariableType(Node& left, const KelvType& type, LoopForm form) {
+  global_annotation::setType(left, type);
+  if (form == LoopForm::Keys) {
+    setTypeNodeOf(&left, type);
+    return;
+  }
+  if (left.nodeKind() == NodeKind::ForHeaderStatement) return;
+  setTypeNodeOf(stripStatementModifiers(&left), type);
+}
+
+class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
+ public:
+  ForInEachTypeValidatorImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, TypeConversionRules& rules,
+                             common::ErrorReporter& reporter)
+      : stdlib_(&stdlib), wrappers_(&wrappers), rules_(&rules), reporter_(&reporter) {}
+
+  bool checkInOperator(const KelvType& leftType, const KelvType& containerType,
+                       parser::BinaryExpression& node) override {
+    if (!node.left || !node.right) return false;
+    return checkKeys(leftType, containerType, {*node.left, *node.right, node});
+  }
+
+  bool checkForIn(const KelvType& leftType, const KelvType& containerType, parser::ForInStatement& node) override {
+    if (!node.left || !node.right) return false;
+    return checkKeys(leftType, containerType, {*node.left, *node.right, node});
+  }
+
+  KelvType checkForEach(const KelvType& elementType, const KelvType& containerType,
+                        parser::ForEachStatement& node) override {
+    if (!node.left || !node.right) return KelvType::errorType();
+    return checkElements(elementType, containerType, {*node.left, *node.right, node});
+  }
+
+ private:
+  ContainerKind classify(const KelvType& container, bool keys) {
+    if (container.isExternalOrReturnsExternal()) return ContainerKind::External;
+    const std::uint32_t tag = container.getTag();
+    if (tag == KelvType::MixedArray || tag == KelvType::NestedExternalArray || container.isArray() ||
+        stdlib_->isArrayType(container)) {
+      return ContainerKind::Array;
+    }
+    if (keys && (container.isExternalLike() || container.typeListHasExternalLike())) return ContainerKind::External;
+    if (wrappers_->isDictionaryLike(container)) return ContainerKind::Dictionary;
+    return ContainerKind::None;
+  }
+
+  KelvType reportAt(std::uint32_t code, const Node& at, const common::DiagnosticArgs& args = {}) {
+    return reporter_->reportError(code, {at.getLocation()}, args);
+  }
+
+  bool checkKeys(const KelvType& left, const KelvType& container, const LoopSides& sides) {
+    if (left.isError() || container.isError()) return false;
+    switch (classify(container, true)) {
+      case ContainerKind::External:
+        if (left.isAuto()) {
+          setLoopVariableType(sides.left, KelvType::externalType(), LoopForm::Keys);
+        } else if (!left.isExternal() && left != KelvType::stringType()) {
+          reportAt(5036, sides.left, {{"type", "string"}});
+          return false;
+        }
+        return true;
+      case ContainerKind::Array:
+        if (left.isAuto()) {
+          setLoopVariableType(sides.left, KelvType::intType(), LoopForm::Keys);
+        } else if (!left.isExternal() && left != KelvType::intType() && !left.typeListContains(KelvType::intType())) {
+          reportAt(5036, sides.left, {{"type", "int"}});
+          return false;
+        }
+        return true;
+      case ContainerKind::Dictionary: {
+        const KelvType valueType = wrappers_->dictionaryValueType(container);
+        if (left.isAuto()) {
+          annotation::setOperatorInfoType(sides.construct, valueType);
+          setLoopVariableType(sides.left, KelvType::stringType(), LoopForm::Keys);
+        } else if (!left.isExternal() && left != KelvType::stringType()) {
+          reportAt(5036, sides.left, {{"type", "string"}});
+          return false;
+        } else {
+          annotation::setOperatorInfoType(sides.construct, valueType);
+        }
+        return true;
+      }
+      case ContainerKind::None:
+        break;
+    }
+    reportAt(5037, sides.container);
+    return false;
+  }
+
+  KelvType checkElements(const KelvType& element, const KelvType& container, const LoopSides& sides) {
+    if (element.isError() || container.isError()) return KelvType::errorType();
+    switch (classify(container, false)) {
+      case ContainerKind::External:
+        if (element.isAuto()) {
+          setLoopVariableType(sides.left, KelvType::externalType(), LoopForm::Elements);
+        } else if (!rules_->isImplicitlyConvertible(KelvType::externalType(), element)) {
+          return reportAt(5043, sides.left);
+        }
+        return KelvType::noneType();
+      case ContainerKind::Array: {
+        if (container.getTag() == KelvType::NestedExternalArray) {
+          return element.isAuto() ? reportAt(282, sides.left) : KelvType::noneType();
+        }
+        const KelvType valueType = wrappers_->iterationElementType(container);
+        if (element.isAuto()) {
+          setLoopVariableType(sides.left, valueType, LoopForm::Elements);
+        } else if (!rules_->isImplicitlyConvertible(valueType, element)) {
+          return reportUnderlyingType(valueType, container, sides);
+        }
+        return KelvType::noneType();
+      }
+      case ContainerKind::Dictionary: {
+        if (container.resolveTypeList().getTag() == KelvType::NestedExternalDictionary) {
+          return element.isAuto() ? reportAt(283, sides.left) : KelvType::noneType();
+        }
+        const KelvType valueType = wrappers_->dictionaryValueType(container);
+        if (!element.isAuto() && !rules_->isImplicitlyConvertible(valueType, element)) {
+          return reportUnderlyingType(valueType, container, sides);
+        }
+        annotation::setOperatorInfoType(sides.construct, valueType);
+        if (element.isAuto()) setLoopVariableType(sides.left, valueType, LoopForm::Elements);
+        return KelvType::noneType();
+      }
+      case ContainerKind::None:
+        break;
+    }
+    return reportAt(5037, sides.container);
+  }
+
+  KelvType reportUnderlyingType(const KelvType& valueType, const KelvType& container, const LoopSides& sides) {
+    return reportAt(5042, sides.left,
+                    {{"underlyingType", valueType.toString()}, {"containerType", container.toString()}});
+  }
+
+  StdlibSymbols* stdlib_;
+  PrimitiveWrapperMapper* wrappers_;
+  TypeConversionRules* rules_;
+  common::ErrorReporter* reporter_;
+};
+
+}  // namespace
+
+std::unique_ptr<IForInEachTypeValidator> createForInEachTypeValidator(StdlibSymbols& stdlib,
+                                                                      PrimitiveWrapperMapper& wrappers,
+                                                                      TypeConversionRules& rules,
+                                                                      common::ErrorReporter& reporter) {
+  return std::make_unique<ForInEachTypeValidatorImpl>(stdlib, wrappers, rules, reporter);
+}
+
+}  // namespace kelv::frontend

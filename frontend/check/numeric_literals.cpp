@@ -1,0 +1,145 @@
+#include "frontend/check/numeric_literals.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include "frontend/type/creation/type_creator.h"
+#include "parser/ast/nodes.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using T = KelvType;
+
+// 2^53 - 1, 2^63 and 2^64 as doubles. The literal ranges of long and unsigned long stop
+// below 2^63 and 2^64: those values themselves do not fit.
+constexpr double kMaxSafeInteger = 9007199254740991.0;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+bool inClosed(double v, double low, double high) { return v >= low && v <= high; }
+
+// Near 2^63 and 2^64 a double cannot tell the last representable value from the first one
+// past it (9223372036854775807 reads as 2^63): decide those by the exact digits.
+enum class Exact { Unknown, Fits, DoesNotFit };
+Exact exactFit(const std::string& text, bool negated, bool unsignedTarget) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty()) return Exact::Unknown;
+  for (char c : digits)
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+      return Exact::Unknown;
+  errno = 0;
+  const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+  if (errno == ERANGE) return Exact::DoesNotFit;
+  if (unsignedTarget) return negated && value != 0 ? Exact::DoesNotFit : Exact::Fits;
+  const unsigned long long limit = negated ? 9223372036854775808ULL : 9223372036854775807ULL;
+  return value <= limit ? Exact::Fits : Exact::DoesNotFit;
+}
+
+bool fitsLong(double v, const std::string* text, bool negated) {
+  if (std::fabs(v) == kTwoTo63 && text != nullptr) {
+    const Exact exact = exactFit(*text, negated, false);
+    if (exact != Exact::Unknown) return exact == Exact::Fits;
+  }
+  return v >= -kTwoTo63 && v < kTwoTo63;
+}
+
+bool fitsUnsignedLong(double v, const std::string* text, bool negated) {
+  if (v == kTwoTo64 && text != nullptr) {
+    const Exact exact = exactFit(*text, negated, true);
+    if (exact != Exact::Unknown) return exact == Exact::Fits;
+  }
+  return v >= 0.0 && v < kTwoTo64;
+}
+
+KelvType typeOfValue(double v, const std::string* text, bool negated) {
+  if (std::isnan(v) || std::fmod(v, 1.0) != 0.0) return T::doubleType();
+  KelvType::TypeSet set;
+  if (inClosed(v, -2147483648.0, 2147483647.0)) set.addUnique(T::intType());
+  if (inClosed(v, 0.0, 4294967295.0)) set.addUnique(T::unsignedIntType());
+  if (inClosed(v, -kMaxSafeInteger, kMaxSafeInteger)) set.addUnique(T::doubleType());
+  if (fitsLong(v, text, negated)) set.addUnique(T::longType());
+  if (fitsUnsignedLong(v, text, negated)) set.addUnique(T::unsignedLongType());
+  if (inClosed(v, 0.0, 255.0)) set.addUnique(T::byteType());
+  if (inClosed(v, -128.0, 127.0)) set.addUnique(T::signedByteType());
+  if (inClosed(v, -32768.0, 32767.0)) set.addUnique(T::shortType());
+  if (inClosed(v, 0.0, 65535.0)) set.addUnique(T::unsignedShortType());
+  if (set.empty()) return T::doubleType();
+  return TypeCreator::makeTypeList(std::move(set));
+}
+
+bool valueInRange(const KelvType& type, double v, const std::string* text, bool negated) {
+  if (type.getTag() != KelvType::Primitive) return false;
+  switch (type.getPrimitiveKind()) {
+    case ByteKind:
+      return inClosed(v, 0.0, 255.0);
+    case SignedByteKind:
+      return inClosed(v, -128.0, 127.0);
+    case ShortKind:
+      return inClosed(v, -32768.0, 32767.0);
+    case UnsignedShortKind:
+    case CharKind:
+      return inClosed(v, 0.0, 65535.0);
+    case IntKind:
+      return inClosed(v, -2147483648.0, 2147483647.0);
+    case UnsignedIntKind:
+      return inClosed(v, 0.0, 4294967295.0);
+    case LongKind:
+      return fitsLong(v, text, negated);
+    case UnsignedLongKind:
+      return fitsUnsignedLong(v, text, negated);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+double parseDouble(const std::string& text) {
+  errno = 0;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(begin, &end);
+  if (end == begin) return 0.0;
+  return value;  // strtod already gives +-HUGE_VAL on overflow and a tiny value on underflow
+}
+
+KelvType typeOfNumericValue(double v) { return typeOfValue(v, nullptr, false); }
+
+KelvType typeOfNumericLiteral(const parser::NumericLiteral& literal, bool negated) {
+  const std::string& suffix = literal.suffix;
+  if (suffix == "d" || suffix == "D") return T::doubleType();
+  if (suffix == "f" || suffix == "F") return T::floatType();
+  if (suffix == "L") return T::longType();
+  if (suffix == "UL") return T::unsignedLongType();
+  double v = parseDouble(literal.value);
+  if (negated) v = -v;
+  return typeOfValue(v, &literal.value, negated);
+}
+
+bool isValueInRange(const KelvType& type, double v) { return valueInRange(type, v, nullptr, false); }
+
+bool isLiteralValueInRange(const KelvType& type, double v, const std::string& text, bool negated) {
+  return valueInRange(type, v, &text, negated);
+}
+
+bool isInIntegerRange(const KelvType& type, std::int64_t value) {
+  static const std::unordered_map<KelvType, std::pair<std::int64_t, std::int64_t>> ranges{
+      {T::signedByteType(), {-128, 127}},
+      {T::byteType(), {0, 255}},
+      {T::shortType(), {-32768, 32767}},
+      {T::unsignedShortType(), {0, 65535}},
+      {T::intType(), {-2147483648LL, 2147483647LL}},
+      {T::unsignedIntType(), {0, 4294967295LL}},
+  };
+  auto it = ranges.find(type);
+  return it != ranges.end() && value >= it->second.first && value <= it->second.second;
+}
+
+}  // namespace kelv::frontend

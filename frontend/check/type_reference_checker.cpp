@@ -1,0 +1,279 @@
+#include "frontend/check/type_reference_checker.h"
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/check/type_checker.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/type_printer.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+using parser::NodeKind;
+
+namespace {
+
+bool isTypeNode(const parser::Node* node) {
+  if (!node) return false;
+  switch (node->nodeKind()) {
+    case NodeKind::IdentifierType:
+    case NodeKind::MemberedType:
+    case NodeKind::ArrayType:
+    case NodeKind::CallbackType:
+    case NodeKind::GenericInstantiationType:
+    case NodeKind::NullableType:
+    case NodeKind::ExistentType: return true;
+    default: return false;
+  }
+}
+
+bool isReturnTypeOfParent(parser::Node& node) {
+  parser::Node* parent = node.parent;
+  if (!parent) return false;
+  switch (parent->nodeKind()) {
+    case NodeKind::FunctionDeclaration: return static_cast<parser::FunctionDeclaration*>(parent)->returnType.get() == &node;
+    case NodeKind::FunctionExpression: return static_cast<parser::FunctionExpression*>(parent)->returnType.get() == &node;
+    case NodeKind::CallbackType: return static_cast<parser::CallbackType*>(parent)->returnType.get() == &node;
+    default: return false;
+  }
+}
+
+std::string symbolName(const symbol_table::Symbol& symbol) { return symbol.name; }
+
+}  // namespace
+
+KelvType TypeReferenceChecker::typeOfIdentifierType(parser::IdentifierType& node) {
+  if (node.keyword) {
+    const std::string& keyword = node.name;
+    if (keyword == "auto") return typeOfAutoKeyword(node);
+    if (keyword == "void") return typeOfVoidKeyword(node);
+    return TypeCreator::primitiveTypeByName(node);
+  }
+  auto symbol = global_annotation::getSymbol(node);
+  if (!symbol) {
+    // The name alone: the head of a dotted type is resolved one member at a time by the enclosing types.
+    // Where clauses of methods hang off the method without a scope of their own.
+    std::shared_ptr<symbol_table::Scope> scope;
+    for (parser::Node* at = &node; at && !scope; at = at->parent) scope = at->scope.lock();
+    if (scope) symbol = symbol_table::lookupQualified(scope, node.name, symbol_table::MergedModules);
+  }
+  if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
+  global_annotation::setSymbol(node, symbol);
+  if (!acceptsSymbolKind(node, *symbol, node)) return KelvType::errorType();
+  KelvType type = TypeCreator::typeOfSymbol(*symbol);
+  if (!checkTypeArgumentsGiven(node, type)) return KelvType::errorType();
+  return type;
+}
+
+KelvType TypeReferenceChecker::typeOfVoidKeyword(parser::IdentifierType& node) {
+  if (isReturnTypeOfParent(node)) return KelvType::voidType();
+  parser::Node* outer = nullptr;
+  bool nullable = false;
+  bool existent = false;
+  for (parser::Node* up = node.parent; up; up = up->parent) {
+    if (up->nodeKind() == NodeKind::NullableType) {
+      nullable = true;
+    } else if (up->nodeKind() == NodeKind::ExistentType) {
+      existent = true;
+    } else {
+      break;
+    }
+    outer = up;
+  }
+  if (!outer) return reporter_->reportError(5002, {node.getLocation()});
+  const std::string suffix = nullable && existent ? "?+" : nullable ? "?" : "+";
+  return reporter_->reportError(5208, {outer->getLocation()}, {{"type", "void" + suffix}});
+}
+
+KelvType TypeReferenceChecker::typeOfAutoKeyword(parser::IdentifierType& node) {
+  parser::Node* declaration = node.parent;
+  bool allowed = declaration && declaration->nodeKind() == NodeKind::VariableDeclaration;
+  if (allowed) {
+    parser::Node* up = declaration->parent ? declaration->parent->parent : nullptr;
+    while (up && up->nodeKind() == NodeKind::StatementModifier) up = up->parent;
+    allowed = !up || (up->nodeKind() != NodeKind::ClassDeclaration && up->nodeKind() != NodeKind::InterfaceDeclaration);
+  }
+  if (!allowed) return reporter_->reportError(280, {node.getLocation()});
+  return KelvType::autoType();
+}
+
+bool TypeReferenceChecker::acceptsSymbolKind(parser::Node& node, const symbol_table::Symbol& symbol,
+                                             parser::Type& printed) {
+  switch (symbol.kind) {
+    case symbol_table::ClassKind:
+    case symbol_table::InterfaceKind:
+    case symbol_table::EnumKind:
+    case symbol_table::GenericParameterKind: return true;
+    case symbol_table::ModuleKind:
+      if (node.parent && node.parent->nodeKind() == NodeKind::MemberedType) return true;
+      break;
+    default: break;
+  }
+  reporter_->reportError(5040, {node.getLocation()}, {{"name", typeToString(printed)}});
+  return false;
+}
+
+bool TypeReferenceChecker::checkTypeArgumentsGiven(parser::Node& node, const KelvType& type) {
+  if (!type.isGenericWithoutArguments()) return true;
+  parser::Node* parent = node.parent;
+  if (parent && parent->nodeKind() == NodeKind::GenericInstantiationType &&
+      static_cast<parser::GenericInstantiationType*>(parent)->base.get() == &node) {
+    return true;
+  }
+  reporter_->reportError(5004, {node.getLocation()}, {{"symbol", type.toMessageString()}});
+  return false;
+}
+
+KelvType TypeReferenceChecker::typeOfMemberedType(parser::MemberedType& node) {
+  KelvType base = checker_->typeOf(node.base.get());
+  if (base.isError()) return base;
+  if (!node.member) return KelvType::errorType();
+  auto [type, symbol] = checker_->resolveMember(node.member->name, node, base);
+  if (!symbol) return type;
+  global_annotation::setSymbol(node, symbol);
+  if (!acceptsSymbolKind(node, *symbol, node)) return KelvType::errorType();
+  if (type.isNone()) type = TypeCreator::typeOfSymbol(*symbol);
+  if (!checkTypeArgumentsGiven(node, type)) return KelvType::errorType();
+  global_annotation::setTypeIfNone(*node.member, type);
+  return type;
+}
+
+bool TypeReferenceChecker::checkVariances(parser::Node& node) {
+  if (isVarianceAllowedHere(node)) {
+    if (isInsideVarianceAnnotation(node)) {
+      reporter_->reportError(5106, {node.getLocation()});
+      return false;
+    }
+  } else {
+    reporter_->reportError(5100, {node.getLocation()});
+  }
+  return true;
+}
+
+KelvType TypeReferenceChecker::typeOfArrayType(parser::ArrayType& node) {
+  KelvType element = checker_->typeOf(node.elementType.get());
+  if (element.isError()) return element;
+  if (node.variance == parser::Variance::None) {
+    if (element.getTag() == KelvType::Optional && element.isExistent()) {
+      return reporter_->reportError(5204, {node.getLocation()}, {{"type", element.toMessageString()}});
+    }
+  } else {
+    if (!checkVariances(node)) return KelvType::errorType();
+    if (!element.isStructLike()) {
+      reporter_->reportError(5101, {node.getLocation()}, {{"type", element.toMessageString()}});
+    }
+  }
+  return TypeCreator::createForArrayNode(node);
+}
+
+KelvType TypeReferenceChecker::typeOfCallbackType(parser::CallbackType& node) {
+  KelvType returned = checker_->typeOf(node.returnType.get());
+  if (returned.isError()) return returned;
+  if (node.variadicIndexes) {
+    return reporter_->reportError(5047, {node.getLocation()}, {{"signature", typeToString(node)}});
+  }
+  for (auto& parameter : node.cbParams) {
+    if (checker_->typeOf(parameter.get()).isError()) return KelvType::errorType();
+  }
+  return TypeCreator::createForCallbackNode(node);
+}
+
+KelvType TypeReferenceChecker::typeOfNullableType(parser::NullableType& node) {
+  KelvType inner = checker_->typeOf(node.type.get());
+  if (inner.isError() || inner.isNone()) return inner;
+  return TypeCreator::makeNullable(inner);
+}
+
+KelvType TypeReferenceChecker::typeOfExistentType(parser::ExistentType& node) {
+  KelvType inner = checker_->typeOf(node.type.get());
+  if (inner.isError() || inner.isNone()) return inner;
+  return TypeCreator::makeExistent(inner);
+}
+
+KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericInstantiationType& node) {
+  if (!node.base) return KelvType::errorType();
+  KelvType base = checker_->typeOf(node.base.get());
+  if (base.isError()) return base;
+  if (!base.isGenericWithoutArguments()) {
+    return reporter_->reportError(5003, {node.getLocation()}, {{"symbol", typeToString(*node.base)}});
+  }
+  if (node.hasVariances() && !checkVariances(node)) return KelvType::errorType();
+  const std::size_t count = std::min(node.genericArguments.size(), node.variances.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    KelvType argument = checker_->typeOf(node.genericArguments[i].get());
+    if (argument.isError()) return argument;
+    if (node.variances[i] != parser::Variance::None && !argument.isStructLike()) {
+      reporter_->reportError(5101, {node.getLocation()}, {{"type", argument.toMessageString()}});
+    }
+    checkExistentGenericArgument(*node.genericArguments[i], *node.base);
+    ++kept;
+  }
+  auto symbol = base.getSymbol();
+  if (!symbol) return KelvType::errorType();
+  global_annotation::setSymbol(node, symbol);
+  auto* parameters = getGenericParameters(*symbol);
+  if (!parameters) return reporter_->reportError(5003, {node.getLocation()}, {{"symbol", symbolName(*symbol)}});
+  if (kept != parameters->size()) {
+    return reporter_->reportError(5055, {node.getLocation()},
+                                  {{"fqn", symbolName(*symbol)},
+                                   {"expect", std::to_string(parameters->size())},
+                                   {"received", std::to_string(node.genericArguments.size())}});
+  }
+  return TypeCreator::createForGenericInstantiationNode(node);
+}
+
+bool TypeReferenceChecker::checkExistentGenericArgument(parser::Node& argument, parser::Node& base) {
+  const KelvType& type = global_annotation::getTypeOrNone(argument);
+  if (type.getTag() != KelvType::Optional || !type.isExistent()) return true;
+  if (base.nodeKind() == NodeKind::Identifier) {
+    const std::string& baseName = static_cast<parser::Identifier&>(base).name;
+    if (baseName == "unsafe_cast") return true;
+  }
+  auto symbol = global_annotation::getSymbol(base);
+  const std::string fqn = symbol ? symbol->name : global_annotation::getTypeOrError(base).toMessageString();
+  reporter_->reportError(5203, {argument.getLocation()}, {{"type", type.toMessageString()}, {"genericFqn", fqn}});
+  return false;
+}
+
+bool TypeReferenceChecker::isVarianceAllowedHere(parser::Node& node) {
+  parser::Node* up = node.parent;
+  while (isTypeNode(up)) up = up->parent;
+  if (!up) return false;
+  switch (up->nodeKind()) {
+    case NodeKind::VariableDeclaration:
+    case NodeKind::FunctionDeclaration: return true;
+    case NodeKind::FormalParameter: {
+      parser::Node* next = up->parent;
+      while (next && next->nodeKind() == NodeKind::ParameterModifier) next = next->parent;
+      return !next || next->nodeKind() != NodeKind::CatchClause;
+    }
+    default: return false;
+  }
+}
+
+bool TypeReferenceChecker::isInsideVarianceAnnotation(parser::Node& node) {
+  parser::Node* child = &node;
+  for (parser::Node* up = node.parent; isTypeNode(up); child = up, up = up->parent) {
+    if (up->nodeKind() == NodeKind::ArrayType &&
+        static_cast<parser::ArrayType*>(up)->variance != parser::Variance::None) {
+      return true;
+    }
+    if (up->nodeKind() == NodeKind::GenericInstantiationType) {
+      auto* instantiation = static_cast<parser::GenericInstantiationType*>(up);
+      for (std::size_t i = 0; i < instantiation->genericArguments.size() && i < instantiation->variances.size(); ++i) {
+        if (instantiation->genericArguments[i].get() == child &&
+            instantiation->variances[i] != parser::Variance::None) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace kelv::frontend
