@@ -149,13 +149,13 @@ std::string withDeadVariable(const std::string& source, const std::string& dead)
 TEST(CodeGenText, RemovedVariablesKeepEffectsAndStatementsStayValid) {
   const Case cases[] = {
       // The dead declaration is gone, the assignment keeps nothing but a call's effect.
-      {"int dead = 0; external f; dead = f();", "f();}();}();"},
+      {"external f; int dead = 0; dead = f();", "f();}();}();"},
       {"int dead = 0; dead = 1;", "}();}();"},
       // A statement slot that wrote nothing still holds a statement.
-      {"int dead = 0; external c, next; if (c) dead = 1; next();", "if(c);next();}();}();"},
-      {"int dead = 0; external c; if (c) dead = 1; else c();", "if(c);else c();}();}();"},
-      {"int dead = 0; external c; while (c) dead = 1;", "while(c);}();}();"},
-      {"int dead = 0; external g; g(dead = 1);", "g(1);}();}();"},
+      {"external c, next; int dead = 0; if (c) dead = 1; next();", "if(c);next();}();}();"},
+      {"external c; int dead = 0; if (c) dead = 1; else c();", "if(c);else c();}();}();"},
+      {"external c; int dead = 0; while (c) dead = 1;", "while(c);}();}();"},
+      {"external g; int dead = 0; g(dead = 1);", "g(1);}();}();"},
   };
   for (const auto& c : cases) {
     const std::string text = withDeadVariable(c.source, "dead");
@@ -169,12 +169,12 @@ TEST(CodeGenText, OptionalAssignmentEvaluatesItsTargetOnce) {
   const std::string full = generate("external o, k, v; o[k()] ?= v;");
   EXPECT_NE(full.find("(c=o,f=k(),c[f]!=null?c[f]:(c[f]=v));}();var c,f;}();"), std::string::npos) << full;
   EXPECT_TRUE(nodeAccepts(full));
-  EXPECT_EQ(body("external x, v; x ?= v;"), "x=x!=null?x:(v);");
+  EXPECT_EQ(body("int? x = null; x ?= 3;"), "var x=null;x=x!=null?x:(3);");
 }
 
 TEST(CodeGenText, FreshNamesNeverTakeAKeptName) {
   // `c` is a kept variable name: the temporaries of ?= must be others.
-  const std::string full = generate("int c = 1; external o, k, v; o[k()] ?= v;");
+  const std::string full = generate("external o, k, v; int c = 1; o[k()] ?= v;");
   EXPECT_NE(full.find("var c=1;(f="), std::string::npos) << full;
 }
 

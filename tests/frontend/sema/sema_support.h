@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker.h"
 #include "frontend/sema/semantic_analysis.h"
 #include "tests/frontend/flow/flow_support.h"
@@ -49,7 +50,17 @@ class DelegationBinder : public parser::VisitorVisitChildrenByDefault {
   }
 };
 
-struct NoOverloadChooser : IOverloadChooser {};
+// Semantic analysis only passes the chooser on; these tests never reach it.
+struct NoOverloadChooser : IOverloadChooser {
+  Maybe<std::vector<SymbolPtr>> choose(TypeVector&, const std::vector<SymbolPtr>&, const CandidateAdjuster&) override {
+    return {};
+  }
+  Maybe<std::vector<SymbolPtr>> choose(TypeVector&, const symbol_table::SymbolSet&, const CandidateAdjuster&) override {
+    return {};
+  }
+  SymbolPtr chooseSetter(const SymbolPtr&) override { return nullptr; }
+  SymbolPtr chooseGetter(const SymbolPtr&) override { return nullptr; }
+};
 
 struct SemaRun {
   std::unique_ptr<compiler::ICompiler> compiler = compiler::ICompiler::create();
