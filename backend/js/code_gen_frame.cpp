@@ -142,14 +142,20 @@ void CodeGenImpl::writeGraphDeclarations() {
 // ---- text and positions -------------------------------------------------------------------
 
 void CodeGenImpl::write(const std::string& text) {
+  const std::size_t from = text_.size();
   text_ += text;
-  // Columns count UTF-16 code units, as source columns do: a UTF-8 lead byte starts one
-  // unit, a four-byte sequence (outside the basic plane) makes two.
-  for (unsigned char c : text) {
-    if (c == '\n') {
+  // Lines and columns as JavaScript counts them, since the engine reads the map by its own
+  // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
+  // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns
+  // do: a UTF-8 lead byte starts one unit, a four-byte sequence (outside the basic plane) two.
+  for (std::size_t i = from; i < text_.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text_[i]);
+    const bool separator = c == 0xE2 && i + 2 < text_.size() && text_[i + 1] == '\x80' &&
+                           (text_[i + 2] == '\xA8' || text_[i + 2] == '\xA9');
+    if (c == '\r' || separator || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) {
       ++line_;
       column_ = 0;
-    } else if ((c & 0xC0) != 0x80) {
+    } else if ((c & 0xC0) != 0x80 && c != '\n') {
       column_ += (c >= 0xF0) ? 2 : 1;
     }
   }
