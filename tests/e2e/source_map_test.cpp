@@ -110,8 +110,7 @@ class SourceMap : public ScratchTest {
 };
 
 // Three files compiled together; the main file in each line-ending style JavaScript knows.
-// Only the main file's code is written today (module files join the output once the
-// declarations they hold are ordered for output), so it is the only source that may appear.
+// The main file and the module file write code; the declarations-only file writes none.
 TEST_F(SourceMap, MultiFileMapStaysInsideEachSourceAndLine) {
   const struct {
     const char* name;
@@ -128,7 +127,11 @@ TEST_F(SourceMap, MultiFileMapStaysInsideEachSourceAndLine) {
     compile({folder + "main.kelv", folder + "catalog.kelv", folder + "env.kelv", "-d", "-o", js});
 
     const std::string checked = check(js);
-    EXPECT_EQ(checked.rfind("source " + path(folder + "main.kelv") + "\nmappings ", 0), 0u) << checked;
+    EXPECT_EQ(checked.rfind("source " + path(folder + "catalog.kelv") + "\nsource " + path(folder + "main.kelv") +
+                                "\nmappings ", 0),
+              0u)
+        << checked;
+    EXPECT_EQ(checked.find("env.kelv"), std::string::npos) << checked;
     EXPECT_EQ(checked.find("mappings 0\n"), std::string::npos) << checked;
     EXPECT_EQ(problems(checked), std::vector<std::string>{}) << checked;
 
