@@ -267,8 +267,9 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
     writeChild(node.right, 4, false);
     return;
   }
-  if (isStableTarget(node.left.get())) {
-    // x=x!=null?x:(y)
+  parser::Node* target = frontend::stripGroupExpressions(node.left.get());
+  if (isStableTarget(node.left.get()) || !target || target->nodeKind() != NodeKind::MemberExpression) {
+    // x=x!=null?x:(y), when evaluating the target again changes nothing.
     writeChild(node.left, 4, false);
     write("=");
     writeChild(node.left, 4, false);
@@ -280,18 +281,6 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
     return;
   }
   // The target is evaluated once: its object (and key) go into temporaries first.
-  parser::Node* target = frontend::stripGroupExpressions(node.left.get());
-  if (!target || target->nodeKind() != NodeKind::MemberExpression) {
-    writeChild(node.left, 4, false);
-    write("=");
-    writeChild(node.left, 4, false);
-    write("!=null?");
-    writeChild(node.left, 4, false);
-    write(":(");
-    writeChild(node.right, 4, false);
-    write(")");
-    return;
-  }
   auto& member = static_cast<parser::MemberExpression&>(*target);
   const std::string object = names_.freshName();
   hoistedTemporaries_.push_back(object);
