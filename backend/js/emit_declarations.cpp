@@ -186,6 +186,8 @@ void CodeGenImpl::writeGraphClass(const symbol_table::Symbol& classSymbol) {
   if (!declaration || !constructor || !markWritten(declaration)) return;
   constructor->accept(*this);
   writeClassNameProperty(classSymbol);
+  // Classes reached through the graph (those in modules) get their prototype fields too.
+  writePrototypeFields(*declaration);
   writeMembersInClassBody(*declaration);
 }
 

@@ -11,7 +11,9 @@
 
 #include "compiler/compiler.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/node_creator.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/operators.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 
@@ -187,6 +189,41 @@ TEST(CodeGenText, SourceMapModeSpacesStatements) {
   const std::string text = compiler->generateCode();
   EXPECT_NE(text.find("var x=1; x=2; }();"), std::string::npos) << text;
   EXPECT_EQ(compiler->takeSourceMap().toString().find("\"sources\":[\"file:///t/main.kelv\"]"), 13u);
+}
+
+}  // namespace
+}  // namespace kelv::backend::js
+
+namespace kelv::backend::js {
+namespace {
+
+// Finds the first class declaration.
+class ClassFinder : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::ClassDeclaration& node) override {
+    if (!found) found = &node;
+  }
+  parser::ClassDeclaration* found = nullptr;
+};
+
+TEST(CodeGenText, ClassesInModulesGetTheirPrototypeFields) {
+  // Lowering marks prototype fields; the test marks the class's field the same way.
+  auto compiler = compiler::ICompiler::create();
+  std::vector<compiler::SourceFile> files{{"/t/m.kelv", "module M { class C { int p = 5; } }", false},
+                                          {"/t/main.kelv", "import M; M.C c = new M.C();", false}};
+  ASSERT_TRUE(compiler->frontEnd(files));
+  compiler->runDce();
+  ClassFinder finder;
+  compiler->getPrograms().front()->accept(finder);
+  ASSERT_NE(finder.found, nullptr);
+  auto& member = finder.found->body.front();
+  parser::Node* owner = member->parent;
+  const parser::NodeCreator creator({parser::NodeCreator::LinkParents});
+  member = creator.createStatementModifier(parser::PrototypeModifier, std::move(member));
+  member->parent = owner;
+  const std::string text = compiler->generateCode();
+  EXPECT_NE(text.find("M.C.prototype.p=5;"), std::string::npos) << text;
 }
 
 }  // namespace
