@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "parser/ast/operators.h"
+
 namespace kelv::parser {
 struct Node;
 struct MemberExpression;
@@ -12,20 +14,19 @@ class Symbol;
 
 namespace kelv::frontend {
 
-// Modifier ids, the bit numbers of a modifier set (0 to 9 are the keywords of the lexer).
-enum ModifierId : std::uint32_t {
-  PublicModifier = 0,
-  ProtectedModifier = 1,
-  PrivateModifier = 2,
-  StaticModifier = 3,
-  FinalModifier = 4,
-  PropertyModifier = 5,
-  AbstractModifier = 6,
-  VirtualModifier = 7,
-  OverrideModifier = 8,
-  OverwriteModifier = 9,
-  PrototypeModifier = 10,
-};
+// Modifier ids are the bit numbers of a modifier set; the table is the tree model's.
+using parser::ModifierId;
+using parser::PublicModifier;
+using parser::ProtectedModifier;
+using parser::PrivateModifier;
+using parser::StaticModifier;
+using parser::FinalModifier;
+using parser::PropertyModifier;
+using parser::AbstractModifier;
+using parser::VirtualModifier;
+using parser::OverrideModifier;
+using parser::OverwriteModifier;
+using parser::PrototypeModifier;
 
 // The resolved modifiers of a declaration (written, default access and implied ones) and
 // exactly those written around it.
