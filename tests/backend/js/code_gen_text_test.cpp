@@ -10,12 +10,10 @@
 #include <string>
 
 #include "compiler/compiler.h"
-#include "parser/ast/global_annotations.h"
 #include "parser/ast/node_creator.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/visitor.h"
-#include "symbol_table/scope.h"
 
 namespace kelv::backend::js {
 namespace {
@@ -123,24 +121,8 @@ class DeclaratorFinder : public parser::VisitorVisitChildrenByDefault {
   std::string name_;
 };
 
-// Binds local references as the type checker will (linking binds only what scopes cannot).
-class LocalBinder : public parser::VisitorVisitChildrenByDefault {
- public:
-  using VisitorVisitChildrenByDefault::visit;
-  void visit(parser::Identifier& node) override {
-    if (!node.isReference || frontend::global_annotation::getSymbol(node)) return;
-    if (auto scope = node.scope.lock()) {
-      if (auto symbol = symbol_table::lookupQualified(scope, node.name, symbol_table::NoLookupOptions)) {
-        frontend::global_annotation::setSymbol(node, symbol);
-      }
-    }
-  }
-};
-
 std::string withDeadVariable(const std::string& source, const std::string& dead) {
   const std::string text = generate(source, [&](frontend::DceResult& result, frontend::Programs& programs) {
-    LocalBinder binder;
-    programs.front()->accept(binder);
     DeclaratorFinder finder(dead);
     programs.front()->accept(finder);
     if (finder.found) result.liveDeclarations.erase(finder.found);
