@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+
+#include "frontend/programs.h"
+
+namespace kelv::frontend {
+
+class StdlibSymbols;
+class ITypeUtils;
+class MultiImplInterfaceInfo;
+class TransformationHelper;
+class IRttiGeneratorHelper;
+
+// For interfaces a class implements with several instantiations: dispatch methods that
+// choose the implementation by the run-time descriptors of the type arguments, and the
+// redirection of calls whose receiver type is still open.
+class IMultiImplInterfaceCodeGenerator {
+ public:
+  virtual ~IMultiImplInterfaceCodeGenerator() = default;
+  virtual void run(Programs& programs) = 0;
+};
+
+std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(
+    StdlibSymbols& stdlib, ITypeUtils& typeUtils, MultiImplInterfaceInfo& info, TransformationHelper& helper,
+    IRttiGeneratorHelper& rtti);
+
+}  // namespace kelv::frontend

@@ -1,0 +1,77 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "common/directed_graph.h"
+
+namespace kelv::symbol_table {
+class Symbol;
+class Scope;
+}  // namespace kelv::symbol_table
+
+namespace kelv::parser {
+struct Expression;
+struct CallExpression;
+struct NewExpression;
+struct BinaryExpression;
+struct FunctionDeclaration;
+struct ConstructorDeclaration;
+}  // namespace kelv::parser
+
+namespace kelv::frontend {
+
+class KelvType;
+class StdlibSymbols;
+class PrimitiveWrapperMapper;
+class ModifiersResolver;
+class ITypeUtils;
+class TransformUtils;
+class TransformationHelper;
+class ToStringGenerator;
+class EnclosingFunctionStack;
+
+// Run-time type information of generics: type descriptors (one shared object per type,
+// compared by identity), hidden descriptor parameters and members, and the expressions other
+// passes need (a type's descriptor, its full name, an instance test). Lives for the whole
+// first lowering phase.
+class IRttiGeneratorHelper {
+ public:
+  virtual ~IRttiGeneratorHelper() = default;
+
+  // While deferring, new descriptor variables wait for the returned finisher, which also
+  // does what flush does.
+  virtual std::function<void()> beginDeferral() = 0;
+
+  virtual void addConstructorRttiParameters(parser::ConstructorDeclaration& constructor) = 0;
+  virtual void addFunctionRttiParameters(parser::FunctionDeclaration& function) = 0;
+  virtual void addCallRttiArguments(parser::CallExpression& call, const EnclosingFunctionStack& stack) = 0;
+  virtual void addNewRttiArguments(parser::NewExpression& expression, const EnclosingFunctionStack& stack) = 0;
+
+  // `slot` owns `expression`; a rewritten test takes its place.
+  virtual void rewriteInstanceOf(parser::BinaryExpression& expression, std::unique_ptr<parser::Expression>& slot,
+                                 const EnclosingFunctionStack& stack) = 0;
+  virtual std::unique_ptr<parser::Expression> createInstanceTest(std::unique_ptr<parser::Expression> value,
+                                                                 const KelvType& type,
+                                                                 const EnclosingFunctionStack& stack) = 0;
+  virtual std::unique_ptr<parser::Expression> createTypeDescriptor(const KelvType& type,
+                                                                   const std::weak_ptr<symbol_table::Scope>& scope,
+                                                                   const EnclosingFunctionStack& stack) = 0;
+  // The descriptor's full name, typed string.
+  virtual std::unique_ptr<parser::Expression> createTypeName(const KelvType& type,
+                                                             const std::weak_ptr<symbol_table::Scope>& scope,
+                                                             const EnclosingFunctionStack& stack) = 0;
+
+  virtual void addInterfaceMembers(symbol_table::Symbol& classSymbol) = 0;
+  virtual void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) = 0;
+
+  // The closed type gets its descriptor variable at the next flush.
+  virtual void registerType(const KelvType& type) = 0;
+  virtual void flush() = 0;
+};
+
+std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(
+    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+    ModifiersResolver& modifiers, ITypeUtils& typeUtils, TransformationHelper& helper, TransformUtils& utils,
+    ToStringGenerator& toStringGenerator);
+
+}  // namespace kelv::frontend
