@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "frontend/programs.h"
+
+namespace kelv::parser {
+struct Statement;
+}
+
+namespace kelv::frontend {
+
+class ModifiersResolver;
+class TransformationHelper;
+
+// Moves the operands of marked expressions into temporaries declared before their statement,
+// keeping the order of evaluation.
+class IAstSplitter {
+ public:
+  virtual ~IAstSplitter() = default;
+  // Splits only the expressions that carry the split mark.
+  virtual void split(Programs& programs) = 0;
+  // Splits every operand of the statement, which stands directly in a statement list.
+  virtual void split(parser::Statement& statement) = 0;
+  // The same for each statement of the list, in order.
+  virtual void split(const std::vector<parser::Statement*>& statements) = 0;
+};
+
+std::unique_ptr<IAstSplitter> createAstSplitter(TransformationHelper& helper, ModifiersResolver& modifiers);
+
+}  // namespace kelv::frontend
