@@ -1,18 +1,125 @@
+// Flags the methods and constructors that need a variable holding `this`: those whose `this`
+// appears in a nested function or in the object of a method value (which becomes a function).
 #include "frontend/closures/transformation_marker.h"
+
+#include "frontend/closures/closure_generator.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+#include "parser/ast/visitor.h"
 
 namespace kelv::frontend {
 namespace {
 
+using namespace parser;
+namespace ga = global_annotation;
+
+// Gives a field its value again when the visit of a node ends.
+template <typename T>
+class Saved {
+ public:
+  explicit Saved(T& field) : field_(field), value_(field) {}
+  ~Saved() { field_ = value_; }
+  Saved(const Saved&) = delete;
+  Saved& operator=(const Saved&) = delete;
+
+ private:
+  T& field_;
+  T value_;
+};
+
+class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
+ public:
+  TransformationMarkerVisitor(ModifiersResolver& modifiers, IClosureGenerator& closures)
+      : modifiers_(modifiers), closures_(closures) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(ClassDeclaration& node) override {
+    Saved<ClassDeclaration*> saved(currentClass_);
+    currentClass_ = &node;
+    visitChildren(node);
+  }
+
+  void visit(ConstructorDeclaration& node) override {
+    Saved<Node*> saved(currentFunction_);
+    currentFunction_ = &node;
+    visitChildren(node);
+  }
+
+  void visit(FunctionDeclaration& node) override {
+    Saved<Node*> function(currentFunction_);
+    Saved<bool> nested(inNestedFunction_);
+    if (ga::hasOwnerClass(node)) {
+      currentFunction_ = &node;
+    } else if (currentFunction_ != nullptr) {
+      inNestedFunction_ = true;
+    }
+    visitChildren(node);
+  }
+
+  void visit(FunctionExpression& node) override {
+    Saved<bool> nested(inNestedFunction_);
+    inNestedFunction_ = inNestedFunction_ || currentFunction_ != nullptr;
+    visitChildren(node);
+  }
+
+  void visit(MemberExpression& node) override {
+    Saved<bool> saved(inMethodValue_);
+    inMethodValue_ = inMethodValue_ || (!node.computed && closures_.needsClosure(node));
+    visitChildExpression(node.object);
+    if (node.computed) visitChildExpression(node.property);
+  }
+
+  void visit(ThisExpression& node) override { usesThis(node); }
+  void visit(SuperExpression& node) override { usesThis(node); }
+
+  void visit(VariableDeclarator& node) override {
+    if (!node.init) return;
+    Saved<Node*> saved(currentFunction_);
+    if (isFieldDeclarator(&node) && !isStaticFieldDeclarator(&node) && currentClass_ != nullptr) {
+      currentFunction_ = annotation::getClassInfoPointer(*currentClass_);
+    }
+    visitChildExpression(node.init);
+  }
+
+ private:
+  void usesThis(Node& node) {
+    if (ga::getTypeOrNone(node).isExternal() || (!inMethodValue_ && !inNestedFunction_)) return;
+    if (currentFunction_ != nullptr) transformation_annotation::setFunctionInfoFlagA(*currentFunction_);
+  }
+
+  [[maybe_unused]] ModifiersResolver& modifiers_;
+  IClosureGenerator& closures_;
+  ClassDeclaration* currentClass_ = nullptr;
+  Node* currentFunction_ = nullptr;
+  bool inMethodValue_ = false;
+  bool inNestedFunction_ = false;
+};
+
 class TransformationMarkerImpl : public ITransformationMarker {
  public:
-  void mark(Programs&) override {}
+  TransformationMarkerImpl(ModifiersResolver& modifiers, IClosureGenerator& closures)
+      : modifiers_(modifiers), closures_(closures) {}
+
+  void mark(Programs& programs) override {
+    TransformationMarkerVisitor visitor(modifiers_, closures_);
+    for (auto& program : programs) visitor.visit(*program);
+  }
+
+ private:
+  ModifiersResolver& modifiers_;
+  IClosureGenerator& closures_;
 };
 
 }  // namespace
 
-std::unique_ptr<ITransformationMarker> createTransformationMarker(StdlibSymbols&, ModifiersResolver&,
-                                                                  IClosureGenerator&) {
-  return std::make_unique<TransformationMarkerImpl>();
+std::unique_ptr<ITransformationMarker> createTransformationMarker(StdlibSymbols&, ModifiersResolver& modifiers,
+                                                                  IClosureGenerator& closures) {
+  return std::make_unique<TransformationMarkerImpl>(modifiers, closures);
 }
 
 }  // namespace kelv::frontend
