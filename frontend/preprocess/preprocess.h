@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <unordered_map>
+
+#include "frontend/programs.h"
+
+namespace kelv::common {
+struct SourceLocation;
+}  // namespace kelv::common
+
+namespace kelv::frontend {
+
+class StdlibSymbols;
+class ModifiersResolver;
+class TransformationHelper;
+
+// How many programs bear each file name (the last component of the path).
+using ProgramCounts = std::unordered_map<std::string, int>;
+
+ProgramCounts countProgramsPerFileName(const Programs& programs);
+
+// The name that tells a location's source apart: "<internal>" without a location, else the
+// file name, or the full path when several programs share that file name.
+std::string sourceGroupName(const ProgramCounts& counts, const common::SourceLocation& location);
+
+// Brings the typed trees into the form every lowering pass assumes: no parenthesised
+// expressions, explicit `this` on instance members, an empty field-initializer function first
+// in every class, no generic arguments on calls of System.Array methods, and the backing object
+// of System.Dictionary passed to its constructors.
+void runPreprocess(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers,
+                   TransformationHelper& helper);
+
+}  // namespace kelv::frontend

@@ -1,0 +1,1 @@
+#include "frontend/transform/tree_building.h"
