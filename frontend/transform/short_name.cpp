@@ -1,4 +1,4 @@
-#include "frontend/lower/short_name.h"
+#include "frontend/transform/short_name.h"
 
 namespace kelv::frontend {
 

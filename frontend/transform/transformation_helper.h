@@ -1,0 +1,136 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "common/directed_graph.h"
+#include "frontend/programs.h"
+#include "frontend/transform/loop_condition_evaluator.h"
+#include "frontend/transform/scope_updater.h"
+#include "frontend/transform/tree_building.h"
+#include "frontend/transform/typed_node_creator.h"
+#include "frontend/type/kelv_type.h"
+#include "parser/ast/nodes.h"
+
+namespace kelv::symbol_table {
+class Scope;
+class Symbol;
+}  // namespace kelv::symbol_table
+
+namespace kelv::frontend {
+
+class StdlibSymbols;
+class PrimitiveWrapperMapper;
+class ModifiersResolver;
+class ITypeUtils;
+class TransformUtils;
+struct DceResult;
+
+// A deferred insertion of a declaration made on an internal class: run it when no walk over
+// the member or statement lists it changes is in progress.
+using CommitCallback = std::function<void()>;
+
+// What every lowering pass shares: the services, the typed node builder, the two internal
+// declarations compiler-made functions, fields and classes live in, and the facts passes hand
+// to each other (statements inserted at a constructor's head, the alias of `this`).
+class TransformationHelper : public TreeBuilding {
+ public:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using ScopePtr = std::shared_ptr<symbol_table::Scope>;
+  using StatementPtr = std::unique_ptr<parser::Statement>;
+  using StatementList = std::vector<StatementPtr>;
+
+  // createFunction options
+  static constexpr std::uint32_t kForceInline = 1;
+  static constexpr std::uint32_t kStatic = 2;
+  static constexpr std::uint32_t kOverride = 4;
+  static constexpr std::uint32_t kProperty = 8;
+  static constexpr std::uint32_t kDontCauseSplit = 16;
+  static constexpr std::uint32_t kAtFront = 32;
+
+  // Targets of the internal declarations.
+  static constexpr std::uint32_t kProgramTarget = 0;  // program-wide, in the internal program
+  static constexpr std::uint32_t kMainTarget = 1;     // in the main program
+
+  TransformationHelper(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers,
+                       ITypeUtils& typeUtils, TransformUtils& utils,
+                       DirectedGraph<symbol_table::Symbol*>& symbolGraph);
+  TransformationHelper(const TransformationHelper&) = delete;
+  TransformationHelper& operator=(const TransformationHelper&) = delete;
+  ~TransformationHelper();
+
+  StdlibSymbols& stdlibSymbols() const { return *stdlib_; }
+  PrimitiveWrapperMapper& wrapperMapper() const { return *wrappers_; }
+  ModifiersResolver& modifiers() const { return *modifiers_; }
+  ITypeUtils& typeUtils() const { return *typeUtils_; }
+  TransformUtils& utils() const { return *utils_; }
+  DirectedGraph<symbol_table::Symbol*>& symbolGraph() const { return *symbolGraph_; }
+  TypedNodeCreator& nodeCreator() { return *nodeCreator_; }
+
+  // Makes the internal program (appended to the programs) with its class, and the class of
+  // the main program when there is one. Called once, before any pass.
+  void setUp(Programs& programs, parser::Program* mainProgram);
+  parser::ClassDeclaration* programDecl() const { return programDecl_; }
+  parser::ClassDeclaration* mainDecl() const { return mainDecl_; }
+
+  // Declarations on the internal classes, built at once and inserted by the commit callback.
+  // `usage` is the usage result after elimination, or null in the first phase.
+  parser::ClassDeclaration* createInternalClass(std::uint32_t target, DceResult* usage, CommitCallback& commit);
+  parser::FunctionDeclaration* addInternalFunction(std::uint32_t target, const KelvType& callableType,
+                                                   DceResult* usage, CommitCallback& commit);
+  // Returns the field's VariableDeclaration.
+  parser::VariableDeclaration* addInternalField(std::uint32_t target, const KelvType& type, DceResult* usage,
+                                                CommitCallback& commit);
+  static void runCallback(CommitCallback& callback);
+  static void runPendingCallbacks(std::vector<CommitCallback>& callbacks);
+
+  // A method with a fresh name added to the class at once.
+  parser::FunctionDeclaration* createFunction(SymbolPtr& out, const KelvType& callableType,
+                                              const SymbolPtr& ownerClass, const MethodBodyBuilder& body,
+                                              std::uint32_t options);
+
+  // Statements at a constructor's head: after its this(...)/super(...) call and after what
+  // was inserted there before, in insertion order.
+  void insertConstructorStatement(StatementPtr statement, parser::ConstructorDeclaration& constructor);
+  void insertConstructorStatementList(StatementList& statements, parser::ConstructorDeclaration& constructor);
+  std::size_t constructorHeadCount(const parser::ConstructorDeclaration& constructor) const;
+  std::size_t& constructorHeadCountRef(const parser::ConstructorDeclaration& constructor);
+
+  // A variable holding `this` at the start of the function (or constructor).
+  void declareThisAlias(parser::Node& function);
+  // A reference to that variable, or a fresh identifier typed with the owner class.
+  std::unique_ptr<parser::Identifier> createThisReference(parser::Node& function);
+
+  ScopePtr getInternalScopeA() const;
+  ScopePtr getInternalScopeB() const;
+  void updateScope(parser::Node& node, ScopePtr scope);
+
+  // A call the inliner will replace by the callee's body.
+  bool isInlinedCall(const parser::CallExpression& call) const;
+  // The value of a decimal integer literal that fits in 64 bits.
+  static std::optional<std::int64_t> integerLiteralValue(const parser::NumericLiteral& literal);
+
+ private:
+  std::shared_ptr<symbol_table::Scope> scopeOfBodyStart(parser::BlockStatement& body) const;
+
+  StdlibSymbols* stdlib_;
+  PrimitiveWrapperMapper* wrappers_;
+  ModifiersResolver* modifiers_;
+  ITypeUtils* typeUtils_;
+  TransformUtils* utils_;
+  DirectedGraph<symbol_table::Symbol*>* symbolGraph_;
+  std::unique_ptr<TypedNodeCreator> nodeCreator_;
+  std::unique_ptr<LoopConditionEvaluator> conditionEvaluator_;
+  std::unique_ptr<IScopeUpdater> scopeUpdater_;
+  ShortNameCounter* freshNames_;
+  parser::ClassDeclaration* programDecl_ = nullptr;
+  parser::ClassDeclaration* mainDecl_ = nullptr;
+  std::unordered_map<const parser::Node*, SymbolPtr> thisAliases_;
+  std::unordered_map<const parser::Node*, std::size_t> constructorHeadCounts_;
+};
+
+}  // namespace kelv::frontend
