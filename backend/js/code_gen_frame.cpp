@@ -68,12 +68,12 @@ void CodeGenImpl::generate() {
   line_ = 3;
   column_ = 0;
   write("!function(){");
-  if (deadCode_.liveClassesWithBase > 0) {
+  if (deadCode_.liveDerivedClassCount > 0) {
     objectCreateName_ = names_.freshName();
     write("var " + objectCreateName_ + "=(Object.hasOwnProperty('create'))?Object.create:" +
           "function(p){function f(){}f.prototype=p;return new f();};");
   }
-  if (deadCode_.dictionaryOperations != 0) write("var " + names_.hasOwnPropertyName() + "={}.hasOwnProperty;");
+  if (deadCode_.needsHasOwnProperty) write("var " + names_.hasOwnPropertyName() + "={}.hasOwnProperty;");
   writeGraphDeclarations();
   write("!function(){");
   {

@@ -167,7 +167,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void writeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments, bool parenthesized);
   void writeParameters(std::vector<std::unique_ptr<parser::Parameter>>& parameters, bool parenthesized);
   void writeBody(parser::BlockStatement* body);
-  bool isLive(const parser::Node* declaration) const { return deadCode_.isLive(declaration); }
+  bool isLive(const parser::Node* declaration) const { return deadCode_.isUsed(declaration); }
   // True the first time for a declaration: it is then marked written.
   bool markWritten(const parser::Node* declaration);
 

@@ -1,5 +1,7 @@
 #include "frontend/dce/dce.h"
 
+#include "frontend/dce/multi_impl_interface_info.h"
+
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
@@ -31,14 +33,14 @@ class UserDeclarations : public parser::VisitorVisitChildrenByDefault {
     for (const parser::ClassDeclaration* node : classes_) {
       const auto* cls = dynamic_cast<const symbol_table::Struct*>(node->symbol.get());
       if (!cls || !cls->hasBaseClass || cls->bases.empty() || !cls->bases.front()) continue;
-      if (result_.isLive(static_cast<const parser::Node*>(cls->bases.front()->node))) ++result_.liveClassesWithBase;
+      if (result_.isUsed(static_cast<const parser::Node*>(cls->bases.front()->node))) ++result_.liveDerivedClassCount;
     }
   }
 
  private:
   template <typename T>
   void keep(T& node) {
-    result_.liveDeclarations.insert(&node);
+    result_.usedNodes.insert(&node);
     visitChildren(node);
   }
   DceResult& result_;
@@ -46,6 +48,27 @@ class UserDeclarations : public parser::VisitorVisitChildrenByDefault {
 };
 
 }  // namespace
+
+class Dce::PImpl {
+ public:
+  PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
+        common::ErrorReporter& diagnostics)
+      : stdlib(stdlib), modifiers(modifiers), staticConstructors(staticConstructors), diagnostics(diagnostics) {}
+
+  StdlibSymbols& stdlib;
+  ModifiersResolver& modifiers;
+  std::vector<symbol_table::Symbol*>& staticConstructors;
+  common::ErrorReporter& diagnostics;
+};
+
+Dce::RunResult::RunResult() = default;
+Dce::RunResult::RunResult(RunResult&&) noexcept = default;
+Dce::RunResult& Dce::RunResult::operator=(RunResult&&) noexcept = default;
+Dce::RunResult::~RunResult() = default;
+
+std::unique_ptr<MultiImplInterfaceInfo> Dce::RunResult::takeMultiImplInterfaceInfo() {
+  return std::move(multiImplInfo);
+}
 
 std::unique_ptr<Dce> Dce::create(StdlibSymbols& stdlib, ModifiersResolver& modifiers,
                                  std::vector<symbol_table::Symbol*>& staticConstructors,
@@ -55,7 +78,17 @@ std::unique_ptr<Dce> Dce::create(StdlibSymbols& stdlib, ModifiersResolver& modif
 
 Dce::Dce(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
          common::ErrorReporter& diagnostics)
-    : stdlib_(stdlib), modifiers_(modifiers), staticConstructors_(staticConstructors), diagnostics_(diagnostics) {}
+    : impl_(std::make_unique<PImpl>(stdlib, modifiers, staticConstructors, diagnostics)) {}
+
+Dce::~Dce() = default;
+
+Dce::RunResult Dce::run(parser::Program*, Programs&) {
+  RunResult result;
+  result.stdlib = &impl_->stdlib;
+  result.typeUnifier = TypeUnifier(&impl_->stdlib);
+  result.multiImplInfo = std::make_unique<MultiImplInterfaceInfo>();
+  return result;
+}
 
 void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& result) {
   if (mainProgram == nullptr) return;

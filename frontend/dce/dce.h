@@ -1,10 +1,8 @@
 #pragma once
-#include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
-#include "common/union_find.h"
+#include "frontend/dce/dce_result.h"
 #include "frontend/programs.h"
 
 namespace kelv::common {
@@ -14,54 +12,53 @@ namespace kelv::symbol_table {
 class Symbol;
 }
 namespace kelv::parser {
-struct Node;
-struct VariableDeclaration;
-struct ModuleDeclaration;
-}  // namespace kelv::parser
+struct Program;
+}
 
 namespace kelv::frontend {
 
 class StdlibSymbols;
 class ModifiersResolver;
+class MultiImplInterfaceInfo;
 
-// The result of the last usage analysis; the compiler object keeps and hands it over, and
-// the code generator writes only what it calls live.
-struct DceResult {
-  void* analysis = nullptr;
-  std::uint8_t flags = 0;
-  std::unordered_set<symbol_table::Symbol*> usedSymbols;
-  UnionFind<symbol_table::Symbol*> equivalences;
-  // Live classes that have a base class: the output then needs the Object.create fallback.
-  std::uint64_t liveClassesWithBase = 0;
-  // Non-zero when a live `in` test or foreach works on a dictionary.
-  std::uint64_t dictionaryOperations = 0;
-  std::unordered_set<const parser::Node*> liveDeclarations;
-
-  bool isLive(const parser::Node* declaration) const { return liveDeclarations.count(declaration) != 0; }
-  // Whether any declarator of the declaration is live.
-  bool anyUsed(const parser::VariableDeclaration& declaration) const;
-  // Whether the module's canonical declaration (its symbol's) is live.
-  bool isModuleUsed(const parser::ModuleDeclaration& module) const;
-  // The constructor in use: the member "<this>", or its first live overload; null when none.
-  parser::Node* usedConstructor(const symbol_table::Symbol& classSymbol) const;
-};
-
-// Whole-program usage analysis from the main file.
+// Whole-program usage analysis from the main file. One object serves a compilation: `run`
+// inside the first lowering phase, `analyze` after it and again after the second phase.
 class Dce {
  public:
+  // What `run` hands to the first lowering phase.
+  struct RunResult {
+    RunResult();
+    RunResult(RunResult&&) noexcept;
+    RunResult& operator=(RunResult&&) noexcept;
+    ~RunResult();
+
+    std::unique_ptr<MultiImplInterfaceInfo> takeMultiImplInterfaceInfo();
+
+    StdlibSymbols* stdlib = nullptr;
+    TypeUnifier typeUnifier;
+    std::unique_ptr<MultiImplInterfaceInfo> multiImplInfo;
+  };
+
   static std::unique_ptr<Dce> create(StdlibSymbols& stdlib, ModifiersResolver& modifiers,
                                      std::vector<symbol_table::Symbol*>& staticConstructors,
                                      common::ErrorReporter& diagnostics);
   Dce(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
       common::ErrorReporter& diagnostics);
+  ~Dce();
+  Dce(const Dce&) = delete;
+  Dce& operator=(const Dce&) = delete;
 
-  void analyze(parser::Program* mainProgram, Programs& programs, DceResult& result);
+  // The first analysis: type flows for the dictionaries and the multiply implemented
+  // interfaces. Nothing is marked used.
+  RunResult run(parser::Program* mainProgram, Programs& programs);
+  // Replaces `state` by what the main program reaches; reports warning 17. Without a main
+  // program `state` is left as it is.
+  void analyze(parser::Program* mainProgram, Programs& programs, DceResult& state);
+
+  class PImpl;
 
  private:
-  StdlibSymbols& stdlib_;
-  ModifiersResolver& modifiers_;
-  std::vector<symbol_table::Symbol*>& staticConstructors_;
-  common::ErrorReporter& diagnostics_;
+  std::unique_ptr<PImpl> impl_;
 };
 
 }  // namespace kelv::frontend

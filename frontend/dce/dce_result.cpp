@@ -1,37 +1,89 @@
-#include "frontend/dce/dce.h"
+#include "frontend/dce/dce_result.h"
+
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
+#include "parser/ast/annotations.h"
 #include "parser/ast/nodes.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 
+namespace {
+
+// A class or interface type is identified by its symbol, a generic parameter by its own.
+const symbol_table::Symbol* typeIdentity(const KelvType& type) {
+  const KelvType* t = &type;
+  while (t->getTag() == KelvType::Optional) t = &t->stripOptional();
+  if (t->getTag() == KelvType::GenericParameter) return t->getGenericParameterObj().symbol.get();
+  if (t->getTag() == KelvType::Struct) return t->getStructObj().symbol.get();
+  return nullptr;
+}
+
+}  // namespace
+
 bool DceResult::anyUsed(const parser::VariableDeclaration& declaration) const {
   for (const auto& declarator : declaration.declarations) {
-    if (isLive(declarator.get())) return true;
+    if (isUsed(declarator.get())) return true;
   }
   return false;
 }
 
 bool DceResult::isModuleUsed(const parser::ModuleDeclaration& module) const {
-  const symbol_table::Symbol* symbol = module.symbol.get();
-  const parser::Node* canonical = symbol && symbol->node ? static_cast<const parser::Node*>(symbol->node) : &module;
-  return isLive(canonical);
+  const parser::Node* canonical = annotation::getModuleInfoValue(module);
+  return isUsed(canonical ? canonical : &module);
 }
 
 parser::Node* DceResult::usedConstructor(const symbol_table::Symbol& classSymbol) const {
   const auto* cls = dynamic_cast<const symbol_table::MemberedSymbol*>(&classSymbol);
-  if (!cls) return nullptr;
-  std::shared_ptr<symbol_table::Symbol> constructor = cls->findMember("<this>");
+  if (!cls || !cls->memberScope) return nullptr;
+  std::shared_ptr<symbol_table::Symbol> constructor = cls->memberScope->find("<this>");
   if (!constructor) return nullptr;
   if (constructor->kind == symbol_table::OverloadedKind) {
-    for (const auto& overload : symbol_table::getOverloadSet(*constructor)) {
+    for (const auto& overload : symbol_table::getOverloadSetDirect(*constructor)) {
       auto* node = static_cast<parser::Node*>(overload->node);
-      if (isLive(node)) return node;
+      if (isUsed(node)) return node;
     }
     return nullptr;
   }
   auto* node = static_cast<parser::Node*>(constructor->node);
-  return isLive(node) ? node : nullptr;
+  return isUsed(node) ? node : nullptr;
+}
+
+void DceResult::uniteTypes(const KelvType& a, const KelvType& b) {
+  const symbol_table::Symbol* ia = typeIdentity(a);
+  const symbol_table::Symbol* ib = typeIdentity(b);
+  if (!ia || !ib) return;
+  typeClasses.uniteValues(ia, ib);
+}
+
+bool DceResult::sameTypeClass(const symbol_table::Symbol* a, const symbol_table::Symbol* b) const {
+  return typeClasses.sameSetValues(a, b);
+}
+
+void DceResult::reset() {
+  liveDerivedClassCount = 0;
+  needsHasOwnProperty = false;
+  usedNodes.clear();
+  typeClasses.clear();
+}
+
+KelvType TypeUnifier::normalize(const KelvType& type) const {
+  if (!stdlib_ || !stdlib_->isDictionaryType(type) || !type.hasTypeArguments()) return type;
+  const auto& arguments = *type.getTypeArguments();
+  if (arguments.empty() || arguments.front().variance == NoVariance) return type;
+  return TypeCreator::instantiateStruct(type.getSymbol(), arguments.front().type, NoVariance);
+}
+
+void TypeUnifier::unite(const KelvType& a, const KelvType& b) { types_.uniteValues(normalize(a), normalize(b)); }
+
+bool TypeUnifier::isApartFromObject(const KelvType& type) const {
+  if (!stdlib_ || !stdlib_->hasStandardLibrary() || !stdlib_->isDictionaryType(type)) return false;
+  auto it = types_.indexOf.find(normalize(type));
+  auto object = types_.indexOf.find(stdlib_->getObjectType());
+  if (it == types_.indexOf.end() || object == types_.indexOf.end()) return true;
+  return !types_.sameSet(it->second, object->second);
 }
 
 }  // namespace kelv::frontend

@@ -125,7 +125,7 @@ std::string withDeadVariable(const std::string& source, const std::string& dead)
   const std::string text = generate(source, [&](frontend::DceResult& result, frontend::Programs& programs) {
     DeclaratorFinder finder(dead);
     programs.front()->accept(finder);
-    if (finder.found) result.liveDeclarations.erase(finder.found);
+    if (finder.found) result.usedNodes.erase(finder.found);
   });
   return text.substr(text.find(kOpen) + kOpen.size());
 }

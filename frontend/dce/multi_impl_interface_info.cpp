@@ -1,0 +1,32 @@
+#include "frontend/dce/multi_impl_interface_info.h"
+
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+void MultiImplInterfaceInfo::addMultiImplInterface(const parser::Node* interfaceDeclaration) {
+  interfaces_.insert(interfaceDeclaration);
+}
+
+void MultiImplInterfaceInfo::excludeMethod(const parser::Node* methodDeclaration) {
+  excluded_.insert(methodDeclaration);
+}
+
+bool MultiImplInterfaceInfo::isMultiImplInterfaceMethod(const parser::Node* method) const {
+  if (!method || excluded_.count(method) != 0) return false;
+  const auto* owner = global_annotation::findOwnerClass(*method);
+  if (!owner || !*owner) return false;
+  const auto* ownerDeclaration = static_cast<const parser::Node*>((*owner)->node);
+  if (ownerDeclaration && ownerDeclaration->nodeKind() == parser::NodeKind::InterfaceDeclaration &&
+      interfaces_.count(ownerDeclaration) != 0) {
+    return true;
+  }
+  for (const auto& parentMethod : global_annotation::getParentMethods(*method)) {
+    if (parentMethod && isMultiImplInterfaceMethod(static_cast<const parser::Node*>(parentMethod->node))) return true;
+  }
+  return false;
+}
+
+}  // namespace kelv::frontend
