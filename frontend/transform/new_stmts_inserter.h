@@ -26,7 +26,7 @@ class StatementSink {
 // statement holding it. It walks statement lists itself, shows each statement to the pass
 // first (onStatement) and splices the queued statements around it; a lone statement (the
 // body of an if or a loop without braces) becomes a block when statements must go before it.
-class NewStmtsInserterVisitor : public parser::Visitor {
+class NewStmtsInserterVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
   enum class Queue { Before, After };
 
@@ -43,9 +43,21 @@ class NewStmtsInserterVisitor : public parser::Visitor {
 
   StatementSink sink() { return StatementSink(*this); }
 
-#define KELV_INSERTER_VISIT(Name) void visit(parser::Name& node) override;
-  KELV_VISIT_ORDER(KELV_INSERTER_VISIT)
-#undef KELV_INSERTER_VISIT
+  // Every other kind visits its children in the default order.
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::Program& node) override;
+  void visit(parser::BlockStatement& node) override;
+  void visit(parser::ClassDeclaration& node) override;
+  void visit(parser::ModuleDeclaration& node) override;
+  void visit(parser::SwitchCase& node) override;
+  void visit(parser::IfStatement& node) override;
+  void visit(parser::ForInStatement& node) override;
+  void visit(parser::ForEachStatement& node) override;
+  void visit(parser::ForStatement& node) override;
+  void visit(parser::WhileStatement& node) override;
+  void visit(parser::WithStatement& node) override;
+  void visit(parser::DoWhileStatement& node) override;
+  void visit(parser::LabeledStatement& node) override;
 
  protected:
   TypedNodeCreator* nodeCreator;
@@ -53,6 +65,9 @@ class NewStmtsInserterVisitor : public parser::Visitor {
 
  private:
   friend class StatementSink;
+
+  void walkList(parser::Node* owner, std::vector<std::unique_ptr<parser::Statement>>& list);
+  void visitForEach(parser::ForEach& loop);
 
   std::vector<std::unique_ptr<parser::Statement>> before_;
   std::vector<std::unique_ptr<parser::Statement>> after_;

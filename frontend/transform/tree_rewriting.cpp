@@ -1,12 +1,143 @@
 #include "frontend/transform/tree_rewriting.h"
 
+#include <algorithm>
 #include <bitset>
 #include <stdexcept>
 
 #include "frontend/link/native_polyfills.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/transform/typed_node_creator.h"
+#include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
+
+namespace {
+
+parser::Node* declarationOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+}
+
+}  // namespace
+
+void recordInitFunction(ConstructorStatementRecord& record, parser::ConstructorDeclaration& constructor,
+                        parser::FunctionDeclaration& initFunction) {
+  const auto* owner = global_annotation::findOwnerClass(constructor);
+  const parser::Node* classDeclaration = owner ? declarationOf(*owner) : nullptr;
+  record.initFunctionsByClass[classDeclaration].push_back(&initFunction);
+  record.headOffsets[&initFunction] = record.helper->constructorHeadCount(constructor);
+}
+
+bool startsWithInitFunctionCall(const ConstructorStatementRecord& record, const parser::Node& function) {
+  if (function.nodeKind() != parser::NodeKind::FunctionDeclaration) return false;
+  const auto& declaration = static_cast<const parser::FunctionDeclaration&>(function);
+  const parser::Node* classDeclaration = nullptr;
+  if (!declaration.params.empty()) {
+    const KelvType& type = global_annotation::getTypeOrNone(*declaration.params.front());
+    const KelvType parameterType = type.isNone() ? TypeCreator::typeOfParameter(*declaration.params.front(), false) : type;
+    if (parameterType.getTag() == KelvType::Struct) {
+      parser::Node* node = declarationOf(parameterType.getSymbol());
+      if (node && node->nodeKind() == parser::NodeKind::ClassDeclaration) classDeclaration = node;
+    }
+  }
+  if (!classDeclaration || !declaration.body || declaration.body->body.empty()) return false;
+  const parser::Node& first = *declaration.body->body.front();
+  if (first.nodeKind() != parser::NodeKind::ExpressionStatement) return false;
+  const auto& expression = static_cast<const parser::ExpressionStatement&>(first).expression;
+  if (!expression || expression->nodeKind() != parser::NodeKind::CallExpression) return false;
+  const auto& callee = static_cast<const parser::CallExpression&>(*expression).callee;
+  const parser::Node* target = callee ? declarationOf(global_annotation::getSymbol(*callee)) : nullptr;
+  if (!target || target->nodeKind() != parser::NodeKind::FunctionDeclaration) return false;
+  const auto& functions = initFunctionsOf(record, *classDeclaration);
+  return std::find(functions.begin(), functions.end(), target) != functions.end();
+}
+
+void insertAtInitFunctionHead(ConstructorStatementRecord& record,
+                              std::vector<std::unique_ptr<parser::Statement>>& statements,
+                              parser::FunctionDeclaration& initFunction) {
+  std::size_t& offset = record.headOffsets[&initFunction];
+  const std::size_t count = statements.size();
+  insertStatementsWithParent(record.helper->nodeCreator().nodeCreator(), *initFunction.body,
+                             initFunction.body->body, offset, statements);
+  offset += count;
+}
+
+namespace simple_symbol_replacer {
+namespace {
+
+class SymbolReplacer : public parser::VisitorVisitChildrenByDefault {
+ public:
+  SymbolReplacer(const SymbolMap& symbols, std::shared_ptr<symbol_table::Symbol> self, TypedNodeCreator& nodes)
+      : symbols_(&symbols), self_(std::move(self)), nodes_(&nodes) {
+    trackExpressionSlots = true;
+    trackStatementSlots = false;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::Identifier& node) override {
+    if (!node.isReference) return;
+    const auto symbol = global_annotation::getSymbol(node);
+    const auto found = symbol ? symbols_->find(symbol.get()) : symbols_->end();
+    if (found == symbols_->end()) return;
+    replace(node, nodes_->createSymbolIdentifier(found->second, node.scope));
+  }
+
+  void visit(parser::ThisExpression& node) override { replaceBySelf(node); }
+  void visit(parser::SuperExpression& node) override { replaceBySelf(node); }
+
+  void visit(parser::FunctionExpression& node) override {
+    const bool outer = insideFunctionExpression_;
+    insideFunctionExpression_ = true;
+    visitChildren(node);
+    insideFunctionExpression_ = outer;
+  }
+
+  void visit(parser::ReturnStatement& node) override {
+    visitChildren(node);
+    if (insideFunctionExpression_) return;
+    auto self = nodes_->createSymbolIdentifier(self_, node.scope);
+    if (!node.argument) {
+      setChildWithParent(nodes_->nodeCreator(), node, node.argument, std::move(self));
+      return;
+    }
+    std::vector<std::unique_ptr<parser::Expression>> both;
+    both.push_back(std::move(node.argument));
+    both.push_back(std::move(self));
+    setChildWithParent(nodes_->nodeCreator(), node, node.argument, nodes_->createSequenceExpression(std::move(both)));
+  }
+
+ private:
+  void replaceBySelf(parser::Expression& node) {
+    // The callee of a this(...) or super(...) delegation names the constructor.
+    const parser::Node* declaration = declarationOf(global_annotation::getSymbol(node));
+    if (declaration && declaration->nodeKind() == parser::NodeKind::ConstructorDeclaration) return;
+    replace(node, nodes_->createSymbolIdentifier(self_, node.scope));
+  }
+
+  void replace(parser::Expression& node, std::unique_ptr<parser::Expression> replacement) {
+    if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return;
+    replacement->parent = node.parent;
+    *expressionSlots.back() = std::move(replacement);
+  }
+
+  const SymbolMap* symbols_;
+  std::shared_ptr<symbol_table::Symbol> self_;
+  TypedNodeCreator* nodes_;
+  bool insideFunctionExpression_ = false;
+};
+
+}  // namespace
+
+void replaceSymbols(parser::Node& node, const SymbolMap& symbols, const std::shared_ptr<symbol_table::Symbol>& self,
+                    TransformationHelper& helper) {
+  SymbolReplacer replacer(symbols, self, helper.nodeCreator());
+  node.accept(replacer);
+}
+
+}  // namespace simple_symbol_replacer
 
 const std::vector<parser::FunctionDeclaration*>& initFunctionsOf(const ConstructorStatementRecord& record,
                                                                  const parser::Node& classDeclaration) {
