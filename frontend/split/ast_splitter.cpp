@@ -1,18 +1,33 @@
 #include "frontend/split/ast_splitter.h"
 
+#include "frontend/split/split_visitor.h"
+#include "parser/ast/nodes.h"
+
 namespace kelv::frontend {
 namespace {
 
 class AstSplitterImpl : public IAstSplitter {
  public:
   AstSplitterImpl(TransformationHelper& helper, ModifiersResolver& modifiers) : helper_(helper), modifiers_(modifiers) {}
-  void split(Programs&) override {}
-  void split(parser::Statement&) override {}
-  void split(const std::vector<parser::Statement*>&) override {}
+
+  void split(Programs& programs) override {
+    SplitVisitor visitor(helper_, modifiers_, 0);
+    for (auto& program : programs) visitor.visit(*program);
+  }
+
+  void split(parser::Statement& statement) override {
+    SplitVisitor visitor(helper_, modifiers_, SplitVisitor::kSplitAll);
+    visitor.splitStatementInList(statement);
+  }
+
+  void split(const std::vector<parser::Statement*>& statements) override {
+    SplitVisitor visitor(helper_, modifiers_, SplitVisitor::kSplitAll);
+    for (parser::Statement* statement : statements) visitor.splitStatementInList(*statement);
+  }
 
  private:
-  [[maybe_unused]] TransformationHelper& helper_;
-  [[maybe_unused]] ModifiersResolver& modifiers_;
+  TransformationHelper& helper_;
+  ModifiersResolver& modifiers_;
 };
 
 }  // namespace

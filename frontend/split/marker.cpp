@@ -1,8 +1,215 @@
+// Split marking: the mark goes on the outermost expression of the statement part that holds a
+// spot whose later lowering evaluates an operand twice or needs statements of its own.
 #include "frontend/split/marker.h"
 
-namespace kelv::frontend {
+#include <unordered_set>
 
-void runMarker(Programs&, ModifiersResolver&, StdlibSymbols&, TransformUtils&, TransformationHelper&,
-               IClosureGenerator&) {}
+#include "frontend/closures/closure_generator.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/split/split_queries.h"
+#include "frontend/transform/transform_utils.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+namespace {
+
+using namespace parser;
+namespace ga = global_annotation;
+namespace ta = transformation_annotation;
+
+struct TypeHash {
+  std::size_t operator()(const KelvType& type) const { return static_cast<std::size_t>(type.hash()); }
+};
+
+// Narrow enough that a conversion after the operation is needed: the operand must not be read twice.
+bool hasSmallIntegralType(const Node& node) {
+  static const std::unordered_set<KelvType, TypeHash> small{
+      KelvType::intType(),   KelvType::unsignedIntType(),   KelvType::byteType(), KelvType::signedByteType(),
+      KelvType::shortType(), KelvType::unsignedShortType(), KelvType::charType()};
+  const KelvType& type = ga::getTypeOrNone(node);
+  return !type.isNone() && small.count(type) != 0;
+}
+
+bool hasOptionalType(const Node* node) {
+  const KelvType* type = node != nullptr ? ga::findType(*node) : nullptr;
+  return type != nullptr && type->getTag() == KelvType::Optional;
+}
+
+class SplitMarker : public VisitorVisitChildrenByDefault {
+ public:
+  SplitMarker(ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils, TransformationHelper& helper,
+              IClosureGenerator& closures)
+      : modifiers_(modifiers), stdlib_(stdlib), utils_(utils), helper_(helper), closures_(closures) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(MemberExpression& node) override { tracked(node, [&] { member(node); }); }
+  void visit(CallExpression& node) override { tracked(node, [&] { call(node); }); }
+  void visit(NewExpression& node) override { tracked(node, [] {}); }
+  void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
+  void visit(LogicalExpression& node) override { tracked(node, [] {}); }
+  void visit(UpdateExpression& node) override { tracked(node, [&] { update(node); }); }
+  void visit(AssignmentExpression& node) override { tracked(node, [&] { assignment(node); }); }
+  void visit(BinaryExpression& node) override { tracked(node, [&] { binary(node); }); }
+  void visit(UnaryExpression& node) override { tracked(node, [] {}); }
+  void visit(SequenceExpression& node) override { tracked(node, [] {}); }
+  void visit(ArrayExpression& node) override { tracked(node, [] {}); }
+  void visit(GroupExpression& node) override { tracked(node, [] {}); }
+  void visit(ObjectExpression& node) override { tracked(node, [] {}); }
+  void visit(CastExpression& node) override { tracked(node, [&] { cast(node); }); }
+  void visit(ThisExpression& node) override { tracked(node, [] {}); }
+  void visit(SuperExpression& node) override { tracked(node, [] {}); }
+
+  // A nested function's statements get marks of their own.
+  void visit(FunctionExpression& node) override {
+    Restore restore(outermost_);
+    outermost_ = nullptr;
+    visitChildren(node);
+  }
+
+  void visit(ForEachStatement& node) override {
+    if (node.right) ta::markExpression(*node.right);
+    visitChildren(node);
+  }
+
+  void visit(ForInStatement& node) override {
+    if (node.right) {
+      const KelvType& type = ga::getTypeOrNone(*node.right);
+      if (!annotation::getOperatorInfoType(node).isNone() || type.getTag() == KelvType::MixedArray ||
+          type.getTag() == KelvType::NestedExternalArray || type.isArray()) {
+        ta::markExpression(*node.right);
+      }
+    }
+    visitChildren(node);
+  }
+
+ private:
+  struct Restore {
+    explicit Restore(Expression*& slot) : slot_(slot), saved_(slot) {}
+    ~Restore() { slot_ = saved_; }
+    Expression*& slot_;
+    Expression* saved_;
+  };
+
+  template <typename N, typename Rule>
+  void tracked(N& node, Rule rule) {
+    Restore restore(outermost_);
+    if (outermost_ == nullptr) outermost_ = &node;
+    rule();
+    visitChildren(node);
+  }
+
+  void mark() {
+    if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) ta::markExpression(*outermost_);
+  }
+
+  bool safe(Node* node) const { return isSafeToEvaluateTwice(node, modifiers_); }
+
+  void assignment(AssignmentExpression& node) {
+    const bool compound = node.op != 0;
+    if (compound && hasOptionalType(node.left.get())) return mark();
+    if (node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
+        hasOptionalType(static_cast<MemberExpression&>(*node.left).object.get())) {
+      return mark();
+    }
+    if (node.left && modifiers_.isPropertyAccess(*node.left)) return mark();
+    if (utils_.isArrayElementAssignment(node)) return mark();
+    if (!compound || !node.left || node.left->nodeKind() == NodeKind::Identifier) return;
+    if (node.left->nodeKind() != NodeKind::MemberExpression) return;
+    auto& target = static_cast<MemberExpression&>(*node.left);
+    const bool unsafeParts = (target.computed && !safe(target.property.get())) || !safe(target.object.get());
+    if (unsafeParts && hasSmallIntegralType(target)) mark();
+  }
+
+  void binary(BinaryExpression& node) {
+    if (node.op == BinaryExpression::Instanceof) {
+      const KelvType& right = ga::getTypeOrNone(*node.right);
+      const bool manyArguments = right.hasTypeArguments() && right.getTypeArguments()->size() > 1;
+      if ((manyArguments || hasOptionalType(node.left.get())) && !safe(node.left.get())) mark();
+      return;
+    }
+    if (node.op == BinaryExpression::NullCoalescing) mark();
+  }
+
+  void call(CallExpression& node) {
+    if (!helper_.isInlinedCall(node) || annotation::isUnsafeCast(node)) return;
+    if (node.callee) {
+      const SymbolPtr symbol = ga::getSymbol(*node.callee);
+      auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+      if (declaration != nullptr && declaration->nodeKind() == NodeKind::FunctionDeclaration &&
+          annotation::isDontCauseSplit(*declaration)) {
+        return;
+      }
+    }
+    bool allSafe = safe(node.callee.get());
+    for (auto& argument : node.arguments) allSafe = allSafe && safe(argument.get());
+    if (!allSafe) mark();
+  }
+
+  void cast(CastExpression& node) {
+    if (!node.expression || !node.type || safe(node.expression.get())) return;
+    const KelvType& target = ga::getTypeOrNone(*node.type);
+    const KelvType& source = ga::getTypeOrNone(*node.expression);
+    if ((source.isExternalOrReturnsExternal() && target == KelvType::stringType()) ||
+        (source.isPrimitive() && target.getTag() == KelvType::Enum) ||
+        (source.isExternalOrReturnsExternal() && target.getTag() == KelvType::Optional) ||
+        isOptionalNarrowingCast(source, target) || isRuntimeCheckedCast(node)) {
+      mark();
+    }
+  }
+
+  void member(MemberExpression& node) {
+    if (node.optional) return mark();
+    if (node.computed) {
+      // Reading o[i] of an optional o tests o before reading it: o must be evaluated once.
+      if (hasOptionalType(node.object.get()) && !safe(node.object.get())) return mark();
+      if (stdlib_.hasStandardLibrary() && node.object && stdlib_.isDictionaryType(ga::getTypeOrNone(*node.object)) &&
+          !isWriteOnlyTarget(&node)) {
+        mark();
+      }
+      return;
+    }
+    if (closures_.needsClosure(node) && !safe(node.object.get())) mark();
+  }
+
+  void update(UpdateExpression& node) {
+    if (hasOptionalType(&node)) return mark();
+    Node* operand = node.argument.get();
+    if (operand == nullptr) return;
+    bool unsafeParts = false;
+    if (operand->nodeKind() == NodeKind::MemberExpression) {
+      auto& target = static_cast<MemberExpression&>(*operand);
+      unsafeParts = (target.computed && !safe(target.property.get())) || !safe(target.object.get());
+    } else if (operand->nodeKind() != NodeKind::Identifier) {
+      unsafeParts = !safe(operand);
+    }
+    if (unsafeParts || (!node.prefix && isExpressionValueUsed(&node))) {
+      if (hasSmallIntegralType(*operand) || modifiers_.isPropertyAccess(*operand)) mark();
+    }
+  }
+
+  ModifiersResolver& modifiers_;
+  StdlibSymbols& stdlib_;
+  TransformUtils& utils_;
+  TransformationHelper& helper_;
+  IClosureGenerator& closures_;
+  Expression* outermost_ = nullptr;
+};
+
+}  // namespace
+
+void runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
+               TransformationHelper& helper, IClosureGenerator& closures) {
+  SplitMarker marker(modifiers, stdlib, utils, helper, closures);
+  for (auto& program : programs) marker.visit(*program);
+}
 
 }  // namespace kelv::frontend

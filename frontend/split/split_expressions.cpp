@@ -1,0 +1,246 @@
+// The expression side of the splitter: operands move into temporaries in the order JavaScript
+// evaluates them; a branch that needs statements runs them only when the branch is taken.
+#include "frontend/split/split_visitor.h"
+
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/transform/typed_node_creator.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/transformation_annotations.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+using namespace parser;
+namespace ga = global_annotation;
+namespace ta = transformation_annotation;
+
+namespace {
+
+// How a branch's condition is built from the expression that decides it.
+enum BranchTest : std::uint32_t { WhenTrue, WhenFalse, WhenNull };
+
+std::unique_ptr<Expression> cloneExpression(const Expression& expression) {
+  return std::unique_ptr<Expression>(static_cast<Expression*>(expression.clone().release()));
+}
+
+}  // namespace
+
+// Split mode for the visit of one expression: switched on by the split mark (or for every
+// expression in split-all mode) and kept for the whole subtree.
+class SplitVisitor::Mode {
+ public:
+  Mode(SplitVisitor& visitor, const Node& node) : visitor_(visitor), saved_(visitor.splitting_) {
+    if (!visitor.splitting_) visitor.splitting_ = (visitor.flags_ & kSplitAll) != 0 || ta::isExpressionMarked(node);
+  }
+  ~Mode() { visitor_.splitting_ = saved_; }
+  Mode(const Mode&) = delete;
+  Mode& operator=(const Mode&) = delete;
+
+ private:
+  SplitVisitor& visitor_;
+  bool saved_;
+};
+
+void SplitVisitor::visitExpression(ExpressionPtr& slot) {
+  if (slot) visitChildExpression(slot);
+}
+
+void SplitVisitor::visitAndHoist(ExpressionPtr& slot) {
+  visitExpression(slot);
+  hoist(slot);
+}
+
+void SplitVisitor::hoist(ExpressionPtr& slot) {
+  if (!slot || !splitting_) return;
+  switch (slot->nodeKind()) {
+    case NodeKind::ThisExpression:
+    case NodeKind::SuperExpression:
+    case NodeKind::GroupExpression:
+    case NodeKind::SequenceExpression:
+    case NodeKind::GenericInstantiation:
+    case NodeKind::NullLiteral:
+    case NodeKind::UndefinedLiteral:
+    case NodeKind::RegExpLiteral:
+    case NodeKind::StringLiteral:
+    case NodeKind::CharLiteral:
+    case NodeKind::NumericLiteral:
+    case NodeKind::BooleanLiteral:
+      return;
+    case NodeKind::CallExpression:
+      if (annotation::isUnsafeCast(*slot)) return;
+      break;
+    default: {
+      // Names of functions, classes, modules, enumerations and parameters stay where they are.
+      const auto symbol = ga::getSymbol(*slot);
+      auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+      const bool variable = declaration != nullptr && declaration->nodeKind() == NodeKind::VariableDeclarator;
+      if (symbol && !variable && !modifiers_.isPropertySymbol(*symbol)) return;
+      break;
+    }
+  }
+  pending_.push_back(helper_.storeInTemp(slot));
+}
+
+std::unique_ptr<BlockStatement> SplitVisitor::wrapBranch(ExpressionPtr& slot) {
+  if (!slot) return nullptr;
+  const KelvType type = ga::getTypeOrNone(*slot);
+  const auto scope = slot->scope;
+  StatementList outer = std::move(pending_);
+  pending_.clear();
+  visitAndHoist(slot);
+  StatementList taken = std::move(pending_);
+  pending_ = std::move(outer);
+  if (taken.empty()) return nullptr;
+  if (slot->nodeKind() != NodeKind::Identifier) {
+    Node* parent = slot->parent;
+    TempVariable temp = creator_.createTempVariable(std::move(slot), type, scope);
+    taken.push_back(std::move(temp.statement));
+    if (parent != nullptr) creator_.setParent(*parent, *temp.identifier);
+    slot = std::move(temp.identifier);
+  }
+  return creator_.createBlockStatement(std::move(taken), scope);
+}
+
+void SplitVisitor::queueBranch(const Expression& decider, std::unique_ptr<BlockStatement> block,
+                               std::uint32_t testKind) {
+  ExpressionPtr test = cloneExpression(decider);
+  if (testKind == WhenFalse) {
+    test = creator_.createUnaryExpression(UnaryExpression::Not, std::move(test));
+  } else if (testKind == WhenNull) {
+    test = helper_.createEqualityTest(false, std::move(test));
+  }
+  pending_.push_back(creator_.createIfStatement(std::move(test), std::move(block)));
+}
+
+void SplitVisitor::visit(SequenceExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  for (auto& element : node.expressions) visitAndHoist(element);
+}
+
+void SplitVisitor::visit(ArrayExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  for (auto& element : node.elements) visitAndHoist(element);
+}
+
+// JavaScript evaluates the target's object and index before the value: a[i()] = h() calls i
+// before h.
+void SplitVisitor::visit(AssignmentExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitExpression(node.left);
+  visitAndHoist(node.right);
+}
+
+void SplitVisitor::visit(BinaryExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.left);
+  if (node.op == BinaryExpression::NullCoalescing) {
+    // The right side runs only when the left one is null.
+    if (auto block = wrapBranch(node.right)) queueBranch(*node.left, std::move(block), WhenNull);
+    return;
+  }
+  visitAndHoist(node.right);
+}
+
+void SplitVisitor::visit(CallExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitExpression(node.callee);
+  const bool unsafeCast = annotation::isUnsafeCast(node);
+  for (auto& argument : node.arguments) {
+    if (unsafeCast) {
+      visitExpression(argument);
+    } else {
+      visitAndHoist(argument);
+    }
+  }
+}
+
+void SplitVisitor::visit(NewExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.callee);
+  for (auto& argument : node.arguments) visitAndHoist(argument);
+}
+
+void SplitVisitor::visit(MemberExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.object);
+  if (node.computed) visitAndHoist(node.property);
+}
+
+void SplitVisitor::visit(CastExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.expression);
+}
+
+void SplitVisitor::visit(UnaryExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  // delete needs the member access itself.
+  if (node.op == UnaryExpression::Delete) return visitExpression(node.argument);
+  visitAndHoist(node.argument);
+}
+
+void SplitVisitor::visit(GroupExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.expression);
+}
+
+void SplitVisitor::visit(UpdateExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitExpression(node.argument);
+}
+
+void SplitVisitor::visit(ObjectExpression& node) {
+  Mode mode(*this, node);
+  visitChildren(node);
+}
+
+void SplitVisitor::visit(Property& node) {
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.value);
+}
+
+void SplitVisitor::visit(ConditionalExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.test);
+  auto consequent = wrapBranch(node.consequent);
+  auto alternate = wrapBranch(node.alternate);
+  if (!consequent && !alternate) return;
+  if (!consequent) consequent = creator_.createBlockStatement({}, node.scope);
+  pending_.push_back(
+      creator_.createIfStatement(cloneExpression(*node.test), std::move(consequent), std::move(alternate)));
+}
+
+void SplitVisitor::visit(LogicalExpression& node) {
+  Mode mode(*this, node);
+  if (!splitting_) return visitChildren(node);
+  visitAndHoist(node.left);
+  if (auto block = wrapBranch(node.right)) {
+    queueBranch(*node.left, std::move(block), node.op == 0 ? WhenTrue : WhenFalse);
+  }
+}
+
+// What the body of a nested function needs stays inside it.
+void SplitVisitor::visit(FunctionExpression& node) {
+  StatementList outer = std::move(pending_);
+  pending_.clear();
+  const bool saved = splitting_;
+  splitting_ = false;
+  if (node.body) visit(*node.body);
+  splitting_ = saved;
+  pending_ = std::move(outer);
+}
+
+}  // namespace kelv::frontend
