@@ -1,7 +1,180 @@
 #include "frontend/preprocess/preprocess.h"
 
-namespace kelv::frontend {
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/transform/tree_rewriting.h"
+#include "frontend/transform/typed_node_creator.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
 
-void runPreprocess(Programs&, StdlibSymbols&, ModifiersResolver&, TransformationHelper&) {}
+namespace kelv::frontend {
+namespace {
+
+using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
+parser::Node* declarationOf(const SymbolPtr& symbol) {
+  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+}
+
+SymbolPtr ownerClassOf(const parser::Node& node) {
+  const SymbolPtr* owner = global_annotation::findOwnerClass(node);
+  return owner ? *owner : nullptr;
+}
+
+class Preprocess : public parser::VisitorVisitChildrenByDefault {
+ public:
+  Preprocess(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper)
+      : stdlib_(stdlib), modifiers_(modifiers), helper_(helper), nodes_(helper.nodeCreator()) {
+    trackExpressionSlots = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::GroupExpression& node) override {
+    visitChildExpression(node.expression);
+    std::unique_ptr<parser::Expression>* slot = slotOf(node);
+    if (!slot || !node.expression) return;
+    std::unique_ptr<parser::Expression> inner = std::move(node.expression);
+    inner->parent = node.parent;
+    *slot = std::move(inner);  // destroys the group
+  }
+
+  void visit(parser::CallExpression& node) override {
+    if (node.callee && node.callee->nodeKind() == parser::NodeKind::GenericInstantiation) {
+      auto& instantiation = static_cast<parser::GenericInstantiation&>(*node.callee);
+      if (isArrayMethod(global_annotation::getSymbol(instantiation)) && instantiation.base) {
+        std::unique_ptr<parser::Expression> base = std::move(instantiation.base);
+        global_annotation::setType(*base, global_annotation::getTypeOrNone(instantiation));
+        setChildWithParent(nodes_.nodeCreator(), node, node.callee, std::move(base));
+      }
+    }
+    visitChildren(node);
+  }
+
+  void visit(parser::NewExpression& node) override {
+    visitChildren(node);
+    if (!stdlib_.isDictionaryType(global_annotation::getTypeOrNone(node))) return;
+    auto backing = nodes_.createObjectExpression(node.scope);
+    insertChildWithParent(nodes_.nodeCreator(), node, node.arguments, 0, std::move(backing));
+    if (node.callee) {
+      const KelvType calleeType = global_annotation::getTypeOrNone(*node.callee);
+      global_annotation::setType(*node.callee,
+                                 TypeCreator::withInsertedParameter(calleeType, KelvType::externalType(), 0));
+    }
+  }
+
+  void visit(parser::ConstructorDeclaration& node) override {
+    visitChildren(node);
+    if (!stdlib_.isDictionaryClass(ownerClassOf(node))) return;
+    SymbolPtr parameter;
+    helper_.addConstructorParameter(parameter, node, KelvType::externalType(), false);
+    annotation::setFunctionReturnType(node, global_annotation::getTypeOrNone(node));
+    // The second statement of every System.Dictionary constructor stores the backing object.
+    if (!node.body || node.body->body.size() < 2) return;
+    parser::Statement& store = *node.body->body[1];
+    if (store.nodeKind() != parser::NodeKind::ExpressionStatement) return;
+    auto& expression = static_cast<parser::ExpressionStatement&>(store).expression;
+    if (!expression || expression->nodeKind() != parser::NodeKind::AssignmentExpression) return;
+    auto& assignment = static_cast<parser::AssignmentExpression&>(*expression);
+    setChildWithParent(nodes_.nodeCreator(), assignment, assignment.right,
+                       nodes_.createSymbolIdentifier(parameter, node.body->scope));
+  }
+
+  void visit(parser::ClassDeclaration& node) override {
+    CurrentClass scoped(currentClass_, node.getSymbol());
+    addFieldInitializerFunction(node);
+    visitChildren(node);
+  }
+
+  void visit(parser::InterfaceDeclaration& node) override {
+    CurrentClass scoped(currentClass_, node.getSymbol());
+    visitChildren(node);
+  }
+
+  void visit(parser::MemberExpression& node) override {
+    visitChildExpression(node.object);
+    if (node.computed) visitChildExpression(node.property);
+  }
+
+  void visit(parser::Identifier& node) override {
+    const SymbolPtr symbol = global_annotation::getSymbol(node);
+    if (!symbol || !currentClass_) return;
+    parser::Node* declaration = declarationOf(symbol);
+    if (!declaration || declaration->nodeKind() == parser::NodeKind::ConstructorDeclaration ||
+        declaration->nodeKind() == parser::NodeKind::EnumDeclaration) {
+      return;
+    }
+    if (!isClassMemberDeclaration(declaration)) return;
+    if (modifiers_.getSymbolModifiers(*symbol).has(StaticModifier)) return;
+    std::unique_ptr<parser::Expression>* slot = slotOf(node);
+    if (!slot) return;
+    auto member = nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol,
+                                               global_annotation::getTypeOrNone(node));
+    member->copyAnnotationsFrom(node);
+    member->parent = node.parent;
+    *slot = std::move(member);  // destroys the identifier
+  }
+
+ private:
+  // Sets the class whose members are visited and restores the outer one.
+  class CurrentClass {
+   public:
+    CurrentClass(SymbolPtr& current, SymbolPtr next) : current_(current), saved_(current) { current_ = std::move(next); }
+    ~CurrentClass() { current_ = std::move(saved_); }
+    CurrentClass(const CurrentClass&) = delete;
+    CurrentClass& operator=(const CurrentClass&) = delete;
+
+   private:
+    SymbolPtr& current_;
+    SymbolPtr saved_;
+  };
+
+  // The slot holding the node being visited, when it was reached through one.
+  std::unique_ptr<parser::Expression>* slotOf(parser::Expression& node) {
+    if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return nullptr;
+    return expressionSlots.back();
+  }
+
+  bool isArrayMethod(const SymbolPtr& symbol) {
+    parser::Node* declaration = declarationOf(symbol);
+    if (!declaration || declaration->nodeKind() != parser::NodeKind::FunctionDeclaration) return false;
+    const SymbolPtr owner = ownerClassOf(*declaration);
+    return owner && stdlib_.isArrayClass(owner);
+  }
+
+  // The empty function later passes fill with the class's field initializers; found through
+  // the class's "class-info" annotation.
+  void addFieldInitializerFunction(parser::ClassDeclaration& node) {
+    SymbolPtr function;
+    TypedNodeCreator& nodes = nodes_;
+    parser::FunctionDeclaration* created = helper_.createFunction(
+        function, KelvType::voidFunctionType(), node.getSymbol(),
+        [&nodes](parser::FunctionDeclaration*, std::weak_ptr<symbol_table::Scope> scope) {
+          return nodes.createBlockStatement({}, scope);
+        },
+        TransformationHelper::kAtFront);
+    annotation::markDirectiveNode(*created);
+    annotation::setClassInfoPointer(node, created);
+  }
+
+  StdlibSymbols& stdlib_;
+  ModifiersResolver& modifiers_;
+  TransformationHelper& helper_;
+  TypedNodeCreator& nodes_;
+  SymbolPtr currentClass_;
+};
+
+}  // namespace
+
+void runPreprocess(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers,
+                   TransformationHelper& helper) {
+  Preprocess preprocess(stdlib, modifiers, helper);
+  for (auto& program : programs) program->accept(preprocess);
+}
 
 }  // namespace kelv::frontend
