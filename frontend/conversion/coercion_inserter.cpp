@@ -1,19 +1,137 @@
 #include "frontend/conversion/coercion_inserter.h"
 
+#include "frontend/conversion/conversion_generator.h"
+#include "frontend/type/type_utils.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+
 namespace kelv::frontend {
 namespace {
 
+namespace ga = global_annotation;
+namespace ta = transformation_annotation;
+
+bool hasEntries(const std::shared_ptr<const SubstitutionMap>& map) { return map && !map->empty(); }
+
+// Generic code returns the JavaScript value it computed: a call into it gets the primitive
+// conversion of its instantiated type (f(a) | 0, o.m() + '', ...).
+class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  CoercionVisitorGenericCalls(ITypeUtils& typeUtils, IConversionGenerator& conversions)
+      : typeUtils_(typeUtils), conversions_(conversions) {
+    trackExpressionSlots = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::ClassDeclaration& node) override {
+    symbol_table::Symbol* previous = currentClass_;
+    currentClass_ = node.symbol.get();
+    struct Restore {
+      symbol_table::Symbol*& slot;
+      symbol_table::Symbol* value;
+      ~Restore() { slot = value; }
+    } restore{currentClass_, previous};
+    visitChildren(node);
+  }
+
+  void visit(parser::CallExpression& node) override {
+    visitChildren(node);
+    const KelvType type = ga::getTypeOrNone(node);
+    if (!conversions_.needsCoercion(type) || !mayReturnFromGenericCode(node)) return;
+    if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return;
+    conversions_.coerceGenericResult(*expressionSlots.back(), type);
+  }
+
+ private:
+  bool mayReturnFromGenericCode(parser::CallExpression& call) {
+    if (!call.callee) return false;
+    const KelvType& calleeType = ga::getTypeOrNone(*call.callee);
+    if (calleeType.hasTypeArguments()) return true;
+    if (call.callee->nodeKind() == parser::NodeKind::Identifier) {
+      if (currentClass_ == nullptr) return false;
+      auto symbol = ga::getSymbol(*call.callee);
+      auto* declaration = symbol ? dynamic_cast<parser::FunctionDeclaration*>(symbol->node) : nullptr;
+      if (declaration == nullptr || !ga::hasOwnerClass(*declaration)) return false;
+      auto* structure = dynamic_cast<symbol_table::Struct*>(currentClass_);
+      return structure != nullptr && hasEntries(typeUtils_.getHierarchySubstitutionMap(structure));
+    }
+    if (call.callee->nodeKind() == parser::NodeKind::MemberExpression) {
+      auto& member = static_cast<parser::MemberExpression&>(*call.callee);
+      if (member.computed || !member.object) return false;
+      return hasEntries(typeUtils_.getSubstitutionMap(ga::getTypeOrNone(*member.object)));
+    }
+    return false;
+  }
+
+  ITypeUtils& typeUtils_;
+  IConversionGenerator& conversions_;
+  symbol_table::Symbol* currentClass_ = nullptr;
+};
+
+// Every function re-applies the conversion of each primitive parameter on entry.
+class ParamsOptimizationConversionVisitor final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions_(conversions) {}
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::FunctionDeclaration& node) override {
+    visitChildren(node);
+    if (ta::functionInfoFlagB(node) || !node.body) return;
+    conversions_.convertParameters(node.params, *node.body, 0);
+  }
+
+  void visit(parser::FunctionExpression& node) override {
+    visitChildren(node);
+    if (ta::expressionInfoFlagB(node) || !node.body) return;
+    conversions_.convertParameters(node.params, *node.body, 0);
+  }
+
+  void visit(parser::ConstructorDeclaration& node) override {
+    visitChildren(node);
+    if (!node.body) return;
+    const std::int64_t delegation = getConstructorDelegationCallIndex(node);
+    conversions_.convertParameters(node.params, *node.body, delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0);
+  }
+
+ private:
+  IConversionGenerator& conversions_;
+};
+
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
-  void insertGenericCallCoercions(Programs&) override {}
-  void insertParameterConversions(Programs&) override {}
+  CoercionInserterImpl(ITypeUtils& typeUtils, TransformationHelper& context, IConversionGenerator& conversions)
+      : typeUtils_(typeUtils), context_(context), conversions_(conversions) {}
+
+  void insertGenericCallCoercions(Programs& programs) override {
+    CoercionVisitorGenericCalls visitor(typeUtils_, conversions_);
+    for (auto& program : programs) {
+      if (program) visitor.visit(*program);
+    }
+  }
+
+  void insertParameterConversions(Programs& programs) override {
+    ParamsOptimizationConversionVisitor visitor(conversions_);
+    for (auto& program : programs) {
+      if (program) visitor.visit(*program);
+    }
+  }
+
+ private:
+  ITypeUtils& typeUtils_;
+  TransformationHelper& context_;  // kept for the passes to come; unused by these two
+  IConversionGenerator& conversions_;
 };
 
 }  // namespace
 
-std::unique_ptr<ICoercionInserter> createCoercionInserter(ITypeUtils&, TransformationHelper&,
-                                                          IConversionGenerator&) {
-  return std::make_unique<CoercionInserterImpl>();
+std::unique_ptr<ICoercionInserter> createCoercionInserter(ITypeUtils& typeUtils, TransformationHelper& context,
+                                                          IConversionGenerator& conversions) {
+  return std::make_unique<CoercionInserterImpl>(typeUtils, context, conversions);
 }
 
 }  // namespace kelv::frontend
