@@ -310,8 +310,8 @@ class CompilerImpl : public ICompiler {
 
   void runTransformPhase2() {
     ensureAstTransformer();
-    astTransformer_->transformAfterDce(programs_, dceState_);
-    transformationContext_ = astTransformer_->takeTransformationContext();
+    astTransformer_->postDce(programs_, dceState_);
+    transformationContext_ = astTransformer_->takeContext();
   }
 
   void analyzeUsage() {

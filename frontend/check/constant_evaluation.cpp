@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "parser/ast/global_annotations.h"
@@ -122,10 +123,10 @@ class Evaluator {
 
 }  // namespace
 
-bool isConditionalInlineApplicable(parser::FunctionDeclaration& function, parser::Expression& argument) {
-  if (argument.nodeKind() != NodeKind::NumericLiteral) return false;
+std::optional<bool> evaluateFirstIfTest(parser::FunctionDeclaration& function, parser::Expression& argument) {
+  if (argument.nodeKind() != NodeKind::NumericLiteral) return std::nullopt;
   const Value value = readInteger(static_cast<parser::NumericLiteral&>(argument).value);
-  if (!value) return false;
+  if (!value) return std::nullopt;
   parser::FunctionDeclaration* declaration = &function;
   std::size_t parameterIndex = 0;
   if (transformation_annotation::functionInfoFlagB(function)) {
@@ -138,17 +139,23 @@ bool isConditionalInlineApplicable(parser::FunctionDeclaration& function, parser
       }
     }
   }
-  if (declaration->params.size() <= parameterIndex || !declaration->body) return false;
+  if (declaration->params.size() <= parameterIndex || !declaration->body) return std::nullopt;
   const auto parameter = getParameterSymbol(declaration->params[parameterIndex].get());
-  if (!parameter) return false;
+  if (!parameter) return std::nullopt;
   for (const auto& statement : declaration->body->body) {
     if (!statement || statement->nodeKind() != NodeKind::IfStatement) continue;
     const auto& test = static_cast<parser::IfStatement&>(*statement).test;
-    if (!test) return false;
+    if (!test) return std::nullopt;
     const Value result = Evaluator(parameter, *value).evaluate(test.get());
-    return result && *result == 0;
+    if (!result) return std::nullopt;
+    return *result != 0;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool isConditionalInlineApplicable(parser::FunctionDeclaration& function, parser::Expression& argument) {
+  const std::optional<bool> test = evaluateFirstIfTest(function, argument);
+  return test && !*test;
 }
 
 }  // namespace kelv::frontend

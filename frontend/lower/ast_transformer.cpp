@@ -15,8 +15,8 @@ class AstTransformerImpl : public IAstTransformer {
   std::unique_ptr<MultiImplInterfaceInfo> transform(Programs&) override {
     return std::make_unique<MultiImplInterfaceInfo>(stdlib_);
   }
-  void transformAfterDce(Programs&, DceResult&) override {}
-  TransformationContextPtr takeTransformationContext() override {
+  void postDce(Programs&, DceResult&) override {}
+  TransformationContextPtr takeContext() override {
     return TransformationContextPtr(new TransformationContext());
   }
 

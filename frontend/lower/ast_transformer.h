@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
-#include <unordered_set>
 
 #include "common/directed_graph.h"
+#include "frontend/dce/multi_impl_interface_info.h"
 #include "frontend/programs.h"
 
 namespace kelv::symbol_table {
@@ -21,23 +21,6 @@ class Dce;
 struct DceResult;
 struct TypeCheckerServices;
 
-// The interfaces implemented several times with different generic arguments.
-class MultiImplInterfaceInfo {
- public:
-  explicit MultiImplInterfaceInfo(StdlibSymbols& stdlib) : stdlib_(&stdlib) {}
-
-  // A method of a generic interface that some class implements more than once, or an
-  // override of one: it is named once per type argument list.
-  bool isMultiImplInterfaceMethod(const void* method) const { return methods.count(method) != 0; }
-
-  std::unordered_set<const void*> interfaces;
-  std::unordered_set<const void*> implementors;
-  std::unordered_set<const void*> methods;
-
- private:
-  StdlibSymbols* stdlib_;
-};
-
 // State shared by the lowering passes and handed to the code generator.
 struct TransformationContext;
 struct TransformationContextDeleter {
@@ -49,9 +32,13 @@ using TransformationContextPtr = std::unique_ptr<TransformationContext, Transfor
 class IAstTransformer {
  public:
   virtual ~IAstTransformer() = default;
+  // Phase 1, before elimination; appends the internal program to the programs. Returns the
+  // record of multiply implemented interfaces the first usage analysis found.
   virtual std::unique_ptr<MultiImplInterfaceInfo> transform(Programs& programs) = 0;
-  virtual void transformAfterDce(Programs& programs, DceResult& state) = 0;
-  virtual TransformationContextPtr takeTransformationContext() = 0;
+  // Phase 2, on what elimination kept.
+  virtual void postDce(Programs& programs, DceResult& state) = 0;
+  // Moves the context out: the caller keeps it for code generation; a second call gives null.
+  virtual TransformationContextPtr takeContext() = 0;
 
   static std::unique_ptr<IAstTransformer> create(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
                                                  ModifiersResolver& modifiers, IFileTypes& fileTypes,
