@@ -1,18 +1,13 @@
 #include "frontend/nullable/nullable_transformer.h"
 
+#include "frontend/nullable/nullable_lowering.h"
+
 namespace kelv::frontend {
-namespace {
 
-class NullableTransformerImpl : public INullableTransformer {
- public:
-  void transform(Programs&) override {}
-};
-
-}  // namespace
-
-std::unique_ptr<INullableTransformer> createNullableTransformer(StdlibSymbols&, TransformationHelper&,
-                                                                ModifiersResolver&, TransformUtils&, IAstSplitter&) {
-  return std::make_unique<NullableTransformerImpl>();
+std::unique_ptr<INullableTransformer> createNullableTransformer(StdlibSymbols& stdlib, TransformationHelper& helper,
+                                                                ModifiersResolver& modifiers, TransformUtils& utils,
+                                                                IAstSplitter& splitter) {
+  return std::make_unique<NullableTransformerImpl>(stdlib, helper, modifiers, utils, splitter);
 }
 
 }  // namespace kelv::frontend
