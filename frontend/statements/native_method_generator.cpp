@@ -1,0 +1,124 @@
+#include "frontend/statements/native_method_generator.h"
+
+#include <unordered_map>
+
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+using namespace parser;
+namespace ga = global_annotation;
+
+namespace {
+
+class NativeMethodGeneratorImpl : public INativeMethodGenerator {
+ public:
+  NativeMethodGeneratorImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& context)
+      : stdlib_(stdlib), modifiers_(modifiers), context_(context), nodes_(context.nodeCreator()) {}
+
+  void generate(FunctionDeclaration& function) override;
+
+ private:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
+  // The one instance field of a class that holds the JavaScript value; none when the class
+  // has no instance field or several.
+  SymbolPtr wrappedField(ClassDeclaration& declaration);
+
+  StdlibSymbols& stdlib_;
+  ModifiersResolver& modifiers_;
+  TransformationHelper& context_;
+  TypedNodeCreator& nodes_;
+  std::unordered_map<const ClassDeclaration*, SymbolPtr> wrappedFields_;
+};
+
+NativeMethodGeneratorImpl::SymbolPtr NativeMethodGeneratorImpl::wrappedField(ClassDeclaration& declaration) {
+  auto found = wrappedFields_.find(&declaration);
+  if (found != wrappedFields_.end() && found->second) return found->second;
+  SymbolPtr field;
+  int candidates = 0;
+  for (auto& member : declaration.body) {
+    Node* statement = stripStatementModifiers(member.get());
+    if (!statement || statement->kind != NodeKind::VariableStatement) continue;
+    auto* declarationNode = static_cast<VariableStatement*>(statement)->declaration.get();
+    if (!declarationNode || modifiers_.getModifiers(*declarationNode).has(StaticModifier)) continue;
+    for (auto& declarator : declarationNode->declarations) {
+      ++candidates;
+      field = declarator->symbol;
+    }
+  }
+  if (candidates != 1) field = nullptr;
+  wrappedFields_[&declaration] = field;
+  return field;
+}
+
+// A NATIVE method forwards to the JavaScript method of its name on the wrapped value:
+// int indexOf(string s) gets return unsafe_cast<external>(this.<field>).indexOf(unsafe_cast<external>(s));
+void NativeMethodGeneratorImpl::generate(FunctionDeclaration& function) {
+  Node* holder = function.parent;
+  while (holder && holder->kind == NodeKind::StatementModifier) holder = holder->parent;
+  if (!holder || (holder->kind != NodeKind::ClassDeclaration && holder->kind != NodeKind::InterfaceDeclaration)) {
+    return;
+  }
+  if (!function.body || !function.name) return;
+  const bool isStatic = modifiers_.getModifiers(function).has(StaticModifier);
+  const std::weak_ptr<symbol_table::Scope> scope =
+      function.body->body.empty() ? function.body->scope : function.body->body.front()->scope;
+  const ga::SymbolPtr* owner = ga::findOwnerClass(function);
+  if (!owner || !*owner) return;
+  if (stdlib_.hasStandardLibrary() && *owner == stdlib_.getBooleanClass()) return;
+  auto* ownerDeclaration = static_cast<Node*>((*owner)->node);
+  if (!ownerDeclaration || ownerDeclaration->kind != NodeKind::ClassDeclaration) {
+    if (!isStatic) return;
+  }
+  const KelvType returnType = function.returnType ? ga::getTypeOrNone(*function.returnType) : KelvType::voidType();
+  SymbolPtr field;
+  if (!isStatic) {
+    field = wrappedField(static_cast<ClassDeclaration&>(*ownerDeclaration));
+    if (!field) return;
+  }
+  TypedNodeCreator::ExpressionList arguments;
+  for (auto& parameter : function.params) {
+    Node* plain = stripParameterModifiers(parameter.get());
+    if (!plain || plain->kind != NodeKind::FormalParameter) return;
+    if (static_cast<FormalParameter*>(plain)->variadic) return;
+    auto identifier = context_.createParameterIdentifier(static_cast<Parameter&>(*plain), scope);
+    arguments.push_back(context_.createUnsafeCast(std::move(identifier), KelvType::externalType()));
+  }
+  TypedNodeCreator::ExpressionPtr receiver;
+  if (isStatic) {
+    std::string className;
+    if (auto* structure = asStructure(*ownerDeclaration); structure && structure->name) {
+      className = structure->name->name.str();
+    }
+    receiver = nodes_.createIdentifier(className, true, scope, KelvType::externalType());
+  } else {
+    auto member = nodes_.createSymbolReference(nodes_.createThisExpression(*owner, scope), field);
+    receiver = context_.createUnsafeCast(std::move(member), KelvType::externalType());
+  }
+  auto callee = nodes_.createMemberAccess(std::move(receiver), function.name->name.str(), KelvType::externalType());
+  auto call = nodes_.createCallExpression(std::move(callee), std::move(arguments), returnType);
+  function.body->body.clear();
+  auto statement = nodes_.createReturnStatement(std::move(call), scope);
+  statement->parent = function.body.get();
+  function.body->body.push_back(std::move(statement));
+  annotation::setForceInline(function);
+  annotation::clearNative(function);
+}
+
+}  // namespace
+
+std::unique_ptr<INativeMethodGenerator> createNativeMethodGenerator(StdlibSymbols& stdlib,
+                                                                    ModifiersResolver& modifiers,
+                                                                    TransformationHelper& context) {
+  return std::make_unique<NativeMethodGeneratorImpl>(stdlib, modifiers, context);
+}
+
+}  // namespace kelv::frontend
