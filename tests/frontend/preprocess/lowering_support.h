@@ -1,0 +1,205 @@
+#pragma once
+// Type-checks sample programs with the real compiler object, builds the transformation context
+// the lowering pipeline would, and renders expressions and statements as compact text for
+// assertions.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/directed_graph.h"
+#include "compiler/compiler.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/transform/transform_utils.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/type_utils.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/operators.h"
+#include "parser/ast/visitor.h"
+#include "parser/serial/stdlib_loader.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend::testing {
+
+struct LoweringRun {
+  std::unique_ptr<compiler::ICompiler> compiler = compiler::ICompiler::create();
+  std::unique_ptr<PrimitiveWrapperMapper> wrappers;
+  std::unique_ptr<ITypeUtils> typeUtils;
+  ModifiersResolver modifiers;
+  DirectedGraph<symbol_table::Symbol*> graph;
+  std::unique_ptr<TransformUtils> utils;
+  std::unique_ptr<TransformationHelper> helper;
+
+  Programs& programs() { return compiler->getPrograms(); }
+  StdlibSymbols& stdlib() { return *compiler->getStdlibSymbols(); }
+  parser::Program& main() { return *programs().front(); }
+};
+
+inline std::string diagnosticsText(const common::ErrorReporter& diagnostics) {
+  std::string text;
+  for (const auto& error : diagnostics.errors) text += std::to_string(error.code) + " " + error.message + "\n";
+  return text;
+}
+
+// The program parsed, linked and type-checked, and the context set up over it (the internal
+// program appended). Null, with a failure recorded, when the front end reports an error.
+inline std::unique_ptr<LoweringRun> typedRun(const std::string& source, bool withLibrary = false) {
+  auto run = std::make_unique<LoweringRun>();
+  if (withLibrary && !parser::serial::hasEmbeddedStandardLibrary()) return nullptr;
+  if (!withLibrary) run->compiler->disableStandardLibrary();
+  if (!run->compiler->parseOnly({{"/app/main.kelv", source, false}}, 0)) {
+    ADD_FAILURE() << "parse error";
+    return nullptr;
+  }
+  run->compiler->link();
+  run->compiler->typeCheck();
+  if (run->compiler->hasErrors()) {
+    ADD_FAILURE() << diagnosticsText(run->compiler->getDiagnostics());
+    return nullptr;
+  }
+  StdlibSymbols& stdlib = run->stdlib();
+  run->wrappers = std::make_unique<PrimitiveWrapperMapper>(stdlib);
+  run->typeUtils = ITypeUtils::create(stdlib, *run->wrappers);
+  run->modifiers.setTypeCheckingDone();
+  run->utils = std::make_unique<TransformUtils>(stdlib, *run->wrappers, run->modifiers);
+  run->helper = std::make_unique<TransformationHelper>(stdlib, *run->wrappers, run->modifiers, *run->typeUtils,
+                                                       *run->utils, run->graph);
+  parser::Program* mainProgram = run->programs().front().get();
+  run->helper->setUp(run->programs(), mainProgram);
+  return run;
+}
+
+// Every node of the subtree for which the predicate holds, in pre-order.
+class NodeCollector : public parser::VisitorVisitChildrenByDefault {
+ public:
+  explicit NodeCollector(std::function<bool(parser::Node&)> predicate) : predicate_(std::move(predicate)) {}
+  using VisitorVisitChildrenByDefault::visit;
+#define KELV_COLLECT_VISIT(Name)               \
+  void visit(parser::Name& node) override {    \
+    if (predicate_(node)) found.push_back(&node); \
+    visitChildren(node);                       \
+  }
+  KELV_VISIT_ORDER(KELV_COLLECT_VISIT)
+#undef KELV_COLLECT_VISIT
+  std::vector<parser::Node*> found;
+
+ private:
+  std::function<bool(parser::Node&)> predicate_;
+};
+
+inline std::vector<parser::Node*> collect(parser::Node& root, const std::function<bool(parser::Node&)>& predicate) {
+  NodeCollector collector(predicate);
+  root.accept(collector);
+  return collector.found;
+}
+
+inline std::vector<parser::Node*> ofKind(parser::Node& root, parser::NodeKind kind) {
+  return collect(root, [kind](parser::Node& node) { return node.nodeKind() == kind; });
+}
+
+// The declaration of the function, class or constructor named by its symbol's full name.
+inline parser::Node* declarationNamed(parser::Node& root, const std::string& fqn) {
+  auto found = collect(root, [&](parser::Node& node) {
+    auto* symboled = dynamic_cast<parser::Symboled*>(&node);
+    return symboled && symboled->getSymbol() && symboled->getSymbol()->name == fqn &&
+           node.nodeKind() != parser::NodeKind::VariableDeclarator;
+  });
+  return found.empty() ? nullptr : found.front();
+}
+
+// Compact JavaScript-like text of a fragment: enough to tell trees apart in assertions.
+inline std::string text(const parser::Node* node) {
+  using parser::NodeKind;
+  if (node == nullptr) return "<null>";
+  auto list = [](const auto& items, const char* separator) {
+    std::string result;
+    for (const auto& item : items) {
+      if (!result.empty()) result += separator;
+      result += text(item.get());
+    }
+    return result;
+  };
+  switch (node->nodeKind()) {
+    case NodeKind::Identifier: return static_cast<const parser::Identifier*>(node)->name.str();
+    case NodeKind::ThisExpression: return "this";
+    case NodeKind::SuperExpression: return "super";
+    case NodeKind::NullLiteral: return "null";
+    case NodeKind::UndefinedLiteral: return "undefined";
+    case NodeKind::BooleanLiteral: return static_cast<const parser::BooleanLiteral*>(node)->value ? "true" : "false";
+    case NodeKind::NumericLiteral: return static_cast<const parser::NumericLiteral*>(node)->value;
+    case NodeKind::StringLiteral: return static_cast<const parser::StringLiteral*>(node)->raw;
+    case NodeKind::GroupExpression: return "(" + text(static_cast<const parser::GroupExpression*>(node)->expression.get()) + ")";
+    case NodeKind::MemberExpression: {
+      auto* member = static_cast<const parser::MemberExpression*>(node);
+      if (member->computed) return text(member->object.get()) + "[" + text(member->property.get()) + "]";
+      return text(member->object.get()) + "." + text(member->property.get());
+    }
+    case NodeKind::CallExpression: {
+      auto* call = static_cast<const parser::CallExpression*>(node);
+      return text(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
+    }
+    case NodeKind::NewExpression: {
+      auto* call = static_cast<const parser::NewExpression*>(node);
+      return "new " + text(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
+    }
+    case NodeKind::GenericInstantiation: {
+      auto* instantiation = static_cast<const parser::GenericInstantiation*>(node);
+      return text(instantiation->base.get()) + "<...>";
+    }
+    case NodeKind::BinaryExpression: {
+      auto* binary = static_cast<const parser::BinaryExpression*>(node);
+      return text(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " + text(binary->right.get());
+    }
+    case NodeKind::UnaryExpression: {
+      auto* unary = static_cast<const parser::UnaryExpression*>(node);
+      return parser::unaryOperatorText(unary->op) + text(unary->argument.get());
+    }
+    case NodeKind::AssignmentExpression: {
+      auto* assignment = static_cast<const parser::AssignmentExpression*>(node);
+      return text(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
+             text(assignment->right.get());
+    }
+    case NodeKind::ArrayExpression: return "[" + list(static_cast<const parser::ArrayExpression*>(node)->elements, ", ") + "]";
+    case NodeKind::ObjectExpression: return "{}";
+    case NodeKind::SequenceExpression:
+      return "(" + list(static_cast<const parser::SequenceExpression*>(node)->expressions, ", ") + ")";
+    case NodeKind::ExpressionStatement:
+      return text(static_cast<const parser::ExpressionStatement*>(node)->expression.get()) + ";";
+    case NodeKind::ReturnStatement: {
+      auto* ret = static_cast<const parser::ReturnStatement*>(node);
+      return ret->argument ? "return " + text(ret->argument.get()) + ";" : "return;";
+    }
+    case NodeKind::BreakStatement: return "break;";
+    case NodeKind::BlockStatement: return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+    case NodeKind::IfStatement: {
+      auto* branch = static_cast<const parser::IfStatement*>(node);
+      std::string result = "if (" + text(branch->test.get()) + ") " + text(branch->consequent.get());
+      if (branch->alternate) result += " else " + text(branch->alternate.get());
+      return result;
+    }
+    case NodeKind::VariableStatement: {
+      auto* declaration = static_cast<const parser::VariableStatement*>(node)->declaration.get();
+      std::string result = "var ";
+      for (std::size_t i = 0; i < declaration->declarations.size(); ++i) {
+        auto* declarator = declaration->declarations[i].get();
+        if (i) result += ", ";
+        result += text(declarator->name.get());
+        if (declarator->init) result += " = " + text(declarator->init.get());
+      }
+      return result + ";";
+    }
+    default: return "<" + node->typeName() + ">";
+  }
+}
+
+// A symbol's name without the dotted prefix.
+inline std::string lastPart(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+}  // namespace kelv::frontend::testing
