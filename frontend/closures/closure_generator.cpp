@@ -2,6 +2,8 @@
 // since a JavaScript member read loses its `this`.
 #include "frontend/closures/closure_generator.h"
 
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -31,7 +33,33 @@ class ClosureGeneratorImpl : public IClosureGenerator {
     return !isCalled(member);
   }
 
-  void generateClosure(MemberExpression&, Node*, std::unique_ptr<Expression>&) override {}
+  // function(<p1>, ..., <pn>) { return <object>.<method>(<p1>, ..., <pn>); } in place of the access;
+  // `this` in the object becomes the enclosing method's alias, since the function has its own.
+  void generateClosure(MemberExpression& member, Node* currentMethod, std::unique_ptr<Expression>& slot) override {
+    const auto method = ga::getSymbol(member);
+    const KelvType type = ga::getTypeOrNone(member);
+    const auto scope = member.scope;
+    Node* parent = member.parent;
+    std::unique_ptr<Expression> object = std::move(member.object);
+    if (currentMethod != nullptr) replaceThis(object, *currentMethod);
+    TypedNodeCreator& creator = helper_.nodeCreator();
+    auto function = helper_.createFunctionExpression(
+        type,
+        [&](FunctionExpression* created, std::weak_ptr<symbol_table::Scope> bodyScope) {
+          std::vector<std::unique_ptr<Expression>> arguments;
+          for (auto& parameter : created->params) {
+            arguments.push_back(helper_.createParameterIdentifier(*parameter, bodyScope));
+          }
+          std::vector<std::unique_ptr<Statement>> body;
+          body.push_back(creator.createReturnStatement(
+              creator.createSymbolCall(std::move(object), method, std::move(arguments)), bodyScope));
+          return creator.createBlockStatement(std::move(body), bodyScope);
+        },
+        scope);
+    ga::setType(*function, type);
+    if (parent != nullptr) creator.setParent(*parent, *function);
+    slot = std::move(function);
+  }
 
  private:
   // Called through any chain of generic instantiations around it: obj.run() and obj.run<int>().
@@ -46,8 +74,37 @@ class ClosureGeneratorImpl : public IClosureGenerator {
            static_cast<const CallExpression*>(parent)->callee.get() == last;
   }
 
+  // Along the object's path only: the object of a member access, an index, a cast operand,
+  // the elements of a sequence.
+  void replaceThis(std::unique_ptr<Expression>& slot, Node& method) {
+    if (!slot) return;
+    switch (slot->nodeKind()) {
+      case NodeKind::ThisExpression:
+      case NodeKind::SuperExpression: {
+        Node* parent = slot->parent;
+        auto alias = helper_.createThisReference(method);
+        if (parent != nullptr) helper_.nodeCreator().setParent(*parent, *alias);
+        slot = std::move(alias);
+        return;
+      }
+      case NodeKind::MemberExpression: {
+        auto& inner = static_cast<MemberExpression&>(*slot);
+        replaceThis(inner.object, method);
+        if (inner.computed) replaceThis(inner.property, method);
+        return;
+      }
+      case NodeKind::CastExpression:
+        return replaceThis(static_cast<CastExpression&>(*slot).expression, method);
+      case NodeKind::SequenceExpression:
+        for (auto& element : static_cast<SequenceExpression&>(*slot).expressions) replaceThis(element, method);
+        return;
+      default:
+        return;
+    }
+  }
+
   ModifiersResolver& modifiers_;
-  [[maybe_unused]] TransformationHelper& helper_;
+  TransformationHelper& helper_;
 };
 
 }  // namespace
