@@ -1,18 +1,68 @@
 #include "frontend/rtti/postponed_ref_to_rtti_generator.h"
 
+#include "frontend/rtti/rtti_generator_helper.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/transform/tree_rewriting.h"
+#include "frontend/type/kelv_type.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/transformation_annotations.h"
+#include "parser/ast/visitor.h"
+
 namespace kelv::frontend {
 namespace {
 
-class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerator {
+class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerator,
+                                              parser::VisitorVisitChildrenByDefault {
  public:
-  void run(Programs&) override {}
+  PostponedRefToRttiGeneratorImpl(TransformationHelper& helper, IRttiGeneratorHelper& rtti)
+      : nodes_(helper.nodeCreator()), rtti_(rtti) {
+    trackExpressionSlots = true;
+  }
+
+  void run(Programs& programs) override {
+    for (auto& program : programs) program->accept(*this);
+  }
+
+ private:
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::ConstructorDeclaration& node) override {
+    auto pop = stack_.pushScoped(&node);
+    visitChildren(node);
+    pop();
+  }
+
+  void visit(parser::FunctionDeclaration& node) override {
+    auto pop = stack_.pushScoped(&node);
+    visitChildren(node);
+    pop();
+  }
+
+  // A descriptor asked for before the function had its hidden parameters: {} recording the
+  // generic parameter's type.
+  void visit(parser::ObjectExpression& node) override {
+    visitChildren(node);
+    auto type = transformation_annotation::getExpressionType(node);
+    if (!type || expressionSlots.empty()) return;
+    std::unique_ptr<parser::Expression>& slot = *expressionSlots.back();
+    if (slot.get() != &node) return;
+    auto descriptor = rtti_.createTypeDescriptor(*type, node.scope, stack_);
+    if (!descriptor) return;
+    parser::Node* parent = node.parent;
+    descriptor->parent = parent;
+    slot = std::move(descriptor);
+  }
+
+  TypedNodeCreator& nodes_;
+  IRttiGeneratorHelper& rtti_;
+  EnclosingFunctionStack stack_{nullptr};
 };
 
 }  // namespace
 
-std::unique_ptr<IPostponedRefToRttiGenerator> createPostponedRefToRttiGenerator(TransformationHelper&,
-                                                                                IRttiGeneratorHelper&) {
-  return std::make_unique<PostponedRefToRttiGeneratorImpl>();
+std::unique_ptr<IPostponedRefToRttiGenerator> createPostponedRefToRttiGenerator(TransformationHelper& helper,
+                                                                                IRttiGeneratorHelper& rtti) {
+  return std::make_unique<PostponedRefToRttiGeneratorImpl>(helper, rtti);
 }
 
 }  // namespace kelv::frontend

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,18 @@ class TransformUtils;
 class TransformationHelper;
 class ToStringGenerator;
 class EnclosingFunctionStack;
+
+// The members of a type descriptor, each named by a name kind: code generation prints one
+// program-wide name per kind. Kind 1 is the class-name member of every class prototype.
+enum DescriptorNameKind : std::uint32_t {
+  ClassNameKind = 1,
+  IsInstanceKind = 2,
+  FullNameKind = 3,
+  ToStringOfKind = 4,
+  TypeArgumentsKind = 5,
+  IsOptionalKind = 6,
+  NullableOfKind = 7,
+};
 
 // Run-time type information of generics: type descriptors (one shared object per type,
 // compared by identity), hidden descriptor parameters and members, and the expressions other

@@ -1,17 +1,105 @@
 #include "frontend/rtti/rtti_inserter.h"
 
+#include "frontend/rtti/rtti_generator_helper.h"
+#include "frontend/transform/tree_rewriting.h"
+#include "frontend/type/kelv_type.h"
+#include "frontend/type/utils/generic_constraints.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+
 namespace kelv::frontend {
 namespace {
 
-class RttiInserterImpl final : public IRttiInserter {
+using parser::NodeKind;
+
+constexpr std::uint32_t kInstanceOf = 20;
+
+class RttiInserterImpl final : public IRttiInserter, parser::VisitorVisitChildrenByDefault {
  public:
-  void run(Programs&) override {}
+  RttiInserterImpl(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti) : stdlib_(stdlib), rtti_(rtti) {
+    trackExpressionSlots = true;
+  }
+
+  void run(Programs& programs) override {
+    for (auto& program : programs) program->accept(*this);
+  }
+
+ private:
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::ClassDeclaration& node) override { visitStructure(node); }
+  void visit(parser::InterfaceDeclaration& node) override { visitStructure(node); }
+
+  template <typename T>
+  void visitStructure(T& node) {
+    symbol_table::Symbol* previous = currentClass_;
+    currentClass_ = node.symbol.get();
+    visitChildren(node);
+    currentClass_ = previous;
+  }
+
+  void visit(parser::ConstructorDeclaration& node) override {
+    auto pop = stack_.pushScoped(&node);
+    // Before the body: descriptor references inside it resolve to the new parameters.
+    rtti_.addConstructorRttiParameters(node);
+    visitChildren(node);
+    pop();
+  }
+
+  void visit(parser::FunctionDeclaration& node) override {
+    auto pop = stack_.pushScoped(&node);
+    rtti_.addFunctionRttiParameters(node);
+    visitChildren(node);
+    pop();
+  }
+
+  void visit(parser::CallExpression& node) override {
+    if (isToStringOfConstrainedGeneric(node)) rtti_.rewriteToStringCall(node, stack_);
+    visitChildren(node);
+    rtti_.addCallRttiArguments(node, stack_);
+  }
+
+  void visit(parser::NewExpression& node) override {
+    visitChildren(node);
+    rtti_.addNewRttiArguments(node, stack_);
+  }
+
+  void visit(parser::BinaryExpression& node) override {
+    visitChildren(node);
+    if (node.op != kInstanceOf || expressionSlots.empty()) return;
+    std::unique_ptr<parser::Expression>& slot = *expressionSlots.back();
+    if (slot.get() == &node) rtti_.rewriteInstanceOf(node, slot, stack_);
+  }
+
+  // x.toString() where x's type is a generic parameter constrained to *, enum or function:
+  // only the descriptor knows how to print such a value.
+  bool isToStringOfConstrainedGeneric(parser::CallExpression& call) {
+    if (!call.callee || call.callee->kind != NodeKind::MemberExpression) return false;
+    auto& member = static_cast<parser::MemberExpression&>(*call.callee);
+    if (member.computed || !member.object || !member.property) return false;
+    if (member.property->kind != NodeKind::Identifier) return false;
+    if (static_cast<parser::Identifier&>(*member.property).name != "toString") return false;
+    KelvType type = global_annotation::getTypeOrNone(*member.object);
+    if (type.getTag() != KelvType::GenericParameter) return false;
+    for (const KelvType& constraint : getGenericParameterConstraints(type, stdlib_)) {
+      if (constraint.isStar() || constraint.isEnumKeywordType() || constraint.isFunctionKeywordType()) return true;
+    }
+    return false;
+  }
+
+  StdlibSymbols& stdlib_;
+  IRttiGeneratorHelper& rtti_;
+  EnclosingFunctionStack stack_{nullptr};
+  symbol_table::Symbol* currentClass_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<IRttiInserter> createRttiInserter(StdlibSymbols&, IRttiGeneratorHelper&) {
-  return std::make_unique<RttiInserterImpl>();
+std::unique_ptr<IRttiInserter> createRttiInserter(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti) {
+  return std::make_unique<RttiInserterImpl>(stdlib, rtti);
 }
 
 }  // namespace kelv::frontend

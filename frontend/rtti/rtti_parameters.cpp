@@ -1,0 +1,316 @@
+// Hidden descriptor parameters of generic constructors and functions, the descriptor
+// arguments of their calls, and the members through which classes tell the interfaces they
+// implement.
+#include <utility>
+
+#include "frontend/rtti/generic_fqn_generator.h"
+#include "frontend/rtti/generic_rtti_helper_impl.h"
+#include "frontend/transform/transformation_helper.h"
+#include "frontend/transform/tree_rewriting.h"
+#include "frontend/transform/typed_node_creator.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/type_objects.h"
+#include "frontend/type/type_utils.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace ta = transformation_annotation;
+using parser::NodeKind;
+
+namespace {
+
+constexpr std::uint32_t kPrivate = 2;
+constexpr std::uint32_t kProtected = 1;
+
+parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
+
+std::vector<KelvType> typeArgumentsOf(const KelvType& type) {
+  std::vector<KelvType> result;
+  const KelvType& bare = type.stripOptional();
+  if (!bare.hasTypeArguments()) return result;
+  for (const auto& argument : *bare.getTypeArguments()) result.push_back(argument.type);
+  return result;
+}
+
+// Descriptors of the constructor's type arguments, read where the constructor runs.
+class ConstructorDescriptors final : public generic_fqn_generator::IRefToRttiGen {
+ public:
+  ConstructorDescriptors(IRttiGeneratorHelper& rtti, parser::ConstructorDeclaration& constructor)
+      : rtti_(rtti), stack_(&constructor) {}
+
+  std::unique_ptr<parser::Expression> typeArgumentDescriptor(const KelvType& type, std::uint64_t index,
+                                                             const std::weak_ptr<symbol_table::Scope>& scope) override {
+    return rtti_.createTypeDescriptor((*type.stripOptional().getTypeArguments())[index].type, scope, stack_);
+  }
+  bool isOptionalAtRunTime() const override { return false; }
+  std::unique_ptr<parser::Expression> createOptionalTest(const std::weak_ptr<symbol_table::Scope>&) override {
+    return nullptr;
+  }
+
+ private:
+  IRttiGeneratorHelper& rtti_;
+  EnclosingFunctionStack stack_;
+};
+
+// Wraps the member the field statement just appended to the class in the access modifier.
+void wrapLastMember(TypedNodeCreator& nodes, parser::Declaration& classDeclaration, std::uint32_t modifier) {
+  auto& body = dynamic_cast<parser::Structure&>(classDeclaration).body;
+  auto wrapped = nodes.createStatementModifier(modifier, std::move(body.back()));
+  nodes.setParent(classDeclaration, *wrapped);
+  body.back() = std::move(wrapped);
+}
+
+parser::VariableDeclarator* declaratorOf(const symbol_table::Symbol& field) {
+  auto* node = declarationOf(field);
+  return node && node->kind == NodeKind::VariableDeclarator ? static_cast<parser::VariableDeclarator*>(node) : nullptr;
+}
+
+}  // namespace
+
+bool GenericRttiHelperImpl::isStaticMethodOfGenericClass(parser::FunctionDeclaration& function) {
+  if (!modifiers_.getModifiers(function).has(parser::StaticModifier)) return false;
+  const SymbolPtr* owner = global_annotation::findOwnerClass(function);
+  return owner && *owner && hasGenericParameters(**owner);
+}
+
+void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDeclaration& constructor) {
+  const SymbolPtr* ownerSlot = global_annotation::findOwnerClass(constructor);
+  if (!ownerSlot || !*ownerSlot || !hasGenericParameters(**ownerSlot) || !constructor.body) return;
+  const SymbolPtr owner = *ownerSlot;
+  auto& classDeclaration = *static_cast<parser::Declaration*>(declarationOf(*owner));
+  auto& parameters = *getGenericParameters(*owner);
+  ScopeRef scope = constructor.body->scope;
+
+  for (std::size_t i = parameters.size(); i-- > 0;) {
+    parser::GenericParameter& parameter = *parameters[i];
+    SymbolPtr hidden;
+    helper_.addConstructorParameter(hidden, constructor, KelvType::externalType(), false);
+    SymbolPtr field = helper_.getOrCreateGenericParamField(classDeclaration, parameter);
+    helper_.insertMemberInitialization(constructor, field, hidden);
+    ta::storeFunctionInfoEntry(constructor, parameter, hidden);
+  }
+
+  auto pending = pendingInterfaceFields_.find(owner.get());
+  if (pending != pendingInterfaceFields_.end()) {
+    for (const auto& [classParameter, interfaceField] : pending->second) {
+      SymbolPtr& member = standInMembers_[{owner.get(), interfaceField.get()}];
+      if (!member) member = declareStandInMember(classDeclaration, interfaceField, kPrivate, nullptr);
+      const auto& parameterSymbol = classParameter.getGenericParameterObj().symbol;
+      SymbolPtr hidden = ta::lookupFunctionInfoEntry(constructor, *declarationOf(*parameterSymbol));
+      if (hidden) helper_.insertMemberInitialization(constructor, member, hidden);
+    }
+  }
+
+  // Every instance carries its instantiated name (Box<int>), known only where it is made.
+  ConstructorDescriptors descriptors(*this, constructor);
+  auto name = generic_fqn_generator::generateFqnExpression(typeUtils_.getThisType(owner), descriptors, scope, helper_);
+  auto target = helper_.createFreshInternalMemberAccess(nodes().createThisExpression(owner, scope));
+  global_annotation::setNameKind(*target->property, ClassNameKind);
+  helper_.insertConstructorStatement(nodes().createAssignmentStatement(std::move(target), std::move(name)),
+                                     constructor);
+}
+
+void GenericRttiHelperImpl::addFunctionRttiParameters(parser::FunctionDeclaration& function) {
+  if (function.genericParams) {
+    auto& parameters = *function.genericParams;
+    for (std::size_t i = parameters.size(); i-- > 0;) {
+      parser::GenericParameter& parameter = *parameters[i];
+      SymbolPtr hidden;
+      helper_.addFunctionParameter(hidden, function, KelvType::externalType(), false);
+      if (!ta::getGenericParamValue(parameter)) ta::setGenericParamValue(parameter, hidden);
+      ta::storeFunctionInfoEntry(function, parameter, hidden);
+    }
+  }
+  if (isStaticMethodOfGenericClass(function) && !annotation::hasNoGenericRttiParams(function)) {
+    const SymbolPtr owner = *global_annotation::findOwnerClass(function);
+    auto& parameters = *getGenericParameters(*owner);
+    for (std::size_t i = parameters.size(); i-- > 0;) {
+      SymbolPtr hidden;
+      helper_.addFunctionParameter(hidden, function, KelvType::externalType(), false);
+      ta::storeFunctionInfoEntry(function, *parameters[i], hidden);
+    }
+  }
+}
+
+void GenericRttiHelperImpl::prependHiddenArguments(parser::Node& call, parser::Expression& callee,
+                                                   std::vector<std::unique_ptr<parser::Expression>>& arguments,
+                                                   std::vector<ExpressionPtr> descriptors) {
+  for (auto& descriptor : descriptors) nodes().setParent(call, *descriptor);
+  arguments.insert(arguments.begin(), std::make_move_iterator(descriptors.begin()),
+                   std::make_move_iterator(descriptors.end()));
+  KelvType calleeType = global_annotation::getTypeOrNone(callee);
+  if (calleeType.getTag() != KelvType::Callable) return;
+  while (calleeType.getParameterCount() < arguments.size()) {
+    calleeType = TypeCreator::withInsertedParameter(calleeType, KelvType::externalType(), 0);
+  }
+  global_annotation::setType(callee, calleeType);
+}
+
+void GenericRttiHelperImpl::insertRttiArguments(parser::Node& call, parser::Expression& callee,
+                                                std::vector<std::unique_ptr<parser::Expression>>& arguments,
+                                                const std::vector<KelvType>& typeArguments,
+                                                const EnclosingFunctionStack& stack) {
+  std::vector<ExpressionPtr> descriptors;
+  for (const KelvType& argument : typeArguments) descriptors.push_back(argumentDescriptor(argument, call.scope, stack));
+  prependHiddenArguments(call, callee, arguments, std::move(descriptors));
+}
+
+void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, const EnclosingFunctionStack& stack) {
+  if (!call.callee) return;
+  parser::Node* method = stack.currentMethod();
+  auto* constructor = method && method->kind == NodeKind::ConstructorDeclaration
+                          ? static_cast<parser::ConstructorDeclaration*>(method)
+                          : nullptr;
+  const SymbolPtr* ownerSlot = constructor ? global_annotation::findOwnerClass(*constructor) : nullptr;
+  SymbolPtr owner = ownerSlot ? *ownerSlot : nullptr;
+
+  if (call.callee->kind == NodeKind::SuperExpression) {
+    auto* subclass = owner ? dynamic_cast<symbol_table::Struct*>(owner.get()) : nullptr;
+    if (!subclass || !subclass->hasBaseClass) return;
+    auto base = subclass->getBaseClass();
+    if (!base || !hasGenericParameters(*base)) return;
+    auto maps = typeUtils_.getBaseSubstitutionMaps(base.get(), subclass);
+    std::vector<ExpressionPtr> descriptors;
+    for (const KelvType& parameter : getGenericParameterTypes(*base)) {
+      const GenericArgType* bound = maps.empty() || !maps.front() ? nullptr : maps.front()->find(parameter);
+      descriptors.push_back(argumentDescriptor(bound ? bound->type : parameter, call.scope, stack));
+    }
+    prependHiddenArguments(call, *call.callee, call.arguments, std::move(descriptors));
+    return;
+  }
+  if (call.callee->kind == NodeKind::ThisExpression) {
+    if (!owner || !hasGenericParameters(*owner)) return;
+    std::vector<ExpressionPtr> descriptors;
+    for (const auto& parameter : *getGenericParameters(*owner)) {
+      SymbolPtr hidden = ta::lookupFunctionInfoEntry(*constructor, *parameter);
+      if (!hidden) return;
+      descriptors.push_back(nodes().createSymbolIdentifierExpression(hidden, call.scope));
+    }
+    prependHiddenArguments(call, *call.callee, call.arguments, std::move(descriptors));
+    return;
+  }
+
+  KelvType calleeType = global_annotation::getTypeOrNone(*call.callee);
+  if (calleeType.getTag() == KelvType::Callable && calleeType.hasTypeArguments()) {
+    insertRttiArguments(call, *call.callee, call.arguments, typeArgumentsOf(calleeType), stack);
+  }
+
+  parser::Expression* target = call.callee.get();
+  if (target->kind == NodeKind::GenericInstantiation) {
+    auto& instantiation = static_cast<parser::GenericInstantiation&>(*target);
+    if (instantiation.base) target = instantiation.base.get();
+  }
+  SymbolPtr symbol = global_annotation::getSymbol(*target);
+  if (!symbol) symbol = global_annotation::getSymbol(*call.callee);
+  parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
+  if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return;
+  auto& function = static_cast<parser::FunctionDeclaration&>(*declaration);
+  if (!isStaticMethodOfGenericClass(function) || annotation::hasNoGenericRttiParams(function)) return;
+  std::vector<KelvType> classArguments;
+  if (target->kind == NodeKind::MemberExpression) {
+    auto& member = static_cast<parser::MemberExpression&>(*target);
+    if (member.object) classArguments = typeArgumentsOf(global_annotation::getTypeOrNone(*member.object));
+  } else if (target->kind == NodeKind::Identifier && ta::hasOrigMemberedExpressionType(*target)) {
+    classArguments = typeArgumentsOf(ta::getOrigMemberedExpressionType(*target));
+  } else if (target->kind == NodeKind::Identifier && method) {
+    if (const SymbolPtr* methodOwner = global_annotation::findOwnerClass(*method)) {
+      classArguments = typeArgumentsOf(typeUtils_.getThisType(*methodOwner));
+    }
+  }
+  if (classArguments.empty()) return;
+  insertRttiArguments(call, *call.callee, call.arguments, classArguments, stack);
+}
+
+void GenericRttiHelperImpl::addNewRttiArguments(parser::NewExpression& expression,
+                                                const EnclosingFunctionStack& stack) {
+  if (!expression.callee) return;
+  SymbolPtr constructor = global_annotation::getSymbol(*expression.callee);
+  parser::Node* declaration = constructor ? declarationOf(*constructor) : nullptr;
+  if (!declaration || declaration->kind != NodeKind::ConstructorDeclaration) return;
+  const SymbolPtr* owner = global_annotation::findOwnerClass(*declaration);
+  if (!owner || !*owner || !hasGenericParameters(**owner)) return;
+  insertRttiArguments(expression, *expression.callee, expression.arguments,
+                      typeArgumentsOf(global_annotation::getTypeOrNone(expression)), stack);
+}
+
+GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::markerMember(parser::Declaration& interfaceDeclaration) {
+  SymbolPtr& marker = markerMembers_[&interfaceDeclaration];
+  if (!marker) {
+    marker = nodes().addField(interfaceDeclaration, KelvType::externalType(), 0);
+    wrapLastMember(nodes(), interfaceDeclaration, kProtected);
+  }
+  return marker;
+}
+
+GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::declareStandInMember(parser::Declaration& classDeclaration,
+                                                                             const SymbolPtr& standsFor,
+                                                                             std::uint32_t modifier,
+                                                                             ExpressionPtr initializer) {
+  SymbolPtr member = nodes().addField(classDeclaration, KelvType::externalType(), 0);
+  if (auto* declarator = declaratorOf(*member)) {
+    // Named in the output like the interface member it stands for.
+    global_annotation::setDeclarationInfo(*declarator, standsFor);
+    if (initializer) {
+      nodes().setParent(*declarator, *initializer);
+      declarator->init = std::move(initializer);
+    }
+  }
+  wrapLastMember(nodes(), classDeclaration, modifier);
+  return member;
+}
+
+void GenericRttiHelperImpl::addInterfaceMembers(symbol_table::Symbol& classSymbol) {
+  auto* start = dynamic_cast<symbol_table::Struct*>(&classSymbol);
+  if (!start) return;
+  SymbolPtr classPtr = classSymbol.getShared();
+  auto* classDeclaration = static_cast<parser::Declaration*>(declarationOf(classSymbol));
+  if (!classDeclaration) return;
+  auto memberScope = start->memberScope;
+  std::vector<std::pair<SymbolPtr, ExpressionPtr>> collected;
+  EnclosingFunctionStack noFunctions(nullptr);
+
+  symbol_table::visitStructHierarchy(
+      start, symbol_table::NoWalkOptions,
+      [&](const symbol_table::Struct* base, const symbol_table::Struct::VisitInfo&) {
+        if (base->kind == symbol_table::ClassKind) return common::OnVisitRes::Skip;
+        auto* interfaceDeclaration = static_cast<parser::Declaration*>(declarationOf(*base));
+        if (!interfaceDeclaration) return common::OnVisitRes::Skip;
+        if (!hasGenericParameters(*base)) {
+          collected.emplace_back(markerMember(*interfaceDeclaration), nodes().createBooleanLiteral(true, memberScope));
+          return common::OnVisitRes::Continue;
+        }
+        auto maps = typeUtils_.getBaseSubstitutionMaps(base, start);
+        auto& parameters = *getGenericParameters(*base);
+        auto parameterTypes = getGenericParameterTypes(*base);
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+          const GenericArgType* bound = maps.empty() || !maps.front() ? nullptr : maps.front()->find(parameterTypes[i]);
+          if (!bound) continue;
+          const KelvType& argument = bound->type;
+          const KelvType& bareArgument = argument.stripOptional();
+          if (bareArgument.hasTypeArguments() && !bareArgument.getTypeArguments()->empty() &&
+              (*bareArgument.getTypeArguments())[0].type.getTag() == KelvType::GenericParameter) {
+            continue;
+          }
+          SymbolPtr field = helper_.getOrCreateGenericParamField(*interfaceDeclaration, *parameters[i]);
+          if (argument.getTag() == KelvType::GenericParameter) {
+            pendingInterfaceFields_[&classSymbol].emplace_back(argument, field);
+          } else {
+            collected.emplace_back(field, createTypeDescriptor(argument, memberScope, noFunctions));
+          }
+        }
+        return common::OnVisitRes::Continue;
+      });
+
+  for (auto& [member, value] : collected) {
+    declareStandInMember(*classDeclaration, member, kProtected, std::move(value));
+  }
+}
+
+}  // namespace kelv::frontend
