@@ -68,13 +68,15 @@ void MainAstTransformPhase::visit(AssignmentExpression& node) {
   if (!slot || !node.left || !node.right) return;
   const bool leftIsProperty = modifiers_.isPropertyAccess(*node.left);
   const KelvType leftType = ga::getTypeOrNone(*node.left);
+  KelvType valueType = leftType;
   if (node.op != AssignmentExpression::Assign) {
-    expandCompound(node, *slot, leftIsProperty);
+    const bool coalescing = node.op == AssignmentExpression::NullCoalescingAssign;
+    if (expandCompound(node, leftIsProperty) && !coalescing) valueType = leftType.stripOptional();
   } else if (leftIsProperty) {
     conversions_.convert(node.right, leftType, &pending_, kConvertNoFlags);
     pending_.push_back(context_.storeInTemp(node.right, leftType));
   }
-  conversions_.convert(node.right, leftType, &pending_, kCoerceSameType);
+  conversions_.convert(node.right, valueType, &pending_, kCoerceSameType);
   if (leftIsProperty) writeProperty(node, *slot);
 }
 
@@ -101,13 +103,14 @@ MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::readOfTarget(Express
 }
 
 // a op= b becomes a = a op b where the result needs the conversion a plain assignment gets.
-void MainAstTransformPhase::expandCompound(AssignmentExpression& node, ExpressionPtr&, bool leftIsProperty) {
+bool MainAstTransformPhase::expandCompound(AssignmentExpression& node, bool leftIsProperty) {
   const KelvType leftType = ga::getTypeOrNone(*node.left);
-  const KelvType unwrapped = wrappers_.unwrapIfWrapped(leftType);
+  // Array elements read as T+ (the index may be out of range); the sum is still a T.
+  const KelvType unwrapped = wrappers_.unwrapIfWrapped(leftType.stripOptional());
   const KelvType rightType = ga::getTypeOrNone(*node.right);
   const bool applies = leftIsProperty || isSmallIntegral(unwrapped) || unwrapped == KelvType::boolType() ||
                        (unwrapped == KelvType::doubleType() && rightType.isExternal());
-  if (!applies) return;
+  if (!applies) return false;
   const std::uint32_t binaryOp =
       node.op == AssignmentExpression::NullCoalescingAssign ? BinaryExpression::NullCoalescing : node.op - 1;
   const KelvType resultType = utils_.binaryOperatorResultType(binaryOp, leftType, rightType);
@@ -123,6 +126,7 @@ void MainAstTransformPhase::expandCompound(AssignmentExpression& node, Expressio
   binary->parent = &node;
   node.right = std::move(binary);
   if (isExpressionValueUsed(&node)) pending_.push_back(context_.storeInTemp(node.right));
+  return true;
 }
 
 // o.p = v becomes the setter call o.p(v); where the value is used, the call goes before the
@@ -144,7 +148,7 @@ void MainAstTransformPhase::visit(UpdateExpression& node) {
   visitChildren(node);
   ExpressionPtr* slot = slotOf(node);
   if (!slot || !node.argument) return;
-  const KelvType unwrapped = wrappers_.unwrapIfWrapped(ga::getTypeOrNone(*node.argument));
+  const KelvType unwrapped = wrappers_.unwrapIfWrapped(ga::getTypeOrNone(*node.argument).stripOptional());
   const bool isProperty = modifiers_.isPropertyAccess(*node.argument);
   if (!isSmallIntegral(unwrapped) && !isProperty) return;
   pinTargetOperands(*node.argument, true);
@@ -159,7 +163,7 @@ void MainAstTransformPhase::visit(UpdateExpression& node) {
 void MainAstTransformPhase::rewritePrefixUpdate(UpdateExpression& node, ExpressionPtr& slot,
                                                 const KelvType& unwrapped, bool isProperty) {
   const bool used = isExpressionValueUsed(&node);
-  const KelvType updateType = ga::getTypeOrNone(node);
+  const KelvType updateType = ga::getTypeOrNone(node).stripOptional();
   Node* parent = node.parent;
   LocationInfo location = Node::releaseLocation(node);
   ExpressionPtr read = readOfTarget(*node.argument, isProperty);
@@ -196,7 +200,7 @@ void MainAstTransformPhase::rewritePrefixUpdate(UpdateExpression& node, Expressi
 void MainAstTransformPhase::rewritePostfixUpdate(UpdateExpression& node, ExpressionPtr& slot,
                                                  const KelvType& unwrapped, bool isProperty) {
   const KelvType operandType = ga::getTypeOrNone(*node.argument);
-  const KelvType updateType = ga::getTypeOrNone(node);
+  const KelvType updateType = ga::getTypeOrNone(node).stripOptional();
   Node* parent = node.parent;
   LocationInfo location = Node::releaseLocation(node);
   ExpressionPtr read = readOfTarget(*node.argument, isProperty);

@@ -109,7 +109,8 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
   bool replaceStaticMember(parser::MemberExpression& node, ExpressionPtr& slot);
 
   // Assignments and increments (main_phase_assignments.cpp)
-  void expandCompound(parser::AssignmentExpression& node, ExpressionPtr& slot, bool leftIsProperty);
+  // Whether the expansion applied.
+  bool expandCompound(parser::AssignmentExpression& node, bool leftIsProperty);
   void writeProperty(parser::AssignmentExpression& node, ExpressionPtr& slot);
   void rewritePrefixUpdate(parser::UpdateExpression& node, ExpressionPtr& slot, const KelvType& unwrapped,
                            bool isProperty);

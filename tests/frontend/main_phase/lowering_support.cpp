@@ -1,0 +1,116 @@
+#include "tests/frontend/main_phase/lowering_support.h"
+
+#include "compiler/compiler.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/main_phase/main_ast_transform_phase.h"
+#include "frontend/transform/transform_utils.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/type_utils.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/visitor.h"
+#include "parser/serial/stdlib_loader.h"
+#include "tests/frontend/main_phase/tree_text.h"
+
+namespace kelv::frontend::testing {
+
+using namespace parser;
+
+void LoggingConversions::convert(std::unique_ptr<Expression>& expression, const KelvType& targetType,
+                                 std::vector<std::unique_ptr<Statement>>*, int flags) {
+  if (!expression) return;
+  TreeText text;
+  log.push_back(text.expression(expression.get()) + " -> " + targetType.toString() +
+                (flags ? " [" + std::to_string(flags) + "]" : std::string()));
+}
+
+void LoggingConversions::convertToTypeOf(std::unique_ptr<Expression>& expression, const KelvType&) {
+  TreeText text;
+  log.push_back("box " + text.expression(expression.get()));
+}
+
+void LoggingConversions::createValueOf(std::unique_ptr<Expression>& expression) {
+  TypedNodeCreator& nodes = helper_->nodeCreator();
+  Node* parent = expression->parent;
+  const KelvType type = global_annotation::getTypeOrNone(*expression);
+  auto member = nodes.createMemberAccess(std::move(expression), "valueOf", type);
+  expression = nodes.createCallExpression(std::move(member), {}, type);
+  expression->parent = parent;
+}
+
+std::unique_ptr<Expression> LoggingConversions::topCast(const KelvType& type,
+                                                        const std::shared_ptr<symbol_table::Scope>& scope) {
+  return helper_->createDefaultValue(type, scope);
+}
+
+std::unique_ptr<Expression> SilentRtti::createTypeName(const KelvType& type,
+                                                       const std::weak_ptr<symbol_table::Scope>& scope,
+                                                       const EnclosingFunctionStack&) {
+  return helper->nodeCreator().createStringLiteral("rtti:" + type.toString(), scope);
+}
+
+Lowering::Lowering() : compiler(compiler::ICompiler::create()) {}
+Lowering::~Lowering() = default;
+
+bool Lowering::run(const std::string& source, bool withLibrary) {
+  if (!withLibrary) compiler->disableStandardLibrary();
+  if (!compiler->parseOnly({{"sample.kelv", source}}, 0)) {
+    ADD_FAILURE() << "does not parse";
+    return false;
+  }
+  compiler->link();
+  compiler->typeCheck();
+  compiler->semanticAnalysis();
+  if (compiler->hasErrors()) {
+    std::string text;
+    for (const auto& diagnostic : compiler->getDiagnostics().errors) text += diagnostic.message + "\n";
+    ADD_FAILURE() << "does not check:\n" << text;
+    return false;
+  }
+  StdlibSymbols& stdlib = *compiler->getStdlibSymbols();
+  Programs& programs = compiler->getPrograms();
+  wrappers = std::make_unique<PrimitiveWrapperMapper>(stdlib);
+  modifiers = std::make_unique<ModifiersResolver>();
+  modifiers->setTypeCheckingDone();
+  typeUtils = ITypeUtils::create(stdlib, *wrappers);
+  utils = std::make_unique<TransformUtils>(stdlib, *wrappers, *modifiers);
+  helper = std::make_unique<TransformationHelper>(stdlib, *wrappers, *modifiers, *typeUtils, *utils, graph);
+  helperPointer = helper.get();
+  rtti.helper = helper.get();
+  helper->setUp(programs, programs.front().get());
+  TypeCheckerServices* record = nullptr;
+  auto phase = createMainAstTransformPhase(stdlib, *wrappers, *modifiers, *typeUtils, *record, *utils, *helper, rtti,
+                                           closures, internalBodies, conversions);
+  phase->run(programs);
+  return true;
+}
+
+std::string Lowering::text() const { return userCodeText(*compiler->getPrograms().front()); }
+
+namespace {
+
+class FunctionFinder : public VisitorVisitChildrenByDefault {
+ public:
+  explicit FunctionFinder(const std::string& name) : name_(name) {}
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(FunctionDeclaration& node) override {
+    if (node.name && node.name->name.str() == name_ && !found) found = &node;
+    visitChildren(node);
+  }
+  FunctionDeclaration* found = nullptr;
+
+ private:
+  std::string name_;
+};
+
+}  // namespace
+
+std::string Lowering::functionText(const std::string& name) const {
+  FunctionFinder finder(name);
+  compiler->getPrograms().front()->accept(finder);
+  if (!finder.found || !finder.found->body) return "<no function " + name + ">";
+  TreeText text;
+  return text.statements(finder.found->body->body);
+}
+
+}  // namespace kelv::frontend::testing
