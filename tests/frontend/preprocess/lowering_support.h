@@ -4,6 +4,7 @@
 // assertions.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,7 +125,17 @@ inline std::string text(const parser::Node* node) {
     return result;
   };
   switch (node->nodeKind()) {
-    case NodeKind::Identifier: return static_cast<const parser::Identifier*>(node)->name.str();
+    case NodeKind::Identifier: {
+      // A reference made for a nameless variable symbol shows the declared name, as output naming does.
+      auto* identifier = static_cast<const parser::Identifier*>(node);
+      if (!identifier->name.str().empty()) return identifier->name.str();
+      auto symbol = global_annotation::getSymbol(*identifier);
+      auto* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+      if (declaration && declaration->nodeKind() == NodeKind::VariableDeclarator) {
+        return static_cast<parser::VariableDeclarator*>(declaration)->name->name.str();
+      }
+      return "<unnamed>";
+    }
     case NodeKind::ThisExpression: return "this";
     case NodeKind::SuperExpression: return "super";
     case NodeKind::NullLiteral: return "null";
@@ -174,15 +185,8 @@ inline std::string text(const parser::Node* node) {
       return ret->argument ? "return " + text(ret->argument.get()) + ";" : "return;";
     }
     case NodeKind::BreakStatement: return "break;";
-    case NodeKind::BlockStatement: return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
-    case NodeKind::IfStatement: {
-      auto* branch = static_cast<const parser::IfStatement*>(node);
-      std::string result = "if (" + text(branch->test.get()) + ") " + text(branch->consequent.get());
-      if (branch->alternate) result += " else " + text(branch->alternate.get());
-      return result;
-    }
-    case NodeKind::VariableStatement: {
-      auto* declaration = static_cast<const parser::VariableStatement*>(node)->declaration.get();
+    case NodeKind::VariableDeclaration: {
+      auto* declaration = static_cast<const parser::VariableDeclaration*>(node);
       std::string result = "var ";
       for (std::size_t i = 0; i < declaration->declarations.size(); ++i) {
         auto* declarator = declaration->declarations[i].get();
@@ -190,10 +194,65 @@ inline std::string text(const parser::Node* node) {
         result += text(declarator->name.get());
         if (declarator->init) result += " = " + text(declarator->init.get());
       }
-      return result + ";";
+      return result;
+    }
+    case NodeKind::ForHeaderStatement: return text(static_cast<const parser::ForHeaderStatement*>(node)->expression.get());
+    case NodeKind::UpdateExpression: {
+      auto* update = static_cast<const parser::UpdateExpression*>(node);
+      const std::string op = parser::updateOperatorText(update->op);
+      return update->prefix ? op + text(update->argument.get()) : text(update->argument.get()) + op;
+    }
+    case NodeKind::ForStatement: {
+      auto* loop = static_cast<const parser::ForStatement*>(node);
+      auto part = [](const parser::Node* n) { return n ? text(n) : std::string(); };
+      return "for (" + part(loop->init.get()) + "; " + part(loop->test.get()) + "; " + part(loop->update.get()) +
+             ") " + text(loop->body.get());
+    }
+    case NodeKind::WhileStatement: {
+      auto* loop = static_cast<const parser::WhileStatement*>(node);
+      return "while (" + text(loop->test.get()) + ") " + text(loop->body.get());
+    }
+    case NodeKind::DoWhileStatement: {
+      auto* loop = static_cast<const parser::DoWhileStatement*>(node);
+      return "do " + text(loop->body.get()) + " while (" + text(loop->test.get()) + ");";
+    }
+    case NodeKind::BlockStatement: return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+    case NodeKind::IfStatement: {
+      auto* branch = static_cast<const parser::IfStatement*>(node);
+      std::string result = "if (" + text(branch->test.get()) + ") " + text(branch->consequent.get());
+      if (branch->alternate) result += " else " + text(branch->alternate.get());
+      return result;
+    }
+    case NodeKind::VariableStatement:
+      return text(static_cast<const parser::VariableStatement*>(node)->declaration.get()) + ";";
+    case NodeKind::FunctionExpression: {
+      auto* function = static_cast<const parser::FunctionExpression*>(node);
+      return "function () " + (function->body ? text(function->body.get()) : std::string("{}"));
     }
     default: return "<" + node->typeName() + ">";
   }
+}
+
+// The text with every internal name ("<" and letters) replaced by $1, $2, ... in order of first use.
+inline std::string normalized(const std::string& input) {
+  std::string result;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < input.size();) {
+    const bool letterFollows = i + 1 < input.size() && std::isalpha(static_cast<unsigned char>(input[i + 1]));
+    if (input[i] != '<' || !letterFollows) {
+      result += input[i++];
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < input.size() && std::isalpha(static_cast<unsigned char>(input[end]))) ++end;
+    const std::string name = input.substr(i, end - i);
+    std::size_t index = 0;
+    while (index < names.size() && names[index] != name) ++index;
+    if (index == names.size()) names.push_back(name);
+    result += "$" + std::to_string(index + 1);
+    i = end;
+  }
+  return result;
 }
 
 // A symbol's name without the dotted prefix.

@@ -1,0 +1,253 @@
+#include "frontend/transform/tree_building.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/transform/typed_node_creator.h"
+#include "frontend/type/creation/type_creator.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/queries.h"
+#include "tests/frontend/preprocess/lowering_support.h"
+
+namespace kelv::frontend::testing {
+namespace {
+
+using parser::NodeKind;
+
+const char* kProgram =
+    "class C {\n"
+    "  int f;\n"
+    "  C(int a) { }\n"
+    "  void m() { }\n"
+    "}\n"
+    "class D : C {\n"
+    "  D() { super(1); }\n"
+    "}\n"
+    "int x = 1;\n"
+    "int? n = null;\n"
+    "external e;\n"
+    "void loops() {\n"
+    "  for (int i = 0; i < 3; i++) { x = i; }\n"
+    "  while (x < 3) { x++; }\n"
+    "  do { x++; } while (x < 5);\n"
+    "}\n";
+
+class TreeBuildingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run = typedRun(kProgram);
+    ASSERT_TRUE(run);
+    helper = run->helper.get();
+    nodes = &helper->nodeCreator();
+    scope = run->main().body.front()->scope;
+  }
+
+  std::shared_ptr<symbol_table::Symbol> variable(const std::string& name) {
+    auto found = collect(run->main(), [&](parser::Node& node) {
+      return node.nodeKind() == NodeKind::VariableDeclarator &&
+             static_cast<parser::VariableDeclarator&>(node).getSymbol()->name == name;
+    });
+    return found.empty() ? nullptr : static_cast<parser::VariableDeclarator*>(found.front())->getSymbol();
+  }
+
+  std::unique_ptr<parser::Expression> reference(const std::string& name) {
+    return nodes->createSymbolIdentifier(variable(name), scope);
+  }
+
+  std::unique_ptr<parser::Statement> call(const std::string& name) {
+    return nodes->createExpressionStatement(nodes->createCallExpression(
+        nodes->createIdentifier(name, true, scope, KelvType::externalType()), {}, KelvType::externalType()));
+  }
+
+  KelvType classType(const std::string& name) {
+    return TypeCreator::typeOfStruct(static_cast<parser::ClassDeclaration*>(declarationNamed(run->main(), name))->getSymbol());
+  }
+
+  parser::Node* inLoops(NodeKind kind) {
+    auto found = ofKind(*declarationNamed(run->main(), "loops"), kind);
+    return found.empty() ? nullptr : found.front();
+  }
+
+  std::unique_ptr<LoweringRun> run;
+  TransformationHelper* helper = nullptr;
+  TypedNodeCreator* nodes = nullptr;
+  std::weak_ptr<symbol_table::Scope> scope;
+};
+
+TEST_F(TreeBuildingTest, DefaultValuesFollowTheType) {
+  struct Case {
+    KelvType type;
+    const char* value;
+  };
+  const Case cases[] = {
+      {TypeCreator::makeNullable(KelvType::intType()), "null"},
+      {KelvType::stringType(), "''"},
+      {KelvType::externalArrayType(), "[]"},
+      {TypeCreator::makeArray(KelvType::intType(), 1, NoVariance), "[]"},
+      {KelvType::voidType(), "undefined"},
+      {KelvType::externalType(), "undefined"},
+      {KelvType::doubleType(), "0"},
+      {KelvType::unsignedShortType(), "0"},
+      {KelvType::boolType(), "false"},
+      {classType("C"), "null"},
+  };
+  for (const Case& c : cases) {
+    auto value = helper->createDefaultValue(c.type, scope);
+    EXPECT_EQ(text(value.get()), c.value) << c.type.toString();
+  }
+  auto zero = helper->createDefaultValue(KelvType::doubleType(), scope);
+  EXPECT_EQ(global_annotation::getTypeOrNone(*zero), KelvType::doubleType());
+}
+
+TEST_F(TreeBuildingTest, EmptyValueTestsFollowTheOptionalKind) {
+  const KelvType both = TypeCreator::makeExistent(TypeCreator::makeNullable(KelvType::intType()));
+  EXPECT_EQ(text(helper->createEmptyValueTest(both, reference("x")).get()), "x == null");
+  EXPECT_EQ(text(helper->createEmptyValueTest(TypeCreator::makeNullable(KelvType::intType()), reference("x")).get()),
+            "x === null");
+  EXPECT_EQ(text(helper->createEmptyValueTest(TypeCreator::makeExistent(KelvType::intType()), reference("x")).get()),
+            "x === undefined");
+  auto test = helper->createEqualityTest(true, reference("x"));
+  EXPECT_EQ(text(test.get()), "x != null");
+  EXPECT_EQ(global_annotation::getTypeOrNone(*test), KelvType::boolType());
+  EXPECT_EQ(text(helper->createStrictUndefinedTest(true, reference("x")).get()), "x !== undefined");
+  EXPECT_EQ(text(helper->createDoubleNegation(reference("x")).get()), "!!x");
+}
+
+TEST_F(TreeBuildingTest, InstanceOfTestsNeedAClassOrAGenericParameter) {
+  auto test = helper->createInstanceOfTest(reference("x"), classType("C"));
+  EXPECT_EQ(text(test.get()), "x instanceof C");
+  EXPECT_EQ(global_annotation::getTypeOrNone(*test), KelvType::boolType());
+  EXPECT_EQ(text(helper->createInstanceOfTest(reference("x"), KelvType::intType()).get()), "undefined");
+}
+
+TEST_F(TreeBuildingTest, UnsafeCastsAreMarkedDirectiveCalls) {
+  auto cast = helper->createUnsafeCast(reference("x"), KelvType::stringType());
+  EXPECT_EQ(text(cast.get()), "unsafe_cast<...>(x)");
+  EXPECT_EQ(global_annotation::getTypeOrNone(*cast), KelvType::stringType());
+  EXPECT_TRUE(annotation::isUnsafeCast(*cast));
+  EXPECT_TRUE(annotation::isDirectiveNode(*cast));
+  EXPECT_TRUE(annotation::isDirectiveNode(*cast->callee));
+  const KelvType calleeType = global_annotation::getTypeOrNone(*cast->callee);
+  ASSERT_EQ(calleeType.getTag(), KelvType::Callable);
+  EXPECT_EQ((*calleeType.getParameterTypes(1))[0], KelvType::intType());
+}
+
+TEST_F(TreeBuildingTest, InPlaceRewritesKeepTheParent) {
+  auto statement = nodes->createExpressionStatement(reference("x"));
+  helper->replaceWithNotNullTest(statement->expression);
+  EXPECT_EQ(text(statement.get()), "x != null;");
+  EXPECT_EQ(statement->expression->parent, statement.get());
+
+  auto holder = nodes->createExpressionStatement(
+      nodes->createBinaryExpression(parser::BinaryExpression::Add, reference("x"), reference("x")));
+  auto& sum = static_cast<parser::BinaryExpression&>(*holder->expression);
+  auto temp = helper->storeInTemp(sum.left);
+  EXPECT_EQ(normalized(text(temp.get()) + " " + text(holder.get())), "var $1 = x; $1 + x;");
+  EXPECT_EQ(sum.left->parent, &sum);
+  EXPECT_EQ(global_annotation::getSymbol(*sum.left), temp->declaration->declarations.front()->getSymbol());
+  EXPECT_EQ(global_annotation::getTypeOrNone(*sum.left), KelvType::intType());
+}
+
+TEST_F(TreeBuildingTest, PrependingToALoneStatementWrapsItInABlock) {
+  std::unique_ptr<parser::Statement> slot = call("s");
+  helper->prependToBlock(slot, TreeBuilding::makeStatementList(call("first")));
+  EXPECT_EQ(text(slot.get()), "{ first(); s(); }");
+  auto& block = static_cast<parser::BlockStatement&>(*slot);
+  for (auto& statement : block.body) EXPECT_EQ(statement->parent, &block);
+  // A block stays the same block.
+  parser::BlockStatement* same = &helper->ensureBlock(slot);
+  EXPECT_EQ(same, &block);
+}
+
+TEST_F(TreeBuildingTest, NullTextReturnsNameTheMissingValue) {
+  auto check = helper->createNullTextReturn(variable("n"), scope);
+  EXPECT_EQ(text(check.get()), "if (n == null) { return 'null'; }");
+  auto external = helper->createNullTextReturn(variable("x"), scope);
+  EXPECT_EQ(text(external.get()), "if (x == null) { return; }");
+}
+
+TEST_F(TreeBuildingTest, InliningAFunctionExpressionKeepsItsStatements) {
+  auto body = nodes->createBlockStatement({}, scope);
+  body->body.push_back(call("a"));
+  body->body.push_back(nodes->createReturnStatement(nullptr, scope, KelvType::voidType()));
+  for (auto& statement : body->body) statement->parent = body.get();
+  auto function = nodes->createFunctionExpression(KelvType::voidFunctionType(), std::move(body), scope);
+  auto holder = nodes->createExpressionStatement(nodes->createCallExpression(std::move(function), {}));
+  TreeBuilding::StatementList statements;
+  helper->inlineFunctionBody(holder->expression, statements);
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_EQ(text(statements.front().get()), "a();");
+  EXPECT_EQ(text(holder.get()), "undefined;");
+  EXPECT_EQ(holder->expression->parent, holder.get());
+}
+
+TEST_F(TreeBuildingTest, IndexLoopsWalkAnArray) {
+  IndexLoop loop = helper->createIndexLoop(variable("x"), scope);
+  EXPECT_EQ(normalized(text(loop.loop.get())), "for (var $1 = 0, $2 = x.length; $1 < $2; ++$1) { var $3 = x[$1]; }");
+  EXPECT_EQ(loop.body, loop.loop->body.get());
+  EXPECT_EQ(loop.element, static_cast<parser::VariableStatement&>(*loop.body->body.front())
+                              .declaration->declarations.front()
+                              ->getSymbol());
+}
+
+TEST_F(TreeBuildingTest, WhileConditionsThatNeedStatementsMoveIntoTheBody) {
+  auto& loop = static_cast<parser::WhileStatement&>(*inLoops(NodeKind::WhileStatement));
+  helper->rewriteWhileCondition(loop, TreeBuilding::makeStatementList(call("t")));
+  EXPECT_EQ(text(&loop), "while (true) { t(); if (!x < 3) { break; } x++; }");
+}
+
+TEST_F(TreeBuildingTest, DoWhileConditionsRunFromTheSecondIteration) {
+  auto& loop = static_cast<parser::DoWhileStatement&>(*inLoops(NodeKind::DoWhileStatement));
+  auto& block = static_cast<parser::BlockStatement&>(*loop.parent);
+  std::size_t index = 2;
+  ASSERT_EQ(block.body[index].get(), &loop);
+  helper->rewriteDoWhileCondition(loop, TreeBuilding::makeStatementList(call("t")), block.body, index);
+  EXPECT_EQ(index, 3u);
+  EXPECT_EQ(normalized(text(block.body[2].get()) + " " + text(block.body[3].get())),
+            "var $1 = false; do { if ($1) { t(); if (!x < 5) { break; } } $1 = true; x++; } while (true);");
+  EXPECT_EQ(block.body[2]->parent, &block);
+}
+
+TEST_F(TreeBuildingTest, ForConditionsWithUpdateStatementsGuardTheUpdate) {
+  auto& loop = static_cast<parser::ForStatement&>(*inLoops(NodeKind::ForStatement));
+  auto& block = static_cast<parser::BlockStatement&>(*loop.parent);
+  std::size_t index = 0;
+  helper->rewriteForCondition(loop, {}, TreeBuilding::makeStatementList(call("u")), block.body, index);
+  EXPECT_EQ(index, 1u);
+  EXPECT_EQ(normalized(text(block.body[0].get()) + " " + text(block.body[1].get())),
+            "var $1 = false; for (var i = 0; true; ) { if ($1) { u(); i++; } $1 = true; if (!i < 3) { break; } "
+            "x = i; }");
+
+  // Nothing to move: the loop stays as it is.
+  auto& second = static_cast<parser::WhileStatement&>(*inLoops(NodeKind::WhileStatement));
+  const std::string before = text(&second);
+  EXPECT_EQ(before, "while (x < 3) { x++; }");
+}
+
+TEST_F(TreeBuildingTest, ConstructorParametersAndMemberInitializationsGoToTheHead) {
+  auto& constructor = static_cast<parser::ConstructorDeclaration&>(*declarationNamed(run->main(), "D.<this>"));
+  const KelvType before = global_annotation::getTypeOrNone(constructor);
+  std::shared_ptr<symbol_table::Symbol> first;
+  std::shared_ptr<symbol_table::Symbol> last;
+  helper->addConstructorParameter(first, constructor, KelvType::intType(), false);
+  helper->addConstructorParameter(last, constructor, KelvType::intType(), true);
+  ASSERT_EQ(constructor.params.size(), 2u);
+  EXPECT_EQ(getParameterSymbol(constructor.params[0].get()), first);
+  EXPECT_EQ(getParameterSymbol(constructor.params[1].get()), last);
+  EXPECT_EQ(constructor.params[0]->parent, &constructor);
+  const KelvType after = global_annotation::getTypeOrNone(constructor);
+  ASSERT_EQ(after.getParameterCount(), 2u);
+  EXPECT_TRUE((*after.getParameterTypes(2))[0].isExternal());
+  EXPECT_EQ(annotation::getFunctionReturnType(constructor), before);
+
+  auto classSymbol = static_cast<parser::ClassDeclaration*>(declarationNamed(run->main(), "C"))->getSymbol();
+  auto field = static_cast<symbol_table::MemberedSymbol*>(classSymbol.get())->findMember("f");
+  ASSERT_TRUE(field);
+  helper->insertMemberInitialization(constructor, field, first);
+  helper->insertMemberInitialization(constructor, field, last);
+  ASSERT_EQ(constructor.body->body.size(), 3u);
+  EXPECT_EQ(normalized(text(constructor.body.get())), "{ super(1); this.f = $1; this.f = $2; }");
+  EXPECT_EQ(helper->constructorHeadCount(constructor), 2u);
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing
