@@ -1,7 +1,66 @@
 #include "frontend/inline/pure_set_constructors.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+#include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
+
 namespace kelv::frontend {
 
-void countParameterUsages(Programs&, ModifiersResolver&, IConversionGenerator&) {}
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+
+class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
+ public:
+  using VisitorNothingByDefault::visit;
+
+  void visit(parser::ClassDeclaration& node) override { visitChildStatements(node.body); }
+
+  void visit(parser::ConstructorDeclaration& node) override {
+    // Hidden leading parameters (run-time type descriptors) are not the constructor's own.
+    std::size_t hidden = 0;
+    const KelvType& declared = global_annotation::getFunctionType(node);
+    if (!declared.isNone() && declared.getTag() == KelvType::Callable &&
+        declared.getParameterCount() <= node.params.size()) {
+      hidden = node.params.size() - declared.getParameterCount();
+    }
+    if (node.params.size() != hidden + 1 || !node.body) return;
+    Node* parameter = stripParameterModifiers(node.params[hidden].get());
+    const auto parameterSymbol = getParameterSymbol(parameter);
+    const auto* owner = global_annotation::findOwnerClass(node);
+    if (!parameter || !parameterSymbol || !owner || !*owner) return;
+
+    const auto fields = getInstanceFields(**owner);
+    if (fields.size() != 1 && !annotation::isPureSetConstructor(node)) return;
+
+    auto& statements = node.body->body;
+    if (statements.size() != 2 || statements[1]->kind != NodeKind::ExpressionStatement) return;
+    Node* expression = static_cast<parser::ExpressionStatement&>(*statements[1]).expression.get();
+    if (!expression || expression->kind != NodeKind::AssignmentExpression) return;
+    auto& assignment = static_cast<parser::AssignmentExpression&>(*expression);
+    if (assignment.op != 0 || !assignment.left || !assignment.right) return;
+    Node* value = skipTransparentWrappers(assignment.right.get(), 1);
+    if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol) return;
+    const auto target = global_annotation::getSymbol(*assignment.left);
+    if (!target || std::find(fields.begin(), fields.end(), target) == fields.end()) return;
+
+    annotation::setPureSetConstructor(node);
+    transformation_annotation::setParamInfoValue(*parameter, target);
+  }
+};
+
+}  // namespace
+
+void countParameterUsages(Programs& programs, ModifiersResolver&, IConversionGenerator&) {
+  PureSetConstructorFinder finder;
+  for (auto& program : programs) program->accept(finder);
+}
 
 }  // namespace kelv::frontend

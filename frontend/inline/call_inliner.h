@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "frontend/transform/transformation_helper.h"
+#include "parser/ast/visitor.h"
+
+namespace kelv::frontend {
+
+class StdlibSymbols;
+class ModifiersResolver;
+class ITypeUtils;
+class TypeUnifier;
+struct Substitution;
+
+// Phase 1 of the inliner: calls of inlined library functions become the expression the
+// function returns; methods of wrapper classes called on a `new` of a pure set constructor or
+// on a dictionary become calls of free versions taking the wrapped value first.
+class CallInliner : public parser::VisitorVisitChildrenByDefault {
+ public:
+  CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper);
+
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::FunctionDeclaration& node) override;
+  void visit(parser::Identifier& node) override;
+  void visit(parser::MemberExpression& node) override;
+  void visit(parser::CallExpression& node) override;
+
+  // Insertions of the free functions made, run once the walk is over.
+  std::vector<CommitCallback> pending;
+
+ private:
+  using ExpressionPtr = std::unique_ptr<parser::Expression>;
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
+  void process(parser::FunctionDeclaration& function);
+  void replaceForceInlineConstant(parser::Expression& node);
+  // Whether the call was replaced.
+  bool inlineCall(ExpressionPtr& slot, parser::CallExpression& call, parser::FunctionDeclaration& function);
+  void rewriteWrapperCall(parser::CallExpression& call, parser::FunctionDeclaration& method);
+  ExpressionPtr hoistedCopy(const parser::Expression& body, Substitution& substitution,
+                            std::vector<const symbol_table::Symbol*>& hoisted, std::vector<ExpressionPtr>& values,
+                            const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope);
+
+  // Free versions of wrapper methods.
+  parser::FunctionDeclaration* freeVersionOf(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
+  bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
+  void convertSameClassCalls(parser::Node& root, const SymbolPtr& classSymbol);
+  void delegateToFreeVersion(parser::FunctionDeclaration& method, parser::FunctionDeclaration& free,
+                             const SymbolPtr& wrappedField);
+
+  ExpressionPtr* currentSlot(const parser::Expression& node);
+
+  StdlibSymbols& stdlib_;
+  ModifiersResolver& modifiers_;
+  TransformationHelper& helper_;
+  TypedNodeCreator& creator_;
+  std::unordered_set<const parser::Node*> processed_;
+
+  friend class SameClassMethodConverter;
+};
+
+// Phase 2: dictionaries that never meet System.Object are the raw JavaScript object.
+void removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
+                              TypeUnifier& unifier);
+
+}  // namespace kelv::frontend

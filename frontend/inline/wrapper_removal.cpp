@@ -1,0 +1,152 @@
+#include <utility>
+
+#include "frontend/dce/dce_result.h"
+#include "frontend/inline/call_inliner.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+
+bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
+
+// A dictionary that never meets System.Object is held as the raw object: its type nodes read
+// external, `new` of it is the backing object, and reading its wrapped field is the value itself.
+class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault {
+ public:
+  WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier)
+      : creator_(helper.nodeCreator()), unifier_(unifier) {
+    trackExpressionSlots = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::ArrayType& node) override {
+    retype(node, node.elementType);
+    visitChildren(node);
+  }
+  void visit(parser::CallbackType& node) override {
+    retype(node, node.returnType);
+    for (auto& parameter : node.cbParams) retype(node, parameter);
+    visitChildren(node);
+  }
+  void visit(parser::CastExpression& node) override {
+    retype(node, node.type);
+    visitChildren(node);
+  }
+  void visit(parser::FormalParameter& node) override {
+    retype(node, node.type);
+    visitChildren(node);
+  }
+  void visit(parser::FunctionDeclaration& node) override {
+    retype(node, node.returnType);
+    visitChildren(node);
+  }
+  void visit(parser::FunctionExpression& node) override {
+    retype(node, node.returnType);
+    visitChildren(node);
+  }
+  void visit(parser::GenericInstantiation& node) override {
+    for (auto& argument : node.genericArguments) retype(node, argument);
+    visitChildren(node);
+  }
+  void visit(parser::GenericInstantiationType& node) override {
+    for (auto& argument : node.genericArguments) retype(node, argument);
+    visitChildren(node);
+  }
+  void visit(parser::VariableDeclaration& node) override {
+    retype(node, node.type);
+    visitChildren(node);
+  }
+
+  void visit(parser::NewExpression& node) override {
+    if (!passes(node) || node.arguments.empty()) {
+      visitChildren(node);
+      return;
+    }
+    visitChildExpressions(node.arguments);
+    if (auto* slot = currentSlot(node)) replace(*slot, std::move(node.arguments.back()));
+  }
+
+  void visit(parser::MemberExpression& node) override {
+    visitChildren(node);
+    auto* slot = currentSlot(node);
+    if (!slot || !node.object) return;
+    Node* object = skipTransparentWrappers(node.object.get(), 3);
+    if (isKind(object, NodeKind::NewExpression)) {
+      auto& construction = static_cast<parser::NewExpression&>(*object);
+      if (auto* argument = pureSetArgument(construction, global_annotation::getSymbol(node))) {
+        replace(*slot, std::move(*argument));
+        return;
+      }
+    }
+    if (node.computed || isKind(node.object.get(), NodeKind::ThisExpression) ||
+        isKind(node.object.get(), NodeKind::SuperExpression) || !passes(*node.object)) {
+      return;
+    }
+    replace(*slot, std::move(node.object));
+  }
+
+ private:
+  bool passes(const Node& node) {
+    const KelvType* type = global_annotation::findType(node);
+    return type && !type->isNone() && unifier_.isApartFromObject(*type);
+  }
+
+  template <typename T>
+  void retype(Node& owner, std::unique_ptr<T>& slot) {
+    if (!slot || !passes(*slot)) return;
+    auto reference = creator_.createTypeReference(KelvType::externalType(), slot->scope);
+    slot = std::move(reference);
+    creator_.setParent(owner, *slot);
+  }
+
+  // The argument a pure set constructor stores in the member read, if that is what is read.
+  static std::unique_ptr<parser::Expression>* pureSetArgument(parser::NewExpression& construction,
+                                                              const SymbolPtr& member) {
+    const auto symbol = construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr;
+    auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+    if (!member || !isKind(node, NodeKind::ConstructorDeclaration) || !annotation::isPureSetConstructor(*node)) {
+      return nullptr;
+    }
+    auto& constructor = static_cast<parser::ConstructorDeclaration&>(*node);
+    if (constructor.params.empty() || construction.arguments.empty()) return nullptr;
+    auto* info = transformation_annotation::getParamInfo(*stripParameterModifiers(constructor.params.back().get()));
+    if (!info || info->value != member) return nullptr;
+    return &construction.arguments.back();
+  }
+
+  std::unique_ptr<parser::Expression>* currentSlot(const parser::Expression& node) {
+    if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return nullptr;
+    return expressionSlots.back();
+  }
+
+  static void replace(std::unique_ptr<parser::Expression>& slot, std::unique_ptr<parser::Expression> value) {
+    if (!value) return;
+    Node* parent = slot->parent;
+    slot = std::move(value);
+    slot->parent = parent;
+  }
+
+  TypedNodeCreator& creator_;
+  TypeUnifier& unifier_;
+};
+
+}  // namespace
+
+void removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
+                              TypeUnifier& unifier) {
+  if (!stdlib.hasStandardLibrary()) return;
+  WrapperAutoBoxInlineVisitor visitor(helper, unifier);
+  for (auto& program : programs) program->accept(visitor);
+}
+
+}  // namespace kelv::frontend
