@@ -1,0 +1,103 @@
+// The splitter on statement parts marked by hand (every part of the function `test`): where the
+// temporaries go and in which order the operands are evaluated.
+#include "tests/frontend/split/lowering_run.h"
+
+namespace kelv::frontend::testing {
+namespace {
+
+const char* const kDeclarations = R"(external run;
+class C { int b; int p; int m(int x, int y) { return x; } }
+int f(int x, int y) { return x; }
+int g() { return 1; }
+int h() { return 2; }
+int i() { return 0; }
+int p() { return 3; }
+bool q() { return true; }
+int? n() { return null; }
+)";
+
+std::string split(const std::string& test) {
+  return loweredFunction(std::string(kDeclarations) + test, kMarkAll | kSplit);
+}
+
+struct Case {
+  const char* test;
+  const char* expected;
+};
+
+TEST(Splitter, OperandsMoveIntoTemporariesInEvaluationOrder) {
+  const Case cases[] = {
+      // The callee and a parameter stay; a field read and a call move out.
+      {"void test(C a, int x) { x = f(a.b, g()); }", "var t1 = a.b; var t2 = g(); var t3 = f(t1, t2); x = t3;"},
+      // A local variable is read into a temporary first, then its field.
+      {"void test() { C a = new C(); int x = 0; x = f(a.b, g()); }",
+       "var t1 = new C(); var a = t1; var x = 0; var t2 = a; var t3 = t2.b; var t4 = g(); var t5 = f(t3, t4); x = t5;"},
+      // The target's object and index are evaluated before the value, as JavaScript does.
+      {"void test(int[] a) { int[] b = a; b[i()] = h(); }",
+       "var b = a; var t1 = b; var t2 = i(); var t3 = h(); t1[t2] = t3;"},
+      // A method call keeps its receiver: the object moves out, the member access stays.
+      {"void test(C c) { c.m(g(), h()); }", "var t1 = g(); var t2 = h(); c.m(t1, t2);"},
+      {"int test() { return f(g(), h()); }", "var t1 = g(); var t2 = h(); var t3 = f(t1, t2); return t3;"},
+      // Literals and names of functions and classes never move.
+      {"void test() { f(1, 2); }", "f(1, 2);"},
+      {"void test() { C c = new C(); }", "var t1 = new C(); var c = t1;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
+TEST(Splitter, BranchesRunTheirStatementsOnlyWhenTaken) {
+  const Case cases[] = {
+      {"int test(bool c) { bool d = c; return d ? p() : 1; }",
+       "var d = c; var t1 = d; if (t1) { var t2 = p(); } var t3 = (t1 ? t2 : 1); return t3;"},
+      {"int test(bool c) { bool d = c; return d ? 2 : 1; }", "var d = c; var t1 = d; var t2 = (t1 ? 2 : 1); return t2;"},
+      {"bool test(bool c) { bool a = c; return a || q(); }",
+       "var a = c; var t1 = a; if (!t1) { var t2 = q(); } var t3 = t1 || t2; return t3;"},
+      {"bool test(bool c) { bool a = c; return a && q(); }",
+       "var a = c; var t1 = a; if (t1) { var t2 = q(); } var t3 = t1 && t2; return t3;"},
+      // ?? needs its right side only for a null left side.
+      {"int test() { return n() ?? g(); }",
+       "var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
+TEST(Splitter, StatementsOfANestedStatementStayInsideIt) {
+  const Case cases[] = {
+      {"int test(bool x, int y) { if (x) return f(g(), y); return 0; }",
+       "if (x) { var t1 = g(); var t2 = f(t1, y); return t2; } return 0;"},
+      // An else-if test is evaluated only when the first test failed.
+      {"void test(bool a) { if (a) g(); else if (q()) h(); }",
+       "if (a) g(); else { var t1 = q(); if (t1) h(); }"},
+      {"void test(bool a) { while (a) if (q()) g(); }", "while (a) { var t1 = q(); if (t1) g(); }"},
+      {"void test(bool a) { if (a) switch (g()) { case 1: h(); } }",
+       "if (a) { var t1 = g(); switch (t1) { case 1: h(); } }"},
+      // A loop whose header needs statements keeps them inside the branch that holds it.
+      {"void test(bool a) { if (a) for (int k = 0; k < g(); k++) h(); }",
+       "if (a) { var t1 = false; for (var k = 0; true; ) { if (t1) { var t2 = k++; t2; } t1 = true; var t3 = k; "
+       "var t4 = g(); var t5 = t3 < t4; if (!t5) { break; } h(); } }"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
+TEST(Splitter, LoopConditionsAreEvaluatedOnEveryIteration) {
+  const Case cases[] = {
+      {"void test() { while (q()) g(); }", "while (true) { var t1 = q(); if (!t1) { break; } g(); }"},
+      {"void test() { do g(); while (q()); }",
+       "var t1 = false; do { if (t1) { var t2 = q(); if (!t2) { break; } } t1 = true; g(); } while (true);"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
+TEST(Splitter, UnmarkedProgramsAreLeftAlone) {
+  const char* test = "int test(C a) { int x = f(a.b, g()); return a.m(x, h()) ?? 1; }";
+  EXPECT_EQ(loweredFunction(std::string(kDeclarations) + test, kSplit),
+            loweredFunction(std::string(kDeclarations) + test, 0));
+}
+
+TEST(Splitter, TemporariesOfAFunctionExpressionStayInIt) {
+  const char* test = "void test() { run(function() { return f(g(), h()); }); }";
+  EXPECT_EQ(split(test), "var t1 = function() { var t2 = g(); var t3 = h(); var t4 = f(t2, t3); return t4; }; run(t1);");
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing

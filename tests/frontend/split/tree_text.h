@@ -1,0 +1,174 @@
+#pragma once
+// Compact text of lowered statements for assertions. Compiler-made variables are shown as t1,
+// t2, ... in the order they first appear, so expectations read like the code they stand for.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/operators.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend::testing {
+
+class TreeText {
+ public:
+  std::string of(const parser::Node* node) {
+    using parser::NodeKind;
+    if (node == nullptr) return "<null>";
+    switch (node->nodeKind()) {
+      case NodeKind::Identifier: return name(static_cast<const parser::Identifier&>(*node));
+      case NodeKind::ThisExpression: return "this";
+      case NodeKind::SuperExpression: return "super";
+      case NodeKind::NullLiteral: return "null";
+      case NodeKind::UndefinedLiteral: return "undefined";
+      case NodeKind::BooleanLiteral: return static_cast<const parser::BooleanLiteral*>(node)->value ? "true" : "false";
+      case NodeKind::NumericLiteral: return static_cast<const parser::NumericLiteral*>(node)->value;
+      case NodeKind::StringLiteral: return static_cast<const parser::StringLiteral*>(node)->raw;
+      case NodeKind::GroupExpression: return "(" + of(static_cast<const parser::GroupExpression*>(node)->expression.get()) + ")";
+      case NodeKind::CastExpression: return "(cast)" + of(static_cast<const parser::CastExpression*>(node)->expression.get());
+      case NodeKind::MemberExpression: {
+        auto* member = static_cast<const parser::MemberExpression*>(node);
+        if (member->computed) return of(member->object.get()) + "[" + of(member->property.get()) + "]";
+        return of(member->object.get()) + (member->optional ? "?." : ".") + of(member->property.get());
+      }
+      case NodeKind::CallExpression: {
+        auto* call = static_cast<const parser::CallExpression*>(node);
+        return of(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
+      }
+      case NodeKind::NewExpression: {
+        auto* call = static_cast<const parser::NewExpression*>(node);
+        return "new " + of(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
+      }
+      case NodeKind::GenericInstantiation: return of(static_cast<const parser::GenericInstantiation*>(node)->base.get());
+      case NodeKind::BinaryExpression: {
+        auto* binary = static_cast<const parser::BinaryExpression*>(node);
+        return of(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " + of(binary->right.get());
+      }
+      case NodeKind::LogicalExpression: {
+        auto* logical = static_cast<const parser::LogicalExpression*>(node);
+        return of(logical->left.get()) + " " + parser::logicalOperatorText(logical->op) + " " + of(logical->right.get());
+      }
+      case NodeKind::ConditionalExpression: {
+        auto* conditional = static_cast<const parser::ConditionalExpression*>(node);
+        return "(" + of(conditional->test.get()) + " ? " + of(conditional->consequent.get()) + " : " +
+               of(conditional->alternate.get()) + ")";
+      }
+      case NodeKind::UnaryExpression: {
+        auto* unary = static_cast<const parser::UnaryExpression*>(node);
+        return parser::unaryOperatorText(unary->op) + of(unary->argument.get());
+      }
+      case NodeKind::UpdateExpression: {
+        auto* update = static_cast<const parser::UpdateExpression*>(node);
+        const std::string& op = parser::updateOperatorText(update->op);
+        return update->prefix ? op + of(update->argument.get()) : of(update->argument.get()) + op;
+      }
+      case NodeKind::AssignmentExpression: {
+        auto* assignment = static_cast<const parser::AssignmentExpression*>(node);
+        return of(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
+               of(assignment->right.get());
+      }
+      case NodeKind::ArrayExpression: return "[" + list(static_cast<const parser::ArrayExpression*>(node)->elements, ", ") + "]";
+      case NodeKind::SequenceExpression:
+        return "(" + list(static_cast<const parser::SequenceExpression*>(node)->expressions, ", ") + ")";
+      case NodeKind::FunctionExpression: {
+        auto* function = static_cast<const parser::FunctionExpression*>(node);
+        return "function(" + list(function->params, ", ") + ") " + of(function->body.get());
+      }
+      case NodeKind::FormalParameter: return of(static_cast<const parser::FormalParameter*>(node)->name.get());
+      case NodeKind::ExpressionStatement:
+        return of(static_cast<const parser::ExpressionStatement*>(node)->expression.get()) + ";";
+      case NodeKind::ReturnStatement: {
+        auto* ret = static_cast<const parser::ReturnStatement*>(node);
+        return ret->argument ? "return " + of(ret->argument.get()) + ";" : "return;";
+      }
+      case NodeKind::ThrowStatement: return "throw " + of(static_cast<const parser::ThrowStatement*>(node)->argument.get()) + ";";
+      case NodeKind::BreakStatement: return "break;";
+      case NodeKind::BlockStatement: return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+      case NodeKind::IfStatement: {
+        auto* branch = static_cast<const parser::IfStatement*>(node);
+        std::string result = "if (" + of(branch->test.get()) + ") " + of(branch->consequent.get());
+        if (branch->alternate) result += " else " + of(branch->alternate.get());
+        return result;
+      }
+      case NodeKind::WhileStatement: {
+        auto* loop = static_cast<const parser::WhileStatement*>(node);
+        return "while (" + of(loop->test.get()) + ") " + of(loop->body.get());
+      }
+      case NodeKind::DoWhileStatement: {
+        auto* loop = static_cast<const parser::DoWhileStatement*>(node);
+        return "do " + of(loop->body.get()) + " while (" + of(loop->test.get()) + ");";
+      }
+      case NodeKind::ForStatement: {
+        auto* loop = static_cast<const parser::ForStatement*>(node);
+        std::string init = of(loop->init.get());
+        if (!init.empty() && init.back() == ';') init.pop_back();
+        return "for (" + (loop->init ? init : "") + "; " + (loop->test ? of(loop->test.get()) : "") + "; " +
+               (loop->update ? of(loop->update.get()) : "") + ") " + of(loop->body.get());
+      }
+      case NodeKind::ForInStatement: {
+        auto* loop = static_cast<const parser::ForInStatement*>(node);
+        std::string left = of(loop->left.get());
+        if (!left.empty() && left.back() == ';') left.pop_back();
+        return "for (" + left + " in " + of(loop->right.get()) + ") " + of(loop->body.get());
+      }
+      case NodeKind::ForHeaderStatement: return of(static_cast<const parser::ForHeaderStatement*>(node)->expression.get());
+      case NodeKind::LabeledStatement: {
+        auto* labeled = static_cast<const parser::LabeledStatement*>(node);
+        return of(labeled->label.get()) + ": " + of(labeled->body.get());
+      }
+      case NodeKind::SwitchStatement: {
+        auto* statement = static_cast<const parser::SwitchStatement*>(node);
+        std::string result = "switch (" + of(statement->discriminant.get()) + ") {";
+        for (const auto& switchCase : statement->cases) {
+          result += switchCase->test ? " case " + of(switchCase->test.get()) + ":" : " default:";
+          for (const auto& inner : switchCase->consequent) result += " " + of(inner.get());
+        }
+        return result + " }";
+      }
+      case NodeKind::VariableStatement:
+        return of(static_cast<const parser::VariableStatement*>(node)->declaration.get()) + ";";
+      case NodeKind::VariableDeclaration: {
+        auto* declaration = static_cast<const parser::VariableDeclaration*>(node);
+        std::string result = "var ";
+        for (std::size_t i = 0; i < declaration->declarations.size(); ++i) {
+          auto* declarator = declaration->declarations[i].get();
+          if (i) result += ", ";
+          result += of(declarator->name.get());
+          if (declarator->init) result += " = " + of(declarator->init.get());
+        }
+        return result;
+      }
+      default: return "<" + node->typeName() + ">";
+    }
+  }
+
+ private:
+  template <typename List>
+  std::string list(const List& items, const char* separator) {
+    std::string result;
+    for (const auto& item : items) {
+      if (!result.empty()) result += separator;
+      result += item ? of(item.get()) : "";
+    }
+    return result;
+  }
+
+  std::string name(const parser::Identifier& identifier) {
+    const std::string text = identifier.name.str();
+    if (!text.empty() && text[0] != '<') return text;
+    std::shared_ptr<symbol_table::Symbol> symbol = frontend::global_annotation::getSymbol(identifier);
+    if (!symbol && identifier.parent) {
+      if (auto* symboled = dynamic_cast<const parser::Symboled*>(identifier.parent)) symbol = symboled->symbol;
+    }
+    if (!symbol) return text.empty() ? "?" : text;
+    auto found = names_.find(symbol.get());
+    if (found == names_.end()) found = names_.emplace(symbol.get(), "t" + std::to_string(names_.size() + 1)).first;
+    return found->second;
+  }
+
+  std::map<const symbol_table::Symbol*, std::string> names_;
+};
+
+}  // namespace kelv::frontend::testing
