@@ -19,6 +19,10 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
+const char* const kClasses =
+    "class A { } class D : A { bool f() { return true; } }\n"
+    "A a = new D(); void use(D d) { } A make() { return a; }\n";
+
 const char* const kProperty =
     "class C { int v; property int p() { return v; } property void p(int x) { v = x; } "
     "property string s() { return \"\"; } property void s(string x) { } }\n"
@@ -30,6 +34,7 @@ TEST_P(MainPhaseText, LowersTo) {
   Lowering lowering;
   std::string source = GetParam().source;
   if (source.rfind("%P", 0) == 0) source = kProperty + source.substr(2);
+  if (source.rfind("%C", 0) == 0) source = kClasses + source.substr(2);
   ASSERT_TRUE(lowering.run(source, false));
   EXPECT_EQ(lowering.text(), GetParam().expected);
   if (GetParam().conversions) EXPECT_EQ(joined(lowering.conversions.log), GetParam().conversions);
@@ -61,6 +66,13 @@ const Case kCases[] = {
     {"SwitchHeadInBranch", "byte x = 1; bool c = true; if (c) switch (x++) { case 1: break; }", "var x = 1; var c = true; if (c) { var t1 = x; x = (t1 + 1); switch (t1) { case 1: break; } }", nullptr},
     {"TargetBeforeValue", "int[] arr = [1, 2]; int i = 0; arr[i] = i++;", "var arr = [1, 2]; var i = 0; var t1 = arr; var t2 = i; var t3 = i; i = (t3 + 1); t1[t2] = t3;", nullptr},
     {"CompoundIndexOnce", "byte[] arr = [1, 2]; int i = 0; arr[i++] += 1;", "var arr = [1, 2]; var i = 0; var t1 = i; i = (t1 + 1); arr[t1] = (arr[t1] + 1);", nullptr},
+    // A checked cast is tested where it is evaluated, never before the statement.
+    {"GuardedCastInConditional", "%C D? d = a instanceof D ? (D) a : null;", "var a = new D(); function use() {  } function make() { return a; } var d = ((a instanceof D) ? cast<D>(((a instanceof D) ? a : t1(new Error()))) : null);", nullptr},
+    {"GuardedCastInLogical", "%C bool b = a instanceof D && ((D) a).f();", "var a = new D(); function use() {  } function make() { return a; } var b = ((a instanceof D) && (cast<D>(((a instanceof D) ? a : t1(new Error())))).f());", nullptr},
+    {"CastInUnbracedBranch", "%C bool c = false; if (c) use((D) a);", "var a = new D(); function use() {  } function make() { return a; } var c = false; if (c) use(cast<D>(((a instanceof D) ? a : t1(new Error()))));", nullptr},
+    {"CastOfCallHeldInTemp", "%C D d = (D) make();", "var a = new D(); function use() {  } function make() { return a; } var t1; var d = cast<D>((t1 = make(), ((t1 instanceof D) ? t1 : t2(new Error()))));", nullptr},
+    {"UpCastUnchecked", "%C D e = new D(); A b = (A) e;", "var a = new D(); function use() {  } function make() { return a; } var e = new D(); var b = cast<A>(e);", nullptr},
+    {"OptionalNarrowing", "int? n = null; int m = (int) n;", "var n = null; var m = cast<int>(((n == null) ? t1(new Error()) : n));", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainPhaseText, ::testing::ValuesIn(kCases),

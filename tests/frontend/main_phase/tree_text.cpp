@@ -2,6 +2,7 @@
 
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend::testing {
 
@@ -38,9 +39,11 @@ std::string joined(TreeText& text, const List& list, const char* separator) {
 
 }  // namespace
 
-std::string TreeText::name(const void* symbol, const Node& node, const std::string& text) {
-  if (!text.empty() && text[0] != '<') return text;
-  const void* key = symbol ? symbol : &node;
+std::string TreeText::name(const symbol_table::Symbol* symbol, const Node& node, const std::string& text) {
+  // A symbol renamed by lowering names all its uses alike.
+  const bool internal = text.empty() || text[0] == '<' || (symbol && (symbol->name.empty() || symbol->name[0] == '<'));
+  if (!internal) return text;
+  const void* key = symbol ? static_cast<const void*>(symbol) : static_cast<const void*>(&node);
   auto found = internalNames_.find(key);
   if (found == internalNames_.end()) {
     found = internalNames_.emplace(key, static_cast<int>(internalNames_.size()) + 1).first;

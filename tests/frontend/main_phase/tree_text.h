@@ -16,7 +16,7 @@ class TreeText {
   std::string statements(const std::vector<std::unique_ptr<parser::Statement>>& list);
 
  private:
-  std::string name(const void* symbol, const parser::Node& node, const std::string& text);
+  std::string name(const symbol_table::Symbol* symbol, const parser::Node& node, const std::string& text);
   std::map<const void*, int> internalNames_;
 };
 
