@@ -30,6 +30,15 @@ MemberExpression* memberTargetOnOptional(Expression& operation) {
   return member->object && hasOptionalType(*member->object) ? member : nullptr;
 }
 
+// The expression inside any parentheses.
+Expression& ungrouped(Expression& expression) {
+  Expression* inner = &expression;
+  while (inner->nodeKind() == NodeKind::GroupExpression && static_cast<GroupExpression*>(inner)->expression) {
+    inner = static_cast<GroupExpression*>(inner)->expression.get();
+  }
+  return *inner;
+}
+
 std::unique_ptr<Expression>& targetSlot(Expression& operation) {
   if (operation.nodeKind() == NodeKind::AssignmentExpression) return static_cast<AssignmentExpression&>(operation).left;
   return static_cast<UpdateExpression&>(operation).argument;
@@ -60,7 +69,7 @@ void NullableTransformerImpl::lowerDefaultAssignment(AssignmentExpression& assig
 int NullableTransformerImpl::onExpressionStatement(StatementPtr& slot, StatementSink& sink, bool inList) {
   auto& statement = static_cast<ExpressionStatement&>(*slot);
   if (!statement.expression) return 1;
-  Expression& operation = *statement.expression;
+  Expression& operation = ungrouped(*statement.expression);
   const bool isAssignment = operation.nodeKind() == NodeKind::AssignmentExpression;
   const bool isUpdate = operation.nodeKind() == NodeKind::UpdateExpression;
   if (!isAssignment && !isUpdate) return 1;
@@ -178,7 +187,7 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
   if (!statement.declaration || statement.declaration->declarations.size() != 1) return 1;
   VariableDeclarator& variable = *statement.declaration->declarations.front();
   if (!variable.init || !variable.symbol) return 1;
-  Expression& operation = *variable.init;
+  Expression& operation = ungrouped(*variable.init);
   const bool isAssignment = operation.nodeKind() == NodeKind::AssignmentExpression;
   const bool isUpdate = operation.nodeKind() == NodeKind::UpdateExpression;
   if (!isAssignment && !isUpdate) return 1;

@@ -118,9 +118,11 @@ struct Lowering {
 };
 
 // The body of the first function named `name` in the main program, after the passes.
-inline std::string loweredFunction(const std::string& source, unsigned passes, const std::string& name = "test") {
+inline std::string loweredFunction(const std::string& source, unsigned passes, const std::string& name = "test",
+                                   bool withLibrary = false) {
   Lowering lowering;
-  if (!lowering.load(source)) return "front end failed: " + lowering.errors;
+  if (withLibrary && !parser::serial::hasEmbeddedStandardLibrary()) return "no library";
+  if (!lowering.load(source, withLibrary)) return "front end failed: " + lowering.errors;
   lowering.run(passes);
   parser::FunctionDeclaration* function = findFunction(lowering.main(), name);
   if (function == nullptr || !function->body) return "no function " + name;
