@@ -1,0 +1,113 @@
+// Enumeration checks, implicit casts and coercions of generic results.
+#include <gtest/gtest.h>
+
+#include "frontend/conversion/coercion_inserter.h"
+#include "frontend/conversion/implicit_casts.h"
+#include "tests/frontend/conversion/conversion_support.h"
+
+namespace kelv::frontend::testing {
+namespace {
+
+using ExpressionPtr = std::unique_ptr<parser::Expression>;
+using Statements = std::vector<std::unique_ptr<parser::Statement>>;
+
+// The function whose body holds the text, or null.
+parser::FunctionDeclaration* helperWith(ConversionRun& run, const std::string& part) {
+  for (auto* helper : helperFunctions(run)) {
+    if (js(helper->body.get()).find(part) != std::string::npos) return helper;
+  }
+  return nullptr;
+}
+
+TEST(EnumConversion, TheRangeCheckRunsWhereTheValueIsConverted) {
+  auto run = conversionRun(
+      "enum Color { Red, Green, Blue }\nenum Sparse { A = 1, B = 5, C = 9 }\nenum Shifted { X = 3, Y = 4, Z = 5 }\n"
+      "int i = 7;\nbool b = true;\nColor c = b ? (Color) i : Color.Red;\nSparse s = (Sparse) i;\nShifted t = (Shifted) i;\n",
+      true);
+  ASSERT_TRUE(run);
+  auto& conditional = static_cast<parser::ConditionalExpression&>(*initializerOf(run->main(), "c"));
+  auto& cast = static_cast<parser::CastExpression&>(*conditional.consequent);
+  const KelvType color = global_annotation::getTypeOrNone(cast);
+  ASSERT_EQ(color.getTag(), KelvType::Enum);
+  Statements statements;
+  run->conversions->convert(cast.expression, color, &statements, 0);
+  EXPECT_TRUE(statements.empty()) << "the check must not leave the branch it guards";
+  for (const char* name : {"s", "t"}) {
+    auto& other = static_cast<parser::CastExpression&>(*initializerOf(run->main(), name));
+    run->conversions->convert(other.expression, global_annotation::getTypeOrNone(other), &statements, 0);
+  }
+  run->conversions->finish();
+
+  auto* check = helperWith(*run, "return");
+  ASSERT_TRUE(check);
+  auto* thrower = helperWith(*run, "is not in range for enum \\'Color\\'");
+  ASSERT_TRUE(thrower) << js(cast.expression.get()) << js(&run->internal());
+  const std::string x = js(thrower->params[0].get());
+  const std::string body = js(thrower->body.get());
+  EXPECT_NE(body.find("(('Value \\'' + " + x + ") + '\\' is not in range for enum \\'Color\\'')"), std::string::npos)
+      << body;
+  auto news = collect(*thrower, [](parser::Node& node) { return node.nodeKind() == parser::NodeKind::NewExpression; });
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(global_annotation::getSymbol(*static_cast<parser::NewExpression*>(news[0])->callee),
+            run->stdlib().getCastExceptionConstructor());
+  EXPECT_NE(body.find("return " + x + ";"), std::string::npos) << body;
+  EXPECT_EQ(js(cast.expression.get()).find(js(thrower->name.get()) + "(i)"), js(cast.expression.get()).find("<"))
+      << js(cast.expression.get());
+
+  // The shapes of the checks: a range from 0, a switch over sparse values, a range elsewhere.
+  EXPECT_TRUE(helperWith(*run, " >>> 0) <= 2);")) << "Color";
+  EXPECT_TRUE(helperWith(*run, "case 1: case 5: case 9: return true; default: return false;")) << "Sparse";
+  EXPECT_TRUE(helperWith(*run, "((3 <= ")) << "Shifted";
+}
+
+TEST(ImplicitCasts, RepresentationChangesBecomeCasts) {
+  auto run = conversionRun(
+      "external e;\nclass Base {}\nclass Derived : Base {}\nclass Other {}\n"
+      "void takeText(string t) {}\nvoid takeBase(Base b) {}\nvoid takeDerived(Derived d) {}\n"
+      "string s = e;\nint n = e;\nDerived d = new Derived();\nBase b = d;\n"
+      "void f() { takeText(e); takeBase(d); if (d) {} if (e) {} }\n");
+  ASSERT_TRUE(run);
+  insertImplicitCasts(run->programs(), run->stdlib(), *run->wrappers, *run->helper, *run->utils);
+  EXPECT_EQ(js(initializerOf(run->main(), "s").get()), "(string) e");
+  EXPECT_EQ(js(initializerOf(run->main(), "n").get()), "e");
+  EXPECT_EQ(js(initializerOf(run->main(), "b").get()), "d") << "a subclass where its base is expected";
+  auto calls = collect(run->main(), [](parser::Node& node) {
+    return node.nodeKind() == parser::NodeKind::CallExpression && js(&node).rfind("take", 0) == 0;
+  });
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(js(calls[0]), "takeText((string) e)");
+  EXPECT_EQ(js(calls[1]), "takeBase(d)");
+  auto ifs = collect(run->main(), [](parser::Node& node) { return node.nodeKind() == parser::NodeKind::IfStatement; });
+  ASSERT_EQ(ifs.size(), 2u);
+  EXPECT_EQ(js(static_cast<parser::IfStatement*>(ifs[0])->test.get()), "(bool) d");
+  EXPECT_EQ(js(static_cast<parser::IfStatement*>(ifs[1])->test.get()), "e");
+  for (parser::Node* cast : collect(run->main(), [](parser::Node& node) {
+         return node.nodeKind() == parser::NodeKind::CastExpression;
+       })) {
+    EXPECT_NE(cast->parent, nullptr);
+    EXPECT_EQ(static_cast<parser::CastExpression*>(cast)->expression->parent, cast);
+  }
+}
+
+TEST(Coercions, ConstructorParametersAreConvertedAfterTheDelegation) {
+  auto run = conversionRun(
+      "class A { A(int x) {} }\nclass B : A { B(int a, byte b) { super(a); var k = 1; } }\n");
+  ASSERT_TRUE(run);
+  auto inserter = createCoercionInserter(*run->typeUtils, *run->helper, *run->conversions);
+  inserter->insertParameterConversions(run->programs());
+  auto constructors = collect(run->main(), [](parser::Node& node) {
+    return node.nodeKind() == parser::NodeKind::ConstructorDeclaration;
+  });
+  parser::ConstructorDeclaration* b = nullptr;
+  for (parser::Node* node : constructors) {
+    auto* constructor = static_cast<parser::ConstructorDeclaration*>(node);
+    if (constructor->params.size() == 2) b = constructor;
+  }
+  ASSERT_TRUE(b);
+  const std::string body = js(b->body.get());
+  EXPECT_NE(body.find("a = (a | 0); b = (b & 255); var k = 1;"), std::string::npos) << body;
+  EXPECT_EQ(body.find("a = (a | 0)"), body.find("); ") + 3) << "right after super(a): " << body;
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing
