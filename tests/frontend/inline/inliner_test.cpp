@@ -1,0 +1,183 @@
+// Library calls replaced by the expression they return; pure set constructors recognised.
+#include <gtest/gtest.h>
+
+#include "frontend/conversion/conversion_generator.h"
+#include "frontend/dce/dce_result.h"
+#include "frontend/inline/inliner.h"
+#include "frontend/inline/pure_set_constructors.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/transformation_annotations.h"
+#include "tests/frontend/preprocess/lowering_support.h"
+
+
+namespace kelv::frontend::testing {
+namespace {
+
+using parser::NodeKind;
+
+// The recognition asks the conversion generator nothing.
+struct NoConversions : IConversionGenerator {
+  void convert(std::unique_ptr<parser::Expression>&, const KelvType&, std::vector<std::unique_ptr<parser::Statement>>*,
+               int) override {}
+  void convertParameters(std::vector<std::unique_ptr<parser::Parameter>>&, parser::BlockStatement&,
+                         std::size_t) override {}
+  void convertToTypeOf(std::unique_ptr<parser::Expression>&, const KelvType&) override {}
+  void createValueOf(std::unique_ptr<parser::Expression>&) override {}
+  void coerceGenericResult(std::unique_ptr<parser::Expression>&, const KelvType&) override {}
+  bool needsCoercion(const KelvType&) const override { return false; }
+  parser::Expression* findConvertedType(parser::Expression*) const override { return nullptr; }
+  void finish() override {}
+  std::unique_ptr<parser::Expression> topCast(const KelvType&, const std::shared_ptr<symbol_table::Scope>&) override {
+    return nullptr;
+  }
+};
+
+// The named functions (and constants) look like library declarations marked FORCE_INLINE.
+void markLibraryInline(LoweringRun& run, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    parser::Node* declaration = declarationNamed(run.main(), name);
+    if (!declaration) {
+      for (auto* node : ofKind(run.main(), NodeKind::VariableDeclarator)) {
+        auto* declarator = static_cast<parser::VariableDeclarator*>(node);
+        if (declarator->name->name.str() == name) declaration = declarator;
+      }
+    }
+    ASSERT_TRUE(declaration) << name;
+    parser::Node::releaseLocation(*declaration);
+    annotation::setForceInline(*declaration);
+  }
+}
+
+void inlineAll(LoweringRun& run) {
+  TypeUnifier unifier(&run.stdlib());
+  inlineCalls(run.programs(), run.stdlib(), run.modifiers, *run.typeUtils, *run.helper, unifier);
+}
+
+// The initializer of the top-level variable, as text with internal names numbered.
+std::string initializerOf(LoweringRun& run, const std::string& name) {
+  for (auto* node : ofKind(run.main(), NodeKind::VariableDeclarator)) {
+    auto* declarator = static_cast<parser::VariableDeclarator*>(node);
+    if (declarator->name->name.str() == name) return normalized(text(declarator->init.get()));
+  }
+  return "<none>";
+}
+
+TEST(Inliner, ArgumentsArePlacedOncePerUseAndUnsafeOnesEvaluatedOnce) {
+  auto run = typedRun(
+      "int count = 0;\n"
+      "int f() { count = count + 1; return count; }\n"
+      "int twice(int x) { return x + x; }\n"
+      "int first(int x, int y) { return x; }\n"
+      "int r = twice(f());\n"
+      "int s = twice(3);\n"
+      "int t = first(f(), 5);\n"
+      "int u = first(4, f());\n"
+      "int v = f();\n");
+  ASSERT_TRUE(run);
+  markLibraryInline(*run, {"twice", "first"});
+  inlineAll(*run);
+  struct Case {
+    const char* variable;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"r", "function () { return $1 + $1; }.call(this, f())"},  // f is called once
+           {"s", "3 + 3"},
+           {"t", "f()"},                                             // the literal is dropped
+           {"u", "function () { return 4; }.call(this, f())"},       // f still runs
+           {"v", "f()"},                                             // a user function stays a call
+       }) {
+    EXPECT_EQ(initializerOf(*run, c.variable), c.expected) << c.variable;
+  }
+}
+
+TEST(Inliner, MethodCallsReadTheReceiverForThis) {
+  auto run = typedRun(
+      "class O {\n"
+      "  int v = 2;\n"
+      "  int get() { return this.v; }\n"
+      "  int sum() { return this.v + this.v; }\n"
+      "}\n"
+      "O make() { return new O(); }\n"
+      "O o = new O();\n"
+      "int a = o.get();\n"
+      "int b = make().get();\n"
+      "int c = o.sum();\n"
+      "int d = make().sum();\n");
+  ASSERT_TRUE(run);
+  markLibraryInline(*run, {"O.get", "O.sum"});
+  inlineAll(*run);
+  EXPECT_EQ(initializerOf(*run, "a"), "o.v");
+  EXPECT_EQ(initializerOf(*run, "b"), "make().v");
+  EXPECT_EQ(initializerOf(*run, "c"), "o.v + o.v");
+  EXPECT_EQ(initializerOf(*run, "d"), "function () { return $1.v + $1.v; }.call(this, make())");
+}
+
+TEST(Inliner, ForceInlineConstantsReadTheirValue) {
+  auto run = typedRun("int K = 127;\nint k = K + 1;\n");
+  ASSERT_TRUE(run);
+  markLibraryInline(*run, {"K"});
+  inlineAll(*run);
+  EXPECT_EQ(initializerOf(*run, "k"), "127 + 1");
+}
+
+TEST(Inliner, UserFunctionsAndBodiesOfOtherShapesStayCalls) {
+  auto run = typedRun(
+      "int count = 0;\n"
+      "int twice(int x) { return x + x; }\n"
+      "int steps(int x) { count = x; return x; }\n"
+      "int a = twice(2);\n"
+      "int b = steps(2);\n");
+  ASSERT_TRUE(run);
+  // twice keeps its location: written by the user, never inlined. steps has a statement the
+  // copied expression would lose.
+  annotation::setForceInline(*declarationNamed(run->main(), "twice"));
+  markLibraryInline(*run, {"steps"});
+  inlineAll(*run);
+  EXPECT_EQ(initializerOf(*run, "a"), "twice(2)");
+  EXPECT_EQ(initializerOf(*run, "b"), "steps(2)");
+}
+
+parser::ConstructorDeclaration* constructorOf(LoweringRun& run, const std::string& className) {
+  auto found = ofKind(*declarationNamed(run.main(), className), NodeKind::ConstructorDeclaration);
+  return found.empty() ? nullptr : static_cast<parser::ConstructorDeclaration*>(found.front());
+}
+
+TEST(PureSetConstructors, OnlyAConstructorStoringItsOneParameterInTheOnlyFieldIsRecognised) {
+  auto run = typedRun(
+      "class W { int v; W(int x) { this.v = x; } }\n"
+      "class P { int v; P(int x) { this.v = x + 1; } }\n"
+      "class Q { int v; Q(int x) { this.v = x; this.v = x; } }\n"
+      "class T { int v; int w; T(int x) { this.v = x; } }\n"
+      "class U { int v; U(int x, int y) { this.v = x; } }\n"
+      "class V { int v; V(int x) { this.v += x; } }\n"
+      "W w = new W(1);\n",
+      true);
+  if (!run) GTEST_SKIP() << "no embedded library";
+  NoConversions conversions;
+  countParameterUsages(run->programs(), run->modifiers, conversions);
+  auto* w = constructorOf(*run, "W");
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(annotation::isPureSetConstructor(*w));
+  auto* info = transformation_annotation::getParamInfo(*w->params.front());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->value->name, "W.v");
+  for (const char* name : {"P", "Q", "T", "U", "V"}) {
+    EXPECT_FALSE(annotation::isPureSetConstructor(*constructorOf(*run, name))) << name;
+  }
+}
+
+TEST(PureSetConstructors, TheDirectiveAdmitsAClassWithMoreFields) {
+  auto run = typedRun("class T { int v; int w; T(int x) { this.v = x; } }\nT t = new T(1);\n", true);
+  if (!run) GTEST_SKIP() << "no embedded library";
+  auto* t = constructorOf(*run, "T");
+  annotation::setPureSetConstructor(*t);
+  NoConversions conversions;
+  countParameterUsages(run->programs(), run->modifiers, conversions);
+  auto* info = transformation_annotation::getParamInfo(*t->params.front());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->value->name, "T.v");
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing
