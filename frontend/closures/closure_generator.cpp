@@ -2,6 +2,7 @@
 // since a JavaScript member read loses its `this`.
 #include "frontend/closures/closure_generator.h"
 
+#include "frontend/closures/instance_members.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/modifiers_resolver.h"
@@ -75,7 +76,7 @@ class ClosureGeneratorImpl : public IClosureGenerator {
   }
 
   // Along the object's path only: the object of a member access, an index, a cast operand,
-  // the elements of a sequence.
+  // a parenthesized expression, the elements of a sequence.
   void replaceThis(std::unique_ptr<Expression>& slot, Node& method) {
     if (!slot) return;
     switch (slot->nodeKind()) {
@@ -93,8 +94,22 @@ class ClosureGeneratorImpl : public IClosureGenerator {
         if (inner.computed) replaceThis(inner.property, method);
         return;
       }
+      case NodeKind::Identifier: {
+        // items written for this.items: the function made here has a `this` of its own.
+        auto& identifier = static_cast<Identifier&>(*slot);
+        if (!identifier.isReference || !refersToInstanceMember(identifier)) return;
+        Node* parent = slot->parent;
+        const KelvType type = ga::getTypeOrNone(identifier);
+        auto access = helper_.nodeCreator().createSymbolReference(helper_.createThisReference(method),
+                                                                  ga::getSymbol(identifier), type);
+        if (parent != nullptr) helper_.nodeCreator().setParent(*parent, *access);
+        slot = std::move(access);
+        return;
+      }
       case NodeKind::CastExpression:
         return replaceThis(static_cast<CastExpression&>(*slot).expression, method);
+      case NodeKind::GroupExpression:
+        return replaceThis(static_cast<GroupExpression&>(*slot).expression, method);
       case NodeKind::SequenceExpression:
         for (auto& element : static_cast<SequenceExpression&>(*slot).expressions) replaceThis(element, method);
         return;

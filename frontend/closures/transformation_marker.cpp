@@ -3,6 +3,7 @@
 #include "frontend/closures/transformation_marker.h"
 
 #include "frontend/closures/closure_generator.h"
+#include "frontend/closures/instance_members.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
@@ -10,6 +11,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 namespace {
@@ -30,6 +32,20 @@ class Saved {
   T& field_;
   T value_;
 };
+
+}  // namespace
+
+bool refersToInstanceMember(const Identifier& identifier) {
+  const auto symbol = ga::getSymbol(identifier);
+  auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+  if (declaration == nullptr) return false;
+  if (declaration->nodeKind() == NodeKind::VariableDeclarator) {
+    return isFieldDeclarator(declaration) && !isStaticFieldDeclarator(declaration);
+  }
+  return declaration->nodeKind() == NodeKind::FunctionDeclaration && isNonStaticMethodSymbol(*symbol);
+}
+
+namespace {
 
 class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
  public:
@@ -75,6 +91,10 @@ class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
   }
 
   void visit(ThisExpression& node) override { usesThis(node); }
+  // A field or method named without `this.` is reached through `this` all the same.
+  void visit(Identifier& node) override {
+    if (node.isReference && refersToInstanceMember(node)) usesThis(node);
+  }
   void visit(SuperExpression& node) override { usesThis(node); }
 
   void visit(VariableDeclarator& node) override {
