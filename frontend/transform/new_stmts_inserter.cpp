@@ -1,5 +1,8 @@
 #include "frontend/transform/new_stmts_inserter.h"
 
+#include <functional>
+#include <iterator>
+
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/tree_rewriting.h"
 #include "frontend/transform/typed_node_creator.h"
@@ -97,24 +100,52 @@ void NewStmtsInserterVisitor::visit(parser::SwitchCase& node) {
   walkList(&node, node.consequent);
 }
 
+bool NewStmtsInserterVisitor::standsInCurrentList(parser::Node& node) const {
+  parser::Node* statement = &node;
+  while (statement->parent && statement->parent->nodeKind() == parser::NodeKind::LabeledStatement) {
+    statement = statement->parent;
+  }
+  return currentList_ && index_ < currentList_->size() && (*currentList_)[index_].get() == statement;
+}
+
+void NewStmtsInserterVisitor::visitBelowHeader(parser::Node& node, const std::function<void()>& visitBody) {
+  if (standsInCurrentList(node)) {
+    flushPending(Queue::Before);
+    flushPending(Queue::After);
+    visitBody();
+    return;
+  }
+  // An `else if` (or a loop that is the body of another statement) is no element of the list:
+  // what its header needs must not run before the statements that enclose it, nor go into its
+  // own branches. It stays queued past them; the nested-statement visit of the enclosing
+  // statement makes this one a block and puts it there.
+  auto heldBefore = std::move(before_);
+  auto heldAfter = std::move(after_);
+  before_.clear();
+  after_.clear();
+  visitBody();
+  heldBefore.insert(heldBefore.end(), std::make_move_iterator(before_.begin()), std::make_move_iterator(before_.end()));
+  heldAfter.insert(heldAfter.end(), std::make_move_iterator(after_.begin()), std::make_move_iterator(after_.end()));
+  before_ = std::move(heldBefore);
+  after_ = std::move(heldAfter);
+}
+
 void NewStmtsInserterVisitor::visit(parser::IfStatement& node) {
   visitChildExpression(node.test);
-  flushPending(Queue::Before);
-  flushPending(Queue::After);
-  visitNestedStatement(node.consequent);
-  visitNestedStatement(node.alternate);
+  visitBelowHeader(node, [&] {
+    visitNestedStatement(node.consequent);
+    visitNestedStatement(node.alternate);
+  });
 }
 
-void NewStmtsInserterVisitor::visitForEach(parser::ForEach& loop) {
+void NewStmtsInserterVisitor::visitForEach(parser::Node& node, parser::ForEach& loop) {
   visitChildStatement(loop.left);
   visitChildExpression(loop.right);
-  flushPending(Queue::Before);
-  flushPending(Queue::After);
-  visitNestedStatement(loop.body);
+  visitBelowHeader(node, [&] { visitNestedStatement(loop.body); });
 }
 
-void NewStmtsInserterVisitor::visit(parser::ForInStatement& node) { visitForEach(node); }
-void NewStmtsInserterVisitor::visit(parser::ForEachStatement& node) { visitForEach(node); }
+void NewStmtsInserterVisitor::visit(parser::ForInStatement& node) { visitForEach(node, node); }
+void NewStmtsInserterVisitor::visit(parser::ForEachStatement& node) { visitForEach(node, node); }
 
 void NewStmtsInserterVisitor::visit(parser::ForStatement& node) {
   visitChildStatement(node.init);

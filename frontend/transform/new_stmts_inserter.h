@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,7 +68,9 @@ class NewStmtsInserterVisitor : public parser::VisitorVisitChildrenByDefault {
   friend class StatementSink;
 
   void walkList(parser::Node* owner, std::vector<std::unique_ptr<parser::Statement>>& list);
-  void visitForEach(parser::ForEach& loop);
+  void visitForEach(parser::Node& node, parser::ForEach& loop);
+  bool standsInCurrentList(parser::Node& node) const;
+  void visitBelowHeader(parser::Node& node, const std::function<void()>& visitBody);
 
   std::vector<std::unique_ptr<parser::Statement>> before_;
   std::vector<std::unique_ptr<parser::Statement>> after_;

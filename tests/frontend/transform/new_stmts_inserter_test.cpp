@@ -106,6 +106,16 @@ TEST(NewStmtsInserter, WhatATestNeedsGoesBeforeTheStatementHoldingIt) {
   EXPECT_EQ(text(loopBody[loopBody.size() - 2].get()), "t();");
 }
 
+TEST(NewStmtsInserter, AnElseIfTestGetsItsStatementsOnlyWhenItIsReached) {
+  Inserted result = insert("if (c) y(); else if (q()) y();\n");
+  ASSERT_TRUE(result.run);
+  EXPECT_EQ(result.last, "if (c) y(); else { t(); if (q()) y(); }");
+  auto& outer = static_cast<parser::IfStatement&>(*result.run->main().body.back());
+  auto& block = static_cast<parser::BlockStatement&>(*outer.alternate);
+  EXPECT_EQ(block.parent, &outer);
+  for (auto& statement : block.body) EXPECT_EQ(statement->parent, &block);
+}
+
 TEST(NewStmtsInserter, AWhileTestGetsItsStatementsAtTheStartOfTheBody) {
   Inserted result = insert("while (q()) { y(); }\n");
   ASSERT_TRUE(result.run);
