@@ -244,7 +244,16 @@ void CallInliner::visit(parser::CallExpression& node) {
     }
     return;
   }
-  rewriteWrapperCall(node, *function);
+  if (!rewriteWrapperCall(node, *function) && isDictionaryMethodCall(node, *function)) dictionaryMethodCallLeft = true;
+}
+
+bool CallInliner::isDictionaryMethodCall(parser::CallExpression& call, parser::FunctionDeclaration& method) {
+  auto* member = calleeMember(call);
+  if (!member || !member->object || modifiers_.getModifiers(method).has(parser::StaticModifier)) return false;
+  // Calls on `this` run only inside a method that was itself called on a wrapper.
+  if (isKind(member->object.get(), NodeKind::ThisExpression)) return false;
+  return stdlib_.isDictionaryClass(ownerOf(method)) ||
+         stdlib_.isDictionaryType(global_annotation::getTypeOrNone(*member->object).stripOptional());
 }
 
 bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, parser::FunctionDeclaration& function) {
@@ -372,33 +381,33 @@ void CallInliner::convertSameClassCalls(parser::Node& root, const SymbolPtr& cla
 }
 
 // o.f(args) on a `new` of a pure set constructor or on a dictionary: F(value, args).
-void CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::FunctionDeclaration& method) {
+bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::FunctionDeclaration& method) {
   auto* member = calleeMember(call);
-  if (!member || !member->object || modifiers_.getModifiers(method).has(parser::StaticModifier)) return;
+  if (!member || !member->object || modifiers_.getModifiers(method).has(parser::StaticModifier)) return false;
   const auto owner = ownerOf(method);
   auto* slot = currentSlot(call);
-  if (!owner || !slot) return;
+  if (!owner || !slot) return false;
   Node* object = receiverValue(member->object.get());
-  if (!object) return;
+  if (!object) return false;
 
   ExpressionPtr value;
   parser::FunctionDeclaration* free = nullptr;
   if (object->kind == NodeKind::NewExpression) {
     auto& construction = static_cast<parser::NewExpression&>(*object);
     auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
-    if (!constructor || !annotation::isPureSetConstructor(*constructor) || ownerOf(*constructor) != owner) return;
+    if (!constructor || !annotation::isPureSetConstructor(*constructor) || ownerOf(*constructor) != owner) return false;
     SymbolPtr field;
     for (auto& parameter : constructor->params) {
       if (auto* info = transformation_annotation::getParamInfo(*stripParameterModifiers(parameter.get()))) field = info->value;
     }
-    if (!field || construction.arguments.empty()) return;
+    if (!field || construction.arguments.empty()) return false;
     free = freeVersionOf(method, field);
-    if (!free) return;
+    if (!free) return false;
     value = std::move(construction.arguments.back());
   } else if (stdlib_.isDictionaryType(global_annotation::getTypeOrNone(*object).stripOptional())) {
-    if (!stdlib_.isDictionaryClass(owner) || !hasInstanceFields(*owner)) return;
+    if (!stdlib_.isDictionaryClass(owner) || !hasInstanceFields(*owner)) return false;
     free = freeVersionOf(method, getFirstInstanceField(*owner));
-    if (!free) return;
+    if (!free) return false;
     value = std::move(member->object);
     helper_.createValueOfCall(value);
     if (isKind(value.get(), NodeKind::CallExpression)) {
@@ -410,7 +419,7 @@ void CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
       }
     }
   } else {
-    return;
+    return false;
   }
   std::vector<ExpressionPtr> arguments;
   arguments.push_back(std::move(value));
@@ -420,6 +429,7 @@ void CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
   Node* parent = call.parent;
   *slot = std::move(replacement);
   (*slot)->parent = parent;
+  return true;
 }
 
 bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField) {

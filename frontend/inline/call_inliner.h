@@ -29,6 +29,8 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
 
   // Insertions of the free functions made, run once the walk is over.
   std::vector<CommitCallback> pending;
+  // A method call on a dictionary is left: its receiver must stay the wrapper object.
+  bool dictionaryMethodCallLeft = false;
 
  private:
   using ExpressionPtr = std::unique_ptr<parser::Expression>;
@@ -38,7 +40,9 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   void replaceForceInlineConstant(parser::Expression& node);
   // Whether the call was replaced.
   bool inlineCall(ExpressionPtr& slot, parser::CallExpression& call, parser::FunctionDeclaration& function);
-  void rewriteWrapperCall(parser::CallExpression& call, parser::FunctionDeclaration& method);
+  // Whether the call was replaced.
+  bool rewriteWrapperCall(parser::CallExpression& call, parser::FunctionDeclaration& method);
+  bool isDictionaryMethodCall(parser::CallExpression& call, parser::FunctionDeclaration& method);
   ExpressionPtr hoistedCopy(const parser::Expression& body, Substitution& substitution,
                             std::vector<const symbol_table::Symbol*>& hoisted, std::vector<ExpressionPtr>& values,
                             const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope);

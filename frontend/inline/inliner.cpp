@@ -10,7 +10,8 @@ void inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& m
   CallInliner inliner(stdlib, modifiers, context);
   for (auto& program : programs) program->accept(inliner);
   TransformationHelper::runPendingCallbacks(inliner.pending);
-  removeDictionaryWrappers(programs, stdlib, context, unifier);
+  // A dictionary method still called as a method needs its wrapper object.
+  if (!inliner.dictionaryMethodCallLeft) removeDictionaryWrappers(programs, stdlib, context, unifier);
 }
 
 }  // namespace kelv::frontend
