@@ -55,6 +55,12 @@ class PartMarker : public parser::VisitorVisitChildrenByDefault {
   }
   void visit(parser::SwitchStatement& node) override { mark(node.discriminant.get()); visitChildren(node); }
   void visit(parser::WithStatement& node) override { mark(node.object.get()); visitChildren(node); }
+  void visit(parser::ForInStatement& node) override {
+    if (node.left && node.left->nodeKind() == parser::NodeKind::ForHeaderStatement) {
+      mark(static_cast<parser::ForHeaderStatement&>(*node.left).expression.get());
+    }
+    visitChildren(node);
+  }
 
  private:
   static void mark(parser::Node* node) {
@@ -179,6 +185,23 @@ inline std::string markedIn(const std::string& source) {
   std::string result;
   for (parser::Node* node : collector.found) result += (result.empty() ? "" : " | ") + text.of(node);
   return result;
+}
+
+class ConstructorCollector : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::ConstructorDeclaration& node) override {
+    if (node.body) found.push_back(&node);
+    visitChildren(node);
+  }
+  std::vector<parser::ConstructorDeclaration*> found;
+};
+
+// The constructors with a body of the tree, in order.
+inline std::vector<parser::ConstructorDeclaration*> collectConstructors(parser::Node& root) {
+  ConstructorCollector collector;
+  root.accept(collector);
+  return collector.found;
 }
 
 inline bool haveNode() { return std::system("node --version > /dev/null 2>&1") == 0; }

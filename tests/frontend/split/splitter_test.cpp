@@ -101,3 +101,64 @@ TEST(Splitter, TemporariesOfAFunctionExpressionStayInIt) {
 
 }  // namespace
 }  // namespace kelv::frontend::testing
+
+namespace kelv::frontend::testing {
+namespace {
+
+// Statement parts that no statement can precede: what they need moves into a function called
+// in their place.
+class DeclaratorFinder : public parser::VisitorVisitChildrenByDefault {
+ public:
+  explicit DeclaratorFinder(std::string name) : name_(std::move(name)) {}
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::VariableDeclarator& node) override {
+    if (found == nullptr && node.name && node.name->name.str() == name_) found = &node;
+    visitChildren(node);
+  }
+  parser::VariableDeclarator* found = nullptr;
+
+ private:
+  std::string name_;
+};
+
+TEST(Splitter, AFieldInitializerBecomesACalledFunction) {
+  Lowering lowering;
+  ASSERT_TRUE(lowering.load(std::string(kDeclarations) + "class D { int v = n() ?? g(); }")) << lowering.errors;
+  lowering.run(kMark | kSplit);
+  DeclaratorFinder finder("v");
+  lowering.main().accept(finder);
+  ASSERT_NE(finder.found, nullptr);
+  TreeText text;
+  EXPECT_EQ(text.of(finder.found->init.get()),
+            "function() { var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3; }()");
+  EXPECT_TRUE(global_annotation::getExpressionFlagB(*finder.found->init));
+}
+
+TEST(Splitter, DelegationArgumentsBecomeCalledFunctions) {
+  const char* source = R"(
+class B { B(int x) {} }
+class D : B { D() { super(n() ?? g()); } }
+)";
+  Lowering lowering;
+  ASSERT_TRUE(lowering.load(std::string(kDeclarations) + source)) << lowering.errors;
+  lowering.run(kMark | kSplit);
+  auto constructors = collectConstructors(lowering.main());
+  ASSERT_FALSE(constructors.empty());
+  TreeText text;
+  EXPECT_EQ(text.of(constructors.back()->body->body.front().get()),
+            "super(function() { var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3; }());");
+}
+
+TEST(Splitter, ALoopTargetThatNeedsSplittingBecomesAVariable) {
+  EXPECT_EQ(split("void test(C o, int[] d) { for (o.p in d) g(); }"), "for (var t1 in d) { o.p = t1; g(); }");
+}
+
+// A label stays on its loop; what the loop header needs goes before the labelled statement.
+TEST(Splitter, LabelsStayOnTheirLoops) {
+  EXPECT_EQ(split("void test() { outer: for (int k = g(); k < 3; k++) { continue outer; } }"),
+            "var t1 = g(); var t2 = false; outer: for (var k = t1; true; ) { if (t2) { var t3 = k++; t3; } t2 = true; "
+            "var t4 = k; var t5 = t4 < 3; if (!t5) { break; } <ContinueStatement> }");
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing
