@@ -7,6 +7,7 @@
 
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "frontend/link/stdlib_symbols.h"
+#include "frontend/rtti/enclosing_function_visitor.h"
 #include "frontend/rtti/rtti_generator_helper.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/tree_rewriting.h"
@@ -66,8 +67,7 @@ struct Dispatch {
   parser::FunctionDeclaration* declaration = nullptr;
 };
 
-class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCodeGenerator,
-                                                  parser::VisitorVisitChildrenByDefault {
+class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCodeGenerator, EnclosingFunctionVisitor {
  public:
   MultiImplInterfaceCodeGeneratorImpl(StdlibSymbols& stdlib, ITypeUtils& typeUtils, MultiImplInterfaceInfo& info,
                                       TransformationHelper& helper, IRttiGeneratorHelper& rtti)
@@ -84,7 +84,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
   }
 
  private:
-  using VisitorVisitChildrenByDefault::visit;
+  using EnclosingFunctionVisitor::visit;
 
   void generate(parser::InterfaceDeclaration& interface) {
     // The member list grows with the dispatch methods: take the methods first.
@@ -179,18 +179,6 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     return nodes_.createBlockStatement(std::move(statements), scope);
   }
 
-  void visit(parser::FunctionDeclaration& node) override {
-    auto pop = stack_.pushScoped(&node);
-    visitChildren(node);
-    pop();
-  }
-
-  void visit(parser::ConstructorDeclaration& node) override {
-    auto pop = stack_.pushScoped(&node);
-    visitChildren(node);
-    pop();
-  }
-
   void visit(parser::CallExpression& node) override {
     visitChildren(node);
     if (!node.callee || node.callee->kind != NodeKind::MemberExpression) return;
@@ -243,7 +231,6 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
   // By the interface method's symbol.
   std::unordered_map<const symbol_table::Symbol*, Dispatch> dispatches_;
   std::set<std::pair<const parser::Node*, const symbol_table::Symbol*>> handled_;
-  EnclosingFunctionStack stack_{nullptr};
 };
 
 }  // namespace

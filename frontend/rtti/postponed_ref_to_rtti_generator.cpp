@@ -1,5 +1,6 @@
 #include "frontend/rtti/postponed_ref_to_rtti_generator.h"
 
+#include "frontend/rtti/enclosing_function_visitor.h"
 #include "frontend/rtti/rtti_generator_helper.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/tree_rewriting.h"
@@ -11,8 +12,7 @@
 namespace kelv::frontend {
 namespace {
 
-class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerator,
-                                              parser::VisitorVisitChildrenByDefault {
+class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerator, EnclosingFunctionVisitor {
  public:
   PostponedRefToRttiGeneratorImpl(TransformationHelper& helper, IRttiGeneratorHelper& rtti)
       : nodes_(helper.nodeCreator()), rtti_(rtti) {
@@ -24,19 +24,7 @@ class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerato
   }
 
  private:
-  using VisitorVisitChildrenByDefault::visit;
-
-  void visit(parser::ConstructorDeclaration& node) override {
-    auto pop = stack_.pushScoped(&node);
-    visitChildren(node);
-    pop();
-  }
-
-  void visit(parser::FunctionDeclaration& node) override {
-    auto pop = stack_.pushScoped(&node);
-    visitChildren(node);
-    pop();
-  }
+  using EnclosingFunctionVisitor::visit;
 
   // A descriptor asked for before the function had its hidden parameters: {} recording the
   // generic parameter's type.
@@ -55,7 +43,6 @@ class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerato
 
   TypedNodeCreator& nodes_;
   IRttiGeneratorHelper& rtti_;
-  EnclosingFunctionStack stack_{nullptr};
 };
 
 }  // namespace

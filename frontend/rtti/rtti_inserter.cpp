@@ -1,5 +1,6 @@
 #include "frontend/rtti/rtti_inserter.h"
 
+#include "frontend/rtti/enclosing_function_visitor.h"
 #include "frontend/rtti/rtti_generator_helper.h"
 #include "frontend/transform/tree_rewriting.h"
 #include "frontend/type/kelv_type.h"
@@ -17,7 +18,7 @@ using parser::NodeKind;
 
 constexpr std::uint32_t kInstanceOf = 20;
 
-class RttiInserterImpl final : public IRttiInserter, parser::VisitorVisitChildrenByDefault {
+class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
  public:
   RttiInserterImpl(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti) : stdlib_(stdlib), rtti_(rtti) {
     trackExpressionSlots = true;
@@ -28,7 +29,7 @@ class RttiInserterImpl final : public IRttiInserter, parser::VisitorVisitChildre
   }
 
  private:
-  using VisitorVisitChildrenByDefault::visit;
+  using EnclosingFunctionVisitor::visit;
 
   void visit(parser::ClassDeclaration& node) override { visitStructure(node); }
   void visit(parser::InterfaceDeclaration& node) override { visitStructure(node); }
@@ -41,20 +42,9 @@ class RttiInserterImpl final : public IRttiInserter, parser::VisitorVisitChildre
     currentClass_ = previous;
   }
 
-  void visit(parser::ConstructorDeclaration& node) override {
-    auto pop = stack_.pushScoped(&node);
-    // Before the body: descriptor references inside it resolve to the new parameters.
-    rtti_.addConstructorRttiParameters(node);
-    visitChildren(node);
-    pop();
-  }
-
-  void visit(parser::FunctionDeclaration& node) override {
-    auto pop = stack_.pushScoped(&node);
-    rtti_.addFunctionRttiParameters(node);
-    visitChildren(node);
-    pop();
-  }
+  // Before the body: descriptor references inside it resolve to the new parameters.
+  void enterConstructor(parser::ConstructorDeclaration& node) override { rtti_.addConstructorRttiParameters(node); }
+  void enterFunction(parser::FunctionDeclaration& node) override { rtti_.addFunctionRttiParameters(node); }
 
   void visit(parser::CallExpression& node) override {
     if (isToStringOfConstrainedGeneric(node)) rtti_.rewriteToStringCall(node, stack_);
@@ -92,7 +82,6 @@ class RttiInserterImpl final : public IRttiInserter, parser::VisitorVisitChildre
 
   StdlibSymbols& stdlib_;
   IRttiGeneratorHelper& rtti_;
-  EnclosingFunctionStack stack_{nullptr};
   symbol_table::Symbol* currentClass_ = nullptr;
 };
 

@@ -21,7 +21,6 @@ using parser::NodeKind;
 
 namespace {
 
-constexpr std::uint32_t kAdd = 0;
 constexpr std::uint32_t kEquals = 11;
 constexpr std::uint32_t kInstanceOf = 20;
 constexpr std::uint32_t kAnd = 0;

@@ -1,0 +1,36 @@
+#pragma once
+#include "frontend/transform/tree_rewriting.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/visitor.h"
+
+namespace kelv::frontend {
+
+// A walk that keeps the functions and constructors around the visited node on a stack, for
+// the descriptor lookups of the rtti service. The hooks run once the node is on the stack,
+// before its children are visited.
+class EnclosingFunctionVisitor : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::ConstructorDeclaration& node) override {
+    auto pop = stack_.pushScoped(&node);
+    enterConstructor(node);
+    visitChildren(node);
+    pop();
+  }
+
+  void visit(parser::FunctionDeclaration& node) override {
+    auto pop = stack_.pushScoped(&node);
+    enterFunction(node);
+    visitChildren(node);
+    pop();
+  }
+
+ protected:
+  virtual void enterConstructor(parser::ConstructorDeclaration&) {}
+  virtual void enterFunction(parser::FunctionDeclaration&) {}
+
+  EnclosingFunctionStack stack_{nullptr};
+};
+
+}  // namespace kelv::frontend
