@@ -52,6 +52,9 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     symbol = ga::getSymbol(node);
   } else {
     symbol = frontend::DeclIdGetter::getDeclId(node);
+    // A declared name is written as its declaration is named, so that a renamed (or
+    // compiler-made) variable and its references agree.
+    if (!symbol && node.parent) symbol = frontend::DeclIdGetter::getDeclId(*node.parent);
   }
   parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
   const frontend::KelvType& objectType =

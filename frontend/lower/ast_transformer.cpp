@@ -1,36 +1,181 @@
+// The lowering pipeline: creates each pass in its fixed order, runs it over every program and
+// destroys it. It does no tree work of its own and tests nothing between the steps.
 #include "frontend/lower/ast_transformer.h"
+
+#include "frontend/closures/closure_generator.h"
+#include "frontend/closures/transformation_marker.h"
+#include "frontend/constructors/fields_initialization_inserter.h"
+#include "frontend/constructors/overload_constructors_transformer.h"
+#include "frontend/conversion/coercion_inserter.h"
+#include "frontend/conversion/conversion_generator.h"
+#include "frontend/conversion/implicit_casts.h"
+#include "frontend/dce/dce.h"
+#include "frontend/fold/post_dce_transformer.h"
+#include "frontend/inline/inliner.h"
+#include "frontend/inline/pure_set_constructors.h"
+#include "frontend/internal_functions/internal_func_generator.h"
+#include "frontend/link/file_types.h"
+#include "frontend/lower/transformation_context.h"
+#include "frontend/main_phase/main_ast_transform_phase.h"
+#include "frontend/nullable/nullable_transformer.h"
+#include "frontend/preprocess/preprocess.h"
+#include "frontend/reduce/expression_reducer.h"
+#include "frontend/rtti/multi_impl_interface_code_generator.h"
+#include "frontend/rtti/postponed_ref_to_rtti_generator.h"
+#include "frontend/rtti/rtti_generator_helper.h"
+#include "frontend/rtti/rtti_inserter.h"
+#include "frontend/specialize/func_specialized_ref_replacer.h"
+#include "frontend/split/ast_splitter.h"
+#include "frontend/split/marker.h"
+#include "frontend/statements/exceptions_stack_generator.h"
+#include "frontend/tostring/to_string_generator.h"
+#include "frontend/transform/tree_rewriting.h"
+#include "frontend/variadic/variadic_parameters_converter.h"
+#include "parser/ast/nodes.h"
 
 namespace kelv::frontend {
 
-struct TransformationContext {};
-
-void TransformationContextDeleter::operator()(TransformationContext* context) const { delete context; }
+void TransformationContextDeleter::operator()(TransformationContext* context) const {
+  if (!context) return;
+  context->helper.reset();
+  context->utils.reset();
+  delete context;
+}
 
 namespace {
 
+// Passes whose owners have not yet declared them safe to run on every program; they stay out
+// of the pipeline until then.
+struct Readiness {
+  static constexpr bool preprocess = false;
+  static constexpr bool specializedReferences = false;
+  static constexpr bool variadicParameters = false;
+  static constexpr bool inliner = false;
+  static constexpr bool overloadedConstructors = false;
+  static constexpr bool fieldInitialization = false;
+};
+
 class AstTransformerImpl : public IAstTransformer {
  public:
-  explicit AstTransformerImpl(StdlibSymbols& stdlib) : stdlib_(stdlib) {}
+  AstTransformerImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers,
+                     IFileTypes& fileTypes, ITypeUtils& typeUtils, TypeCheckerServices& checkerHelper,
+                     IEnumUtils& enumUtils, DirectedGraph<symbol_table::Symbol*>& symbolGraph, Dce& dce)
+      : stdlib_(&stdlib),
+        wrappers_(&wrappers),
+        modifiers_(&modifiers),
+        fileTypes_(&fileTypes),
+        typeUtils_(&typeUtils),
+        enumUtils_(&enumUtils),
+        symbolGraph_(&symbolGraph),
+        checkerHelper_(&checkerHelper),
+        dce_(&dce),
+        context_(new TransformationContext()) {
+    context_->utils = std::make_unique<TransformUtils>(stdlib, wrappers, modifiers);
+    context_->helper = std::make_unique<TransformationHelper>(stdlib, wrappers, modifiers, typeUtils,
+                                                              *context_->utils, symbolGraph);
+    utils_ = context_->utils.get();
+    helper_ = context_->helper.get();
+  }
 
-  std::unique_ptr<MultiImplInterfaceInfo> transform(Programs&) override {
-    return std::make_unique<MultiImplInterfaceInfo>(stdlib_);
+  // The post-elimination transformer goes first: it refers to the helper of the context.
+  ~AstTransformerImpl() override {
+    postDce_.reset();
+    context_.reset();
   }
-  void postDce(Programs&, DceResult&) override {}
-  TransformationContextPtr takeContext() override {
-    return TransformationContextPtr(new TransformationContext());
-  }
+
+  std::unique_ptr<MultiImplInterfaceInfo> transform(Programs& programs) override;
+  void postDce(Programs& programs, DceResult& state) override;
+  TransformationContextPtr takeContext() override { return std::move(context_); }
 
  private:
-  StdlibSymbols& stdlib_;
+  StdlibSymbols* stdlib_;
+  PrimitiveWrapperMapper* wrappers_;
+  ModifiersResolver* modifiers_;
+  IFileTypes* fileTypes_;
+  ITypeUtils* typeUtils_;
+  IEnumUtils* enumUtils_;
+  DirectedGraph<symbol_table::Symbol*>* symbolGraph_;
+  TypeCheckerServices* checkerHelper_;
+  Dce* dce_;
+  TransformationContextPtr context_;
+  TransformUtils* utils_ = nullptr;
+  TransformationHelper* helper_ = nullptr;
+  std::unique_ptr<PostDceAstTransformer> postDce_;
 };
+
+std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& programs) {
+  StdlibSymbols& stdlib = *stdlib_;
+  PrimitiveWrapperMapper& wrappers = *wrappers_;
+  ModifiersResolver& modifiers = *modifiers_;
+  ITypeUtils& typeUtils = *typeUtils_;
+  TransformationHelper& helper = *helper_;
+  TransformUtils& utils = *utils_;
+
+  // The kept objects are declared in the reverse of the order they are destroyed in, so that
+  // leaving the scope (normally or by an internal error) releases them in that order.
+  parser::Program* mainProgram = fileTypes_->getMainFile();
+  const ProgramCounts programCounts = countProgramsPerFileName(programs);
+  helper.setUp(programs, mainProgram);
+  if (Readiness::preprocess) runPreprocess(programs, stdlib, modifiers, helper);
+  Dce::RunResult runResult = dce_->run(mainProgram, programs);
+  std::unique_ptr<MultiImplInterfaceInfo> result = runResult.takeMultiImplInterfaceInfo();
+  if (!result) result = std::make_unique<MultiImplInterfaceInfo>();
+  auto toStrings = ToStringGenerator::create(stdlib, wrappers, helper, runResult.typeUnifier);
+  auto rtti = createGenericRttiHelper(stdlib, wrappers, *symbolGraph_, modifiers, typeUtils, helper, utils, *toStrings);
+  auto closures = createClosureGenerator(stdlib, modifiers, typeUtils, helper);
+  auto internalFunctions = createInternalFuncGenerator(stdlib, helper);
+  if (Readiness::specializedReferences) {
+    FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts)
+        ->run(programs);
+  }
+  insertImplicitCasts(programs, stdlib, wrappers, helper, utils);
+  runMarker(programs, modifiers, stdlib, utils, helper, *closures);
+  auto splitter = createAstSplitter(helper, modifiers);
+  splitter->split(programs);
+  auto conversions =
+      createConversionGenerator(stdlib, wrappers, typeUtils, *checkerHelper_, helper, *rtti, *enumUtils_);
+  auto coercions = createCoercionInserter(typeUtils, helper, *conversions);
+  coercions->insertGenericCallCoercions(programs);
+  createNullableTransformer(stdlib, helper, modifiers, utils, *splitter)->transform(programs);
+  createTransformationMarker(stdlib, modifiers, *closures)->mark(programs);
+  createMainAstTransformPhase(stdlib, wrappers, modifiers, typeUtils, *checkerHelper_, utils, helper, *rtti, *closures,
+                              *internalFunctions, *conversions)
+      ->run(programs);
+  rtti->flush();
+  if (Readiness::variadicParameters) createVariadicParametersConverter(stdlib, wrappers, helper)->run(programs);
+  createExceptionsStackGenerator(stdlib, helper, utils)->generate(programs);
+  countParameterUsages(programs, modifiers, *conversions);
+  if (Readiness::inliner) inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
+  coercions->insertParameterConversions(programs);
+  conversions->finish();
+  createRttiInserter(stdlib, *rtti)->run(programs);
+  createPostponedRefToRttiGenerator(helper, *rtti)->run(programs);
+  createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)->run(programs);
+  rtti->flush();
+  createExpressionReducer(stdlib, helper)->reduce(programs);
+  return result;
+}
+
+void AstTransformerImpl::postDce(Programs& programs, DceResult& state) {
+  postDce_ = PostDceAstTransformer::create(*stdlib_, *modifiers_, *typeUtils_, *helper_, state);
+  postDce_->run(programs);
+  if (!Readiness::overloadedConstructors) return;
+  ConstructorStatementRecord record =
+      createOverloadConstructorsTransformer(*helper_, state)->transform(programs, fileTypes_->getMainFile());
+  if (Readiness::fieldInitialization) {
+    createFieldsInitializationInserter(*modifiers_, *helper_, *utils_, state, record)->insert(programs);
+  }
+}
 
 }  // namespace
 
-std::unique_ptr<IAstTransformer> IAstTransformer::create(StdlibSymbols& stdlib, PrimitiveWrapperMapper&,
-                                                         ModifiersResolver&, IFileTypes&, ITypeUtils&,
-                                                         TypeCheckerServices&, IEnumUtils&,
-                                                         DirectedGraph<symbol_table::Symbol*>&, Dce&) {
-  return std::make_unique<AstTransformerImpl>(stdlib);
+std::unique_ptr<IAstTransformer> IAstTransformer::create(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                                                         ModifiersResolver& modifiers, IFileTypes& fileTypes,
+                                                         ITypeUtils& typeUtils, TypeCheckerServices& services,
+                                                         IEnumUtils& enumUtils,
+                                                         DirectedGraph<symbol_table::Symbol*>& dependencyGraph, Dce& dce) {
+  return std::make_unique<AstTransformerImpl>(stdlib, wrappers, modifiers, fileTypes, typeUtils, services, enumUtils,
+                                              dependencyGraph, dce);
 }
 
 }  // namespace kelv::frontend
