@@ -4,6 +4,7 @@
 // peak resident set is that size's alone).
 // Usage: compile_bench [rounds] | compile_bench typed [runs]
 #include <sys/resource.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,7 @@ double millisecondsPerCompile(const std::string& source, int rounds) {
   return elapsed.count() / rounds;
 }
 
-// Best of `runs` compiles of the typed program (its modules and its main file), in seconds; the
+// Best of `runs` compiles of the typed program (its modules and its main file), in processor seconds; the
 // error count is printed with it, so that a figure over a rejected program is not taken for real.
 double bestTypedCompileSeconds(const std::string& modules, const std::string& main, int runs, std::size_t& errors,
                                std::size_t& outputBytes) {
@@ -56,10 +57,12 @@ double bestTypedCompileSeconds(const std::string& modules, const std::string& ma
     if (!kelv::parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
     kelv::compiler::CompileResult result;
     std::string text;
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread: the figure a busy machine disturbs least.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     compiler->compile(result, files, text, false);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count());
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    best = std::min(best, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
     errors = result.diagnostics.errors.size();
     outputBytes = text.size();
   }
@@ -67,7 +70,7 @@ double bestTypedCompileSeconds(const std::string& modules, const std::string& ma
 }
 
 int typedBenchmark(int runs) {
-  std::printf("%10s %12s %14s %14s %8s %12s\n", "lines", "best ms", "lines/s", "peak B/line", "errors",
+  std::printf("%10s %12s %14s %14s %8s %12s\n", "lines", "best cpu ms", "lines/s", "peak B/line", "errors",
               "output B");
   for (const int target : {10000, 100000, 300000}) {
     std::fflush(stdout);

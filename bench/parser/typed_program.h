@@ -15,13 +15,14 @@ inline std::string generateTypedProgram(int targetLines, std::string* mainOut = 
     out += '\n';
     ++lines;
   };
-  std::string mainImports = "import System;\n";
+  // One import reaches every module, as a real program's main file imports a few.
+  std::string mainImports = "import System;\nimport Shop;\n";
   std::string mainLines;
   for (int m = 0; lines < targetLines; ++m) {
     const std::string mod = "Shop.Part" + std::to_string(m);
     if (m == 0) line("import System;");
     line("module " + mod + " {");
-    mainImports += "import " + mod + ";\n";
+
     line("    public enum Color" + std::to_string(m) + " : int { Red = 1, Green = 2, Blue = 4 }");
     line("    public interface IShape" + std::to_string(m) + "<T : IComparable<T>> {");
     line("        double area();");
@@ -30,7 +31,7 @@ inline std::string generateTypedProgram(int targetLines, std::string* mainOut = 
     for (int c = 0; c < 8 && lines < targetLines; ++c) {
       const std::string cls = "Store" + std::to_string(m) + "_" + std::to_string(c);
       // The main code uses every class, so that elimination keeps the whole program.
-      mainLines += "Console.log(" + cls + "<System.String, int>.create(\"k\").describe(true));\n";
+      mainLines += "Console.log(Part" + std::to_string(m) + "." + cls + "<System.String, int>.create(\"k\").describe(true));\n";
       line("    public class " + cls + "<K : IComparable<K>, V> : IShape" + std::to_string(m) + "<K> {");
       line("        private K mKey;");
       line("        private V? mValue;");
