@@ -22,7 +22,7 @@ find "$root/tests/files" "$root/examples" -name '*.kelv' -print0 | while IFS= re
   { printf '\x01'; cat "$f"; } > "$corpus/lib-$name"
   { printf '\x00'; cat "$f"; } > "$corpus/nolib-$name"
 done
-cd "$build"
+cd "$build/tests/compiler"
 parallel=()
 if [ "$jobs" -gt 1 ]; then parallel=(-jobs="$jobs" -workers="$jobs"); fi
 ASAN_OPTIONS=detect_leaks=1 ./compile_fuzzer -max_total_time="$seconds" -max_len=8192 -timeout=30 \
