@@ -9,14 +9,9 @@
 
 #include <sys/mman.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KELV_ARENA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELV_ARENA_ASAN 1
-#endif
-#endif
-#ifdef KELV_ARENA_ASAN
+#include "common/sanitizer.h"
+
+#if KELV_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -55,7 +50,7 @@ Arena::~Arena() {
   atoms_.reset();
   while (chunks_ != nullptr) {
     Chunk* next = chunks_->next;
-#ifdef KELV_ARENA_ASAN
+#if KELV_ADDRESS_SANITIZER
     ASAN_UNPOISON_MEMORY_REGION(chunks_, chunks_->size);
 #endif
     std::free(chunks_);
@@ -103,7 +98,7 @@ ArenaScope::ArenaScope(std::shared_ptr<Arena> arena)
 ArenaScope::~ArenaScope() { currentArena = std::move(previous_); }
 
 void poisonArenaMemory([[maybe_unused]] void* address, [[maybe_unused]] std::size_t size) {
-#ifdef KELV_ARENA_ASAN
+#if KELV_ADDRESS_SANITIZER
   ASAN_POISON_MEMORY_REGION(address, size);
 #endif
 }

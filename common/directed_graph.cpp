@@ -21,6 +21,7 @@ std::uint64_t DirectedGraphBase::addNode() {
 }
 
 void DirectedGraphBase::removeNode(std::uint64_t index) {
+  forgetCycleState();
   successors[index].clear();
   for (auto& set : successors) set.erase(index);
   alive[index] = false;
@@ -28,12 +29,14 @@ void DirectedGraphBase::removeNode(std::uint64_t index) {
 }
 
 void DirectedGraphBase::clear() {
+  forgetCycleState();
   successors.clear();
   alive.clear();
   liveCount = 0;
 }
 
 void DirectedGraphBase::moveSuccessors(std::uint64_t from, std::uint64_t to) {
+  forgetCycleState();
   if (successors[to].empty()) {
     std::swap(successors[from], successors[to]);
     return;
@@ -65,6 +68,43 @@ std::vector<std::uint64_t> DirectedGraphBase::liveNodes() const {
 }
 
 bool DirectedGraphBase::hasCycle() const {
+  if (cycleState_ == CycleState::None) {
+    // Acyclic before these edges: a cycle now runs through one of them.
+    for (const auto& [from, to] : newEdges_) {
+      if (reaches(to, from)) {
+        cycleState_ = CycleState::Cyclic;
+        break;
+      }
+    }
+    newEdges_.clear();
+    return cycleState_ == CycleState::Cyclic;
+  }
+  if (cycleState_ == CycleState::Cyclic) return true;  // edges are only ever added meanwhile
+  cycleState_ = hasCycleFromScratch() ? CycleState::Cyclic : CycleState::None;
+  newEdges_.clear();
+  return cycleState_ == CycleState::Cyclic;
+}
+
+bool DirectedGraphBase::reaches(std::uint64_t from, std::uint64_t to) const {
+  if (from == to) return true;
+  std::vector<bool> seen(successors.size(), false);
+  std::vector<std::uint64_t> work{from};
+  seen[from] = true;
+  while (!work.empty()) {
+    const std::uint64_t v = work.back();
+    work.pop_back();
+    for (std::uint64_t s : successors[v]) {
+      if (s == to) return true;
+      if (!seen[s]) {
+        seen[s] = true;
+        work.push_back(s);
+      }
+    }
+  }
+  return false;
+}
+
+bool DirectedGraphBase::hasCycleFromScratch() const {
   const auto live = liveNodes();
   if (live.empty()) return false;
   NodeSet unvisited(live.begin(), live.end());

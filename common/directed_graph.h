@@ -3,6 +3,7 @@
 #include <deque>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kelv::frontend {
@@ -19,8 +20,14 @@ class DirectedGraphBase {
   virtual void clear();
 
   std::uint64_t addNode();
-  void addEdge(std::uint64_t from, std::uint64_t to) { successors[from].insert(to); }
-  NodeSet& node(std::uint64_t index) { return successors[index]; }
+  void addEdge(std::uint64_t from, std::uint64_t to) {
+    if (successors[from].insert(to).second && cycleState_ == CycleState::None) newEdges_.emplace_back(from, to);
+  }
+  // Changing a successor set directly forgets what hasCycle knew.
+  NodeSet& node(std::uint64_t index) {
+    forgetCycleState();
+    return successors[index];
+  }
   const NodeSet& node(std::uint64_t index) const { return successors[index]; }
   void moveSuccessors(std::uint64_t from, std::uint64_t to);
   std::uint64_t firstNode() const;
@@ -29,6 +36,9 @@ class DirectedGraphBase {
   bool isAlive(std::uint64_t index) const { return index < alive.size() && alive[index]; }
   std::uint64_t slotCount() const { return successors.size(); }
 
+  // Passes ask after every few edges they add: when the graph was known to be acyclic and only
+  // edges were added since, only those edges are tried (one closes a cycle when its head reaches
+  // its tail), so that the question costs what the new edges reach, not the whole graph.
   bool hasCycle() const;
   // Only the components that form cycles, in reverse topological order.
   std::vector<NodeSet> findStronglyConnectedComponents() const;
@@ -38,6 +48,18 @@ class DirectedGraphBase {
   std::uint64_t liveCount = 0;
   std::vector<bool> alive;
   std::vector<NodeSet> successors;
+
+ private:
+  enum class CycleState : unsigned char { Unknown, None, Cyclic };
+  bool hasCycleFromScratch() const;
+  bool reaches(std::uint64_t from, std::uint64_t to) const;
+  void forgetCycleState() {
+    cycleState_ = CycleState::Unknown;
+    newEdges_.clear();
+  }
+  mutable CycleState cycleState_ = CycleState::Unknown;
+  // Edges added while the graph was known to be acyclic, not yet tried.
+  mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> newEdges_;
 };
 
 template <typename T>

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "common/arena.h"
+#include "common/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KELV_ADDRESS_SANITIZER
 #include <pthread.h>
 #else
 #include <sys/mman.h>
@@ -15,7 +16,7 @@
 
 namespace kelv::common {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KELV_ADDRESS_SANITIZER
 
 // The address sanitizer does not follow a switched stack, so its builds run the body on a thread.
 namespace {

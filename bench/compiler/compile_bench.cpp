@@ -1,11 +1,22 @@
-// Prints the time of whole compiles of a small program and of a larger generated one.
-// Usage: compile_bench [rounds]
+// Prints the time of whole compiles of a small program and of a larger generated one, or, with
+// "typed", lines per second and peak memory per line of compiling the generated fully typed
+// program through code generation, at three sizes (each in a process of its own, so that the
+// peak resident set is that size's alone).
+// Usage: compile_bench [rounds] | compile_bench typed [runs]
+#include <sys/resource.h>
+#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/parser/typed_program.h"
 #include "compiler/compiler.h"
 #include "parser/serial/stdlib_loader.h"
 
@@ -34,9 +45,60 @@ double millisecondsPerCompile(const std::string& source, int rounds) {
   return elapsed.count() / rounds;
 }
 
+// Best of `runs` compiles of the typed program (its modules and its main file), in processor seconds; the
+// error count is printed with it, so that a figure over a rejected program is not taken for real.
+double bestTypedCompileSeconds(const std::string& modules, const std::string& main, int runs, std::size_t& errors,
+                               std::size_t& outputBytes) {
+  const std::vector<kelv::compiler::SourceFile> files = {{"/bench/shop.kelv", modules, false},
+                                                         {"/bench/main.kelv", main, false}};
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    auto compiler = kelv::compiler::ICompiler::create();
+    if (!kelv::parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
+    kelv::compiler::CompileResult result;
+    std::string text;
+    // Processor time of this thread: the figure a busy machine disturbs least.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    compiler->compile(result, files, text, false);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    best = std::min(best, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
+    errors = result.diagnostics.errors.size();
+    outputBytes = text.size();
+  }
+  return best;
+}
+
+int typedBenchmark(int runs) {
+  std::printf("%10s %12s %14s %14s %8s %12s\n", "lines", "best cpu ms", "lines/s", "peak B/line", "errors",
+              "output B");
+  for (const int target : {10000, 100000, 300000}) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::string main;
+      const std::string modules = kelv::bench::generateTypedProgram(target, &main);
+      const long lines = std::count(modules.begin(), modules.end(), '\n') + std::count(main.begin(), main.end(), '\n');
+      std::size_t errors = 0;
+      std::size_t outputBytes = 0;
+      const double seconds = bestTypedCompileSeconds(modules, main, runs, errors, outputBytes);
+      struct rusage usage {};
+      getrusage(RUSAGE_SELF, &usage);
+      std::printf("%10ld %12.1f %14.0f %14.0f %8zu %12zu\n", lines, seconds * 1e3, lines / seconds,
+                  usage.ru_maxrss * 1024.0 / lines, errors, outputBytes);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && std::strcmp(argv[1], "typed") == 0) return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
   std::printf("empty program:          %8.3f ms per compile\n", millisecondsPerCompile("", rounds));
   std::printf("10 small functions:     %8.3f ms per compile\n", millisecondsPerCompile(generatedProgram(10), rounds));

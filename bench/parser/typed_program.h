@@ -1,11 +1,13 @@
 #pragma once
-// A fully typed program of about `targetLines` lines: modules with interfaces, enumerations,
+// A fully typed program of about `targetLines` lines (the main code after them adds one line per
+// class): modules with interfaces, enumerations,
 // generic classes with constraints, overloads, nullable fields, properties and loops.
 #include <string>
 
 namespace kelv::bench {
 
-inline std::string generateTypedProgram(int targetLines) {
+// The main code goes to `mainOut` when given (a file of modules holds no statements).
+inline std::string generateTypedProgram(int targetLines, std::string* mainOut = nullptr) {
   std::string out;
   int lines = 0;
   auto line = [&](const std::string& text) {
@@ -13,16 +15,23 @@ inline std::string generateTypedProgram(int targetLines) {
     out += '\n';
     ++lines;
   };
+  // One import reaches every module, as a real program's main file imports a few.
+  std::string mainImports = "import System;\nimport Shop;\n";
+  std::string mainLines;
   for (int m = 0; lines < targetLines; ++m) {
     const std::string mod = "Shop.Part" + std::to_string(m);
+    if (m == 0) line("import System;");
     line("module " + mod + " {");
+
     line("    public enum Color" + std::to_string(m) + " : int { Red = 1, Green = 2, Blue = 4 }");
     line("    public interface IShape" + std::to_string(m) + "<T : IComparable<T>> {");
     line("        double area();");
     line("        T key();");
     line("    }");
     for (int c = 0; c < 8 && lines < targetLines; ++c) {
-      const std::string cls = "Store" + std::to_string(c);
+      const std::string cls = "Store" + std::to_string(m) + "_" + std::to_string(c);
+      // The main code uses every class, so that elimination keeps the whole program.
+      mainLines += "Console.log(Part" + std::to_string(m) + "." + cls + "<System.String, int>.create(\"k\").describe(true));\n";
       line("    public class " + cls + "<K : IComparable<K>, V> : IShape" + std::to_string(m) + "<K> {");
       line("        private K mKey;");
       line("        private V? mValue;");
@@ -37,7 +46,7 @@ inline std::string generateTypedProgram(int targetLines) {
       line("        public double area() {");
       line("            double total = 0.0;");
       line("            for (int i = 0; i < mCounts.length; i++) {");
-      line("                total += mCounts[i] * 1.5;");
+      line("                total += (mCounts[i] ?? 0) * 1.5;");
       line("            }");
       line("            return total;");
       line("        }");
@@ -57,7 +66,7 @@ inline std::string generateTypedProgram(int targetLines) {
       line("            int index = 0;");
       line("            while (index < mCounts.length && verbose) {");
       line("                if (mCounts[index] > 10) {");
-      line("                    text = text + \", big \" + index;");
+      line("                    text = text + \", big \" + index.toString();");
       line("                } else {");
       line("                    text = text + \", small\";");
       line("                }");
@@ -70,11 +79,11 @@ inline std::string generateTypedProgram(int targetLines) {
       line("            return text;");
       line("        }");
       line("        public V? find(K wanted, V? fallback) {");
-      line("            if (mKey.compareTo(wanted) == 0) return mValue;");
+      line("            if (mKey.compare(wanted) == Comparison.EQUAL) return mValue;");
       line("            return fallback;");
       line("        }");
       line("        public static " + cls + "<K, V> create(K key) {");
-      line("            var store = new " + cls + "<K, V>(key, null);");
+      line("            " + cls + "<K, V> store = new " + cls + "<K, V>(key, null);");
       line("            store.add(1, \"first\");");
       line("            return store;");
       line("        }");
@@ -85,6 +94,7 @@ inline std::string generateTypedProgram(int targetLines) {
     }
     line("}");
   }
+  if (mainOut) *mainOut = mainImports + mainLines;
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "frontend/sema/conditional_inline.h"
 #include "frontend/sema/constructor_rules.h"
 #include "frontend/sema/inheritance_validator.h"
+#include "frontend/sema/member_override_validator.h"
 #include "frontend/sema/name_checks.h"
 #include "frontend/sema/program_order.h"
 #include "frontend/sema/sema_diagnostics.h"
@@ -61,7 +62,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         staticConstructors_(staticConstructors),
         diagnostics_(diagnostics),
         staticDependencies_(modifiers, dependencyGraph, *this),
-        inheritance_(createInheritanceValidator(diagnostics, modifiers, typeUtils)) {}
+        inheritance_(createInheritanceValidator(diagnostics, modifiers, typeUtils)),
+        overrides_(createMemberOverrideValidator(modifiers, typeUtils, diagnostics)) {}
 
   bool run(Programs& programs) override {
     for (auto& program : programs) {
@@ -263,6 +265,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       }
       inheritance_->validate(node);
     }
+    overrides_->validateClass(node);
     common::ScopeGuard pop = pushName(node.name.get());
     visitChildren(node);
     return true;
@@ -271,6 +274,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   bool visitWithResult(parser::InterfaceDeclaration& node) override {
     checkNameClash(diagnostics_, node, node.name.get());
     if (checkRedeclaration(diagnostics_, node, node.name.get())) inheritance_->validate(node);
+    overrides_->validateMembers(node);
     common::ScopeGuard pop = pushName(node.name.get());
     visitChildren(node);
     return true;
@@ -472,6 +476,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   common::ErrorReporter& diagnostics_;
   StaticDependencyValidator staticDependencies_;
   std::unique_ptr<IStructInheritanceValidator> inheritance_;
+  std::unique_ptr<MemberOverrideValidator> overrides_;
 
   parser::ExternalDeclarator* currentExternal_ = nullptr;
   parser::VariableDeclarator* currentStaticField_ = nullptr;

@@ -31,6 +31,30 @@ TEST(DirectedGraph, SelfEdgeIsACycle) {
   EXPECT_THROW(graph.topologicalSort(), std::runtime_error);
 }
 
+// Asked after every edge, as the passes do: the answer must be the whole graph's, also when the
+// edge that closes a cycle is far from the first edges, and after nodes are removed.
+TEST(DirectedGraph, CycleQuestionAfterEveryEdgeMatchesTheWholeGraph) {
+  DirectedGraphBase graph;
+  for (int i = 0; i < 6; ++i) graph.addNode();
+  EXPECT_FALSE(graph.hasCycle());
+  for (const auto& [from, to] : {std::pair<std::uint64_t, std::uint64_t>{0, 1}, {1, 2}, {2, 3}, {4, 5}, {0, 3}}) {
+    graph.addEdge(from, to);
+    EXPECT_FALSE(graph.hasCycle());
+  }
+  graph.addEdge(3, 1);  // 1 -> 2 -> 3 -> 1
+  graph.addEdge(5, 4);  // added before the question: both new edges are tried
+  EXPECT_TRUE(graph.hasCycle());
+  graph.addEdge(0, 5);
+  EXPECT_TRUE(graph.hasCycle());
+  graph.removeNode(3);
+  EXPECT_TRUE(graph.hasCycle());  // 4 -> 5 -> 4 is still there
+  graph.removeNode(4);
+  EXPECT_FALSE(graph.hasCycle());
+  graph.node(5).insert(0);  // a direct change of a successor set is seen too
+  graph.addEdge(1, 5);
+  EXPECT_TRUE(graph.hasCycle());
+}
+
 TEST(DirectedGraph, ComponentsFormOnlyFromCycles) {
   auto graph = graphWith(5, {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 3}});
   EXPECT_TRUE(graph.hasCycle());

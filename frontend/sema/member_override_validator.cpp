@@ -1,0 +1,320 @@
+#include "frontend/sema/member_override_validator.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "common/hashing.h"
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/sema/override_rules.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/type_utils.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/type_printer.h"
+
+namespace kelv::frontend {
+
+namespace ga = global_annotation;
+using symbol_table::Symbol;
+
+namespace {
+
+// Name and parameter types (with the variadic position) identify a member; the return type
+// travels with the key.
+struct MemberSignature {
+  std::string name;
+  KelvType parameters;
+  KelvType returnType;
+};
+
+struct SignatureKey {
+  std::string name;
+  KelvType parameters;
+  bool operator==(const SignatureKey& other) const { return name == other.name && parameters == other.parameters; }
+};
+
+struct SignatureKeyHash {
+  std::size_t operator()(const SignatureKey& key) const {
+    std::uint64_t seed = 31;
+    std::uint64_t fnv = 0xcbf29ce484222325ULL;
+    for (unsigned char c : key.name) fnv = (fnv ^ c) * 0x100000001b3ULL;
+    common::hashCombine(seed, fnv);
+    common::hashCombine(seed, std::hash<KelvType>()(key.parameters));
+    return static_cast<std::size_t>(seed);
+  }
+};
+
+struct InheritedDeclaration {
+  Symbol* symbol;
+  KelvType ownerType;  // the class or interface through which the declaration is known
+};
+
+using DeclarationList = std::vector<InheritedDeclaration>;
+
+// Signatures in the order they were first met, so that reports come in a fixed order.
+class MemberTable {
+ public:
+  struct Entry {
+    MemberSignature signature;
+    DeclarationList declarations;
+  };
+
+  Entry* find(const MemberSignature& signature) {
+    auto it = index_.find({signature.name, signature.parameters});
+    return it == index_.end() ? nullptr : &entries_[it->second];
+  }
+  Entry& add(const MemberSignature& signature) {
+    index_.emplace(SignatureKey{signature.name, signature.parameters}, entries_.size());
+    entries_.push_back({signature, {}});
+    return entries_.back();
+  }
+  std::vector<Entry>& entries() { return entries_; }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+  std::unordered_map<SignatureKey, std::size_t, SignatureKeyHash> index_;
+};
+
+bool isClassMember(const Symbol& symbol) { return !isInterfaceMethodSymbol(symbol); }
+
+Symbol* ownerOf(const parser::Node& declaration) {
+  const auto* owner = ga::findOwnerClass(declaration);
+  return owner ? owner->get() : nullptr;
+}
+
+class MemberOverrideValidatorImpl : public MemberOverrideValidator {
+ public:
+  MemberOverrideValidatorImpl(ModifiersResolver& modifiers, ITypeUtils& typeUtils, common::ErrorReporter& diagnostics)
+      : modifiers_(modifiers),
+        typeUtils_(typeUtils),
+        diagnostics_(diagnostics),
+        userRules_(modifiers, diagnostics),
+        libraryRules_(modifiers, libraryFindings_) {}
+
+  void validateClass(parser::ClassDeclaration& declaration) override {
+    if (MemberTable* table = walk(declaration, declaration)) {
+      checkAbstractMembers(declaration, *table, inLibrary(declaration) ? libraryFindings_ : diagnostics_);
+    }
+  }
+  void validateMembers(parser::InterfaceDeclaration& declaration) override { walk(declaration, declaration); }
+
+ private:
+  // The declaration's complete table, or null when it was walked before.
+  // The library is checked clean by its own tests: what its declarations would report only
+  // follows from a user declaration that displaced one of its classes (reported there), and
+  // has no place in the user's source to point at. Its links are still recorded.
+  static bool inLibrary(const parser::Node& declaration) {
+    const common::SourceLocation at = parser::nodeLocation(declaration);
+    return at.library || !at.file;
+  }
+
+  MemberTable* walk(const parser::Node& key, parser::Structure& declaration) {
+    if (tables_.count(&key) != 0) return nullptr;
+    tables_.emplace(&key, MemberTable());  // an inheritance cycle meets an empty table
+    auto symbol = getDeclarationSymbol(declaration);
+    if (!symbol) return nullptr;
+    const KelvType ownType = TypeCreator::typeOfSymbolPtr(symbol);
+    auto& structure = static_cast<symbol_table::Struct&>(*symbol);
+
+    parser::Node* baseClassNode = nullptr;
+    if (structure.hasBaseClass && !structure.bases.empty()) {
+      baseClassNode = static_cast<parser::Node*>(structure.bases.front()->node);
+    }
+    bool basesIncomplete = false;
+    KelvType baseClassType;
+    std::vector<std::pair<KelvType, parser::Node*>> interfaces;
+    if (auto* baseTypes = getBaseTypeListAddr(*symbol)) {
+      for (auto& typeNode : *baseTypes) {
+        if (!typeNode) continue;
+        auto baseSymbol = ga::getSymbol(*typeNode);
+        if (!baseSymbol) {
+          basesIncomplete = true;
+        } else if (baseSymbol->kind == symbol_table::ClassKind) {
+          baseClassType = ga::getTypeOrError(*typeNode);
+        } else if (baseSymbol->kind == symbol_table::InterfaceKind) {
+          const KelvType& type = ga::getTypeOrError(*typeNode);
+          if (type.isNone() || type.isError()) {
+            basesIncomplete = true;
+          } else {
+            interfaces.emplace_back(type, static_cast<parser::Node*>(baseSymbol->node));
+          }
+        }
+      }
+    }
+    if (baseClassNode && baseClassNode->kind == parser::NodeKind::ClassDeclaration) {
+      validateClass(static_cast<parser::ClassDeclaration&>(*baseClassNode));
+    }
+    for (auto& [type, node] : interfaces) {
+      if (node && node->kind == parser::NodeKind::InterfaceDeclaration) {
+        validateMembers(static_cast<parser::InterfaceDeclaration&>(*node));
+      }
+    }
+
+    MemberTable local;
+    if (baseClassNode && tables_.count(baseClassNode) != 0) {
+      const MemberTable& baseTable = tables_.at(baseClassNode);
+      if (baseClassType.getTag() == KelvType::Struct && baseClassType.hasTypeArguments()) {
+        inheritMembers(local, baseTable, baseClassType);
+      } else {
+        local = baseTable;
+      }
+    }
+    for (auto& [type, node] : interfaces) {
+      if (node && tables_.count(node) != 0) inheritMembers(local, tables_.at(node), type);
+    }
+
+    for (const auto& member : structure.getAllMembers(1)) {
+      auto* node = member ? static_cast<parser::Node*>(member->node) : nullptr;
+      if (!node || node->kind != parser::NodeKind::FunctionDeclaration) continue;
+      processMember(inLibrary(key) ? libraryRules_ : userRules_, local, *member, *node, ownType, basesIncomplete);
+    }
+    MemberTable& stored = tables_.at(&key);
+    stored = std::move(local);
+    return &stored;
+  }
+
+  MemberSignature signatureOf(const Symbol& member) const {
+    auto* node = static_cast<parser::Node*>(member.node);
+    MemberSignature signature;
+    if (node && node->kind == parser::NodeKind::FunctionDeclaration) {
+      auto& function = static_cast<parser::FunctionDeclaration&>(*node);
+      if (function.name) signature.name = function.name->name.str();
+    }
+    const KelvType& type = ga::getTypeOrError(*node);
+    if (type.isError() || type.getTag() != KelvType::Callable) {
+      signature.parameters = type.isError() ? type : KelvType::errorType();
+      return signature;
+    }
+    signature.parameters = TypeCreator::buildCallable(KelvType::fromPrimitive(VoidKind), type.getParameterTypes(KelvType::kNoVariadic),
+                                                      type.getParameterNames(), type.getVariadicParameterIndex());
+    signature.returnType = type.getReturnType();
+    return signature;
+  }
+
+  void inheritMembers(MemberTable& destination, const MemberTable& source, const KelvType& base) {
+    auto map = typeUtils_.getSubstitutionMap(base);
+    for (const auto& entry : source.entries()) {
+      MemberSignature signature = entry.signature;
+      if (map) {
+        signature.parameters = typeUtils_.substituteGenericArguments(signature.parameters, map);
+        signature.returnType = typeUtils_.substituteGenericArguments(signature.returnType, map);
+      }
+      MemberTable::Entry* target = destination.find(signature);
+      if (!target) target = &destination.add(signature);
+      mergeDeclarations(target->declarations, entry.declarations, base);
+    }
+  }
+
+  static void mergeDeclarations(DeclarationList& destination, const DeclarationList& source, const KelvType& base) {
+    for (const InheritedDeclaration& declaration : source) {
+      bool present = false;
+      for (InheritedDeclaration& existing : destination) {
+        if (existing.symbol != declaration.symbol) continue;
+        if (existing.ownerType.isGenericWithoutArguments()) existing.ownerType = base;
+        present = true;
+        break;
+      }
+      if (present) continue;
+      InheritedDeclaration added = declaration;
+      if (added.ownerType.isGenericWithoutArguments()) added.ownerType = base;
+      if (isClassMember(*added.symbol)) {
+        if (!destination.empty() && isClassMember(*destination.front().symbol)) continue;
+        destination.insert(destination.begin(), added);
+      } else {
+        destination.push_back(added);
+      }
+    }
+  }
+
+  void processMember(OverrideRules& rules, MemberTable& table, Symbol& member, parser::Node& node, const KelvType& ownType,
+                     bool basesIncomplete) {
+    const Modifiers modifiers = modifiers_.getModifiers(node);
+    const MemberSignature signature = signatureOf(member);
+    if (signature.parameters.isError()) return;
+    MemberTable::Entry* entry = table.find(signature);
+    if (!entry) {
+      table.add(signature).declarations.push_back({&member, ownType});
+      if (!basesIncomplete) rules.checkNewMember(node);
+      return;
+    }
+    DeclarationList& list = entry->declarations;
+    if (list.size() == 1) {
+      auto* inheritedNode = static_cast<parser::Node*>(list.front().symbol->node);
+      if (inheritedNode && ownerOf(*inheritedNode) == ownerOf(node)) return;  // a second member of this declaration
+    }
+    if (!list.empty()) {
+      const KelvType& owner = list.front().ownerType;
+      if (owner.hasTypeArguments() && !typeUtils_.containsGenericParameter(owner)) ga::setFunctionType(node, owner);
+    }
+    for (const InheritedDeclaration& inherited : list) {
+      std::shared_ptr<Symbol> parent = inherited.symbol->lockSelf();
+      if (!rules.checkInheritedMember(node, *parent, entry->signature.returnType)) continue;
+      if (modifiers.has(OverwriteModifier)) continue;
+      ga::addParentMethod(node, parent);
+      if (annotation::getTypeCheckerMark(node)) {
+        if (auto* parentNode = static_cast<parser::Node*>(parent->node)) ga::setFunctionFlag(*parentNode);
+      }
+    }
+    list.assign(1, InheritedDeclaration{&member, ownType});
+  }
+
+  void checkAbstractMembers(parser::ClassDeclaration& declaration, const MemberTable& table,
+                            common::ErrorReporter& diagnostics) {
+    Symbol* self = declaration.symbol.get();
+    const bool abstractClass = modifiers_.getModifiers(declaration).has(AbstractModifier);
+    std::vector<common::SourceLocation> abstractLocations;
+    std::vector<parser::Node*> unimplemented;
+    for (const auto& entry : table.entries()) {
+      const DeclarationList& list = entry.declarations;
+      if (list.empty()) continue;
+      bool allAbstract = true;
+      for (const auto& inherited : list) {
+        auto* node = static_cast<parser::Node*>(inherited.symbol->node);
+        if (!node || !modifiers_.getModifiers(*node).has(AbstractModifier)) allAbstract = false;
+      }
+      if (!allAbstract) continue;
+      if (abstractClass && isClassMember(*list.front().symbol)) continue;
+      auto* first = static_cast<parser::Node*>(list.front().symbol->node);
+      if (list.size() == 1 && ownerOf(*first) == self) {
+        abstractLocations.push_back(parser::locationOfModifier(first, AbstractModifier));
+        continue;
+      }
+      for (const auto& inherited : list) unimplemented.push_back(static_cast<parser::Node*>(inherited.symbol->node));
+    }
+    const common::SourceLocation classAt = parser::nodeLocation(declaration);
+    if (!abstractLocations.empty()) {
+      std::vector<common::SourceLocation> locations{classAt};
+      locations.insert(locations.end(), abstractLocations.begin(), abstractLocations.end());
+      diagnostics.reportError(182, locations);
+    }
+    for (parser::Node* member : unimplemented) {
+      const bool property = modifiers_.getModifiers(*member).has(PropertyModifier);
+      diagnostics.reportError(174, {classAt, parser::nodeLocation(*member)},
+                               {{"className", self ? self->name : std::string()},
+                                {"method_or_property", property ? "property" : "method"},
+                                {"methodSignature", functionSignatureText(static_cast<parser::FunctionDeclaration&>(*member))}});
+    }
+  }
+
+  ModifiersResolver& modifiers_;
+  ITypeUtils& typeUtils_;
+  common::ErrorReporter& diagnostics_;
+  common::ErrorReporter libraryFindings_;
+  OverrideRules userRules_;
+  OverrideRules libraryRules_;
+  std::unordered_map<const parser::Node*, MemberTable> tables_;
+};
+
+}  // namespace
+
+std::unique_ptr<MemberOverrideValidator> createMemberOverrideValidator(ModifiersResolver& modifiers,
+                                                                       ITypeUtils& typeUtils,
+                                                                       common::ErrorReporter& diagnostics) {
+  return std::make_unique<MemberOverrideValidatorImpl>(modifiers, typeUtils, diagnostics);
+}
+
+}  // namespace kelv::frontend
