@@ -68,11 +68,16 @@ class TreeRewritingTest : public ::testing::Test {
   }
 
   std::shared_ptr<symbol_table::Symbol> newVariable(const std::weak_ptr<symbol_table::Scope>& scope) {
-    return nodes->createVariableStatement(nullptr, KelvType::boolType(), scope).symbol;
+    // The declaration stays alive with the test: the symbol points at it.
+    CreatedVariable variable = nodes->createVariableStatement(nullptr, KelvType::boolType(), scope);
+    declarations.push_back(std::move(variable.statement));
+    return variable.symbol;
   }
 
   std::unique_ptr<LoweringRun> run;
   TypedNodeCreator* nodes = nullptr;
+  // Destroyed before the run whose arena holds them.
+  std::vector<std::unique_ptr<parser::VariableStatement>> declarations;
 };
 
 TEST_F(TreeRewritingTest, ReplacedSymbolsThisAndOwnReturnsUseSelf) {
