@@ -93,8 +93,11 @@ void ConversionGeneratorImpl::convert(ExpressionPtr& slot, const KelvType& targe
     externalToCallback_->generate(slot, target);
     return;
   }
-  if (source.getTag() == KelvType::Callable && target.isExternal() && !source.isFullyExternalCallable()) {
-    callbackToExternal_->generate(slot, source);
+  // An element read from an array of callbacks is typed existent (T+): it is wrapped as well,
+  // and the wrapper factory passes an empty value through.
+  const KelvType& callback = source.stripOptional();
+  if (callback.getTag() == KelvType::Callable && target.isExternal() && !callback.isFullyExternalCallable()) {
+    callbackToExternal_->generate(slot, callback);
     return;
   }
   if (source.isPrimitive() && target.getTag() == KelvType::Enum) {

@@ -24,7 +24,8 @@ bool needsCast(const parser::Expression& x, const KelvType& source, const KelvTy
       (target == KelvType::stringType() || target.getTag() == KelvType::Optional)) {
     return true;
   }
-  if (source.getTag() == KelvType::Callable) return true;
+  // A callback read from an array is typed existent (T+): it changes representation alike.
+  if (source.stripOptional().getTag() == KelvType::Callable) return true;
   if (target.isStruct() && x.nodeKind() == parser::NodeKind::ObjectExpression) return true;
   if (source.isStruct() && target.isStruct()) return !(target == source || target.isBaseStructOf(source));
   return source.isStruct() != target.isStruct();

@@ -13,7 +13,7 @@ using namespace wrapper_nodes;
 // A typed callback handed to JavaScript becomes <factory>(callback), where the factory (one per
 // callback type) returns the plain function that converts the arguments, calls the callback
 // and converts its result:
-//   function (f) { return function (t0, ..., tn) { t0 = <conversion of t0>; ...;
+//   function (f) { if (f == null) return f; return function (t0, ..., tn) { t0 = <conversion of t0>; ...;
 //                                                  var r = f.call(this, t0, ..., tn); r = <r as external>;
 //                                                  return r; }; }
 // The callback expression is evaluated once, when the wrapper is made, as the value it wraps.
@@ -112,6 +112,12 @@ class CallbackToExternalGeneratorImpl final : public ICallbackToExternalGenerato
            nodes_.createReturnStatement(identifierOf(nodes_, r.symbol, scope, KelvType::externalType()), scope,
                                         KelvType::externalType()));
 
+    // if (f == null) return f;  what an empty slot of a callback array holds stays empty
+    append(nodes_, *factory->body,
+           nodes_.createIfStatement(
+               context_.createEqualityTest(false, identifierOf(nodes_, callback, factoryScope, callbackType)),
+               nodes_.createReturnStatement(identifierOf(nodes_, callback, factoryScope, KelvType::externalType()),
+                                            factoryScope, KelvType::externalType())));
     append(nodes_, *factory->body,
            nodes_.createReturnStatement(std::move(wrapper), factoryScope, KelvType::externalType()));
     return factory->symbol;

@@ -94,7 +94,7 @@ TEST(CallbackToExternal, TheCallbackIsEvaluatedOnceWhenWrapped) {
   // The factory receives the callback; the wrapper it returns converts the argument and calls it.
   const std::string f = js(helpers[0]->params[0].get());
   const std::string body = js(helpers[0]->body.get());
-  EXPECT_EQ(body.rfind("{ return function (", 0), 0u) << body;
+  EXPECT_EQ(body.rfind("{ if (" + f + " == null) { return " + f + "; } return function (", 0), 0u) << body;
   EXPECT_NE(body.find(f + ".call(this, "), std::string::npos) << body;
   EXPECT_NE(body.find("| 0) === "), std::string::npos) << "the int argument is tested: " << body;
 }
