@@ -58,11 +58,7 @@ class CompilerImpl : public ICompiler {
   void setFileTypesOption() override { fileTypesOption_ = true; }
 
   void setState(frontend::DceResult& state) override {
-    dceState_.analysis = state.analysis;
-    dceState_.flags = state.flags;
-    dceState_.equivalences = state.equivalences;
-    dceState_.usedSymbols = std::move(state.usedSymbols);
-    state.usedSymbols.clear();
+    dceState_ = state;
   }
 
   bool frontEnd(const std::vector<SourceFile>& files) override {
@@ -169,7 +165,7 @@ class CompilerImpl : public ICompiler {
     }
     for (const auto& name : parser::reservedIdentifiers()) externalNames_.insert(name);
     std::ostringstream out;
-    if (skipJavaScriptTransform_) multiImplInfo_ = std::make_unique<frontend::MultiImplInterfaceInfo>(*stdlibSymbols_);
+    if (skipJavaScriptTransform_) multiImplInfo_ = std::make_unique<frontend::MultiImplInterfaceInfo>();
     auto builder = backend::js::ICodeGen::IBuilder::create();
     builder->setOutputStream(out)
         .setUsedNames(externalNames_)
@@ -198,8 +194,7 @@ class CompilerImpl : public ICompiler {
   frontend::StdlibSymbols* getStdlibSymbols() override { return stdlibSymbols_.get(); }
   frontend::DceResult takeState() override {
     frontend::DceResult taken = std::move(dceState_);
-    dceState_.usedSymbols.clear();
-    dceState_.equivalences.clear();
+    dceState_ = frontend::DceResult();
     return taken;
   }
   frontend::DceResult& state() override { return dceState_; }
