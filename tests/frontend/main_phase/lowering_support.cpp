@@ -10,6 +10,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/visitor.h"
 #include "parser/serial/stdlib_loader.h"
+#include "symbol_table/symbol.h"
 #include "tests/frontend/main_phase/tree_text.h"
 
 namespace kelv::frontend::testing {
@@ -91,19 +92,35 @@ namespace {
 
 class FunctionFinder : public VisitorVisitChildrenByDefault {
  public:
-  explicit FunctionFinder(const std::string& name) : name_(name) {}
+  explicit FunctionFinder(const std::string& name, const std::string& owner = "") : name_(name), owner_(owner) {}
   using VisitorVisitChildrenByDefault::visit;
   void visit(FunctionDeclaration& node) override {
-    if (node.name && node.name->name.str() == name_ && !found) found = &node;
+    if (node.name && node.name->name.str() == name_ && !found && ownedRight(node)) found = &node;
     visitChildren(node);
   }
   FunctionDeclaration* found = nullptr;
 
  private:
+  bool ownedRight(const FunctionDeclaration& node) const {
+    if (owner_.empty()) return true;
+    const auto* owner = global_annotation::findOwnerClass(node);
+    return owner && *owner && (*owner)->name == owner_;
+  }
   std::string name_;
+  std::string owner_;
 };
 
 }  // namespace
+
+std::string Lowering::methodText(const std::string& className, const std::string& name) const {
+  FunctionFinder finder(name, className);
+  for (auto& program : compiler->getPrograms()) {
+    if (!finder.found) program->accept(finder);
+  }
+  if (!finder.found || !finder.found->body) return "<no method " + name + ">";
+  TreeText text;
+  return text.statements(finder.found->body->body);
+}
 
 std::string Lowering::functionText(const std::string& name) const {
   FunctionFinder finder(name);

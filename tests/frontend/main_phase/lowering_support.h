@@ -94,6 +94,8 @@ struct Lowering {
   std::string text() const;
   // The statements of the named function or method of the user's program, as text.
   std::string functionText(const std::string& name) const;
+  // The same for the first method of that name of the class with that full name, in any program.
+  std::string methodText(const std::string& className, const std::string& name) const;
 
   std::unique_ptr<compiler::ICompiler> compiler;
   std::unique_ptr<PrimitiveWrapperMapper> wrappers;

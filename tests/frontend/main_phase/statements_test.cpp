@@ -50,5 +50,17 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, StatementsText, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A NATIVE library method forwards to the JavaScript method on the wrapped value; one with a
+// variadic parameter keeps its body.
+TEST(NativeMethods, ForwardToTheWrappedValue) {
+  if (!parser::serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "this build has no embedded library";
+  Lowering lowering;
+  ASSERT_TRUE(lowering.run("import System;\n", true));
+  EXPECT_EQ(lowering.methodText("System.String", "lastIndexOf"),
+            "return unsafe_cast(this.mValue).lastIndexOf(unsafe_cast(searchFor));");
+  EXPECT_EQ(lowering.methodText("System.String", "concat"),
+            "var text = unsafe_cast(mValue); return unsafe_cast(text.concat.apply(text, toConcat));");
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing
