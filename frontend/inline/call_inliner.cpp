@@ -406,18 +406,22 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
     value = std::move(construction.arguments.back());
   } else if (stdlib_.isDictionaryType(global_annotation::getTypeOrNone(*object).stripOptional())) {
     if (!stdlib_.isDictionaryClass(owner) || !hasInstanceFields(*owner)) return false;
+    // The value getter itself needs no free version: inlined, it reads the backing object.
+    if (method.name && method.name->name.str() == "valueOf") return false;
     free = freeVersionOf(method, getFirstInstanceField(*owner));
     if (!free) return false;
     value = std::move(member->object);
     helper_.createValueOfCall(value);
+    bool inlined = false;
     if (isKind(value.get(), NodeKind::CallExpression)) {
       auto& valueOf = static_cast<parser::CallExpression&>(*value);
       auto* getter = valueOf.callee ? functionOf(global_annotation::getSymbol(*valueOf.callee)) : nullptr;
       if (getter && helper_.isInlinedCall(valueOf)) {
         process(*getter);
-        inlineCall(value, valueOf, *getter);
+        inlined = inlineCall(value, valueOf, *getter);
       }
     }
+    if (!inlined) dictionaryMethodCallLeft = true;
   } else {
     return false;
   }
