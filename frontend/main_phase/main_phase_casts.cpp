@@ -64,14 +64,7 @@ void MainAstTransformPhase::lowerClassCast(CastExpression& node, const KelvType&
   ExpressionPtr failure = throwingCall(castFailure(*value.reusable, target, 0));
   ExpressionPtr check = nodes_.createConditionalExpression(std::move(test), cloneAs<Expression>(*value.reusable),
                                                            std::move(failure), operandType);
-  if (heldInTemp) {
-    TypedNodeCreator::ExpressionList sequence;
-    sequence.push_back(std::move(value.first));
-    sequence.push_back(std::move(check));
-    check = nodes_.createSequenceExpression(std::move(sequence));
-  }
-  check->parent = &node;
-  node.expression = std::move(check);
+  placeCheck(node, value, std::move(check), heldInTemp);
 }
 
 // (T) x out of T? becomes (x == null ? <throw>(createNullCastErrException(x, "T")) : x); the
@@ -92,6 +85,11 @@ void MainAstTransformPhase::lowerOptionalNarrowing(CastExpression& node, const K
   ExpressionPtr failure = throwingCall(castFailure(*value.reusable, target, 1));
   ExpressionPtr check = nodes_.createConditionalExpression(std::move(test), std::move(failure),
                                                            cloneAs<Expression>(*value.reusable), operandType);
+  placeCheck(node, value, std::move(check), heldInTemp);
+}
+
+// The check takes the cast's operand place; a temporary is assigned first: (t = a, <check>).
+void MainAstTransformPhase::placeCheck(CastExpression& node, SafeValue& value, ExpressionPtr check, bool heldInTemp) {
   if (heldInTemp) {
     TypedNodeCreator::ExpressionList sequence;
     sequence.push_back(std::move(value.first));

@@ -128,7 +128,8 @@ void MainAstTransformPhase::visit(UnaryExpression& node) {
   }
 }
 
-void MainAstTransformPhase::visit(ThisExpression& node) {
+// `this` (or `super`) in a function nested in a method reads the method's alias of `this`.
+void MainAstTransformPhase::replaceByThisAlias(Expression& node) {
   if (!nested_ || ga::getTypeOrNone(node).isExternal()) return;
   Node* method = enclosingFunctions_.currentMethod();
   ExpressionPtr* slot = slotOf(node);
@@ -138,15 +139,8 @@ void MainAstTransformPhase::visit(ThisExpression& node) {
   *slot = std::move(alias);
 }
 
-void MainAstTransformPhase::visit(SuperExpression& node) {
-  if (!nested_ || ga::getTypeOrNone(node).isExternal()) return;
-  Node* method = enclosingFunctions_.currentMethod();
-  ExpressionPtr* slot = slotOf(node);
-  if (!method || !slot) return;
-  auto alias = context_.createThisReference(*method);
-  alias->parent = node.parent;
-  *slot = std::move(alias);
-}
+void MainAstTransformPhase::visit(ThisExpression& node) { replaceByThisAlias(node); }
+void MainAstTransformPhase::visit(SuperExpression& node) { replaceByThisAlias(node); }
 
 void MainAstTransformPhase::visit(GenericInstantiation& node) {
   const KelvType type = ga::getTypeOrNone(node);

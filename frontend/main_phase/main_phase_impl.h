@@ -107,6 +107,7 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
   void registerType(const KelvType& type);
   void registerElementOrArguments(const KelvType& type);
   bool replaceStaticMember(parser::MemberExpression& node, ExpressionPtr& slot);
+  void replaceByThisAlias(parser::Expression& node);
 
   // Assignments and increments (main_phase_assignments.cpp)
   // Whether the expansion applied.
@@ -134,6 +135,7 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
     ExpressionPtr reusable;  // cloned for every further read
   };
   SafeValue makeSafeValue(ExpressionPtr operand);
+  void placeCheck(parser::CastExpression& node, SafeValue& value, ExpressionPtr check, bool heldInTemp);
   ExpressionPtr castFailure(parser::Expression& value, const KelvType& target, int mode);
   ExpressionPtr throwingCall(ExpressionPtr exception);
   SymbolPtr throwerFunction();

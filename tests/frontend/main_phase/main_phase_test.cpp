@@ -37,7 +37,9 @@ TEST_P(MainPhaseText, LowersTo) {
   if (source.rfind("%C", 0) == 0) source = kClasses + source.substr(2);
   ASSERT_TRUE(lowering.run(source, false));
   EXPECT_EQ(lowering.text(), GetParam().expected);
-  if (GetParam().conversions) EXPECT_EQ(joined(lowering.conversions.log), GetParam().conversions);
+  if (GetParam().conversions) {
+    EXPECT_EQ(joined(lowering.conversions.log), GetParam().conversions);
+  }
 }
 
 const Case kCases[] = {
