@@ -44,17 +44,6 @@ void TransformationContextDeleter::operator()(TransformationContext* context) co
 
 namespace {
 
-// Passes whose owners have not yet declared them safe to run on every program; they stay out
-// of the pipeline until then.
-struct Readiness {
-  static constexpr bool preprocess = false;
-  static constexpr bool specializedReferences = false;
-  static constexpr bool variadicParameters = false;
-  static constexpr bool inliner = false;
-  static constexpr bool overloadedConstructors = false;
-  static constexpr bool fieldInitialization = false;
-};
-
 class AstTransformerImpl : public IAstTransformer {
  public:
   AstTransformerImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers,
@@ -116,7 +105,7 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   parser::Program* mainProgram = fileTypes_->getMainFile();
   const ProgramCounts programCounts = countProgramsPerFileName(programs);
   helper.setUp(programs, mainProgram);
-  if (Readiness::preprocess) runPreprocess(programs, stdlib, modifiers, helper);
+  runPreprocess(programs, stdlib, modifiers, helper);
   Dce::RunResult runResult = dce_->run(mainProgram, programs);
   std::unique_ptr<MultiImplInterfaceInfo> result = runResult.takeMultiImplInterfaceInfo();
   if (!result) result = std::make_unique<MultiImplInterfaceInfo>();
@@ -124,10 +113,8 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   auto rtti = createGenericRttiHelper(stdlib, wrappers, *symbolGraph_, modifiers, typeUtils, helper, utils, *toStrings);
   auto closures = createClosureGenerator(stdlib, modifiers, typeUtils, helper);
   auto internalFunctions = createInternalFuncGenerator(stdlib, helper);
-  if (Readiness::specializedReferences) {
-    FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts)
-        ->run(programs);
-  }
+  FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts)
+      ->run(programs);
   insertImplicitCasts(programs, stdlib, wrappers, helper, utils);
   runMarker(programs, modifiers, stdlib, utils, helper, *closures);
   auto splitter = createAstSplitter(helper, modifiers);
@@ -142,10 +129,10 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
                               *internalFunctions, *conversions)
       ->run(programs);
   rtti->flush();
-  if (Readiness::variadicParameters) createVariadicParametersConverter(stdlib, wrappers, helper)->run(programs);
+  createVariadicParametersConverter(stdlib, wrappers, helper)->run(programs);
   createExceptionsStackGenerator(stdlib, helper, utils)->generate(programs);
   countParameterUsages(programs, modifiers, *conversions);
-  if (Readiness::inliner) inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
+  inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
   coercions->insertParameterConversions(programs);
   conversions->finish();
   createRttiInserter(stdlib, *rtti)->run(programs);
@@ -159,12 +146,9 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
 void AstTransformerImpl::postDce(Programs& programs, DceResult& state) {
   postDce_ = PostDceAstTransformer::create(*stdlib_, *modifiers_, *typeUtils_, *helper_, state);
   postDce_->run(programs);
-  if (!Readiness::overloadedConstructors) return;
   ConstructorStatementRecord record =
       createOverloadConstructorsTransformer(*helper_, state)->transform(programs, fileTypes_->getMainFile());
-  if (Readiness::fieldInitialization) {
-    createFieldsInitializationInserter(*modifiers_, *helper_, *utils_, state, record)->insert(programs);
-  }
+  createFieldsInitializationInserter(*modifiers_, *helper_, *utils_, state, record)->insert(programs);
 }
 
 }  // namespace
