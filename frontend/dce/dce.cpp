@@ -1,65 +1,166 @@
 #include "frontend/dce/dce.h"
 
-#include "frontend/dce/multi_impl_interface_info.h"
+#include <utility>
 
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/dce/dce_impl.h"
+#include "frontend/dce/multi_impl_interface_info.h"
+#include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/queries.h"
-#include "parser/ast/visitor.h"
+#include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 
+using parser::NodeKind;
+
 namespace {
 
-// Until the usage analysis exists, every declaration of the user's programs counts as live
-// and nothing of the library does: the output stays correct for programs that do not
-// reach into the library, only larger than needed.
-class UserDeclarations : public parser::VisitorVisitChildrenByDefault {
- public:
-  explicit UserDeclarations(DceResult& result) : result_(result) {}
-  using VisitorVisitChildrenByDefault::visit;
+constexpr std::uint32_t kUnusedInitializedExternal = 17;
 
-  void visit(parser::VariableDeclarator& node) override { keep(node); }
-  void visit(parser::FunctionDeclaration& node) override { keep(node); }
-  void visit(parser::ConstructorDeclaration& node) override { keep(node); }
-  void visit(parser::ExternalDeclarator& node) override { keep(node); }
-  void visit(parser::ModuleDeclaration& node) override { keep(node); }
-  void visit(parser::ClassDeclaration& node) override {
-    classes_.push_back(&node);
-    keep(node);
-  }
-
-  // Classes whose base is kept too: only they chain prototypes in the output.
-  void countClassesWithLiveBase() {
-    for (const parser::ClassDeclaration* node : classes_) {
-      const auto* cls = dynamic_cast<const symbol_table::Struct*>(node->symbol.get());
-      if (!cls || !cls->hasBaseClass || cls->bases.empty() || !cls->bases.front()) continue;
-      if (result_.isUsed(static_cast<const parser::Node*>(cls->bases.front()->node))) ++result_.liveDerivedClassCount;
-    }
-  }
-
- private:
-  template <typename T>
-  void keep(T& node) {
-    result_.usedNodes.insert(&node);
-    visitChildren(node);
-  }
-  DceResult& result_;
-  std::vector<const parser::ClassDeclaration*> classes_;
-};
+bool isProgramPreamble(const parser::Statement* statement) {
+  if (!statement) return false;
+  const NodeKind kind = statement->nodeKind();
+  return kind == NodeKind::ExternalStatement || kind == NodeKind::ImportStatement || kind == NodeKind::EmptyStatement;
+}
 
 }  // namespace
 
-class Dce::PImpl {
- public:
-  PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
-        common::ErrorReporter& diagnostics)
-      : stdlib(stdlib), modifiers(modifiers), staticConstructors(staticConstructors), diagnostics(diagnostics) {}
+Dce::PImpl::PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers,
+                  std::vector<symbol_table::Symbol*>& staticConstructors, common::ErrorReporter& diagnostics)
+    : stdlib_(stdlib),
+      modifiers_(modifiers),
+      staticConstructors_(staticConstructors),
+      diagnostics_(diagnostics),
+      typeUnifier_(&stdlib),
+      multiImplInfo_(std::make_unique<MultiImplInterfaceInfo>()) {}
 
-  StdlibSymbols& stdlib;
-  ModifiersResolver& modifiers;
-  std::vector<symbol_table::Symbol*>& staticConstructors;
-  common::ErrorReporter& diagnostics;
-};
+// The constructor choices and the name kinds seen stay: later runs build on them.
+void Dce::PImpl::reset() {
+  typeUnifier_ = TypeUnifier(&stdlib_);
+  multiImplInfo_ = std::make_unique<MultiImplInterfaceInfo>();
+  result_.reset();
+  marked_.clear();
+  pendingExternals_.clear();
+  classesToComplete_.clear();
+  completedClasses_.clear();
+  pendingOverriders_.clear();
+  pendingPrototypeFields_.clear();
+  markedVariables_.clear();
+  implementedTypes_.clear();
+  programs_ = nullptr;
+  methodIndexBuilt_ = false;
+  methodsByName_.clear();
+}
+
+void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mode) {
+  reset();
+  mode_ = mode;
+  programs_ = &programs;
+  mainProgram.accept(*this);
+  collectInitializedExternals(programs);
+  markStaticConstructors();
+  if (mode_ != AnalyzeMode) return;
+  completeConstructors();
+  reportUnusedExternals();
+}
+
+// Initialized externals may have side effects: they stay, used or not. Only the leading
+// declarations of a file count.
+void Dce::PImpl::collectInitializedExternals(Programs& programs) {
+  for (auto& program : programs) {
+    if (!program) continue;
+    for (auto& statement : program->body) {
+      if (!isProgramPreamble(statement.get())) break;
+      if (statement->nodeKind() != NodeKind::ExternalStatement) continue;
+      for (auto& declarator : static_cast<parser::ExternalStatement&>(*statement).declarations) {
+        if (!declarator || !declarator->init || marked_.count(declarator.get()) != 0) continue;
+        pendingExternals_.insert(declarator.get());
+        processExternal(declarator.get());
+      }
+    }
+  }
+}
+
+// Decided once the static constructors and the constructors completion added to the kept
+// code: an external that only they use is used all the same.
+void Dce::PImpl::reportUnusedExternals() {
+  for (parser::ExternalDeclarator* declarator : pendingExternals_) {
+    const std::string name = declarator->name ? declarator->name->name.str() : std::string();
+    diagnostics_.reportWarning(kUnusedInitializedExternal, {parser::nodeLocation(*declarator)}, {{"name", name}});
+  }
+}
+
+void Dce::PImpl::markStaticConstructors() {
+  const std::vector<symbol_table::Symbol*> constructors = staticConstructors_;
+  for (symbol_table::Symbol* symbol : constructors) {
+    auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+    if (!node || node->nodeKind() != NodeKind::ConstructorDeclaration) continue;
+    queueForCompletion(parser::findEnclosingClass(node).second.get());
+    markConstructor(static_cast<parser::ConstructorDeclaration*>(node));
+  }
+}
+
+namespace {
+
+bool anyOverloadUsed(symbol_table::Symbol& constructor, const DceResult& result) {
+  if (constructor.kind != symbol_table::OverloadedKind) return result.isUsed(static_cast<parser::Node*>(constructor.node));
+  for (const auto& overload : symbol_table::getOverloadSet(constructor)) {
+    if (overload && result.isUsed(static_cast<parser::Node*>(overload->node))) return true;
+  }
+  return false;
+}
+
+parser::ConstructorDeclaration* asConstructor(symbol_table::Symbol* symbol) {
+  auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+  return node && node->nodeKind() == NodeKind::ConstructorDeclaration ? static_cast<parser::ConstructorDeclaration*>(node)
+                                                                       : nullptr;
+}
+
+// The first used overload, else the one with the fewest parameters (the first of equals).
+parser::ConstructorDeclaration* chooseConstructor(symbol_table::Symbol& constructor, const DceResult& result) {
+  if (constructor.kind != symbol_table::OverloadedKind) return asConstructor(&constructor);
+  parser::ConstructorDeclaration* fewest = nullptr;
+  for (const auto& overload : symbol_table::getOverloadSetDirect(constructor)) {
+    parser::ConstructorDeclaration* candidate = asConstructor(overload.get());
+    if (!candidate) continue;
+    if (result.isUsed(candidate)) return candidate;
+    if (!fewest || candidate->params.size() < fewest->params.size()) fewest = candidate;
+  }
+  return fewest;
+}
+
+}  // namespace
+
+// Every live class needs one constructor in the output, called or not.
+void Dce::PImpl::completeConstructors() {
+  for (;;) {
+    for (symbol_table::Symbol* cls : classesToComplete_) completedClasses_.insert(cls);
+    const common::InsertionOrderedSet<symbol_table::Symbol*> round = std::move(classesToComplete_);
+    classesToComplete_.clear();
+    if (round.empty()) return;
+    for (symbol_table::Symbol* cls : round) {
+      auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(cls);
+      if (!membered || !membered->memberScope) continue;
+      auto constructor = membered->memberScope->find("<this>");
+      if (!constructor || anyOverloadUsed(*constructor, result_)) continue;
+      auto chosen = constructorChoice_.find(cls);
+      if (chosen == constructorChoice_.end()) {
+        chosen = constructorChoice_.emplace(cls, chooseConstructor(*constructor, result_)).first;
+      }
+      markConstructor(chosen->second);
+    }
+  }
+}
+
+Dce::RunResult Dce::PImpl::takeRunResult() {
+  RunResult run;
+  run.stdlib = &stdlib_;
+  run.typeUnifier = std::move(typeUnifier_);
+  typeUnifier_ = TypeUnifier(&stdlib_);
+  run.multiImplInfo = std::move(multiImplInfo_);
+  return run;
+}
 
 Dce::RunResult::RunResult() = default;
 Dce::RunResult::RunResult(RunResult&&) noexcept = default;
@@ -82,22 +183,15 @@ Dce::Dce(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol
 
 Dce::~Dce() = default;
 
-Dce::RunResult Dce::run(parser::Program*, Programs&) {
-  RunResult result;
-  result.stdlib = &impl_->stdlib;
-  result.typeUnifier = TypeUnifier(&impl_->stdlib);
-  result.multiImplInfo = std::make_unique<MultiImplInterfaceInfo>();
-  return result;
+Dce::RunResult Dce::run(parser::Program* mainProgram, Programs& programs) {
+  if (mainProgram) impl_->start(*mainProgram, programs, PImpl::RunMode);
+  return impl_->takeRunResult();
 }
 
-void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& result) {
-  if (mainProgram == nullptr) return;
-  result = DceResult{};
-  UserDeclarations keep(result);
-  for (auto& program : programs) {
-    if (program && !parser::hasNoLocation(*program)) program->accept(keep);
-  }
-  keep.countClassesWithLiveBase();
+void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& state) {
+  if (!mainProgram) return;
+  impl_->start(*mainProgram, programs, PImpl::AnalyzeMode);
+  state = impl_->result();
 }
 
 }  // namespace kelv::frontend

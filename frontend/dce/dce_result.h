@@ -29,12 +29,6 @@ struct DceResult {
   std::unordered_set<const parser::Node*> usedNodes;
   UnionFind<const symbol_table::Symbol*> typeClasses;
 
-  // Read by the compiler object's state hand-over until it copies the state whole.
-  void* analysis = nullptr;
-  std::uint8_t flags = 0;
-  std::unordered_set<symbol_table::Symbol*> usedSymbols;
-  UnionFind<symbol_table::Symbol*> equivalences;
-
   bool isUsed(const parser::Node* declaration) const { return usedNodes.count(declaration) != 0; }
   // Whether the module's canonical declaration (merged modules share one) is used.
   bool isModuleUsed(const parser::ModuleDeclaration& module) const;

@@ -1,0 +1,144 @@
+// Type flows seen by the usage analysis: they mark nothing, they only record which types meet.
+#include <algorithm>
+#include <map>
+
+#include "frontend/dce/dce_impl.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace ga = global_annotation;
+using parser::NodeKind;
+
+namespace {
+
+const symbol_table::Symbol* structSymbolOf(const KelvType& type) {
+  return type.getTag() == KelvType::Struct ? type.getStructObj().symbol.get() : nullptr;
+}
+
+}  // namespace
+
+void Dce::PImpl::recordFlow(parser::Node* expression, const KelvType& target) {
+  if (!expression) return;
+  const KelvType& source = ga::getTypeOrNone(*expression);
+  if (mode_ == AnalyzeMode) {
+    unifyTypes(source, target);
+    return;
+  }
+  if (source == target || !stdlib_.isDictionaryType(source)) return;
+  if (!stdlib_.isObjectType(target) && !stdlib_.isDictionaryType(target)) return;
+  // Arguments of calls never make a dictionary flow: the callee may take it apart.
+  if (expression->parent && expression->parent->nodeKind() == NodeKind::CallExpression &&
+      static_cast<parser::CallExpression*>(expression->parent)->callee.get() != expression) {
+    return;
+  }
+  typeUnifier_.unite(source, target);
+}
+
+void Dce::PImpl::unifyTypes(const KelvType& first, const KelvType& second) {
+  const KelvType* a = &first;
+  const KelvType* b = &second;
+  while (a->getTag() == KelvType::Optional || b->getTag() == KelvType::Optional) {
+    if (a->getTag() == KelvType::Optional) a = &a->stripOptional();
+    if (b->getTag() == KelvType::Optional) b = &b->stripOptional();
+  }
+  const std::uint32_t ta = a->getTag();
+  const std::uint32_t tb = b->getTag();
+  if (ta == KelvType::Struct && tb == KelvType::Struct && a->hasTypeArguments() && b->hasTypeArguments() &&
+      structSymbolOf(*a) == structSymbolOf(*b)) {
+    const auto& argsA = *a->getTypeArguments();
+    const auto& argsB = *b->getTypeArguments();
+    if (!argsA.empty() && argsA.size() == argsB.size()) {
+      for (std::size_t i = 0; i < argsA.size(); ++i) unifyTypes(argsA[i].type, argsB[i].type);
+    }
+  }
+  if ((ta == KelvType::GenericParameter && tb == KelvType::Struct) ||
+      (tb == KelvType::GenericParameter && ta == KelvType::Struct)) {
+    result_.uniteTypes(*a, *b);
+    return;
+  }
+  if (ta == KelvType::Array && tb == KelvType::Array) {
+    unifyTypes(a->getElementType(), b->getElementType());
+    return;
+  }
+  if (ta == KelvType::Struct && tb == KelvType::Struct && (a->isBaseStructOf(*b) || b->isBaseStructOf(*a))) {
+    result_.uniteTypes(*a, *b);
+  }
+}
+
+void Dce::PImpl::recordConversionPair(parser::Node& node) {
+  const auto* pair = annotation::getBinExprResultTypes(node);
+  if (pair) unifyTypes(pair->second, pair->first);
+}
+
+void Dce::PImpl::unifyGenericArguments(parser::Node* base,
+                                        std::vector<std::unique_ptr<parser::Type>>& typeArguments) {
+  if (!base) return;
+  auto symbol = ga::getSymbol(*base);
+  if (!symbol) return;
+  const std::uint32_t tag = ga::getTypeOrNone(*base).getTag();
+  if (tag != KelvType::Callable && tag != KelvType::Struct) return;
+  parser::GenericParameterList* parameters = getGenericParameters(*symbol);
+  if (!parameters) return;
+  const std::size_t count = std::min(parameters->size(), typeArguments.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!typeArguments[i] || !(*parameters)[i] || !(*parameters)[i]->symbol) continue;
+    unifyTypes(ga::getTypeOrNone(*typeArguments[i]), TypeCreator::typeOfSymbol(*(*parameters)[i]->symbol));
+  }
+}
+
+void Dce::PImpl::recordArgumentFlows(const KelvType& calleeType,
+                                      std::vector<std::unique_ptr<parser::Expression>>& arguments) {
+  if (calleeType.getTag() != KelvType::Callable) return;
+  auto parameterTypes = calleeType.getParameterTypes(arguments.size());
+  if (!parameterTypes) return;
+  const std::size_t count = std::min(parameterTypes->size(), arguments.size());
+  for (std::size_t i = 0; i < count; ++i) recordFlow(arguments[i].get(), (*parameterTypes)[i]);
+}
+
+void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {
+  if (mode_ != RunMode || !structSymbol || implementedTypes_.count(structSymbol) != 0) return;
+  implementedTypes_[structSymbol];  // an entry first: a hierarchy is walked once
+  auto* declaration = static_cast<parser::Node*>(structSymbol->node);
+  auto* structure = dynamic_cast<parser::Structure*>(declaration);
+  if (!structure) return;
+  std::vector<KelvType> types;
+  auto add = [&types](const KelvType& type) {
+    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+  };
+  for (auto& typeNode : structure->inherits) {
+    if (!typeNode) continue;
+    const KelvType& type = ga::getTypeOrNone(*typeNode);
+    if (type.getTag() != KelvType::Struct) continue;
+    symbol_table::Symbol* base = type.getStructObj().symbol.get();
+    computeImplementedTypes(base);
+    add(type);
+    for (const KelvType& inherited : implementedTypes_[base]) add(inherited);
+  }
+  implementedTypes_[structSymbol] = types;
+  if (structSymbol->kind != symbol_table::ClassKind) return;
+  std::map<std::uint64_t, std::pair<const symbol_table::Symbol*, std::size_t>> perSymbol;  // in order of appearance
+  std::unordered_map<const symbol_table::Symbol*, std::uint64_t> order;
+  for (const KelvType& type : types) {
+    const symbol_table::Symbol* symbol = structSymbolOf(type);
+    auto [it, fresh] = order.emplace(symbol, order.size());
+    auto& entry = perSymbol[it->second];
+    entry.first = symbol;
+    ++entry.second;
+    (void)fresh;
+  }
+  for (const auto& [index, entry] : perSymbol) {
+    (void)index;
+    if (entry.first && entry.first->kind == symbol_table::InterfaceKind && entry.second > 1) {
+      multiImplInfo_->addMultiImplInterface(static_cast<const parser::Node*>(entry.first->node));
+    }
+  }
+}
+
+}  // namespace kelv::frontend

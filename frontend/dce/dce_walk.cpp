@@ -1,0 +1,261 @@
+// The walk of the usage analysis: what each node keeps alive.
+#include "frontend/dce/dce_impl.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/type_objects.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace ga = global_annotation;
+using parser::NodeKind;
+
+namespace {
+
+parser::Node* declarationOf(const symbol_table::Symbol* symbol) {
+  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+}
+
+bool hasForeignOperatorType(const parser::Node& node) {
+  return annotation::getOperatorInfoType(node).getTag() != KelvType::None;
+}
+
+}  // namespace
+
+void Dce::PImpl::walk(parser::Node* node) {
+  if (node) node->accept(*this);
+}
+
+void Dce::PImpl::visit(parser::ClassDeclaration& node) {
+  if (annotation::isForceInline(node)) return;
+  if (mode_ == RunMode) computeImplementedTypes(node.symbol.get());
+  auto* cls = dynamic_cast<symbol_table::MemberedSymbol*>(node.symbol.get());
+  if (!cls || !cls->memberScope) return;
+  auto staticConstructor = cls->memberScope->find("<this-static>");
+  if (!staticConstructor) return;
+  queueForCompletion(cls);
+  walk(declarationOf(staticConstructor.get()));
+}
+
+void Dce::PImpl::visit(parser::InterfaceDeclaration& node) {
+  if (mode_ == RunMode) computeImplementedTypes(node.symbol.get());
+}
+
+void Dce::PImpl::visit(parser::ConstructorDeclaration& node) {
+  if (modifiers_.getModifiers(node).has(StaticModifier)) markConstructor(&node);
+}
+
+void Dce::PImpl::visit(parser::VariableStatement& node) {
+  const Modifiers modifiers = modifiers_.getModifiers(node);
+  if (modifiers.has(StaticModifier) || modifiers.has(PrototypeModifier)) return;
+  if (!node.declaration) return;
+  if (annotation::getDeclarationInfo(*node.declaration)) return;
+  walk(node.declaration.get());
+}
+
+void Dce::PImpl::visit(parser::VariableDeclaration& node) {
+  for (auto& declarator : node.declarations) walk(declarator.get());
+}
+
+void Dce::PImpl::visit(parser::VariableDeclarator& node) {
+  markVariable(&node);
+  if (!node.init) return;
+  auto* declaration = dynamic_cast<parser::VariableDeclaration*>(node.parent);
+  if (declaration && declaration->type) recordFlow(node.init.get(), ga::getTypeOrNone(*declaration->type));
+}
+
+void Dce::PImpl::visit(parser::CatchClause& node) {
+  walk(node.param.get());
+  walk(node.body.get());
+}
+
+void Dce::PImpl::visit(parser::ForInStatement& node) {
+  if (hasForeignOperatorType(node)) result_.needsHasOwnProperty = true;
+  visitChildren(node);
+}
+
+void Dce::PImpl::visit(parser::ForEachStatement& node) {
+  if (hasForeignOperatorType(node)) result_.needsHasOwnProperty = true;
+  visitChildren(node);
+}
+
+void Dce::PImpl::visit(parser::ReturnStatement& node) {
+  walk(node.argument.get());
+  recordFlow(node.argument.get(), ga::getTypeOrNone(node));
+}
+
+void Dce::PImpl::visit(parser::FormalParameter& node) { walk(node.type.get()); }
+
+void Dce::PImpl::visit(parser::FunctionExpression& node) {
+  walk(node.returnType.get());
+  for (auto& parameter : node.params) walk(parameter.get());
+  walk(node.body.get());
+}
+
+void Dce::PImpl::visit(parser::Property& node) { walk(node.value.get()); }
+
+void Dce::PImpl::visit(parser::ArrayExpression& node) {
+  for (auto& element : node.elements) walk(element.get());
+  const KelvType& type = ga::getTypeOrNone(node);
+  if (type.getTag() != KelvType::Array) return;
+  const KelvType element = type.getElementType();
+  for (auto& e : node.elements) recordFlow(e.get(), element);
+}
+
+void Dce::PImpl::visit(parser::AssignmentExpression& node) {
+  visitChildren(node);
+  if (node.left) recordFlow(node.right.get(), ga::getTypeOrNone(*node.left));
+}
+
+void Dce::PImpl::visit(parser::BinaryExpression& node) {
+  if (node.op == parser::BinaryExpression::Instanceof) {
+    auto symbol = node.right ? ga::getSymbol(*node.right) : nullptr;
+    if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind) &&
+        node.left) {
+      unifyTypes(ga::getTypeOrNone(*node.left), ga::getTypeOrNone(*node.right));
+    }
+  } else if (node.op == parser::BinaryExpression::In) {
+    if (hasForeignOperatorType(node)) result_.needsHasOwnProperty = true;
+  } else {
+    recordConversionPair(node);
+  }
+  visitChildren(node);
+}
+
+void Dce::PImpl::visit(parser::LogicalExpression& node) {
+  recordConversionPair(node);
+  visitChildren(node);
+}
+
+void Dce::PImpl::visit(parser::UnaryExpression& node) {
+  recordConversionPair(node);
+  visitChildren(node);
+}
+
+void Dce::PImpl::visit(parser::CastExpression& node) {
+  walk(node.type.get());
+  walk(node.expression.get());
+  if (node.type) recordFlow(node.expression.get(), ga::getTypeOrNone(*node.type));
+}
+
+// this(...) and super(...) as a constructor's first statement keep the constructor called.
+void Dce::PImpl::delegationTarget(parser::Node& node) {
+  if (ga::getTypeOrNone(node).getTag() != KelvType::Callable) return;
+  auto symbol = ga::getSymbol(node);
+  parser::Node* declaration = declarationOf(symbol.get());
+  if (declaration && declaration->nodeKind() == NodeKind::ConstructorDeclaration) {
+    markConstructor(static_cast<parser::ConstructorDeclaration*>(declaration));
+  }
+}
+
+void Dce::PImpl::visit(parser::ThisExpression& node) { delegationTarget(node); }
+void Dce::PImpl::visit(parser::SuperExpression& node) { delegationTarget(node); }
+
+void Dce::PImpl::visit(parser::Identifier& node) {
+  if (!node.isReference) return;
+  auto symbol = ga::getSymbol(node);
+  parser::Node* declaration = declarationOf(symbol.get());
+  if (!declaration) return;
+  // Locals and instance fields live through their statements, not through references.
+  if (declaration->nodeKind() == NodeKind::VariableDeclarator && !isStaticFieldDeclarator(declaration)) return;
+  if (declaration->nodeKind() == NodeKind::FunctionDeclaration && isClassOrInterfaceMember(declaration) &&
+      !modifiers_.getModifiers(*declaration).has(StaticModifier)) {
+    auto [enclosing, classSymbol] = parser::findEnclosingClass(&node);
+    if (enclosing) {
+      markMethodVia(static_cast<parser::FunctionDeclaration*>(declaration), classSymbol.get());
+      return;
+    }
+  }
+  markSymbol(symbol.get());
+}
+
+void Dce::PImpl::visit(parser::IdentifierType& node) {
+  if (node.keyword || node.member) return;
+  markSymbol(ga::getSymbol(node).get());
+}
+
+void Dce::PImpl::visit(parser::MemberedType& node) { markSymbol(ga::getSymbol(node).get()); }
+
+void Dce::PImpl::visit(parser::GenericInstantiation& node) {
+  unifyGenericArguments(node.base.get(), node.genericArguments);
+  walk(node.base.get());
+  for (auto& argument : node.genericArguments) walk(argument.get());
+}
+
+void Dce::PImpl::visit(parser::GenericInstantiationType& node) {
+  unifyGenericArguments(node.base.get(), node.genericArguments);
+  walk(node.base.get());
+  for (auto& argument : node.genericArguments) walk(argument.get());
+}
+
+void Dce::PImpl::visit(parser::MemberExpression& node) {
+  auto symbol = ga::getSymbol(node);
+  if (!symbol && node.property) symbol = ga::getSymbol(*node.property);
+  if (symbol && symbol->kind == symbol_table::EnumKind) return;
+  walk(node.object.get());
+  if (node.computed) {
+    walk(node.property.get());
+    return;
+  }
+  if (node.property) {
+    if (const std::uint32_t kind = ga::getNameKind(*node.property)) {
+      markNameKindUse(kind);
+      return;
+    }
+  }
+  parser::Node* declaration = declarationOf(symbol.get());
+  if (!declaration) return;
+  if (declaration->nodeKind() == NodeKind::VariableDeclarator) {
+    auto* statement = declaration->parent ? declaration->parent->parent : nullptr;
+    const bool isStatic = modifiers_.getModifiers(*declaration).has(StaticModifier) ||
+                          (statement && modifiers_.getModifiers(*statement).has(StaticModifier));
+    if (!isStatic && !annotation::getDeclarationInfoFlag(*declaration)) return;
+  }
+  if (node.object && declaration->nodeKind() == NodeKind::FunctionDeclaration &&
+      isClassOrInterfaceMember(declaration) && !modifiers_.getModifiers(*declaration).has(StaticModifier)) {
+    const KelvType& objectType = ga::getTypeOrNone(*node.object);
+    if (objectType.getTag() == KelvType::Struct) {
+      markMethodVia(static_cast<parser::FunctionDeclaration*>(declaration), objectType.getStructObj().symbol.get());
+      return;
+    }
+  }
+  markSymbol(symbol.get());
+}
+
+void Dce::PImpl::visit(parser::NewExpression& node) {
+  auto symbol = node.callee ? ga::getSymbol(*node.callee) : nullptr;
+  parser::Node* declaration = declarationOf(symbol.get());
+  if (declaration && declaration->nodeKind() == NodeKind::ConstructorDeclaration) {
+    markConstructor(static_cast<parser::ConstructorDeclaration*>(declaration));
+    for (auto& argument : node.arguments) walk(argument.get());
+    recordArgumentFlows(ga::getTypeOrNone(*node.callee), node.arguments);
+    return;
+  }
+  walk(node.callee.get());
+  for (auto& argument : node.arguments) walk(argument.get());
+}
+
+void Dce::PImpl::visit(parser::CallExpression& node) {
+  recordConversionPair(node);
+  if (annotation::isDceFlag(node) && stdlib_.hasStandardLibrary() && !node.arguments.empty() && node.arguments[0] &&
+      node.arguments[0]->nodeKind() == NodeKind::StringLiteral) {
+    auto polyfill = stdlib_.getPolyfill(static_cast<parser::StringLiteral&>(*node.arguments[0]).value);
+    if (polyfill) markSymbol(polyfill.get());
+  }
+  if (ga::getExpressionFlagA(node)) {
+    if (!node.arguments.empty()) walk(node.arguments.back().get());
+    return;
+  }
+  walk(node.callee.get());
+  for (auto& argument : node.arguments) walk(argument.get());
+  if (node.callee) {
+    const KelvType& calleeType = ga::getTypeOrNone(*node.callee);
+    if (calleeType.getTag() == KelvType::Callable) recordArgumentFlows(calleeType, node.arguments);
+  }
+}
+
+}  // namespace kelv::frontend

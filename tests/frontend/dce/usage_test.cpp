@@ -1,0 +1,129 @@
+// What the usage analysis keeps of whole programs, through the real front end.
+#include <gtest/gtest.h>
+
+#include "tests/frontend/dce/usage_support.h"
+
+namespace kelv::frontend::testing {
+namespace {
+
+struct Expectation {
+  const char* name;
+  int used;  // 1 kept, 0 dropped
+  std::size_t which = 0;
+};
+
+void expectUsage(const std::vector<std::string>& sources, const std::vector<Expectation>& expectations) {
+  auto compiled = compileAndAnalyze(sources);
+  ASSERT_EQ(compiled->errors, "");
+  for (const auto& e : expectations) {
+    EXPECT_EQ(compiled->used(e.name, e.which), e.used) << e.name << " #" << e.which;
+  }
+}
+
+TEST(UsageAnalysis, UnreferencedDeclarationsAreDropped) {
+  expectUsage({"class Used { void called() { } void neverCalled() { } static int usedStatic = 1; static int unusedStatic = 2; }\n"
+               "class Unused { void f() { } }\n"
+               "function helper() { }\n"
+               "function unusedHelper() { }\n"
+               "Used u = new Used();\n"
+               "u.called();\n"
+               "helper();\n"
+               "int s = Used.usedStatic;\n"},
+              {{"Used", 1},
+               {"Used.called", 1},
+               {"Used.neverCalled", 0},
+               {"Used.usedStatic", 1},
+               {"Used.unusedStatic", 0},
+               {"Unused", 0},
+               {"Unused.f", 0},
+               {"helper", 1},
+               {"unusedHelper", 0},
+               {"u", 1},
+               {"s", 1}});
+}
+
+TEST(UsageAnalysis, OverridesFollowTheBaseMethodIntoLiveClassesOnly) {
+  expectUsage({"class Base { virtual void f() { } }\n"
+               "class Live : Base { override void f() { } }\n"
+               "class Dead : Base { override void f() { } }\n"
+               "Base b = new Live();\n"
+               "b.f();\n"},
+              {{"Base.f", 1}, {"Live", 1}, {"Live.f", 1}, {"Dead", 0}, {"Dead.f", 0}});
+}
+
+TEST(UsageAnalysis, AnOverrideOfAnUncalledMethodGoes) {
+  expectUsage({"class Base { virtual void f() { } }\n"
+               "class Live : Base { override void f() { } }\n"
+               "Live l = new Live();\n"},
+              {{"Live", 1}, {"Base", 1}, {"Base.f", 0}, {"Live.f", 0}});
+}
+
+TEST(UsageAnalysis, AClassNamedOnlyInATypeKeepsItsConstructorAndFieldsButNotItsMethods) {
+  expectUsage({"class OnlyTyped { int field = 1; OnlyTyped() { } void method() { } }\n"
+               "OnlyTyped? t = null;\n"},
+              {{"OnlyTyped", 1}, {"OnlyTyped.<this>", 1}, {"OnlyTyped.field", 1}, {"OnlyTyped.method", 0}});
+}
+
+TEST(UsageAnalysis, InterfaceImplementationsStayWhenCalledThroughTheInterface) {
+  expectUsage({"interface Shape { int area(); }\n"
+               "class Square : Shape { override int area() { return 4; } int perimeter() { return 8; } }\n"
+               "Shape s = new Square();\n"
+               "s.area();\n"},
+              {{"Square", 1}, {"Square.area", 1}, {"Square.perimeter", 0}});
+}
+
+TEST(UsageAnalysis, StaticMethodsCalledByBareNameInsideTheirClassStay) {
+  expectUsage({"class Tools { static int twice(int x) { return x * 2; } static int four() { return twice(2); } }\n"
+               "function g() { }\n"
+               "int n = Tools.four();\n"},
+              {{"Tools.four", 1}, {"Tools.twice", 1}});
+}
+
+TEST(UsageAnalysis, OfTwoUncalledConstructorsTheOneWithFewerParametersStays) {
+  expectUsage({"class Pair { Pair(int a, int b) { } Pair(int a) { } }\n"
+               "Pair? p = null;\n"},
+              {{"Pair", 1}, {"Pair.<this>", 0, 0}, {"Pair.<this>", 1, 1}});
+}
+
+TEST(UsageAnalysis, HelloWorldKeepsOnlyTheLibraryMembersItUses) {
+  expectUsage({"import System;\nConsole.log(\"hello\");\n"},
+              {{"System.Console.jsLog", 1},
+               {"System.Console.error", 0},
+               {"System.Console.trace", 0},
+               {"System.Dictionary", 0},
+               {"System.Exception", 0},
+               {"System.Math", 0}});
+}
+
+
+std::vector<std::string> warningNames(const Compiled& compiled) {
+  std::vector<std::string> texts;
+  for (const auto& w : compiled.warnings()) texts.push_back(std::to_string(w.code) + " " + w.message);
+  return texts;
+}
+
+TEST(UsageAnalysis, InitializedExternalsStayAndAreWarnedAboutOnceWhenUnused) {
+  auto compiled = compileAndAnalyze({"external used = 1, unusedInit = 2, uninitialized;\nint x = used;\n"});
+  ASSERT_EQ(compiled->errors, "");
+  EXPECT_EQ(compiled->used("used"), 1);
+  EXPECT_EQ(compiled->used("unusedInit"), 1);
+  EXPECT_EQ(compiled->used("uninitialized"), 0);
+  // Both analyses after lowering report it; the console shows it once.
+  compiled->compiler->runDce();
+  EXPECT_EQ(warningNames(*compiled),
+            (std::vector<std::string>{"17 External `unusedInit' is initialized but never used. Code will not be "
+                                      "automatically removed in case of external side effects"}));
+}
+
+TEST(UsageAnalysis, AnExternalUsedOnlyByAStaticConstructorIsNotWarnedAbout) {
+  auto compiled = compileAndAnalyze({"external fromStatic = 5;\n"
+                                     "module M { class K { static int k; static K() { k = fromStatic; } } }\n",
+                                     "import M;\nint x = 1;\n"});
+  ASSERT_EQ(compiled->errors, "");
+  EXPECT_EQ(compiled->used("fromStatic"), 1);
+  EXPECT_EQ(compiled->used("M.K"), 1);
+  EXPECT_TRUE(warningNames(*compiled).empty()) << warningNames(*compiled).front();
+}
+
+}  // namespace
+}  // namespace kelv::frontend::testing
