@@ -8,6 +8,7 @@
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -15,6 +16,42 @@ namespace {
 
 using namespace parser;
 namespace ga = global_annotation;
+
+// The whole object is evaluated inside the new function, which has a `this` of its own: every
+// `this`, `super` and field or method named without `this.` in it becomes the enclosing method's
+// alias, except inside functions nested in the object.
+class ThisReplacer : public VisitorVisitChildrenByDefault {
+ public:
+  ThisReplacer(TransformationHelper& helper, Node& method) : helper_(helper), method_(method) {
+    trackExpressionSlots = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(ThisExpression&) override { replace(helper_.createThisReference(method_)); }
+  void visit(SuperExpression&) override { replace(helper_.createThisReference(method_)); }
+  void visit(FunctionExpression&) override {}
+  void visit(MemberExpression& node) override {
+    visitChildExpression(node.object);
+    if (node.computed) visitChildExpression(node.property);
+  }
+  void visit(Identifier& node) override {
+    if (!node.isReference || !refersToInstanceMember(node)) return;
+    const KelvType type = ga::getTypeOrNone(node);
+    const auto symbol = ga::getSymbol(node);
+    replace(helper_.nodeCreator().createSymbolReference(helper_.createThisReference(method_), symbol, type));
+  }
+
+ private:
+  void replace(std::unique_ptr<Expression> replacement) {
+    if (expressionSlots.empty()) return;
+    std::unique_ptr<Expression>& slot = *expressionSlots.back();
+    if (slot->parent != nullptr) helper_.nodeCreator().setParent(*slot->parent, *replacement);
+    slot = std::move(replacement);
+  }
+
+  TransformationHelper& helper_;
+  Node& method_;
+};
 
 class ClosureGeneratorImpl : public IClosureGenerator {
  public:
@@ -75,47 +112,9 @@ class ClosureGeneratorImpl : public IClosureGenerator {
            static_cast<const CallExpression*>(parent)->callee.get() == last;
   }
 
-  // Along the object's path only: the object of a member access, an index, a cast operand,
-  // a parenthesized expression, the elements of a sequence.
-  void replaceThis(std::unique_ptr<Expression>& slot, Node& method) {
-    if (!slot) return;
-    switch (slot->nodeKind()) {
-      case NodeKind::ThisExpression:
-      case NodeKind::SuperExpression: {
-        Node* parent = slot->parent;
-        auto alias = helper_.createThisReference(method);
-        if (parent != nullptr) helper_.nodeCreator().setParent(*parent, *alias);
-        slot = std::move(alias);
-        return;
-      }
-      case NodeKind::MemberExpression: {
-        auto& inner = static_cast<MemberExpression&>(*slot);
-        replaceThis(inner.object, method);
-        if (inner.computed) replaceThis(inner.property, method);
-        return;
-      }
-      case NodeKind::Identifier: {
-        // items written for this.items: the function made here has a `this` of its own.
-        auto& identifier = static_cast<Identifier&>(*slot);
-        if (!identifier.isReference || !refersToInstanceMember(identifier)) return;
-        Node* parent = slot->parent;
-        const KelvType type = ga::getTypeOrNone(identifier);
-        auto access = helper_.nodeCreator().createSymbolReference(helper_.createThisReference(method),
-                                                                  ga::getSymbol(identifier), type);
-        if (parent != nullptr) helper_.nodeCreator().setParent(*parent, *access);
-        slot = std::move(access);
-        return;
-      }
-      case NodeKind::CastExpression:
-        return replaceThis(static_cast<CastExpression&>(*slot).expression, method);
-      case NodeKind::GroupExpression:
-        return replaceThis(static_cast<GroupExpression&>(*slot).expression, method);
-      case NodeKind::SequenceExpression:
-        for (auto& element : static_cast<SequenceExpression&>(*slot).expressions) replaceThis(element, method);
-        return;
-      default:
-        return;
-    }
+  void replaceThis(std::unique_ptr<Expression>& object, Node& method) {
+    ThisReplacer replacer(helper_, method);
+    replacer.visitChildExpression(object);
   }
 
   ModifiersResolver& modifiers_;

@@ -99,6 +99,8 @@ void NullableTransformerImpl::rewriteMemberTarget(StatementPtr& slot, MemberExpr
   ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(object));
   member.optional = false;
   retype(object);
+  // The read keeps the member's optional type: it is what the test below is about.
+  ExpressionPtr read = plain ? nullptr : cloneExpression(member);
   if (!plain) {
     retype(operation);
     retype(member);
@@ -109,7 +111,6 @@ void NullableTransformerImpl::rewriteMemberTarget(StatementPtr& slot, MemberExpr
   if (plain) {
     body.push_back(std::move(slot));
   } else {
-    ExpressionPtr read = cloneExpression(member);
     auto temp = helper_.storeInTemp(read);
     ta::setExpressionValue(member, ga::getSymbol(*read));
     body.push_back(std::move(temp));
