@@ -1,6 +1,7 @@
 #include "tests/frontend/main_phase/lowering_support.h"
 
 #include "compiler/compiler.h"
+#include "frontend/check/type_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/main_phase/main_ast_transform_phase.h"
 #include "frontend/transform/transform_utils.h"
@@ -79,8 +80,8 @@ bool Lowering::run(const std::string& source, bool withLibrary) {
   helperPointer = helper.get();
   rtti.helper = helper.get();
   helper->setUp(programs, programs.front().get());
-  TypeCheckerServices* record = nullptr;
-  auto phase = createMainAstTransformPhase(stdlib, *wrappers, *modifiers, *typeUtils, *record, *utils, *helper, rtti,
+  TypeCheckerServices record{wrappers.get(), &stdlib, typeUtils.get()};
+  auto phase = createMainAstTransformPhase(stdlib, *wrappers, *modifiers, *typeUtils, record, *utils, *helper, rtti,
                                            closures, internalBodies, conversions);
   phase->run(programs);
   return true;
