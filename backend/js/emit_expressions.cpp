@@ -531,7 +531,8 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
       }
       write(".call(");
       if (member) {
-        writeChild(member->object, 1, false);
+        // The receiver is the first argument: a sequence there must keep its parentheses.
+        writeChild(member->object, 1, true);
       } else {
         write("this");
       }

@@ -43,14 +43,14 @@ inline std::string generateTypedProgram(int targetLines, std::string* mainOut = 
       line("            mValue = value;");
       line("            sCreated++;");
       line("        }");
-      line("        public double area() {");
+      line("        public override double area() {");
       line("            double total = 0.0;");
       line("            for (int i = 0; i < mCounts.length; i++) {");
       line("                total += (mCounts[i] ?? 0) * 1.5;");
       line("            }");
       line("            return total;");
       line("        }");
-      line("        public K key() {");
+      line("        public override K key() {");
       line("            return mKey;");
       line("        }");
       line("        public int add(int amount) {");
