@@ -24,7 +24,7 @@
 #include "frontend/rtti/postponed_ref_to_rtti_generator.h"
 #include "frontend/rtti/rtti_generator_helper.h"
 #include "frontend/rtti/rtti_inserter.h"
-#include "frontend/specialize/func_specialized_ref_replacer.h"
+#include "frontend/library_refs/library_ref_replacer.h"
 #include "frontend/split/ast_splitter.h"
 #include "frontend/split/marker.h"
 #include "frontend/statements/exceptions_stack_generator.h"

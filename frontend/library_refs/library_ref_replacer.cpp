@@ -1,4 +1,4 @@
-#include "frontend/specialize/func_specialized_ref_replacer.h"
+#include "frontend/library_refs/library_ref_replacer.h"
 
 #include <utility>
 #include <vector>

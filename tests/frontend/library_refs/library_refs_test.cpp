@@ -5,7 +5,7 @@
 #include "frontend/dce/dce_result.h"
 #include "frontend/internal_functions/internal_func_generator.h"
 #include "frontend/preprocess/preprocess.h"
-#include "frontend/specialize/func_specialized_ref_replacer.h"
+#include "frontend/library_refs/library_ref_replacer.h"
 #include "frontend/tostring/to_string_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
