@@ -6,6 +6,7 @@
 #include "frontend/flow/cfg_from_ast.h"
 #include "frontend/flow/fields_traversal.h"
 #include "frontend/flow/flow_facts.h"
+#include "frontend/sema/class_field_collector.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
@@ -105,23 +106,20 @@ class FieldsActionChooser : public CfgGraphFromAstGen::IActionChooser {
 };
 
 ClassMembers collectMembers(parser::ClassDeclaration& node, const ModifiersResolver& modifiers) {
+  const auto skipped = [&](const parser::Node& declaration) {
+    const Modifiers written = flow::declarationModifiers(modifiers, declaration);
+    return flow::has(written, flow::Static) || flow::has(written, flow::Virtual);
+  };
   ClassMembers members;
   for (auto& member : node.body) {
     parser::Node* declaration = stripStatementModifiers(member.get());
-    if (!declaration || declaration->kind == NodeKind::EmptyStatement) continue;
-    const Modifiers written = flow::declarationModifiers(modifiers, *declaration);
-    if (flow::has(written, flow::Static) || flow::has(written, flow::Virtual)) continue;
-    if (declaration->kind == NodeKind::ConstructorDeclaration) {
-      members.constructors.push_back(static_cast<parser::ConstructorDeclaration*>(declaration));
-    } else if (declaration->kind == NodeKind::VariableStatement) {
-      auto& statement = static_cast<parser::VariableStatement&>(*declaration);
-      if (!statement.declaration || flow::isExternalDeclaration(*statement.declaration)) continue;
-      for (auto& declarator : statement.declaration->declarations) {
-        if (!declarator) continue;
-        members.fields.push_back(declarator.get());
-        if (declarator->symbol) members.fieldSymbols.push_back(declarator->symbol.get());
-      }
-    }
+    if (!declaration || declaration->kind != NodeKind::ConstructorDeclaration || skipped(*declaration)) continue;
+    members.constructors.push_back(static_cast<parser::ConstructorDeclaration*>(declaration));
+  }
+  for (parser::VariableDeclarator* declarator : collectFieldDeclarators(node)) {
+    if (skipped(*declarator) || flow::isExternalDeclarator(*declarator)) continue;
+    members.fields.push_back(declarator);
+    if (declarator->symbol) members.fieldSymbols.push_back(declarator->symbol.get());
   }
   return members;
 }

@@ -6,6 +6,7 @@
 #include "frontend/flow/cfg_from_ast.h"
 #include "frontend/flow/fields_traversal.h"
 #include "frontend/flow/flow_facts.h"
+#include "frontend/sema/class_field_collector.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
@@ -95,23 +96,21 @@ GlobalVariablesValidator::GlobalVariablesValidator(const StdlibSymbols* stdlib, 
 void GlobalVariablesValidator::validate(parser::Program& program) { program.accept(*this); }
 
 void GlobalVariablesValidator::visit(parser::ClassDeclaration& node) {
+  const auto isStatic = [&](const parser::Node& declaration) {
+    return flow::has(flow::declarationModifiers(modifiers_, declaration), flow::Static);
+  };
+  // The last static constructor when there are several (semantic analysis reports them).
   parser::ConstructorDeclaration* staticConstructor = nullptr;
-  std::vector<parser::VariableDeclarator*> fields;
   for (auto& member : node.body) {
     parser::Node* declaration = stripStatementModifiers(member.get());
-    if (!declaration) continue;
-    if (declaration->kind != NodeKind::VariableStatement && declaration->kind != NodeKind::ConstructorDeclaration) {
-      continue;
-    }
-    if (!flow::has(flow::declarationModifiers(modifiers_, *declaration), flow::Static)) continue;
-    if (declaration->kind == NodeKind::ConstructorDeclaration) {
+    if (declaration && declaration->kind == NodeKind::ConstructorDeclaration && isStatic(*declaration)) {
       staticConstructor = static_cast<parser::ConstructorDeclaration*>(declaration);
-      continue;
     }
-    auto& statement = static_cast<parser::VariableStatement&>(*declaration);
-    if (!statement.declaration || flow::isExternalDeclaration(*statement.declaration)) continue;
-    for (auto& declarator : statement.declaration->declarations) {
-      if (declarator && !declarator->init && declarator->symbol) fields.push_back(declarator.get());
+  }
+  std::vector<parser::VariableDeclarator*> fields;
+  for (parser::VariableDeclarator* declarator : collectFieldDeclarators(node)) {
+    if (isStatic(*declarator) && !declarator->init && declarator->symbol && !flow::isExternalDeclarator(*declarator)) {
+      fields.push_back(declarator);
     }
   }
   if (!fields.empty()) check(staticConstructor, fields);

@@ -79,4 +79,42 @@ inline void methodNamedLikeType(common::ErrorReporter& r, const common::SourceLo
   r.reportError(209, {at});
 }
 
+// Generic constraints, variance and instantiations.
+inline void severalClassConstraints(common::ErrorReporter& r, const common::SourceLocation& at,
+                                    const std::string& genericFqn) {
+  r.reportError(232, {at}, {{"genericFqn", genericFqn}});
+}
+inline void constraintNotSatisfied(common::ErrorReporter& r, const Locations& at, const std::string& fqn,
+                                   const std::string& arg, const std::string& constraint) {
+  r.reportError(233, at, {{"fqn", fqn}, {"arg", arg}, {"constraint", constraint}});
+}
+inline void starWithOtherConstraint(common::ErrorReporter& r, const common::SourceLocation& at,
+                                    const std::string& constraint) {
+  r.reportError(241, {at}, {{"constraint", constraint}});
+}
+inline void mixedNullableConstraints(common::ErrorReporter& r, const common::SourceLocation& at) {
+  r.reportError(242, {at});
+}
+// 5102 for a covariant argument, 5103 for a contravariant one.
+inline void varianceProhibitsMethod(common::ErrorReporter& r, bool covariant, const Locations& at,
+                                    const std::string& genericArgType, const std::string& methodFqn) {
+  r.reportError(covariant ? 5102 : 5103, at, {{"genericArgType", genericArgType}, {"methodFqn", methodFqn}});
+}
+inline void covariantIndexWrite(common::ErrorReporter& r, const common::SourceLocation& at,
+                                const std::string& genericArgType, const std::string& objectType) {
+  r.reportError(5104, {at}, {{"genericArgType", genericArgType}, {"objectType", objectType}});
+}
+inline void contravariantIndexRead(common::ErrorReporter& r, const common::SourceLocation& at,
+                                   const std::string& genericArgType, const std::string& objectType) {
+  r.reportError(5105, {at}, {{"genericArgType", genericArgType}, {"objectType", objectType}});
+}
+inline void contravariantForEachSource(common::ErrorReporter& r, const common::SourceLocation& at,
+                                       const std::string& genericArgType, const std::string& iterableType) {
+  r.reportError(5107, {at}, {{"genericArgType", genericArgType}, {"iterableType", iterableType}});
+}
+inline void existentConstraint(common::ErrorReporter& r, const common::SourceLocation& at, const std::string& type,
+                               const std::string& param, const std::string& genericFqn) {
+  r.reportError(5205, {at}, {{"type", type}, {"param", param}, {"genericFqn", genericFqn}});
+}
+
 }  // namespace kelv::frontend::diag

@@ -6,9 +6,12 @@
 #include "common/scope_guard.h"
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/file_types.h"
+#include "frontend/check/conversion_rules.h"
+#include "frontend/check/type_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/sema/assignment_rules.h"
 #include "frontend/sema/conditional_inline.h"
+#include "frontend/sema/generic_uses.h"
 #include "frontend/sema/constructor_rules.h"
 #include "frontend/sema/inheritance_validator.h"
 #include "frontend/sema/member_override_validator.h"
@@ -52,8 +55,8 @@ enum StaticKind : std::uint32_t { NotStatic = 0, InStaticConstructor = 1, InStat
 class SemanticAnalysisImpl : public ISemanticAnalysis,
                              public parser::VisitorWithResult<bool, parser::DumpOnAfterVisitObj<bool>> {
  public:
-  SemanticAnalysisImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, IFileTypes& fileTypes,
-                       ITypeUtils& typeUtils, DirectedGraph<Symbol*>& dependencyGraph,
+  SemanticAnalysisImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers,
+                       IFileTypes& fileTypes, ITypeUtils& typeUtils, DirectedGraph<Symbol*>& dependencyGraph,
                        std::vector<Symbol*>& staticConstructors, common::ErrorReporter& diagnostics)
       : stdlib_(stdlib),
         modifiers_(modifiers),
@@ -63,7 +66,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         diagnostics_(diagnostics),
         staticDependencies_(modifiers, dependencyGraph, *this),
         inheritance_(createInheritanceValidator(diagnostics, modifiers, typeUtils)),
-        overrides_(createMemberOverrideValidator(modifiers, typeUtils, diagnostics)) {}
+        overrides_(createMemberOverrideValidator(modifiers, typeUtils, diagnostics)),
+        generics_(stdlib, wrappers, typeUtils, diagnostics) {}
 
   bool run(Programs& programs) override {
     for (auto& program : programs) {
@@ -124,13 +128,9 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_CHILDREN(NullableType)
   KELV_SEMA_CHILDREN(ExistentType)
   KELV_SEMA_CHILDREN(MemberedType)
-  KELV_SEMA_CHILDREN(GenericInstantiationType)
-  KELV_SEMA_CHILDREN(GenericInstantiation)
   KELV_SEMA_CHILDREN(StatementModifier)
   KELV_SEMA_CHILDREN(ExpressionModifier)
   KELV_SEMA_CHILDREN(ParameterModifier)
-  KELV_SEMA_CHILDREN(CastExpression)
-  KELV_SEMA_CHILDREN(BinaryExpression)
 #undef KELV_SEMA_CHILDREN
 
   // Leaves, and what is not checked here.
@@ -168,12 +168,14 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     if (node.isReference && inInitializer()) {
       if (auto symbol = global_annotation::getSymbol(node)) staticDependencies_.addInitializerDependencies(symbol);
     }
+    if (node.isReference) generics_.checkFunctionReference(node);
     return true;
   }
 
   bool visitWithResult(parser::MemberExpression& node) override {
     visitChildExpression(node.object);
     if (node.computed) visitChildExpression(node.property);
+    generics_.checkMember(node);
     if (inInitializer()) {
       if (auto symbol = global_annotation::getSymbol(node)) staticDependencies_.addInitializerDependencies(symbol);
     }
@@ -182,6 +184,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::NewExpression& node) override {
     visitChildren(node);
+    generics_.unsupported().checkNewExpression(node);
     if (inInitializer()) {
       if (auto constructor = global_annotation::getSymbol(node)) {
         staticDependencies_.addInitializerDependencies(constructor);
@@ -234,7 +237,35 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   }
 
   bool visitWithResult(parser::ForInStatement& node) override { return visitLoop(node); }
-  bool visitWithResult(parser::ForEachStatement& node) override { return visitLoop(node); }
+  bool visitWithResult(parser::ForEachStatement& node) override {
+    generics_.variance().checkForEachSource(node, diagnostics_);
+    return visitLoop(node);
+  }
+
+  bool visitWithResult(parser::GenericInstantiationType& node) override {
+    if (global_annotation::getTypeOrError(node).isError()) return false;
+    visitChildren(node);
+    generics_.checkInstantiation(node);
+    return true;
+  }
+
+  bool visitWithResult(parser::GenericInstantiation& node) override {
+    visitChildren(node);
+    generics_.checkInstantiation(node);
+    return true;
+  }
+
+  bool visitWithResult(parser::CastExpression& node) override {
+    generics_.unsupported().checkCastExpression(node);
+    visitChildren(node);
+    return true;
+  }
+
+  bool visitWithResult(parser::BinaryExpression& node) override {
+    generics_.unsupported().checkBinaryExpression(node);
+    visitChildren(node);
+    return true;
+  }
 
   bool visitWithResult(parser::TryStatement& node) override {
     visitChildren(node);
@@ -259,13 +290,15 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   bool visitWithResult(parser::ClassDeclaration& node) override {
     Restore<Symbol*> cls(currentClass_, node.symbol.get());
     checkNameClash(diagnostics_, node, node.name.get());
-    if (checkRedeclaration(diagnostics_, node, node.name.get())) {
+    const bool declared = checkRedeclaration(diagnostics_, node, node.name.get());
+    if (declared) {
       if (!hasErrors_ && node.symbol && isDeclaredInModule(&node)) {
         staticDependencies_.addOwnerDependency(node, *node.symbol);
       }
       inheritance_->validate(node);
     }
     overrides_->validateClass(node);
+    if (declared) generics_.checkDeclaration(node, node);
     common::ScopeGuard pop = pushName(node.name.get());
     visitChildren(node);
     return true;
@@ -273,8 +306,10 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::InterfaceDeclaration& node) override {
     checkNameClash(diagnostics_, node, node.name.get());
-    if (checkRedeclaration(diagnostics_, node, node.name.get())) inheritance_->validate(node);
+    const bool declared = checkRedeclaration(diagnostics_, node, node.name.get());
+    if (declared) inheritance_->validate(node);
     overrides_->validateMembers(node);
+    if (declared) generics_.checkDeclaration(node, node);
     common::ScopeGuard pop = pushName(node.name.get());
     visitChildren(node);
     return true;
@@ -315,6 +350,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     Restore<bool> inStatic(inStaticContext_, isStatic ? true : inStaticContext_);
     Restore<std::uint32_t> kind(staticKind_, isStatic ? InStaticMethod : staticKind_);
     Restore<bool> inConstructor(inConstructor_, false);
+    generics_.checkConstraintLists(node);
     if (annotation::isConditionalInline(node)) checkConditionalInline(diagnostics_, node);
     checkParameterRedeclaration(diagnostics_, node.name.get());
     checkNameClash(diagnostics_, node, node.name.get());
@@ -477,6 +513,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   StaticDependencyValidator staticDependencies_;
   std::unique_ptr<IStructInheritanceValidator> inheritance_;
   std::unique_ptr<MemberOverrideValidator> overrides_;
+  GenericUses generics_;
 
   parser::ExternalDeclarator* currentExternal_ = nullptr;
   parser::VariableDeclarator* currentStaticField_ = nullptr;
@@ -492,14 +529,14 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
 }  // namespace
 
-std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(StdlibSymbols& stdlib, PrimitiveWrapperMapper&,
+std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
                                                               ModifiersResolver& modifiers, IFileTypes& fileTypes,
                                                               ITypeUtils& typeUtils, TypeCheckerServices&,
                                                               IOverloadChooser&,
                                                               DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
                                                               std::vector<symbol_table::Symbol*>& staticConstructors,
                                                               common::ErrorReporter& diagnostics) {
-  return std::make_unique<SemanticAnalysisImpl>(stdlib, modifiers, fileTypes, typeUtils, dependencyGraph,
+  return std::make_unique<SemanticAnalysisImpl>(stdlib, wrappers, modifiers, fileTypes, typeUtils, dependencyGraph,
                                                 staticConstructors, diagnostics);
 }
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "common/insertion_ordered_set.h"
+#include "frontend/sema/class_field_collector.h"
 #include "frontend/sema/semantic_analysis.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
@@ -45,14 +46,8 @@ Symbol* staticConstructorOf(parser::ClassDeclaration& owner) {
 std::vector<parser::VariableDeclarator*> instanceFieldDeclarators(parser::ClassDeclaration& owner,
                                                                   const ModifiersResolver& modifiers) {
   std::vector<parser::VariableDeclarator*> fields;
-  for (auto& statement : owner.body) {
-    parser::Node* member = stripStatementModifiers(statement.get());
-    if (!member || member->kind != NodeKind::VariableStatement) continue;
-    auto& declaration = static_cast<parser::VariableStatement*>(member)->declaration;
-    if (!declaration) continue;
-    for (auto& declarator : declaration->declarations) {
-      if (declarator && !modifiers.getModifiers(*declarator).has(StaticModifier)) fields.push_back(declarator.get());
-    }
+  for (parser::VariableDeclarator* declarator : collectFieldDeclarators(owner)) {
+    if (!modifiers.getModifiers(*declarator).has(StaticModifier)) fields.push_back(declarator);
   }
   return fields;
 }

@@ -1,0 +1,95 @@
+#include "frontend/sema/generic_uses.h"
+
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_utils.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+parser::Node* declarationOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+}
+
+bool isFunctionDeclaration(const parser::Node* declaration) {
+  return declaration && declaration->kind == parser::NodeKind::FunctionDeclaration;
+}
+
+bool isThisOrSuper(parser::Node* object) {
+  parser::Node* stripped = object ? stripGroupExpressions(object) : nullptr;
+  return stripped &&
+         (stripped->kind == parser::NodeKind::ThisExpression || stripped->kind == parser::NodeKind::SuperExpression);
+}
+
+}  // namespace
+
+GenericUses::GenericUses(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ITypeUtils& typeUtils,
+                         common::ErrorReporter& diagnostics)
+    : typeUtils_(typeUtils),
+      diagnostics_(diagnostics),
+      conversions_(wrappers, stdlib, typeUtils),
+      variance_(createGenericVarianceValidator(stdlib, wrappers, typeUtils)),
+      constraints_(createGenericConstraintValidator(diagnostics, stdlib, typeUtils, conversions_)),
+      unsupported_(createUnsupportedGenericValidator(stdlib, diagnostics)) {}
+
+void GenericUses::checkDeclaration(parser::Node& declaration, parser::Structure& structure) {
+  if (structure.genericParams && structure.symbol) {
+    constraints_->validateConstraintLists(*structure.symbol, *structure.genericParams);
+  }
+  unsupported_->checkBaseTypes(declaration);
+}
+
+void GenericUses::checkConstraintLists(parser::FunctionDeclaration& function) {
+  if (function.genericParams && function.symbol) {
+    constraints_->validateConstraintLists(*function.symbol, *function.genericParams);
+  }
+}
+
+void GenericUses::checkFunctionReference(parser::Identifier& reference) { checkFunctionArguments(reference); }
+
+void GenericUses::checkMember(parser::MemberExpression& member) {
+  if (member.computed) {
+    variance_->checkIndexAccess(member, diagnostics_);
+    return;
+  }
+  if (!isFunctionDeclaration(declarationOf(global_annotation::getSymbol(member)))) return;
+  checkFunctionArguments(member);
+  if (!member.object || isThisOrSuper(member.object.get())) return;
+  const KelvType& objectType = global_annotation::getTypeOrNone(*member.object);
+  if (objectType.hasTypeArguments() || objectType.isArray()) variance_->checkMethodUse(member, diagnostics_);
+}
+
+void GenericUses::checkFunctionArguments(parser::Node& reference) {
+  auto symbol = global_annotation::getSymbol(reference);
+  parser::Node* declaration = declarationOf(symbol);
+  if (!isFunctionDeclaration(declaration)) return;
+  const KelvType& type = global_annotation::getTypeOrError(reference);
+  if (!type.hasTypeArguments()) return;
+  constraints_->validateGenericArguments(symbol, TypeCreator::getFunctionType(*declaration), *type.getTypeArguments(),
+                                         parser::nodeLocation(reference), typeUtils_.getSubstitutionMap(type));
+}
+
+void GenericUses::checkInstantiation(parser::GenericInstantiationType& instantiation) {
+  if (!instantiation.base) return;
+  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
+                                          global_annotation::getTypeOrError(*instantiation.base),
+                                          instantiation.genericArguments, parser::nodeLocation(instantiation),
+                                          typeUtils_.getSubstitutionMap(global_annotation::getTypeOrError(instantiation)));
+}
+
+void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation) {
+  if (!instantiation.base) return;
+  KelvType type = global_annotation::getTypeOrError(instantiation);
+  // A called generic function stands for what it returns.
+  if (type.getTag() == KelvType::Callable && !type.hasTypeArguments()) type = type.getReturnType();
+  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
+                                          global_annotation::getTypeOrError(*instantiation.base),
+                                          instantiation.genericArguments, parser::nodeLocation(instantiation),
+                                          typeUtils_.getSubstitutionMap(type));
+}
+
+}  // namespace kelv::frontend
