@@ -20,7 +20,11 @@ using parser::NodeKind;
 KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
   if (!node.isReference) return noTypeResult();
   if (auto bound = global_annotation::getSymbol(node)) {
-    return TypeCreator::typeOfReferencedSymbol(*bound, node, reporter);
+    // Linking binds only the first reference of a name reached through an import; a type or module named
+    // as a value is wrong at every use, the first included.
+    KelvType type = TypeCreator::typeOfReferencedSymbol(*bound, node, reporter);
+    if (!type.isError() && !typeReferenceChecker->checkTypeNameUse(node, type)) return KelvType::errorType();
+    return type;
   }
   auto scope = node.scope.lock();
   auto symbol = scope ? symbol_table::lookupQualified(scope, node.name, 0) : nullptr;

@@ -105,7 +105,7 @@ TEST_F(Link, ImportedModuleNamedLikeTheReference) {
                    "resolve the collision at line 2 char 8 at main.kelv",
                    {"at line 1 char 0 at lib.kelv", "at line 2 char 2 at lib.kelv"});
   // Bound to the module, the name is then no value.
-  expectDiagnostic(r.out, "[  ERROR  ] KELVE5000: Cannot convert `module' to `external' at line 2 char 8 at main.kelv");
+  expectDiagnostic(r.out, "[  ERROR  ] KELVE5026: Module `a.b' cannot be used here at line 2 char 8 at main.kelv");
   EXPECT_NE(r.out.find(summary(1, 1)), std::string::npos) << r.out;
 }
 
