@@ -1,9 +1,12 @@
 #include "frontend/sema/constructor_rules.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/sema_diagnostics.h"
+#include "frontend/type/kelv_type.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -23,7 +26,47 @@ parser::ConstructorDeclaration* delegationTarget(parser::ConstructorDeclaration&
   return dynamic_cast<parser::ConstructorDeclaration*>(static_cast<parser::Node*>(called->node));
 }
 
+constexpr std::uint32_t kThisInStatic = 115;
+constexpr std::uint32_t kSuperInStatic = 120;
+constexpr std::uint32_t kDelegationOutsideConstructor = 303;
+constexpr std::uint32_t kDelegationNotFirst = 304;
+
+// The call is the whole first statement of a constructor's body.
+bool opensConstructorBody(parser::CallExpression& call) {
+  parser::Node* statement = call.parent;
+  if (!statement || statement->kind != parser::NodeKind::ExpressionStatement) return false;
+  auto* block = dynamic_cast<parser::BlockStatement*>(statement->parent);
+  if (!block || block->body.empty() || block->body.front().get() != statement) return false;
+  return block->parent && block->parent->kind == parser::NodeKind::ConstructorDeclaration;
+}
+
 }  // namespace
+
+bool checkDelegationPlacement(common::ErrorReporter& diagnostics, parser::CallExpression& call, bool inConstructor) {
+  parser::Expression* callee = call.callee.get();
+  if (!callee) return true;
+  const bool isThis = callee->kind == parser::NodeKind::ThisExpression;
+  if (!isThis && callee->kind != parser::NodeKind::SuperExpression) return true;
+  if (global_annotation::getTypeOrError(*callee).isExternal()) return true;
+  const std::string keyword = isThis ? "this" : "super";
+  if (!inConstructor) {
+    diagnostics.reportError(kDelegationOutsideConstructor, {parser::nodeLocation(call)}, {{"keyword", keyword}});
+    return false;
+  }
+  if (opensConstructorBody(call)) return true;
+  diagnostics.reportError(kDelegationNotFirst, {parser::nodeLocation(call)}, {{"keyword", keyword}});
+  return false;
+}
+
+void checkThisInStaticContext(common::ErrorReporter& diagnostics, parser::Node& expression) {
+  const KelvType& type = global_annotation::getTypeOrError(expression);
+  if (type.isError()) return;
+  if (expression.kind == parser::NodeKind::ThisExpression) {
+    if (!type.isExternal()) diagnostics.reportError(kThisInStatic, {parser::nodeLocation(expression)});
+    return;
+  }
+  diagnostics.reportError(kSuperInStatic, {parser::nodeLocation(expression)});
+}
 
 bool checkRecursiveDelegation(common::ErrorReporter& diagnostics, parser::ConstructorDeclaration& constructor) {
   if (!constructor.location) return true;

@@ -4,6 +4,7 @@
 
 #include "frontend/link/link_helpers.h"
 #include "frontend/sema/sema_diagnostics.h"
+#include "frontend/sema/source_order.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
@@ -39,18 +40,6 @@ std::vector<std::unique_ptr<parser::Parameter>>* parametersOf(parser::Node& node
   }
 }
 
-const std::string* fileOf(const parser::Node* node) {
-  if (!node || !node->location) return nullptr;
-  return node->location->file.get();
-}
-
-bool sameFile(const parser::Node* a, const parser::Node* b) {
-  const std::string* fa = fileOf(a);
-  const std::string* fb = fileOf(b);
-  if (fa == fb) return true;
-  return fa && fb && *fa == *fb;
-}
-
 }  // namespace
 
 bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declaration, parser::Identifier* name) {
@@ -63,7 +52,7 @@ bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declar
   if (!other) return false;
   if (other == &declaration) return true;
   parser::Node* otherName = getDeclarationNameNode(*other);
-  if (!sameFile(name, otherName ? otherName : other)) return true;
+  if (!inSameFile(name, otherName ? otherName : other)) return true;
   if (declaration.kind == NodeKind::ModuleDeclaration && other->kind == NodeKind::ModuleDeclaration) return true;
   diag::redeclaration(diagnostics, {parser::nodeLocation(otherName ? *otherName : *other), parser::nodeLocation(*name)},
                       found->name);

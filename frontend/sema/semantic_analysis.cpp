@@ -10,15 +10,21 @@
 #include "frontend/check/type_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/sema/assignment_rules.h"
+#include "frontend/sema/catch_clauses.h"
 #include "frontend/sema/conditional_inline.h"
 #include "frontend/sema/generic_uses.h"
 #include "frontend/sema/constructor_rules.h"
 #include "frontend/sema/inheritance_validator.h"
 #include "frontend/sema/member_override_validator.h"
 #include "frontend/sema/name_checks.h"
+#include "frontend/sema/name_references.h"
+#include "frontend/sema/overload_conflicts.h"
 #include "frontend/sema/program_order.h"
+#include "frontend/sema/property_rules.h"
 #include "frontend/sema/sema_diagnostics.h"
 #include "frontend/sema/static_dependency_validator.h"
+#include "frontend/sema/type_references.h"
+#include "frontend/type/kelv_type.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
@@ -50,6 +56,12 @@ class Restore {
   T saved_;
 };
 
+// The type checker marked the node as wrong; a node it left untyped is not one.
+bool isErrorTyped(const parser::Node& node) {
+  const KelvType* type = global_annotation::findType(node);
+  return type && type->isError();
+}
+
 enum StaticKind : std::uint32_t { NotStatic = 0, InStaticConstructor = 1, InStaticVariable = 2, InStaticMethod = 3 };
 
 class SemanticAnalysisImpl : public ISemanticAnalysis,
@@ -67,7 +79,10 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         staticDependencies_(modifiers, dependencyGraph, *this),
         inheritance_(createInheritanceValidator(diagnostics, modifiers, typeUtils)),
         overrides_(createMemberOverrideValidator(modifiers, typeUtils, diagnostics)),
-        generics_(stdlib, wrappers, typeUtils, diagnostics) {}
+        generics_(stdlib, wrappers, typeUtils, diagnostics),
+        overloads_(diagnostics),
+        properties_(diagnostics, modifiers),
+        references_(diagnostics) {}
 
   bool run(Programs& programs) override {
     for (auto& program : programs) {
@@ -127,7 +142,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_CHILDREN(ArrayType)
   KELV_SEMA_CHILDREN(NullableType)
   KELV_SEMA_CHILDREN(ExistentType)
-  KELV_SEMA_CHILDREN(MemberedType)
+  KELV_SEMA_CHILDREN(GenericInstantiation)
   KELV_SEMA_CHILDREN(StatementModifier)
   KELV_SEMA_CHILDREN(ExpressionModifier)
   KELV_SEMA_CHILDREN(ParameterModifier)
@@ -151,9 +166,6 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_NOTHING(RawExpression, true)
   KELV_SEMA_NOTHING(GlrForkExpression, true)
   KELV_SEMA_NOTHING(IllegalExpression, true)
-  KELV_SEMA_NOTHING(IdentifierType, true)
-  KELV_SEMA_NOTHING(ThisExpression, true)
-  KELV_SEMA_NOTHING(SuperExpression, true)
   KELV_SEMA_NOTHING(FunctionDeclarationLink, false)
   KELV_SEMA_NOTHING(ExportStatement, false)
 #undef KELV_SEMA_NOTHING
@@ -165,32 +177,57 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   }
 
   bool visitWithResult(parser::Identifier& node) override {
-    if (node.isReference && inInitializer()) {
-      if (auto symbol = global_annotation::getSymbol(node)) staticDependencies_.addInitializerDependencies(symbol);
-    }
-    if (node.isReference) generics_.checkFunctionReference(node);
-    return true;
+    if (!node.isReference) return true;
+    generics_.checkFunctionReference(node);
+    auto symbol = global_annotation::getSymbol(node);
+    if (!symbol || !symbol->node) return true;
+    if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
+    return references_.checkIdentifier(node, symbol, inStaticContext_);
   }
 
   bool visitWithResult(parser::MemberExpression& node) override {
+    if (!node.object) return false;
     visitChildExpression(node.object);
-    if (node.computed) visitChildExpression(node.property);
-    generics_.checkMember(node);
-    if (inInitializer()) {
-      if (auto symbol = global_annotation::getSymbol(node)) staticDependencies_.addInitializerDependencies(symbol);
+    if (!result) return false;
+    if (node.computed) {
+      visitChildExpression(node.property);
+      generics_.checkMember(node);
+      return true;
     }
+    generics_.checkMember(node);
+    auto symbol = global_annotation::getSymbol(node);
+    if (!symbol || !symbol->node) return true;
+    if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
+    return references_.checkMember(node, symbol);
+  }
+
+  bool visitWithResult(parser::IdentifierType& node) override {
+    const bool staticInitialization = staticKind_ == InStaticConstructor || staticKind_ == InStaticVariable;
+    return checkIdentifierTypeReference(diagnostics_, node, currentClass_, staticInitialization);
+  }
+
+  bool visitWithResult(parser::MemberedType& node) override {
+    if (!node.base) return false;
+    visitChildNode(node.base.get());
+    if (!result) return false;
+    return checkTypeReference(diagnostics_, node);
+  }
+
+  bool visitWithResult(parser::GenericInstantiationType& node) override {
+    if (isErrorTyped(node)) return false;
+    visitChildren(node);
     return true;
   }
 
   bool visitWithResult(parser::NewExpression& node) override {
     visitChildren(node);
     generics_.unsupported().checkNewExpression(node);
-    if (inInitializer()) {
-      if (auto constructor = global_annotation::getSymbol(node)) {
-        staticDependencies_.addInitializerDependencies(constructor);
+    if (inInitializer() && node.callee) {
+      if (auto constructor = global_annotation::getSymbol(*node.callee)) {
+        if (constructor->kind != symbol_table::InterfaceKind) staticDependencies_.addInitializerDependencies(constructor);
       }
     }
-    return true;
+    return checkInstantiation(diagnostics_, modifiers_, node);
   }
 
   bool visitWithResult(parser::CallExpression& node) override {
@@ -200,7 +237,19 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       visitChildExpression(node.arguments.back());
       return result;
     }
+    if (node.callee && isErrorTyped(*node.callee)) return false;
+    if (!checkDelegationPlacement(diagnostics_, node, inConstructor_)) return false;
     visitChildren(node);
+    return true;
+  }
+
+  bool visitWithResult(parser::ThisExpression& node) override {
+    if (inStaticContext_) checkThisInStaticContext(diagnostics_, node);
+    return true;
+  }
+
+  bool visitWithResult(parser::SuperExpression& node) override {
+    if (inStaticContext_) checkThisInStaticContext(diagnostics_, node);
     return true;
   }
 
@@ -269,9 +318,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::TryStatement& node) override {
     visitChildren(node);
-    for (std::size_t i = 0; i + 1 < node.handlers.size(); ++i) {
-      if (node.handlers[i] && !node.handlers[i]->param) diag::catchAllNotLast(diagnostics_, parser::nodeLocation(*node.handlers[i]));
-    }
+    checkCatchClauses(diagnostics_, node);
     return true;
   }
 
@@ -319,6 +366,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     const Modifiers modifiers = modifiers_.getModifiers(node);
     Restore<bool> inConstructor(inConstructor_, true);
     if (!modifiers.has(StaticModifier)) {
+      if (!overloads_.checkSignature(node)) return false;
       const bool passed = checkRecursiveDelegation(diagnostics_, node);
       visitChildren(node);
       return passed;
@@ -354,11 +402,17 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     if (annotation::isConditionalInline(node)) checkConditionalInline(diagnostics_, node);
     checkParameterRedeclaration(diagnostics_, node.name.get());
     checkNameClash(diagnostics_, node, node.name.get());
-    const bool passed = checkRedeclaration(diagnostics_, node, node.name.get());
+    const bool redeclarationPassed = checkRedeclaration(diagnostics_, node, node.name.get());
     checkMethodNamedLikeType(diagnostics_, node);
     if (!hasErrors_ && node.symbol && isStaticMemberInModule(&node, modifiers_)) {
       staticDependencies_.addOwnerDependency(node, *node.symbol);
     }
+    bool passed = redeclarationPassed;
+    const bool property = properties_.isProperty(node);
+    if (property) passed = properties_.checkShape(node) && passed;
+    if (!overloads_.checkSignature(node)) return false;
+    passed = (property ? properties_.checkAccessorTypes(node) : properties_.checkPlainOverload(node)) && passed;
+    passed = overloads_.checkEnclosingScopes(node) && passed;
     visitChildren(node);
     return passed;
   }
@@ -514,6 +568,9 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   std::unique_ptr<IStructInheritanceValidator> inheritance_;
   std::unique_ptr<MemberOverrideValidator> overrides_;
   GenericUses generics_;
+  OverloadConflicts overloads_;
+  PropertyRules properties_;
+  NameReferenceRules references_;
 
   parser::ExternalDeclarator* currentExternal_ = nullptr;
   parser::VariableDeclarator* currentStaticField_ = nullptr;

@@ -18,7 +18,7 @@
 
 namespace kelv::frontend::testing {
 
-// `new C(...)` names C's constructor, as the type checker records it.
+// `new C(...)` names C's constructor on its callee, as the type checker records it.
 class NewBinder : public parser::VisitorVisitChildrenByDefault {
  public:
   using VisitorVisitChildrenByDefault::visit;
@@ -26,7 +26,7 @@ class NewBinder : public parser::VisitorVisitChildrenByDefault {
     visitChildren(node);
     if (!node.callee) return;
     if (auto constructor = memberOf(global_annotation::getSymbol(*node.callee), "<this>")) {
-      global_annotation::setSymbol(node, constructor);
+      global_annotation::setSymbol(*node.callee, constructor);
     }
   }
 };

@@ -11,6 +11,11 @@ std::vector<Diagnostic> moduleErrors(const std::string& module) {
   return run ? run->errors() : std::vector<Diagnostic>{};
 }
 
+// A static field read above its declaration in its own class is also undeclared there.
+Diagnostic undeclared(const std::string& name, const char* at) {
+  return {1, "`" + name + "' has not been declared", at};
+}
+
 Diagnostic cycle(const std::string& fqn, const char* at) {
   return {198,
           "Cyclic dependency involving `" + fqn +
@@ -21,7 +26,7 @@ Diagnostic cycle(const std::string& fqn, const char* at) {
 TEST(StaticDependencies, Cycles) {
   const std::vector<Case> cases = {
       {"two fields of one class", "module M { class A {\n static int a = b;\n static int b = a;\n} }",
-       {cycle("b", "3:16")}},
+       {undeclared("b", "2:16"), cycle("b", "3:16")}},
       {"fields of two classes", "module M { class A {\n static int a = B.b;\n}\nclass B {\n static int b = A.a;\n} }",
        {cycle("b", "5:16")}},
       {"through a static method",
@@ -31,21 +36,22 @@ TEST(StaticDependencies, Cycles) {
        {cycle("one", "2:16")}},
       {"only the first cycle is reported",
        "module M { class A {\n static int a = b;\n static int b = a;\n static int c = d;\n static int d = c;\n} }",
-       {cycle("b", "3:16")}},
+       {undeclared("b", "2:16"), cycle("b", "3:16"), undeclared("d", "4:16")}},
   };
   for (const Case& c : cases) EXPECT_EQ(moduleErrors(c.source), c.expected) << c.name << ":\n" << c.source;
 }
 
 TEST(StaticDependencies, Accepted) {
   const char* sources[] = {
-      "module M { class A {\n static int a = b;\n static int b = 1;\n} }",
+      "module M { class A {\n static int b = 1;\n static int a = b;\n} }",
       // The static constructor is taken out of its own dependencies.
       "module M { class A {\n static int a;\n static A() { a = 1; }\n} }",
       "module M { class A {\n static int a = B.b;\n}\nclass B {\n static int b;\n static B() { b = 2; }\n} }",
   };
   for (const char* source : sources) EXPECT_EQ(moduleErrors(source), std::vector<Diagnostic>{}) << source;
-  // Outside modules static fields take no part.
-  EXPECT_EQ(errorsOf("class A {\n static int a = b;\n static int b = a;\n}\nvar x = 1;\n"), std::vector<Diagnostic>{});
+  // Outside modules static fields take no part; only the order of the two is wrong.
+  EXPECT_EQ(errorsOf("class A {\n static int a = b;\n static int b = a;\n}\nvar x = 1;\n"),
+            std::vector<Diagnostic>{undeclared("b", "2:16")});
 }
 
 TEST(StaticDependencies, AFieldWithoutInitializerDependsOnTheStaticConstructor) {
@@ -62,7 +68,7 @@ TEST(StaticDependencies, AFieldWithoutInitializerDependsOnTheStaticConstructor) 
 TEST(StaticDependencies, InitializedExternalsTakePartWhereverDeclared) {
   auto run = analyse({{"/p/m.kelv", "external a = b;\nexternal b = a;\nvar x = 1;\n"}});
   ASSERT_TRUE(run);
-  EXPECT_EQ(run->errors(), (std::vector<Diagnostic>{cycle("b", "2:13")}));
+  EXPECT_EQ(run->errors(), (std::vector<Diagnostic>{undeclared("b", "1:13"), cycle("b", "2:13")}));
 }
 
 }  // namespace

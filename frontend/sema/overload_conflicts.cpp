@@ -1,0 +1,82 @@
+#include "frontend/sema/overload_conflicts.h"
+
+#include <string>
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/type_printer.h"
+#include "symbol_table/scope.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+constexpr std::uint32_t kSignatureConflict = 109;
+constexpr std::uint32_t kOverloadInOuterScope = 196;
+
+bool sameParameters(parser::ConstructorDeclaration& a, parser::ConstructorDeclaration& b) {
+  return sameConstructorParameterTypes(a, b);
+}
+bool sameParameters(parser::FunctionDeclaration& a, parser::FunctionDeclaration& b) {
+  return sameFunctionParameterTypes(a, b);
+}
+std::string signatureOf(parser::ConstructorDeclaration& constructor) { return constructorSignatureText(constructor); }
+std::string signatureOf(parser::FunctionDeclaration& function) { return functionSignatureText(function); }
+
+}  // namespace
+
+template <typename Declaration>
+bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const char* name) {
+  auto scope = declaration.scope.lock();
+  auto found = scope ? scope->find(name) : nullptr;
+  if (!found || found->kind != symbol_table::OverloadedKind) return true;
+  if (reportedPartners_.count(&declaration)) return false;
+  for (const auto& member : symbol_table::getOverloadSet(*found)) {
+    auto* other = dynamic_cast<Declaration*>(static_cast<parser::Node*>(member->node));
+    if (!other || other == &declaration || !declaration.location || !other->location) continue;
+    if (parser::isBefore(declaration, *other)) continue;
+    if (!sameParameters(declaration, *other)) continue;
+    diagnostics_.reportError(kSignatureConflict, {parser::nodeLocation(declaration), parser::nodeLocation(*other)},
+                             {{"signature1", signatureOf(declaration)}, {"signature2", signatureOf(*other)}});
+    reportedPartners_.insert(other);
+    return false;
+  }
+  return true;
+}
+
+bool OverloadConflicts::checkSignature(parser::ConstructorDeclaration& constructor) {
+  return checkSignatureOf(constructor, "<this>");
+}
+
+bool OverloadConflicts::checkSignature(parser::FunctionDeclaration& function) {
+  if (!function.name) return true;
+  return checkSignatureOf(function, function.name->name.c_str());
+}
+
+bool OverloadConflicts::checkEnclosingScopes(parser::FunctionDeclaration& function) {
+  auto scope = function.scope.lock();
+  if (!scope || !function.name) return true;
+  const std::string& name = function.name->name;
+  bool passed = true;
+  for (auto outer = scope->parent.lock(); outer; outer = outer->parent.lock()) {
+    auto found = outer->find(name);
+    if (!found) continue;
+    std::vector<symbol_table::Symbol*> candidates;
+    if (found->kind == symbol_table::OverloadedKind) {
+      for (const auto& member : symbol_table::getOverloadSet(*found)) candidates.push_back(member.get());
+    } else {
+      candidates.push_back(found.get());
+    }
+    for (auto* candidate : candidates) {
+      auto* other = static_cast<parser::Node*>(candidate->node);
+      if (!other || other->kind != parser::NodeKind::FunctionDeclaration) continue;
+      diagnostics_.reportError(kOverloadInOuterScope, {parser::nodeLocation(function), parser::nodeLocation(*other)});
+      passed = false;
+    }
+  }
+  return passed;
+}
+
+}  // namespace kelv::frontend
