@@ -11,6 +11,7 @@
 #include "frontend/sema/conditional_inline.h"
 #include "frontend/sema/constructor_rules.h"
 #include "frontend/sema/inheritance_validator.h"
+#include "frontend/sema/member_access_validator.h"
 #include "frontend/sema/member_override_validator.h"
 #include "frontend/sema/name_checks.h"
 #include "frontend/sema/program_order.h"
@@ -63,7 +64,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         diagnostics_(diagnostics),
         staticDependencies_(modifiers, dependencyGraph, *this),
         inheritance_(createInheritanceValidator(diagnostics, modifiers, typeUtils)),
-        overrides_(createMemberOverrideValidator(modifiers, typeUtils, diagnostics)) {}
+        overrides_(createMemberOverrideValidator(modifiers, typeUtils, diagnostics)),
+        access_(createMemberAccessValidator(modifiers, nullptr, *this, diagnostics)) {}
 
   bool run(Programs& programs) override {
     for (auto& program : programs) {
@@ -123,12 +125,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_CHILDREN(ArrayType)
   KELV_SEMA_CHILDREN(NullableType)
   KELV_SEMA_CHILDREN(ExistentType)
-  KELV_SEMA_CHILDREN(MemberedType)
   KELV_SEMA_CHILDREN(GenericInstantiationType)
   KELV_SEMA_CHILDREN(GenericInstantiation)
-  KELV_SEMA_CHILDREN(StatementModifier)
-  KELV_SEMA_CHILDREN(ExpressionModifier)
-  KELV_SEMA_CHILDREN(ParameterModifier)
   KELV_SEMA_CHILDREN(CastExpression)
   KELV_SEMA_CHILDREN(BinaryExpression)
 #undef KELV_SEMA_CHILDREN
@@ -151,12 +149,30 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_NOTHING(RawExpression, true)
   KELV_SEMA_NOTHING(GlrForkExpression, true)
   KELV_SEMA_NOTHING(IllegalExpression, true)
-  KELV_SEMA_NOTHING(IdentifierType, true)
   KELV_SEMA_NOTHING(ThisExpression, true)
   KELV_SEMA_NOTHING(SuperExpression, true)
   KELV_SEMA_NOTHING(FunctionDeclarationLink, false)
   KELV_SEMA_NOTHING(ExportStatement, false)
 #undef KELV_SEMA_NOTHING
+
+#define KELV_SEMA_MODIFIER(Name)                      \
+  bool visitWithResult(parser::Name& node) override { \
+    access_->check##Name(node);                       \
+    visitChildren(node);                              \
+    return true;                                      \
+  }
+  KELV_SEMA_MODIFIER(StatementModifier)
+  KELV_SEMA_MODIFIER(ExpressionModifier)
+  KELV_SEMA_MODIFIER(ParameterModifier)
+#undef KELV_SEMA_MODIFIER
+
+  bool visitWithResult(parser::IdentifierType& node) override { return access_->checkTypeAccess(node); }
+  bool visitWithResult(parser::MemberedType& node) override {
+    if (!node.base) return false;
+    node.base->accept(*this);
+    if (!result) return false;
+    return access_->checkTypeAccess(node);
+  }
 
   bool visitWithResult(parser::Program& node) override {
     checkProgramStatementOrder(diagnostics_, fileTypes_, node);
@@ -168,16 +184,18 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     if (node.isReference && inInitializer()) {
       if (auto symbol = global_annotation::getSymbol(node)) staticDependencies_.addInitializerDependencies(symbol);
     }
-    return true;
+    return access_->checkNameAccess(node);
   }
 
   bool visitWithResult(parser::MemberExpression& node) override {
+    if (!node.object) return false;
     visitChildExpression(node.object);
+    if (!result) return false;
     if (node.computed) visitChildExpression(node.property);
     if (inInitializer()) {
       if (auto symbol = global_annotation::getSymbol(node)) staticDependencies_.addInitializerDependencies(symbol);
     }
-    return true;
+    return access_->checkMemberAccess(node);
   }
 
   bool visitWithResult(parser::NewExpression& node) override {
@@ -187,7 +205,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         staticDependencies_.addInitializerDependencies(constructor);
       }
     }
-    return true;
+    return access_->checkConstructorAccess(node);
   }
 
   bool visitWithResult(parser::CallExpression& node) override {
@@ -284,7 +302,11 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     const Modifiers modifiers = modifiers_.getModifiers(node);
     Restore<bool> inConstructor(inConstructor_, true);
     if (!modifiers.has(StaticModifier)) {
-      const bool passed = checkRecursiveDelegation(diagnostics_, node);
+      bool passed = checkRecursiveDelegation(diagnostics_, node);
+      parser::CallExpression* delegation = getConstructorDelegationCall(node);
+      if (delegation && delegation->callee && delegation->callee->kind == NodeKind::SuperExpression) {
+        passed = access_->checkConstructorAccess(*delegation) && passed;
+      }
       visitChildren(node);
       return passed;
     }
@@ -320,11 +342,12 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     checkNameClash(diagnostics_, node, node.name.get());
     const bool passed = checkRedeclaration(diagnostics_, node, node.name.get());
     checkMethodNamedLikeType(diagnostics_, node);
+    const bool modifiersPassed = !member || access_->checkMethodModifiers(node, modifiers);
     if (!hasErrors_ && node.symbol && isStaticMemberInModule(&node, modifiers_)) {
       staticDependencies_.addOwnerDependency(node, *node.symbol);
     }
     visitChildren(node);
-    return passed;
+    return passed && modifiersPassed;
   }
 
   bool visitWithResult(parser::FunctionExpression& node) override {
@@ -477,6 +500,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   StaticDependencyValidator staticDependencies_;
   std::unique_ptr<IStructInheritanceValidator> inheritance_;
   std::unique_ptr<MemberOverrideValidator> overrides_;
+  std::unique_ptr<MemberAccessValidator> access_;
 
   parser::ExternalDeclarator* currentExternal_ = nullptr;
   parser::VariableDeclarator* currentStaticField_ = nullptr;
