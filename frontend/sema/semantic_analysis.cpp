@@ -15,6 +15,7 @@
 #include "frontend/sema/generic_uses.h"
 #include "frontend/sema/constructor_rules.h"
 #include "frontend/sema/inheritance_validator.h"
+#include "frontend/sema/member_access_validator.h"
 #include "frontend/sema/member_override_validator.h"
 #include "frontend/sema/name_checks.h"
 #include "frontend/sema/name_references.h"
@@ -82,7 +83,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         generics_(stdlib, wrappers, typeUtils, diagnostics),
         overloads_(diagnostics),
         properties_(diagnostics, modifiers),
-        references_(diagnostics) {}
+        references_(diagnostics),
+        access_(createMemberAccessValidator(modifiers, nullptr, *this, diagnostics)) {}
 
   bool run(Programs& programs) override {
     for (auto& program : programs) {
@@ -142,10 +144,6 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_CHILDREN(ArrayType)
   KELV_SEMA_CHILDREN(NullableType)
   KELV_SEMA_CHILDREN(ExistentType)
-  KELV_SEMA_CHILDREN(GenericInstantiation)
-  KELV_SEMA_CHILDREN(StatementModifier)
-  KELV_SEMA_CHILDREN(ExpressionModifier)
-  KELV_SEMA_CHILDREN(ParameterModifier)
 #undef KELV_SEMA_CHILDREN
 
   // Leaves, and what is not checked here.
@@ -170,6 +168,17 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   KELV_SEMA_NOTHING(ExportStatement, false)
 #undef KELV_SEMA_NOTHING
 
+#define KELV_SEMA_MODIFIER(Name)                      \
+  bool visitWithResult(parser::Name& node) override { \
+    access_->check##Name(node);                       \
+    visitChildren(node);                              \
+    return true;                                      \
+  }
+  KELV_SEMA_MODIFIER(StatementModifier)
+  KELV_SEMA_MODIFIER(ExpressionModifier)
+  KELV_SEMA_MODIFIER(ParameterModifier)
+#undef KELV_SEMA_MODIFIER
+
   bool visitWithResult(parser::Program& node) override {
     checkProgramStatementOrder(diagnostics_, fileTypes_, node);
     visitChildren(node);
@@ -179,44 +188,39 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   bool visitWithResult(parser::Identifier& node) override {
     if (!node.isReference) return true;
     generics_.checkFunctionReference(node);
+    const bool accessible = access_->checkNameAccess(node);
     auto symbol = global_annotation::getSymbol(node);
-    if (!symbol || !symbol->node) return true;
+    if (!symbol || !symbol->node) return accessible;
     if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
-    return references_.checkIdentifier(node, symbol, inStaticContext_);
+    return references_.checkIdentifier(node, symbol, inStaticContext_) && accessible;
   }
 
   bool visitWithResult(parser::MemberExpression& node) override {
     if (!node.object) return false;
     visitChildExpression(node.object);
     if (!result) return false;
-    if (node.computed) {
-      visitChildExpression(node.property);
-      generics_.checkMember(node);
-      return true;
-    }
+    if (node.computed) visitChildExpression(node.property);
     generics_.checkMember(node);
+    const bool accessible = access_->checkMemberAccess(node);
+    if (node.computed) return accessible;
     auto symbol = global_annotation::getSymbol(node);
-    if (!symbol || !symbol->node) return true;
+    if (!symbol || !symbol->node) return accessible;
     if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
-    return references_.checkMember(node, symbol);
+    return references_.checkMember(node, symbol) && accessible;
   }
 
   bool visitWithResult(parser::IdentifierType& node) override {
+    const bool accessible = access_->checkTypeAccess(node);
     const bool staticInitialization = staticKind_ == InStaticConstructor || staticKind_ == InStaticVariable;
-    return checkIdentifierTypeReference(diagnostics_, node, currentClass_, staticInitialization);
+    return checkIdentifierTypeReference(diagnostics_, node, currentClass_, staticInitialization) && accessible;
   }
 
   bool visitWithResult(parser::MemberedType& node) override {
     if (!node.base) return false;
     visitChildNode(node.base.get());
     if (!result) return false;
-    return checkTypeReference(diagnostics_, node);
-  }
-
-  bool visitWithResult(parser::GenericInstantiationType& node) override {
-    if (isErrorTyped(node)) return false;
-    visitChildren(node);
-    return true;
+    const bool accessible = access_->checkTypeAccess(node);
+    return checkTypeReference(diagnostics_, node) && accessible;
   }
 
   bool visitWithResult(parser::NewExpression& node) override {
@@ -227,7 +231,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
         if (constructor->kind != symbol_table::InterfaceKind) staticDependencies_.addInitializerDependencies(constructor);
       }
     }
-    return checkInstantiation(diagnostics_, modifiers_, node);
+    if (!checkInstantiation(diagnostics_, modifiers_, node)) return false;
+    return access_->checkConstructorAccess(node);
   }
 
   bool visitWithResult(parser::CallExpression& node) override {
@@ -367,7 +372,11 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     Restore<bool> inConstructor(inConstructor_, true);
     if (!modifiers.has(StaticModifier)) {
       if (!overloads_.checkSignature(node)) return false;
-      const bool passed = checkRecursiveDelegation(diagnostics_, node);
+      bool passed = checkRecursiveDelegation(diagnostics_, node);
+      parser::CallExpression* delegation = getConstructorDelegationCall(node);
+      if (delegation && delegation->callee && delegation->callee->kind == NodeKind::SuperExpression) {
+        passed = access_->checkConstructorAccess(*delegation) && passed;
+      }
       visitChildren(node);
       return passed;
     }
@@ -404,6 +413,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     checkNameClash(diagnostics_, node, node.name.get());
     const bool redeclarationPassed = checkRedeclaration(diagnostics_, node, node.name.get());
     checkMethodNamedLikeType(diagnostics_, node);
+    const bool modifiersPassed = !member || access_->checkMethodModifiers(node, modifiers);
     if (!hasErrors_ && node.symbol && isStaticMemberInModule(&node, modifiers_)) {
       staticDependencies_.addOwnerDependency(node, *node.symbol);
     }
@@ -414,7 +424,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     passed = (property ? properties_.checkAccessorTypes(node) : properties_.checkPlainOverload(node)) && passed;
     passed = overloads_.checkEnclosingScopes(node) && passed;
     visitChildren(node);
-    return passed;
+    return passed && modifiersPassed;
   }
 
   bool visitWithResult(parser::FunctionExpression& node) override {
@@ -571,6 +581,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   OverloadConflicts overloads_;
   PropertyRules properties_;
   NameReferenceRules references_;
+  std::unique_ptr<MemberAccessValidator> access_;
 
   parser::ExternalDeclarator* currentExternal_ = nullptr;
   parser::VariableDeclarator* currentStaticField_ = nullptr;

@@ -21,7 +21,7 @@ void expectUsage(const std::vector<std::string>& sources, const std::vector<Expe
 }
 
 TEST(UsageAnalysis, UnreferencedDeclarationsAreDropped) {
-  expectUsage({"class Used { void called() { } void neverCalled() { } static int usedStatic = 1; static int unusedStatic = 2; }\n"
+  expectUsage({"class Used { void called() { } void neverCalled() { } public static int usedStatic = 1; static int unusedStatic = 2; }\n"
                "class Unused { void f() { } }\n"
                "function helper() { }\n"
                "function unusedHelper() { }\n"

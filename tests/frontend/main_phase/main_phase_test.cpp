@@ -59,7 +59,7 @@ const Case kCases[] = {
     {"PropertyCompound", "%P o.p += 2;", "var o = new C(); o.p((o.p() + 2));", nullptr},
     {"StringPropertyCompound", "%P string t = \"x\"; o.s += t; string v = \"\"; v += t;", "var o = new C(); var t = \"x\"; o.s((o.s() + t)); var v = \"\"; v += t;", nullptr},
     {"PropertyIncrementValueUsed", "%P int c = o.p++;", "var o = new C(); var t1 = o.p(); o.p((t1 + 1)); var c = t1;", nullptr},
-    {"StaticMembers", "class S { static int f = 1; static int m() { return 2; } }\nint a = S.f; int b = S.m();", "var a = t1; var b = t2();", nullptr},
+    {"StaticMembers", "class S { public static int f = 1; static int m() { return 2; } }\nint a = S.f; int b = S.m();", "var a = t1; var b = t2();", nullptr},
     {"ElseIfTemporaries", "byte x = 1; int a = 0; if (a == 0) a = 1; else if (x++ == 2) a = 2;", "var x = 1; var a = 0; if ((a == 0)) a = 1; else { var t1 = x; x = (t1 + 1); if ((t1 == 2)) a = 2; }", nullptr},
     {"UnbracedForBody", "byte x = 1; byte y = 0; for (int i = 0; i < 3; i += 1) y = x++;", "var x = 1; var y = 0; for (var i = 0; (i < 3); i = (i + 1)) { var t1 = x; x = (t1 + 1); y = t1; }", nullptr},
     {"WhileTestRunsEveryTime", "byte x = 1; while (x++ < 10) { }", "var x = 1; while (true) { var t1 = x; x = (t1 + 1); if (!(t1 < 10)) { break; } }", nullptr},

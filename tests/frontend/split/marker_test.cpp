@@ -8,7 +8,7 @@ namespace {
 const char* const kDeclarations = R"(external run;
 enum Color { Red, Green }
 class C {
-  int p; byte small; long big; double real; C? next; int[] items;
+  public int p; public byte small; public long big; public double real; public C? next; public int[] items;
   int m(int x) { return x; }
   property int size() { return p; }
   property void size(int value) { p = value; }

@@ -6,7 +6,7 @@ namespace kelv::frontend::testing {
 namespace {
 
 const char* const kDeclarations = R"(external run;
-class C { int b; int p; int m(int x, int y) { return x; } }
+class C { public int b; public int p; int m(int x, int y) { return x; } }
 int f(int x, int y) { return x; }
 int g() { return 1; }
 int h() { return 2; }

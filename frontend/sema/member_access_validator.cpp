@@ -1,0 +1,214 @@
+#include "frontend/sema/member_access_validator.h"
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/sema/modifier_rules.h"
+#include "frontend/sema/semantic_analysis.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/type_printer.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::NodeKind;
+using symbol_table::Symbol;
+
+bool isKindOf(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
+
+template <typename T>
+T* firstAncestor(Node* node, NodeKind kind) {
+  for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
+    if (above->kind == kind) return static_cast<T*>(above);
+  }
+  return nullptr;
+}
+
+Node* declarationOf(const Symbol& symbol) { return static_cast<Node*>(symbol.node); }
+
+class MemberAccessValidatorImpl : public MemberAccessValidator {
+ public:
+  MemberAccessValidatorImpl(ModifiersResolver& modifiers, ISemanticAnalysis& analysis,
+                            common::ErrorReporter& diagnostics)
+      : modifiers_(modifiers), analysis_(analysis), diagnostics_(diagnostics), rules_(diagnostics) {}
+
+  bool validateAccess(Node* access, Node& declaration, const std::string& fqn, common::SourceLocation at) override {
+    if (isKindOf(access, NodeKind::MemberExpression)) {
+      Node* object = static_cast<parser::MemberExpression*>(access)->object.get();
+      if (isKindOf(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
+    }
+    if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
+    const std::string owner = fqnPrefix(fqn);
+    const std::string& context = analysis_.qualifiedNamePrefix();
+    if (owner == context) return true;
+    const Modifiers modifiers = modifiers_.getModifiers(declaration);
+    if (modifiers.has(PublicModifier)) return true;
+    parser::ModuleDeclaration* module = analysis_.currentModuleDeclaration();
+    if (module && isInModuleDeclarationContext(&declaration) && moduleName(*module) == owner) return true;
+    const bool isProtected = modifiers.has(ProtectedModifier);
+    if (isQualifiedBy(owner, context)) {
+      if (isProtected) return true;
+    } else if (isProtected && isClassMemberDeclaration(&declaration) && inheritsFromDeclaringClass(access, declaration)) {
+      return true;
+    }
+    const common::SourceLocation declared = parser::nodeLocation(declaration);
+    if (declaration.kind == NodeKind::ConstructorDeclaration) {
+      const std::string signature = constructorSignatureText(static_cast<parser::ConstructorDeclaration&>(declaration));
+      diagnostics_.reportError(208, {at, declared}, {{"signature", signature}, {"fqn", owner}});
+    } else {
+      diagnostics_.reportError(141, {at, declared}, {{"fqn", fqn}});
+    }
+    return false;
+  }
+
+  bool checkIdentifierGetterAccess(parser::Identifier& node, const Symbol& symbol) override {
+    const Symbol* getter = readModifyWriteGetter(node, symbol);
+    if (!getter) return true;
+    Node* declaration = declarationOf(*getter);
+    bool ok = validateAccess(&node, *declaration, getter->name, common::SourceLocation::emptyLocation());
+    if (!parser::hasStaticModifier(declaration) && analysis_.inStaticContext()) {
+      diagnostics_.reportError(142, {parser::nodeLocation(node)}, {{"fqn", getter->name}});
+      ok = false;
+    }
+    return ok;
+  }
+
+  bool checkMemberGetterAccess(parser::MemberExpression& node, const Symbol& symbol) override {
+    const Symbol* getter = readModifyWriteGetter(node, symbol);
+    if (!getter || !node.object) return true;
+    Node* declaration = declarationOf(*getter);
+    bool ok = validateAccess(&node, *declaration, getter->name, common::SourceLocation::emptyLocation());
+    const bool objectIsType = symbolCategoryOf(*node.object) == 1;
+    const bool isStatic = parser::hasStaticModifier(declaration);
+    if (isStatic != objectIsType) {
+      const std::uint32_t code = !isStatic ? 142 : isKindOf(node.object.get(), NodeKind::ThisExpression) ? 156 : 153;
+      diagnostics_.reportError(code, {parser::nodeLocation(node)}, {{"fqn", getter->name}});
+      ok = false;
+    }
+    return ok;
+  }
+
+  void checkStatementModifier(parser::StatementModifier& node) override { rules_.checkStatementModifier(node); }
+  void checkExpressionModifier(parser::ExpressionModifier& node) override { rules_.checkExpressionModifier(node); }
+  void checkParameterModifier(parser::ParameterModifier& node) override { rules_.checkParameterModifier(node); }
+  bool checkMethodModifiers(parser::FunctionDeclaration& function, const Modifiers& modifiers) override {
+    return rules_.checkMethodModifiers(function, modifiers);
+  }
+
+  bool checkNameAccess(parser::Identifier& node) override {
+    if (!node.isReference) return true;
+    SymbolPtr symbol = global_annotation::getSymbol(node);
+    Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
+    if (!declaration) return true;
+    const bool ok = checkUse(node, *declaration, *symbol, isFieldDeclarator(declaration));
+    return isKindOf(declaration, NodeKind::FunctionDeclaration) ? checkIdentifierGetterAccess(node, *symbol) && ok
+                                                                : ok;
+  }
+
+  bool checkMemberAccess(parser::MemberExpression& node) override {
+    if (!node.object || node.computed) return true;
+    SymbolPtr symbol = global_annotation::getSymbol(node);
+    Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
+    if (!declaration) return true;
+    const bool ok = checkUse(node, *declaration, *symbol, global_annotation::getTypeOrNone(*node.object).isStruct());
+    return isKindOf(declaration, NodeKind::FunctionDeclaration) ? checkMemberGetterAccess(node, *symbol) && ok : ok;
+  }
+
+  bool checkTypeAccess(Node& typeNode) override {
+    if (typeNode.kind == NodeKind::IdentifierType) {
+      const auto& type = static_cast<parser::IdentifierType&>(typeNode);
+      if (type.keyword || type.member) return true;
+    }
+    SymbolPtr symbol = global_annotation::getSymbol(typeNode);
+    Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
+    return declaration ? checkUse(typeNode, *declaration, *symbol, false) : true;
+  }
+
+  // `new C(...)` or `super(...)`: the constructor the type checker chose for the callee.
+  bool checkConstructorAccess(Node& call) override {
+    Node* callee = nullptr;
+    if (call.kind == NodeKind::NewExpression) callee = static_cast<parser::NewExpression&>(call).callee.get();
+    if (call.kind == NodeKind::CallExpression) callee = static_cast<parser::CallExpression&>(call).callee.get();
+    SymbolPtr constructor = callee ? global_annotation::getSymbol(*callee) : nullptr;
+    Node* declaration = constructor ? declarationOf(*constructor) : nullptr;
+    if (!isKindOf(declaration, NodeKind::ConstructorDeclaration)) return true;
+    common::SourceLocation at = common::SourceLocation::emptyLocation();
+    if (call.kind == NodeKind::CallExpression && parser::hasNoLocation(call)) {
+      at = getSuperClassReferenceLocation(&call);
+    }
+    return validateAccess(&call, *declaration, constructor->name, at);
+  }
+
+ private:
+  static std::string moduleName(parser::ModuleDeclaration& module) {
+    SymbolPtr symbol = getModuleInfoSymbol(module);
+    if (!symbol) symbol = module.symbol;
+    return symbol ? symbol->name : std::string();
+  }
+
+  // A protected member reached from a subclass of the class that declares it.
+  static bool inheritsFromDeclaringClass(Node* access, Node& declaration) {
+    auto* from = firstAncestor<parser::ClassDeclaration>(access, NodeKind::ClassDeclaration);
+    auto* declaring = firstAncestor<parser::ClassDeclaration>(&declaration, NodeKind::ClassDeclaration);
+    if (!from || !declaring || !from->symbol || !declaring->symbol) return false;
+    auto* derived = dynamic_cast<symbol_table::Struct*>(from->symbol.get());
+    auto* base = dynamic_cast<symbol_table::Struct*>(declaring->symbol.get());
+    return derived && base && derived->inheritsFrom(base);
+  }
+
+  // The declarations whose level is checked where they are used; a variable only when it is
+  // reached as a field.
+  bool checkUse(Node& access, Node& declaration, const Symbol& symbol, bool variableIsField) {
+    switch (declaration.nodeKind()) {
+      case NodeKind::VariableDeclarator:
+        if (!variableIsField) return true;
+        [[fallthrough]];
+      case NodeKind::FunctionDeclaration:
+      case NodeKind::ExternalDeclarator:
+      case NodeKind::ClassDeclaration:
+      case NodeKind::InterfaceDeclaration:
+      case NodeKind::EnumDeclaration:
+      case NodeKind::ModuleDeclaration:
+        return validateAccess(&access, declaration, symbol.name, common::SourceLocation::emptyLocation());
+      default: return true;
+    }
+  }
+
+  // A name bound to a constructor stands for its class.
+  static Node* classOfConstructor(SymbolPtr& symbol) {
+    Node* declaration = declarationOf(*symbol);
+    if (!isKindOf(declaration, NodeKind::ConstructorDeclaration)) return declaration;
+    auto* klass = firstAncestor<parser::ClassDeclaration>(declaration, NodeKind::ClassDeclaration);
+    if (!klass || !klass->symbol) return nullptr;
+    symbol = klass->symbol;
+    return klass;
+  }
+
+  const Symbol* readModifyWriteGetter(Node& node, const Symbol& symbol) const {
+    if (!modifiers_.isPropertySymbol(symbol) || !isReadModifyWriteTarget(&node)) return nullptr;
+    SymbolPtr bound = global_annotation::getSymbol(node);
+    if (!bound || bound->kind != symbol_table::GetterAndSetterKind) return nullptr;
+    const auto& getter = static_cast<symbol_table::GetterAndSetter&>(*bound).getter;
+    return getter && getter->node ? getter.get() : nullptr;
+  }
+
+  ModifiersResolver& modifiers_;
+  ISemanticAnalysis& analysis_;
+  common::ErrorReporter& diagnostics_;
+  ModifierRules rules_;
+};
+
+}  // namespace
+
+std::unique_ptr<MemberAccessValidator> createMemberAccessValidator(ModifiersResolver& modifiers,
+                                                                   TypeConversionRules*,
+                                                                   ISemanticAnalysis& analysis,
+                                                                   common::ErrorReporter& diagnostics) {
+  return std::make_unique<MemberAccessValidatorImpl>(modifiers, analysis, diagnostics);
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,196 @@
+#include "frontend/sema/modifier_rules.h"
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "compiler/diagnostics/error_reporter.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/operators.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+namespace {
+
+using parser::Node;
+using parser::NodeKind;
+using Locations = std::vector<common::SourceLocation>;
+
+bool isAccessModifier(std::uint32_t id) { return id <= PrivateModifier; }
+
+// What a misplaced modifier reports; access modifiers report 126 with the keyword.
+std::uint32_t misplacedCode(std::uint32_t id) {
+  switch (id) {
+    case FinalModifier: return 125;
+    case StaticModifier: return 127;
+    case VirtualModifier: return 236;
+    case OverrideModifier: return 237;
+    case OverwriteModifier: return 240;
+    case AbstractModifier: return 238;
+    case PropertyModifier: return 239;
+    default: return 126;
+  }
+}
+
+// The modifiers an abstract method must not carry, in the order they are reported.
+constexpr std::uint32_t kNotOnAbstract[] = {StaticModifier, FinalModifier, OverrideModifier, OverwriteModifier,
+                                            PrototypeModifier};
+
+template <typename Wrapper>
+std::vector<Wrapper*> chainFrom(Wrapper& outermost) {
+  std::vector<Wrapper*> chain{&outermost};
+  while (chain.back()->modified && chain.back()->modified->kind == outermost.kind) {
+    chain.push_back(static_cast<Wrapper*>(chain.back()->modified.get()));
+  }
+  return chain;
+}
+
+template <typename Wrapper>
+void checkDuplicates(common::ErrorReporter& diagnostics, Wrapper& node) {
+  if (node.parent && node.parent->kind == node.kind) return;
+  const std::vector<Wrapper*> chain = chainFrom(node);
+  std::set<std::uint32_t> handled;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::uint32_t id = chain[i]->modifier;
+    if (!handled.insert(id).second) continue;
+    Locations same{parser::nodeLocation(*chain[i])};
+    Locations otherAccess{parser::nodeLocation(*chain[i])};
+    for (std::size_t j = i + 1; j < chain.size(); ++j) {
+      const std::uint32_t below = chain[j]->modifier;
+      if (below == id) same.push_back(parser::nodeLocation(*chain[j]));
+      if (isAccessModifier(id) && isAccessModifier(below) && below != id) {
+        otherAccess.push_back(parser::nodeLocation(*chain[j]));
+      }
+    }
+    if (same.size() > 1) {
+      diagnostics.reportError(isAccessModifier(id) ? 138 : 122, same, {{"modifier", parser::modifierText(id)}});
+    }
+    if (otherAccess.size() > 1) diagnostics.reportError(139, otherAccess);
+  }
+}
+
+void reportMisplaced(common::ErrorReporter& diagnostics, Node& wrapper, std::uint32_t id) {
+  const Locations at{parser::nodeLocation(wrapper)};
+  if (isAccessModifier(id)) {
+    diagnostics.reportError(126, at, {{"modifier", parser::modifierText(id)}});
+  } else {
+    diagnostics.reportError(misplacedCode(id), at);
+  }
+}
+
+bool isKindOf(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
+
+bool statementModifierAllowed(std::uint32_t id, const Node* statement, const Node* container) {
+  const bool function = isKindOf(statement, NodeKind::FunctionDeclaration);
+  const bool inClass = isKindOf(container, NodeKind::ClassDeclaration);
+  const bool inInterface = isKindOf(container, NodeKind::InterfaceDeclaration);
+  switch (id) {
+    case PublicModifier:
+    case ProtectedModifier:
+    case PrivateModifier: return inClass || inInterface || isKindOf(container, NodeKind::ModuleDeclaration);
+    case StaticModifier:
+      return isKindOf(statement, NodeKind::ConstructorDeclaration) ||
+             ((function || isKindOf(statement, NodeKind::VariableStatement)) && inClass);
+    case FinalModifier:
+      return isKindOf(statement, NodeKind::ClassDeclaration) || isKindOf(statement, NodeKind::VariableStatement) ||
+             (function && inClass) ||
+             (isKindOf(statement, NodeKind::VariableDeclaration) &&
+              (isKindOf(container, NodeKind::ForInStatement) || isKindOf(container, NodeKind::ForEachStatement)));
+    case PropertyModifier: return function && (inClass || inInterface);
+    case AbstractModifier: return isKindOf(statement, NodeKind::ClassDeclaration) || (function && inClass);
+    case VirtualModifier:
+    case OverrideModifier:
+    case OverwriteModifier: return function && inClass;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+void ModifierRules::checkStatementModifier(parser::StatementModifier& node) {
+  checkDuplicates(diagnostics_, node);
+  Node* outermost = &node;
+  while (isKindOf(outermost->parent, NodeKind::StatementModifier)) outermost = outermost->parent;
+  const Node* statement = node.modified.get();
+  while (isKindOf(statement, NodeKind::StatementModifier)) {
+    statement = static_cast<const parser::StatementModifier*>(statement)->modified.get();
+  }
+  if (!statementModifierAllowed(node.modifier, statement, outermost->parent)) {
+    reportMisplaced(diagnostics_, node, node.modifier);
+  }
+}
+
+void ModifierRules::checkExpressionModifier(parser::ExpressionModifier& node) {
+  checkDuplicates(diagnostics_, node);
+  reportMisplaced(diagnostics_, node, node.modifier);
+}
+
+void ModifierRules::checkParameterModifier(parser::ParameterModifier& node) {
+  checkDuplicates(diagnostics_, node);
+  if (node.modifier != FinalModifier) reportMisplaced(diagnostics_, node, node.modifier);
+}
+
+bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, const Modifiers& modifiers) {
+  const auto has = [&](std::uint32_t id) { return modifiers.has(id); };
+  const auto written = [&](std::uint32_t id) { return modifiers.isWritten(id); };
+  const auto wrapper = [&](std::uint32_t id) {
+    parser::StatementModifier* found = parser::findModifier(&function, id);
+    return found ? parser::nodeLocation(*found) : parser::nodeLocation(function);
+  };
+  const auto from = [&](std::uint32_t id) {
+    return parser::findModifier(&function, id) ? parser::locationOfModifier(&function, id)
+                                               : parser::nodeLocation(function);
+  };
+  const common::SourceLocation spanning = parser::locationSpanningModifiers(&function);
+  const SymbolPtr* owner = global_annotation::findOwnerClass(function);
+  const bool inInterface = owner && *owner && (*owner)->kind == symbol_table::InterfaceKind;
+  const std::string kind = has(PropertyModifier) ? "property" : "method";
+  const std::string fqn = function.symbol ? function.symbol->name : std::string();
+  bool ok = true;
+  const auto fail = [&](std::uint32_t code, const Locations& at, const common::DiagnosticArgs& args = {}) {
+    diagnostics_.reportError(code, at, args);
+    ok = false;
+  };
+
+  if (!has(AbstractModifier) && has(StaticModifier) && has(VirtualModifier)) {
+    const std::uint32_t second = written(OverrideModifier) ? OverrideModifier
+                                 : written(FinalModifier)  ? FinalModifier
+                                                           : VirtualModifier;
+    fail(145, {wrapper(StaticModifier), wrapper(second)});
+  }
+  if (has(OverwriteModifier) && has(VirtualModifier)) {
+    // An interface method is virtual without a keyword: the second place is the declaration.
+    const std::uint32_t second = written(FinalModifier)      ? FinalModifier
+                                 : written(OverrideModifier) ? OverrideModifier
+                                 : written(AbstractModifier) ? AbstractModifier
+                                                             : VirtualModifier;
+    fail(254, {from(OverwriteModifier), from(second)}, {{"virtualModifier", parser::modifierText(second)}});
+  }
+  if (!inInterface) {
+    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier)) fail(148, {spanning});
+    if (written(VirtualModifier) && written(OverrideModifier)) fail(211, {spanning});
+    if (written(VirtualModifier) && written(FinalModifier)) fail(234, {spanning});
+    if (written(OverrideModifier) && written(FinalModifier)) fail(235, {spanning});
+  }
+  if (has(AbstractModifier) && function.body) {
+    fail(217, {from(AbstractModifier)}, {{"method_or_property", kind}, {"fqn", fqn}});
+  }
+  if (!has(AbstractModifier) && !function.body) {
+    fail(218, {spanning}, {{"method_or_property", kind}, {"fqn", fqn}});
+  }
+  if (inInterface && (written(PrivateModifier) || written(ProtectedModifier))) {
+    diagnostics_.reportError(222, {spanning});
+  }
+  if (!inInterface && has(AbstractModifier)) {
+    for (std::uint32_t id : kNotOnAbstract) {
+      if (written(id)) diagnostics_.reportError(149, {wrapper(id)}, {{"modifier", parser::modifierText(id)}});
+    }
+  }
+  return ok;
+}
+
+}  // namespace kelv::frontend
