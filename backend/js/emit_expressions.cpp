@@ -51,12 +51,36 @@ bool isDotObject(const parser::Node& node, bool afterDot) {
 
 // Function and object literals decide by their parent: JavaScript would read them as a
 // declaration or a block at the start of a statement.
-bool literalNeedsParentheses(const parser::Node& node) {
+// Nodes that write nothing but their child: the literal's place is decided above them.
+bool writesOnlyItsChild(const parser::Node& node) {
+  switch (node.nodeKind()) {
+    case NodeKind::CastExpression:
+    case NodeKind::GroupExpression:
+    case NodeKind::GenericInstantiation:
+    case NodeKind::ExpressionModifier:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const parser::Node* writtenParent(const parser::Node& node, const parser::Node*& child) {
+  child = &node;
   const parser::Node* parent = node.parent;
+  while (parent && writesOnlyItsChild(*parent)) {
+    child = parent;
+    parent = parent->parent;
+  }
+  return parent;
+}
+
+bool literalNeedsParentheses(const parser::Node& node) {
+  const parser::Node* child = nullptr;
+  const parser::Node* parent = writtenParent(node, child);
   if (node.nodeKind() == NodeKind::FunctionExpression && parent && parent->nodeKind() == NodeKind::CallExpression) {
     const auto& call = static_cast<const parser::CallExpression&>(*parent);
-    if (call.callee.get() != &node) return false;
-    parent = parent->parent;
+    if (call.callee.get() != child) return false;
+    parent = writtenParent(*parent, child);
   }
   if (!parent) return true;
   switch (parent->nodeKind()) {

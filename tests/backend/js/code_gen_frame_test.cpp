@@ -88,6 +88,12 @@ TEST(CodeGenFrame, NoDerivedClassNoDictionaryNoSupportVariables) {
   EXPECT_EQ(text, kHeader + "!function(){!function(){console.log(1);}();}();");
 }
 
+// Lowering puts conversions around literals; the parentheses decision looks past them.
+TEST(CodeGenFrame, LiteralsInConversionsDecideByTheNodeThatWritesThem) {
+  const std::string text = compileWhole("external a; var o = {z: {w: null}}; var f = function(x) { return x; };");
+  EXPECT_EQ(text, kHeader + "!function(){!function(){var o={z:{w:null}};var f=function(x){return(x);};}();}();");
+}
+
 struct NameCase {
   const char* what;
   const char* source;

@@ -98,6 +98,19 @@ TEST(CodeGenText, StatementsAndExpressions) {
       {"debugger;", "debugger;"},
       {"external e; throw e;", "throw(e);"},
       {"int x = 0; x++; ++x;", "var x=0;x++ ; ++x;"},
+      {"external o; for (var k in o) { continue; }", "for(var k in o){continue;}"},
+      {"outer: for (;;) { for (;;) { continue outer; } }", "outer:for(;;){for(;;){continue outer;}}"},
+      {"external a, b; if (a) if (b) a(); else b();", "if(a)if(b)a();else b();"},
+      {"external a, b; if (a) a(); else if (b) b(); else a();", "if(a)a();else if(b)b();else a();"},
+      {";", ";"},
+      {"external a; var x = ~a; var y = !a; delete a.b; var z = a || a && a;",
+       "var x=~a;var y=!a;delete a.b;var z=a||a&&a;"},
+      {"external a; a.x += 1; a.y >>>= 2; a.z |= 1;", "a.x+=1;a.y>>>=2;a.z|=1;"},
+      {"external a; var x = (a + 1) * (a - 1) % 2 << 1 | 4 & 2 ^ 1;", "var x=(a+1)*(a-1)%2<<1|4&2^1;"},
+      // Object and function literals keep their parentheses only where JavaScript needs them.
+      {"var o = {x: 1, \"y\": [2], z: {w: null}}; var u = undefined;", "var o={x:1,\"y\":[2],z:{w:null}};var u=void 0;"},
+      {"var f = function g(x) { return this; };", "var f=function g(x){return(this);};"},
+      {"external h; var q = [{}]; h(function() { }());", "var q=[({})];h((function(){})());"},
   };
   expectBodies(cases);
 }
