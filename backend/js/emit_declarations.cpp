@@ -72,8 +72,10 @@ void CodeGenImpl::writeFunction(parser::FunctionDeclaration& function) {
   writeSpace();
 }
 
+// Called once per class body for each method it declares or links: a method linked into
+// another class gets that class's prototype slot although its function is already written.
 void CodeGenImpl::writeMethod(parser::FunctionDeclaration& function, const symbol_table::Symbol& ownerClass) {
-  if (!isLive(&function) || writtenDeclarations_.count(&function) != 0) return;
+  if (!isLive(&function)) return;
   const bool hasNameKind = function.name && ga::getNameKind(*function.name) != 0;
   if (!hasNameKind) {
     const bool isVirtual = hasResolvedModifier(modifiers_, function, parser::VirtualModifier);

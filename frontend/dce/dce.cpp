@@ -48,6 +48,8 @@ void Dce::PImpl::reset() {
   pendingPrototypeFields_.clear();
   markedVariables_.clear();
   implementedTypes_.clear();
+  markedClasses_.clear();
+  escapingThisClasses_.clear();
   programs_ = nullptr;
   methodIndexBuilt_ = false;
   methodsByName_.clear();
@@ -63,6 +65,7 @@ void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mo
   if (mode_ != AnalyzeMode) return;
   completeConstructors();
   reportUnusedExternals();
+  uniteEscapingClasses();
 }
 
 // Initialized externals may have side effects: they stay, used or not. Only the leading

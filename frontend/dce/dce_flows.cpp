@@ -141,4 +141,30 @@ void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {
   }
 }
 
+// `this` that does more than reach a member of its class (it is passed, stored, returned or
+// tested) may be an object of any subclass whose methods came from that class.
+void Dce::PImpl::recordEscapingThis(parser::ThisExpression& node) {
+  if (mode_ != AnalyzeMode || ga::getTypeOrNone(node).getTag() == KelvType::Callable) return;
+  const parser::Node* parent = node.parent;
+  if (parent && parent->nodeKind() == NodeKind::MemberExpression &&
+      static_cast<const parser::MemberExpression*>(parent)->object.get() == &node) {
+    return;
+  }
+  auto [cls, classSymbol] = parser::findEnclosingClass(&node);
+  if (cls && classSymbol) escapingThisClasses_.insert(classSymbol.get());
+}
+
+// Each live class below a class whose `this` escapes is used as that class.
+void Dce::PImpl::uniteEscapingClasses() {
+  for (symbol_table::Symbol* escaping : escapingThisClasses_) {
+    auto* base = dynamic_cast<symbol_table::Struct*>(escaping);
+    if (!base) continue;
+    for (symbol_table::Symbol* marked : markedClasses_) {
+      auto* derived = dynamic_cast<symbol_table::Struct*>(marked);
+      if (!derived || derived == base || !derived->inheritsFrom(base)) continue;
+      result_.uniteTypes(TypeCreator::typeOfSymbol(*derived), TypeCreator::typeOfSymbol(*base));
+    }
+  }
+}
+
 }  // namespace kelv::frontend

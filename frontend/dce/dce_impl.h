@@ -79,6 +79,7 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::AssignmentExpression& node) override;
   void visit(parser::BinaryExpression& node) override;
   void visit(parser::LogicalExpression& node) override;
+  void visit(parser::ConditionalExpression& node) override;
   void visit(parser::UnaryExpression& node) override;
   void visit(parser::CastExpression& node) override;
   void visit(parser::ThisExpression& node) override;
@@ -121,6 +122,8 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   void unifyGenericArguments(parser::Node* base, std::vector<std::unique_ptr<parser::Type>>& typeArguments);
   void computeImplementedTypes(symbol_table::Symbol* structSymbol);
   void recordArgumentFlows(const KelvType& calleeType, std::vector<std::unique_ptr<parser::Expression>>& arguments);
+  void recordEscapingThis(parser::ThisExpression& node);
+  void uniteEscapingClasses();
 
   std::unordered_map<const symbol_table::Symbol*, parser::ConstructorDeclaration*> constructorChoice_;
   StdlibSymbols& stdlib_;
@@ -142,6 +145,10 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   std::unordered_map<const symbol_table::Symbol*, std::vector<KelvType>> implementedTypes_;
   std::unordered_map<std::uint32_t, std::vector<symbol_table::Symbol*>> pendingByNameKind_;
   std::unordered_set<std::uint32_t> usedNameKinds_;
+  // Mode 1: the classes marked, in order, and those whose `this` is used as a value (not
+  // only to reach a member): a subclass object is then used as that class.
+  std::vector<symbol_table::Symbol*> markedClasses_;
+  common::InsertionOrderedSet<symbol_table::Symbol*> escapingThisClasses_;
   // The programs of the current run, and the methods by name for inferredOverriders.
   Programs* programs_ = nullptr;
   bool methodIndexBuilt_ = false;

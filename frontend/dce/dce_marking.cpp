@@ -88,6 +88,7 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
   }
   auto* cls = dynamic_cast<symbol_table::Struct*>(symbol);
   if (cls && cls->hasBaseClass) ++result_.liveDerivedClassCount;
+  if (mode_ == AnalyzeMode && symbol) markedClasses_.push_back(symbol);
   use(node);
   markEnclosing(node, 0);
   queueForCompletion(symbol);

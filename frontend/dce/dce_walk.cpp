@@ -126,9 +126,23 @@ void Dce::PImpl::visit(parser::BinaryExpression& node) {
   visitChildren(node);
 }
 
+// The value of `a || b` and of `c ? a : b` is one of the operands, typed as the whole:
+// an operand of a subclass meets the type of the expression.
 void Dce::PImpl::visit(parser::LogicalExpression& node) {
   recordConversionPair(node);
   visitChildren(node);
+  if (mode_ != AnalyzeMode) return;
+  const KelvType& type = ga::getTypeOrNone(node);
+  if (node.left) unifyTypes(ga::getTypeOrNone(*node.left), type);
+  if (node.right) unifyTypes(ga::getTypeOrNone(*node.right), type);
+}
+
+void Dce::PImpl::visit(parser::ConditionalExpression& node) {
+  visitChildren(node);
+  if (mode_ != AnalyzeMode) return;
+  const KelvType& type = ga::getTypeOrNone(node);
+  if (node.consequent) unifyTypes(ga::getTypeOrNone(*node.consequent), type);
+  if (node.alternate) unifyTypes(ga::getTypeOrNone(*node.alternate), type);
 }
 
 void Dce::PImpl::visit(parser::UnaryExpression& node) {
@@ -152,7 +166,10 @@ void Dce::PImpl::delegationTarget(parser::Node& node) {
   }
 }
 
-void Dce::PImpl::visit(parser::ThisExpression& node) { delegationTarget(node); }
+void Dce::PImpl::visit(parser::ThisExpression& node) {
+  delegationTarget(node);
+  recordEscapingThis(node);
+}
 void Dce::PImpl::visit(parser::SuperExpression& node) { delegationTarget(node); }
 
 void Dce::PImpl::visit(parser::Identifier& node) {

@@ -52,7 +52,9 @@ struct Compiled {
   std::vector<common::Diagnostic> warnings() const { return compiler->getDiagnostics().warnings; }
 };
 
-inline std::unique_ptr<Compiled> compileAndAnalyze(const std::vector<std::string>& sources, bool library = true) {
+// With throughFolding, the second lowering phase and the last analysis run too.
+inline std::unique_ptr<Compiled> compileAndAnalyze(const std::vector<std::string>& sources, bool library = true,
+                                                   bool throughFolding = false) {
   auto result = std::make_unique<Compiled>();
   result->compiler = compiler::ICompiler::create();
   if (!library) result->compiler->disableStandardLibrary();
@@ -66,6 +68,10 @@ inline std::unique_ptr<Compiled> compileAndAnalyze(const std::vector<std::string
     return result;
   }
   result->compiler->runDce();
+  if (throughFolding) {
+    if (!result->compiler->transformPhase2()) result->errors = "second phase failed";
+    result->compiler->runDce();
+  }
   for (auto& program : result->compiler->getPrograms()) {
     if (program) program->accept(result->index);
   }
