@@ -39,6 +39,8 @@ TEST(InlinedOutput, ConditionalLibraryFunctionsInlineWhereTheirLeadingTestRunsNo
       {"Math.cbrt(8)", "console.log( +Math.pow(8,1/3))", "-Math.pow("},
       {"Math.truncate(3)", "console.log( +Math.floor(3))", "Math.ceil("},
       {"Math.truncate(-3)", "Math.ceil(x)", "console.log( +Math.floor("},
+      // A method: the receiver takes the place of this.
+      {"[4, 5, 6].first(2).length", ".slice(0,2)", "first("},
   };
   for (const auto& each : cases) {
     auto compiler = compiler::ICompiler::create();
