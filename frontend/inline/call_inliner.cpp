@@ -5,6 +5,7 @@
 #include "frontend/inline/inline_substitution.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/split/split_queries.h"
+#include "frontend/transform/loop_condition_evaluator.h"
 #include "frontend/transform/tree_rewriting.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/modifiers_resolver.h"
@@ -74,20 +75,16 @@ Node* receiverValue(Node* node) {
 }
 
 // The expression a body ends in: the value of its last return or expression statement, with
-// nothing before it but directives (and, for a conditional function, its leading test with an
-// empty branch, which the decision found to hold). Null when the body has another shape.
-parser::Expression* returnedExpression(parser::FunctionDeclaration& function, bool& bareReturn) {
+// nothing before it but directives (and the leading test of a conditional function, when the
+// decision found that it runs nothing for this call). Null when the body has another shape.
+parser::Expression* returnedExpression(parser::FunctionDeclaration& function, bool skipLeadingIf, bool& bareReturn) {
   bareReturn = false;
   if (!function.body || function.body->body.empty()) return nullptr;
   auto& statements = function.body->body;
+  const parser::IfStatement* skipped = skipLeadingIf ? leadingIf(function) : nullptr;
   for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
     Node* statement = statements[i].get();
-    if (annotation::isDirectiveNode(*statement)) continue;
-    if (annotation::isConditionalInline(function) && isKind(statement, NodeKind::IfStatement)) {
-      Node* branch = static_cast<parser::IfStatement*>(statement)->consequent.get();
-      if (isKind(branch, NodeKind::BlockStatement) && static_cast<parser::BlockStatement*>(branch)->body.empty()) continue;
-      if (isKind(branch, NodeKind::EmptyStatement)) continue;
-    }
+    if (annotation::isDirectiveNode(*statement) || statement == skipped) continue;
     return nullptr;
   }
   Node* last = statements.back().get();
@@ -259,7 +256,8 @@ bool CallInliner::isDictionaryMethodCall(parser::CallExpression& call, parser::F
 bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, parser::FunctionDeclaration& function) {
   if (slot.get() != &call) return false;
   bool bareReturn = false;
-  parser::Expression* returned = returnedExpression(function, bareReturn);
+  const bool skipLeadingIf = annotation::isConditionalInline(function) && helper_.isInlinedCall(call);
+  parser::Expression* returned = returnedExpression(function, skipLeadingIf, bareReturn);
   if (!returned && !bareReturn) return false;
   if (function.params.size() != call.arguments.size()) return false;
 

@@ -3,6 +3,7 @@
 namespace kelv::parser {
 struct Node;
 struct FunctionDeclaration;
+struct IfStatement;
 }  // namespace kelv::parser
 
 namespace kelv::frontend {
@@ -13,6 +14,12 @@ namespace kelv::frontend {
 class LoopConditionEvaluator {
  public:
   bool evaluatesTrueForInitialValue(parser::FunctionDeclaration& function, parser::Node* argument) const;
+  // Whether that first `if` is known to do nothing for the argument: the branch its test
+  // selects is missing or empty. Only then may a call be replaced by the returned value.
+  bool leadingIfDoesNothing(parser::FunctionDeclaration& function, parser::Node* argument) const;
 };
+
+// The first statement of the body that is not a directive, when it is an `if`.
+const parser::IfStatement* leadingIf(const parser::FunctionDeclaration& function);
 
 }  // namespace kelv::frontend

@@ -332,7 +332,8 @@ bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) con
   if (annotation::isForceInline(*declaration)) return true;
   if (annotation::isConditionalInline(*declaration)) {
     parser::Node* argument = call.arguments.empty() ? nullptr : call.arguments.front().get();
-    return conditionEvaluator_->evaluatesTrueForInitialValue(static_cast<parser::FunctionDeclaration&>(*declaration),
+    // The call becomes the returned value, so the leading test must leave nothing to run.
+    return conditionEvaluator_->leadingIfDoesNothing(static_cast<parser::FunctionDeclaration&>(*declaration),
                                                              argument);
   }
   return false;

@@ -45,6 +45,21 @@ TEST(Splitter, OperandsMoveIntoTemporariesInEvaluationOrder) {
   for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
 }
 
+TEST(Splitter, ACompoundAssignmentReadsItsTargetBeforeTheValue) {
+  const Case cases[] = {
+      {"void test() { int x = 0; x += g(); }", "var x = 0; var t1 = x; var t2 = g(); x = t1 + t2;"},
+      {"void test(C c) { c.p -= g(); }", "var t1 = c.p; var t2 = g(); c.p = t1 - t2;"},
+      {"void test() { C c = new C(); c.p *= g(); }",
+       "var t1 = new C(); var c = t1; var t2 = c; var t3 = t2.p; var t4 = g(); t2.p = t3 * t4;"},
+      // An element keeps the compound operator: its object and index are still read first.
+      {"void test(int[] a) { int[] b = a; b[i()] += h(); }",
+       "var b = a; var t1 = b; var t2 = i(); var t3 = h(); t1[t2] += t3;"},
+      // A value that needs no statement leaves the operator as it is.
+      {"void test() { int x = 0; x += 1; }", "var x = 0; x += 1;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
 TEST(Splitter, BranchesRunTheirStatementsOnlyWhenTaken) {
   const Case cases[] = {
       {"int test(bool c) { bool d = c; return d ? p() : 1; }",
