@@ -34,8 +34,8 @@ TEST_F(DceOutput, OnlyReachedDeclarationsAreWritten) {
 external console;
 
 class Used {
-  static string usedStatic = "used-static";
-  static string unusedStatic = "unused-static";
+  public static string usedStatic = "used-static";
+  public static string unusedStatic = "unused-static";
   void called() { console.log("used-method"); }
   void neverCalled() { console.log("unused-method"); }
   virtual void virtualNeverCalled() { console.log("unused-virtual"); }

@@ -39,15 +39,16 @@ std::string identifierAt(const std::string& text, std::size_t& at) {
 TEST(CodeGenFrame, SupportVariablesDeclarationsPolyfillsAndTheMainProgram) {
   const std::string text = compileWhole(
       "import System;\n"
-      "class B { int v() { return 1; } }\n"
+      "class B { B self() { return this; } int v() { return 1; } }\n"
       "class D : B { }\n"
       "var s = \"  x \".trim();\n"
       "Dictionary<int> d = new Dictionary<int>();\n"
       "bool has = \"k\" in d;\n"
-      "Console.log(s + new D().v().toString() + has.toString());\n");
+      "Console.log(s + new D().self().v().toString() + has.toString());\n");
   ASSERT_EQ(text.rfind(kHeader + "!function(){var ", 0), 0u) << text;
-  // A live class with a base class needs the Object.create fallback; a dictionary `in` needs
-  // the hasOwnProperty variable, declared once and used by the test.
+  // A class that keeps its base (B hands out its `this`, so it is not folded) needs the
+  // Object.create fallback; a dictionary `in` needs the hasOwnProperty variable, declared once
+  // and used by the test.
   std::size_t at = kHeader.size() + 16;
   const std::string objectCreate = identifierAt(text, at);
   const std::string fallback =
@@ -58,18 +59,18 @@ TEST(CodeGenFrame, SupportVariablesDeclarationsPolyfillsAndTheMainProgram) {
   ASSERT_EQ(text.compare(at, 19, "={}.hasOwnProperty;"), 0) << text.substr(0, 300);
   EXPECT_NE(text.find(hasOwn + ".call(d,\"k\")"), std::string::npos);
 
-  // Declarations of the graph: a module object before its classes, a base class before the class
-  // derived from it; then the inner wrapper.
+  // Declarations of the graph: a module object first; in the inner wrapper a base class before
+  // the class derived from it, and the derived prototype chained to the base's.
   const std::size_t module = text.find("var System;System={};");
-  const std::size_t object = text.find("System.Object=function(){}");
-  const std::size_t string = text.find("System.String=function(");
-  const std::size_t chain = text.find("System.String.prototype=" + objectCreate + "(System.Object.prototype);");
   const std::size_t inner = text.rfind("!function(){");
+  const std::size_t base = text.find("function B(){", inner);
+  const std::size_t derived = text.find("function D(){B.call(this);}", inner);
+  const std::size_t chain = text.find("D.prototype=" + objectCreate + "(B.prototype);", inner);
   EXPECT_LT(at, module);
-  EXPECT_LT(module, object);
-  EXPECT_LT(object, string);
-  EXPECT_LT(string, chain);
-  EXPECT_LT(chain, inner);
+  EXPECT_LT(module, inner);
+  EXPECT_LT(base, derived);
+  EXPECT_LT(derived, chain);
+  EXPECT_NE(chain, std::string::npos);
 
   // The polyfill of String.trim is live: its installer runs first in the inner wrapper, then the
   // main program, then the two closings.
@@ -126,8 +127,7 @@ TEST(CodeGenFrame, Names) {
        R"(C\.prototype\.int_m_PB_PE=([a-zA-Z]+);C\.prototype\.int_m_PB_PE\$=\1;function \1\(\))"},
       {"a class in a module is qualified by the module",
        "import System; import M; Console.log(new M.C().v().toString());",
-       R"(M\.C=function\(\)\{System\.Object\.call\(this\);\};M\.C\.prototype=[a-zA-Z]+\(System\.Object\.prototype\);)"
-       R"(M\.C\.prototype\.[a-zA-Z]+="M\.C";)"},
+       R"(M\.C=function\(\)\{\};M\.C\.prototype\.[a-zA-Z]+="M\.C";)"},
   };
   for (const auto& c : cases) {
     std::vector<compiler::SourceFile> files{{"/t/main.kelv", c.source, false}};
