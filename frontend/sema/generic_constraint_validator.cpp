@@ -105,8 +105,12 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     if (!constraint.isStruct()) return true;
     if (argumentIsParameter) {
       // A parameter satisfies a class or interface constraint through its own constraints.
+      // A constraint that names the instantiated declaration's own parameters is compared as
+      // this instantiation binds them too: T : IComparable<T> passes T on to another
+      // IComparable<T> constraint.
+      const KelvType bound = typeUtils_.substituteGenericArguments(constraint, substitution);
       return hasOwnConstraint(argument, [&](const KelvType& own) {
-        return own.isStruct() && (own == constraint || constraint.isBaseStructOf(own));
+        return own.isStruct() && (own == constraint || own == bound || constraint.isBaseStructOf(own));
       });
     }
     if (!argument.isStruct()) return false;

@@ -19,12 +19,6 @@ bool isFunctionDeclaration(const parser::Node* declaration) {
   return declaration && declaration->kind == parser::NodeKind::FunctionDeclaration;
 }
 
-bool isThisOrSuper(parser::Node* object) {
-  parser::Node* stripped = object ? stripGroupExpressions(object) : nullptr;
-  return stripped &&
-         (stripped->kind == parser::NodeKind::ThisExpression || stripped->kind == parser::NodeKind::SuperExpression);
-}
-
 }  // namespace
 
 GenericUses::GenericUses(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ITypeUtils& typeUtils,
@@ -58,7 +52,8 @@ void GenericUses::checkMember(parser::MemberExpression& member) {
   }
   if (!isFunctionDeclaration(declarationOf(global_annotation::getSymbol(member)))) return;
   checkFunctionArguments(member);
-  if (!member.object || isThisOrSuper(member.object.get())) return;
+  // Uses on this and super are not checked (the validator tells them apart).
+  if (!member.object) return;
   const KelvType& objectType = global_annotation::getTypeOrNone(*member.object);
   if (objectType.hasTypeArguments() || objectType.isArray()) variance_->checkMethodUse(member, diagnostics_);
 }
@@ -84,7 +79,7 @@ void GenericUses::checkInstantiation(parser::GenericInstantiationType& instantia
 void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation) {
   if (!instantiation.base) return;
   KelvType type = global_annotation::getTypeOrError(instantiation);
-  // A called generic function stands for what it returns.
+  // A function type without arguments of its own binds nothing; what it returns may.
   if (type.getTag() == KelvType::Callable && !type.hasTypeArguments()) type = type.getReturnType();
   constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
                                           global_annotation::getTypeOrError(*instantiation.base),
