@@ -94,7 +94,8 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     const bool argumentIsParameter = argument.getTag() == KelvType::GenericParameter;
     if (constraint.isEnumKeywordType()) {
       return argument.getTag() == KelvType::Enum ||
-             (argumentIsParameter && hasOwnConstraint(argument, [](const KelvType& c) { return c.isEnumKeywordType(); }));
+             (argumentIsParameter &&
+              hasOwnConstraint(argument, [](const KelvType& c) { return c.isEnumKeywordType(); }));
     }
     if (constraint.isFunctionKeywordType()) {
       return argument.getTag() == KelvType::Callable ||

@@ -70,10 +70,10 @@ void GenericUses::checkFunctionArguments(parser::Node& reference) {
 
 void GenericUses::checkInstantiation(parser::GenericInstantiationType& instantiation) {
   if (!instantiation.base) return;
-  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
-                                          global_annotation::getTypeOrError(*instantiation.base),
-                                          instantiation.genericArguments, parser::nodeLocation(instantiation),
-                                          typeUtils_.getSubstitutionMap(global_annotation::getTypeOrError(instantiation)));
+  constraints_->validateTypeArgumentNodes(
+      global_annotation::getSymbol(*instantiation.base), global_annotation::getTypeOrError(*instantiation.base),
+      instantiation.genericArguments, parser::nodeLocation(instantiation),
+      typeUtils_.getSubstitutionMap(global_annotation::getTypeOrError(instantiation)));
 }
 
 void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation) {
@@ -81,10 +81,9 @@ void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation
   KelvType type = global_annotation::getTypeOrError(instantiation);
   // A function type without arguments of its own binds nothing; what it returns may.
   if (type.getTag() == KelvType::Callable && !type.hasTypeArguments()) type = type.getReturnType();
-  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
-                                          global_annotation::getTypeOrError(*instantiation.base),
-                                          instantiation.genericArguments, parser::nodeLocation(instantiation),
-                                          typeUtils_.getSubstitutionMap(type));
+  constraints_->validateTypeArgumentNodes(
+      global_annotation::getSymbol(*instantiation.base), global_annotation::getTypeOrError(*instantiation.base),
+      instantiation.genericArguments, parser::nodeLocation(instantiation), typeUtils_.getSubstitutionMap(type));
 }
 
 }  // namespace kelv::frontend

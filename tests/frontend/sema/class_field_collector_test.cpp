@@ -1,7 +1,8 @@
 // The field declarators of one class, as the static-dependency and fields checks see them.
+#include "frontend/sema/class_field_collector.h"
+
 #include <gtest/gtest.h>
 
-#include "frontend/sema/class_field_collector.h"
 #include "tests/frontend/sema/sema_support.h"
 
 namespace kelv::frontend::testing {
@@ -41,7 +42,8 @@ TEST(ClassFieldCollector, OwnFieldsInSourceOrder) {
       {"under modifier chains", "class A {\n private static final int a = 1;\n public int b;\n}\n", {"a", "b"}},
       {"fields after members", "class A {\n int f() { return 1; }\n int a;\n A() { }\n int b;\n}\n", {"a", "b"}},
       {"locals of methods and constructors",
-       "class A {\n int a;\n void f() { int local = 1; }\n A() { int other = 2; }\n}\n", {"a"}},
+       "class A {\n int a;\n void f() { int local = 1; }\n A() { int other = 2; }\n}\n",
+       {"a"}},
       {"a nested class keeps its fields", "class A {\n int a;\n class B { int b; }\n int c;\n}\n", {"a", "c"}},
       {"no fields", "class A {\n void f() { }\n}\n", {}},
   };
