@@ -21,6 +21,7 @@ CodeGenImpl::CodeGenImpl(CodeGenSettings settings)
       stdlib_(settings.stdlib),
       wrappers_(settings.wrappers),
       modifiers_(settings.modifiers),
+      multiImplInfo_(settings.multiImplInfo),
       dependencyGraph_(settings.dependencyGraph),
       mainProgram_(settings.mainProgram),
       programs_(settings.programs),
@@ -178,12 +179,17 @@ CodeGenImpl::ContextGuard::ContextGuard(CodeGenImpl& generator, std::uint32_t le
   generator_.context_ = Precedence{level, strict};
 }
 
-CodeGenImpl::ParenGuard::ParenGuard(CodeGenImpl& generator, bool needed) : generator_(generator), needed_(needed) {
-  if (needed_) generator_.write("(");
+CodeGenImpl::ParenGuard::ParenGuard(CodeGenImpl& generator, bool needed)
+    : generator_(generator), needed_(needed), savedForInit_(generator.forInit_) {
+  if (!needed_) return;
+  generator_.write("(");
+  generator_.forInit_ = false;
 }
 
 CodeGenImpl::ParenGuard::~ParenGuard() {
-  if (needed_) generator_.write(")");
+  if (!needed_) return;
+  generator_.write(")");
+  generator_.forInit_ = savedForInit_;
 }
 
 bool CodeGenImpl::needsParentheses(std::uint32_t ownLevel) const {
@@ -219,6 +225,9 @@ void CodeGenImpl::writeChild(std::unique_ptr<parser::Statement>& child) {
 }
 
 void CodeGenImpl::writeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments, bool parenthesized) {
+  const bool savedForInit = forInit_;
+  common::ScopeGuard restore([&] { forInit_ = savedForInit; });
+  if (parenthesized) forInit_ = false;
   if (parenthesized) write("(");
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (i > 0) write(",");
@@ -240,6 +249,9 @@ void CodeGenImpl::writeBody(parser::BlockStatement* body) {
   write("{");
   if (body) {
     ContextGuard context(*this, 0, false);
+    const bool savedForInit = forInit_;
+    common::ScopeGuard restore([&] { forInit_ = savedForInit; });
+    forInit_ = false;
     writeStatements(body->body);
   }
   write("}");

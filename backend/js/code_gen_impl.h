@@ -134,6 +134,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
    private:
     CodeGenImpl& generator_;
     bool needed_;
+    bool savedForInit_;
   };
 
   // Records a node's start now and its end when fired or destroyed (source-map mode only).
@@ -175,6 +176,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void writeFunction(parser::FunctionDeclaration& function);
   void writeConstructorFunction(parser::ConstructorDeclaration& constructor);
   void writeMethod(parser::FunctionDeclaration& function, const symbol_table::Symbol& ownerClass);
+  std::vector<std::string> propertyNamesOf(parser::FunctionDeclaration& function);
   void writeStaticConstructor(parser::ConstructorDeclaration& constructor);
   void writeStaticConstructorOf(parser::ClassDeclaration& declaration);
   void writeClassNameProperty(const symbol_table::Symbol& classSymbol);
@@ -198,6 +200,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   frontend::StdlibSymbols* stdlib_;
   frontend::PrimitiveWrapperMapper* wrappers_;
   frontend::ModifiersResolver* modifiers_;
+  frontend::MultiImplInterfaceInfo* multiImplInfo_;
   frontend::DirectedGraph<symbol_table::Symbol*>* dependencyGraph_;
   parser::Program* mainProgram_;
   frontend::Programs* programs_;
@@ -211,6 +214,9 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   std::function<void()> moduleMemberSeparator_;
   bool classBody_ = false;
   bool afterDot_ = false;
+  // The init of a for statement is being written: an `in` there, outside any brackets, would
+  // read as a for-in loop and must be parenthesized.
+  bool forInit_ = false;
   std::string objectCreateName_;
   // Temporaries of expressions that must evaluate a part once; declared at the end of the
   // outer function (declarations are hoisted).

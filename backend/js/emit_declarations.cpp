@@ -1,8 +1,11 @@
 // Declarations: functions and constructors as JavaScript functions, classes as constructor
 // functions with prototype assignments, modules as objects, variables and externals.
+#include <algorithm>
+
 #include "backend/js/code_gen_impl.h"
 #include "backend/js/modifier_bits.h"
 #include "common/scope_guard.h"
+#include "frontend/dce/multi_impl_interface_info.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
@@ -83,10 +86,38 @@ void CodeGenImpl::writeMethod(parser::FunctionDeclaration& function, const symbo
     }
   }
   if (parser::ClassDeclaration* cls = classDeclarationOf(ownerClass)) {
-    write(names_.className(*cls) + ".prototype." + names_.memberName(function) + "=" + names_.functionName(function) +
-          ";");
+    const std::string className = names_.className(*cls);
+    const std::string functionName = names_.functionName(function);
+    for (const std::string& name : propertyNamesOf(function)) {
+      write(className + ".prototype." + name + "=" + functionName + ";");
+    }
   }
   writeFunction(function);
+}
+
+// The method's own property name, then the differing names of the methods it overrides or
+// implements (an interface method named before this one keeps its name): calls through each of
+// them must reach it.
+std::vector<std::string> CodeGenImpl::propertyNamesOf(parser::FunctionDeclaration& function) {
+  std::vector<std::string> names{names_.memberName(function)};
+  std::vector<parser::FunctionDeclaration*> pending{&function};
+  std::unordered_set<const parser::Node*> seen{&function};
+  while (!pending.empty()) {
+    parser::FunctionDeclaration* method = pending.back();
+    pending.pop_back();
+    const auto& parents = ga::getParentMethods(*method);
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
+      parser::Node* node = *it ? nodeOf(**it) : nullptr;
+      if (!node || node->nodeKind() != NodeKind::FunctionDeclaration || !seen.insert(node).second) continue;
+      pending.push_back(static_cast<parser::FunctionDeclaration*>(node));
+    }
+    if (method == &function) continue;
+    // Typed names of multiply implemented generic interfaces are bridged by lowering.
+    if (multiImplInfo_ && multiImplInfo_->isMultiImplInterfaceMethod(method)) continue;
+    const std::string name = names_.memberName(*method);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
 }
 
 // ---- constructors -------------------------------------------------------------------------------

@@ -123,6 +123,34 @@ bool isStableTarget(const parser::Node* node) {
   }
 }
 
+// A call along the chain of objects that a constructor expression starts with.
+bool callsOnTheLeft(const parser::Node* node) {
+  while (node) {
+    switch (node->nodeKind()) {
+      case NodeKind::CallExpression:
+        return true;
+      case NodeKind::MemberExpression:
+        node = static_cast<const parser::MemberExpression*>(node)->object.get();
+        break;
+      case NodeKind::GroupExpression:
+        node = static_cast<const parser::GroupExpression*>(node)->expression.get();
+        break;
+      case NodeKind::CastExpression:
+        node = static_cast<const parser::CastExpression*>(node)->expression.get();
+        break;
+      case NodeKind::GenericInstantiation:
+        node = static_cast<const parser::GenericInstantiation*>(node)->base.get();
+        break;
+      case NodeKind::ExpressionModifier:
+        node = static_cast<const parser::ExpressionModifier*>(node)->modified.get();
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- literals -------------------------------------------------------------------------------
@@ -335,7 +363,7 @@ void CodeGenImpl::visit(parser::BinaryExpression& node) {
       return;
     }
   }
-  ParenGuard parens(*this, needsParentheses(own));
+  ParenGuard parens(*this, needsParentheses(own) || (forInit_ && node.op == kIn));
   // JavaScript refuses ?? next to an unparenthesized && or ||.
   const auto isLogical = [](const std::unique_ptr<parser::Expression>& e) {
     return e && frontend::stripGroupExpressions(e.get())->nodeKind() == NodeKind::LogicalExpression;
@@ -515,8 +543,9 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
   }
   std::shared_ptr<symbol_table::Symbol> method = target ? ga::getSymbol(*target) : nullptr;
   auto* methodNode = method ? static_cast<parser::Node*>(method->node) : nullptr;
+  // A method without a body (of an interface, or abstract) exists only as its implementations.
   if (methodNode && methodNode->nodeKind() == NodeKind::FunctionDeclaration &&
-      frontend::isNonStaticMethodSymbol(*method)) {
+      static_cast<parser::FunctionDeclaration*>(methodNode)->body && frontend::isNonStaticMethodSymbol(*method)) {
     auto* member = target->nodeKind() == NodeKind::MemberExpression ? static_cast<parser::MemberExpression*>(target)
                                                                      : nullptr;
     const bool throughSuper = member && isSuperObject(member->object.get());
@@ -553,10 +582,9 @@ void CodeGenImpl::visit(parser::NewExpression& node) {
   MappingGuard guard(*this, &node);
   ParenGuard parens(*this, context_.level >= 21 || (context_.strict && context_.level >= 20));
   write("new ");
-  // A call as the constructor would otherwise take the argument list of `new` as its own.
-  const bool calleeIsCall = node.callee && frontend::stripGroupExpressions(node.callee.get())->nodeKind() ==
-                                               NodeKind::CallExpression;
-  writeChild(node.callee, calleeIsCall ? 21 : 20, false);
+  // A call in the constructor (`f()`, `f().g`, `f()[0]`) would otherwise take the argument
+  // list of `new` as its own.
+  writeChild(node.callee, callsOnTheLeft(node.callee.get()) ? 21 : 20, false);
   writeArguments(node.arguments, true);
 }
 

@@ -207,7 +207,12 @@ void CodeGenImpl::visit(parser::DoWhileStatement& node) {
 void CodeGenImpl::visit(parser::ForStatement& node) {
   MappingGuard guard(*this, &node);
   write("for(");
-  writeChild(node.init);
+  {
+    const bool saved = forInit_;
+    forInit_ = true;
+    writeChild(node.init);
+    forInit_ = saved;
+  }
   write(";");
   writeChild(node.test, 0, false);
   write(";");

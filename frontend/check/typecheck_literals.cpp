@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,17 @@ std::string fixedNoDecimals(double value) {
   return buffer;
 }
 
+// Past 2^53 a double no longer holds every integer, so the rounded value could name a number in range: a
+// decimal literal is then quoted as written.
+std::string valueText(double value, const std::string& text, bool negated) {
+  const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (digitsOnly && std::fabs(value) > 9007199254740992.0) {
+    const auto first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    return (negated ? "-" : "") + text.substr(first);
+  }
+  return fixedNoDecimals(value);
+}
+
 }  // namespace
 
 int TypeCheckHelper::checkNumericLiteralRange(const KelvType& targetType, parser::Expression& expression,
@@ -50,7 +62,7 @@ int TypeCheckHelper::checkNumericLiteralRange(const KelvType& targetType, parser
   if (std::isnan(value) || std::fmod(value, 1.0) != 0.0) return 2;
   if (isLiteralValueInRange(targetType, value, literal.value, negated)) return 0;
   reporter.reportError(5013, {expression.getLocation()},
-                       {{"value", fixedNoDecimals(value)}, {"type", targetType.toString()}});
+                       {{"value", valueText(value, literal.value, negated)}, {"type", targetType.toString()}});
   return 1;
 }
 

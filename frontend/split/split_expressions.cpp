@@ -2,6 +2,7 @@
 // evaluates them; a branch that needs statements runs them only when the branch is taken.
 #include "frontend/split/split_visitor.h"
 
+#include "frontend/transform/transform_utils.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/modifiers_resolver.h"
@@ -127,12 +128,48 @@ void SplitVisitor::visit(ArrayExpression& node) {
 }
 
 // JavaScript evaluates the target's object and index before the value: a[i()] = h() calls i
-// before h.
+// before h. A compound operator also reads the target's value before the value runs.
 void SplitVisitor::visit(AssignmentExpression& node) {
   Mode mode(*this, node);
   if (!splitting_) return visitChildren(node);
   visitExpression(node.left);
+  if (!readsTargetFirst(node)) return visitAndHoist(node.right);
+  StatementList outer = std::move(pending_);
+  pending_.clear();
   visitAndHoist(node.right);
+  StatementList valueStatements = std::move(pending_);
+  pending_ = std::move(outer);
+  if (!valueStatements.empty()) readTargetBeforeValue(node);
+  for (auto& statement : valueStatements) pending_.push_back(std::move(statement));
+}
+
+// x op= v whose target is a variable, a field or a property (read once, whatever runs in v).
+bool SplitVisitor::readsTargetFirst(const AssignmentExpression& node) const {
+  if (node.op == AssignmentExpression::Assign || node.op == AssignmentExpression::NullCoalescingAssign) return false;
+  if (!node.left || !node.right || ga::getTypeOrNone(*node.left).getTag() == KelvType::Optional) return false;
+  if (node.left->nodeKind() == NodeKind::Identifier) return true;
+  if (node.left->nodeKind() != NodeKind::MemberExpression) return false;
+  const auto& member = static_cast<const MemberExpression&>(*node.left);
+  return !member.computed && !member.optional && member.object &&
+         ga::getTypeOrNone(*member.object).getTag() != KelvType::Optional;
+}
+
+// x op= v becomes var t = x; (what v needs) x = t op v.
+void SplitVisitor::readTargetBeforeValue(AssignmentExpression& node) {
+  ExpressionPtr read = cloneExpression(*node.left);
+  read->parent = nullptr;
+  // A property read and written names both accessors; the read is the getter's.
+  if (auto* pair = dynamic_cast<symbol_table::GetterAndSetter*>(ga::getSymbol(*read).get())) {
+    ga::setSymbol(*read, pair->getter);
+  }
+  pending_.push_back(helper_.storeInTemp(read));
+  const std::uint32_t op = node.op - 1;
+  const KelvType leftType = ga::getTypeOrNone(*node.left);
+  const KelvType type = helper_.utils().binaryOperatorResultType(op, leftType, ga::getTypeOrNone(*node.right));
+  auto binary = creator_.createBinaryExpression(op, std::move(read), std::move(node.right), type);
+  binary->parent = &node;
+  node.right = std::move(binary);
+  node.op = AssignmentExpression::Assign;
 }
 
 void SplitVisitor::visit(BinaryExpression& node) {

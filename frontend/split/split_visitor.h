@@ -97,6 +97,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   void wrapInFunction(ExpressionPtr& slot, const KelvType& resultType);
   bool isSelected(const parser::Expression& expression) const;
   void wrapDelegationArguments(parser::ExpressionStatement& statement);
+  bool readsTargetFirst(const parser::AssignmentExpression& node) const;
+  void readTargetBeforeValue(parser::AssignmentExpression& node);
 
   TransformationHelper& helper_;
   TypedNodeCreator& creator_;

@@ -80,7 +80,8 @@ void NewStmtsInserterVisitor::flushPending(Queue queue) {
 void NewStmtsInserterVisitor::visitNestedStatement(std::unique_ptr<parser::Statement>& slot) {
   if (!slot) return;
   visitChildStatement(slot);
-  if (before_.empty()) return;
+  // What must follow the statement belongs to the slot too, not after the outer statement.
+  if (before_.empty() && after_.empty()) return;
   parser::BlockStatement& block = helper->ensureBlock(slot);
   ListGuard guard(currentList_, currentOwner_, index_);
   currentList_ = &block.body;

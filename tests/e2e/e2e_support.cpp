@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tests/e2e/javascript_check.h"
+
 namespace kelv::e2e {
 
 std::string kelvarPath() {
@@ -9,7 +11,7 @@ std::string kelvarPath() {
   return fromEnvironment && *fromEnvironment ? fromEnvironment : KELVAR_BIN_DEFAULT;
 }
 
-std::string nodePath() { return NODE_BIN_DEFAULT; }
+std::string nodePath() { return usableNode(NODE_BIN_DEFAULT); }
 
 RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd, bool readerGone) {
   return runProgram(kelvarPath(), args, cwd, readerGone ? Streams::ReaderGone : Streams::Separate);
@@ -20,6 +22,13 @@ void ScratchTest::SetUp() {
   ASSERT_FALSE(dir.empty());
 }
 
-void ScratchTest::TearDown() { removeDirectory(dir); }
+// Whatever the test checked, every file kelvar wrote must be JavaScript that Node.js accepts.
+void ScratchTest::TearDown() {
+  if (!dir.empty()) {
+    const std::string problems = generatedFilesProblems(nodePath(), dir);
+    EXPECT_EQ(problems, "") << "Node.js rejects generated JavaScript";
+  }
+  removeDirectory(dir);
+}
 
 }  // namespace kelv::e2e

@@ -15,7 +15,8 @@ std::string nodePath();
 
 RunResult runKelvar(const std::vector<std::string>& args, const std::string& cwd, bool readerGone = false);
 
-// A fresh scratch directory per test, removed afterwards.
+// A fresh scratch directory per test, removed afterwards; the JavaScript files that kelvar wrote
+// into it are checked by Node.js first.
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override;

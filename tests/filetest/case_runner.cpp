@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tests/e2e/javascript_check.h"
 #include "tests/e2e/process.h"
 #include "tests/filetest/case_file.h"
 #include "tests/filetest/unified_diff.h"
@@ -88,6 +89,7 @@ struct ProgramRun {
 struct Observed {
   Expectations compiled;
   std::vector<ProgramRun> runs;  // Node.js, then kelvar -e; none when the compile failed
+  std::string syntaxProblem;     // what `node --check` says of the output, empty when it accepts it
 };
 
 class ScratchFolder {
@@ -134,6 +136,7 @@ Observed observe(const Sources& sources, const CaseFile& file, const RunnerOptio
   if (compiled.exitCode != 0) return observed;
 
   if (!options.node.empty()) {
+    observed.syntaxProblem = e2e::javaScriptFileProblem(options.node, scratch.path() + "/" + kOutput);
     const RunResult run = e2e::runProgram(options.node, {kOutput}, scratch.path());
     observed.runs.push_back(programRun("node " + std::string(kOutput), observed.compiled, run, splitLines(run.out)));
   }
@@ -163,6 +166,9 @@ std::string differences(const CaseFile& file, const Observed& observed) {
   const std::string compileDiff =
       unifiedDiff(expectedCompile, compileSection(observed.compiled), "expected", "kelvar");
   if (!compileDiff.empty()) report += "The compiler's console or exit code differs:\n" + compileDiff;
+  if (!observed.syntaxProblem.empty()) {
+    report += "Node.js rejects the generated " + std::string(kOutput) + ":\n" + indented(observed.syntaxProblem);
+  }
   if (observed.runs.empty()) {
     const std::string runDiff = unifiedDiff(runSection(file.expected), {}, "expected", "not run (compile failed)");
     if (!runDiff.empty()) report += "The program was to run, but did not compile:\n" + runDiff;

@@ -54,7 +54,9 @@ parser::VariableDeclaration* declarationOfDeclarator(const parser::Node& declara
 
 bool isAutoTypeNode(const parser::Type* type) {
   if (type == nullptr) return false;
-  if (global_annotation::getTypeOrNone(*type).isAuto()) return true;
+  // Once the type checker stored the deduced type on the node, the variable is no longer undeduced.
+  const KelvType& cached = global_annotation::getTypeOrNone(*type);
+  if (!cached.isNone()) return cached.isAuto();
   return type->kind == NodeKind::IdentifierType && static_cast<const parser::IdentifierType*>(type)->keyword &&
          static_cast<const parser::IdentifierType*>(type)->name == type_names::kAuto;
 }

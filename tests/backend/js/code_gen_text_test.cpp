@@ -2,10 +2,6 @@
 // so no lowering is needed). Every text is also checked by Node.js where it is installed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -14,6 +10,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/visitor.h"
+#include "tests/e2e/javascript_check.h"
 
 namespace kelv::backend::js {
 namespace {
@@ -47,24 +44,27 @@ std::string body(const std::string& source) {
   return text.substr(kHeader.size() + kOpen.size(), text.size() - kHeader.size() - kOpen.size() - kClose.size());
 }
 
+// Node.js must accept every whole program the tests produce (skipped where it is not installed).
 bool nodeAccepts(const std::string& javaScript) {
-  if (std::system("node --version > /dev/null 2>&1") != 0) return true;
-  char name[] = "/tmp/kelv-js-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return false;
-  close(fd);
-  const std::string path = std::string(name) + ".js";
-  std::rename(name, path.c_str());
-  std::ofstream(path) << javaScript;
-  const int status = std::system(("node --check " + path + " > /dev/null 2>&1").c_str());
-  std::remove(path.c_str());
-  return status == 0;
+  const std::string problem = e2e::javaScriptTextProblem(NODE_BIN_DEFAULT, javaScript);
+  EXPECT_EQ(problem, "") << javaScript;
+  return problem.empty();
 }
 
 struct Case {
   const char* source;
   const char* expected;
 };
+
+// Each source's generated line is the expected text, and the whole program is valid JavaScript.
+template <std::size_t N>
+void expectBodies(const Case (&cases)[N]) {
+  for (const auto& c : cases) {
+    const std::string text = body(c.source);
+    EXPECT_EQ(text, c.expected) << c.source;
+    EXPECT_TRUE(nodeAccepts(kHeader + kOpen + text + kClose)) << c.source << "\n" << text;
+  }
+}
 
 TEST(CodeGenText, StatementsAndExpressions) {
   const Case cases[] = {
@@ -99,10 +99,62 @@ TEST(CodeGenText, StatementsAndExpressions) {
       {"external e; throw e;", "throw(e);"},
       {"int x = 0; x++; ++x;", "var x=0;x++ ; ++x;"},
   };
-  for (const auto& c : cases) {
-    const std::string text = body(c.source);
-    EXPECT_EQ(text, c.expected) << c.source;
-    EXPECT_TRUE(nodeAccepts(kHeader + kOpen + text + kClose)) << c.source << "\n" << text;
+  expectBodies(cases);
+}
+
+// Parentheses come from precedence alone; these are the cases where JavaScript would read the
+// text differently (or not at all) with one pair less.
+TEST(CodeGenText, PrecedenceAndParentheses) {
+  const Case cases[] = {
+      {"external a, b; var x = -a * b; var y = -(a * b);", "var x= -a*b;var y= -(a*b);"},
+      {"external a, b; var z = !(a && b); var w = typeof (a + b);", "var z=!(a&&b);var w=typeof (a+b);"},
+      {"external a; var x = -(-a); var y = a - -a; var z = a + +a;", "var x= - -a;var y=a- -a;var z=a+ +a;"},
+      {"external a; var x = a + ++a; var y = a++ + a; var z = a - --a;", "var x=a+ ++a;var y=a++ +a;var z=a- --a;"},
+      {"external a, b, c; var x = a - (b - c); var y = (a - b) - c; var z = a / (b * c);",
+       "var x=a-(b-c);var y=a-b-c;var z=a/(b*c);"},
+      {"external a, b, c; var x = (a ? b : c) ? a : b; var y = a ? (b ? a : c) : b;",
+       "var x=(a?b:c)?a:b;var y=a?(b?a:c):b;"},
+      {"external a, b; var x = (a, b);", "var x=(a,b);"},
+      {"external f, a, b; f((a, b)); f(a, (a, b));", "f((a,b));f(a,(a,b));"},
+      {"external a; var q = [(a, a)];", "var q=[(a,a)];"},
+      // `new` takes the first argument list: a call in its constructor expression keeps it apart.
+      {"external f; var x = new (f())(); var y = new (f().g)(); var z = new (f()[0])(1);",
+       "var x=new (f())();var y=new (f().g)();var z=new (f()[0])(1);"},
+      {"external f; var x = new (f.g().h.k)(); var y = (new f).g; var z = new f.g();",
+       "var x=new (f.g().h.k)();var y=new f().g;var z=new f.g();"},
+      // An `in` in the init of a for statement would make it a for-in loop.
+      {"external o; var i = 0; for (i = (\"k\" in o) ? 1 : 0; i < 1; i++) {}",
+       "var i=0;for(i=(\"k\" in o)?1:0;i<1;i++ ){}"},
+      {"external o, f; for (var b = f(\"k\" in o), c = (\"k\" in o); b; b = false) {}",
+       "for(var b=f(\"k\" in o),c=(\"k\" in o);b;b=false){}"},
+      {"external o; var b = \"k\" in o; for (;;) { b = \"k\" in o; break; }",
+       "var b=\"k\" in o;for(;;){b=\"k\" in o;break;}"},
+      // Function and object literals at the start of a statement.
+      {"(function() { })();", "(function(){})();"},
+      {"({}).x = 1;", "({}).x=1;"},
+      {"var f = function() { }; var o = {a: {}};", "var f=function(){};var o={a:{}};"},
+  };
+  expectBodies(cases);
+}
+
+TEST(CodeGenText, TypeofOfAnInternalValueKeepsTheOperandsEffects) {
+  const Case cases[] = {
+      {"external a; var t = typeof a;", "var t=typeof a;"},
+      {"int x = 1; var t = typeof x;", "var x=1;var t=\"internal\";"},
+      {"int f() { return 1; } var t = typeof f();", "function f(){return(1);}var t=(f(),\"internal\");"},
+      {"int x = 1; var t = typeof (x = 2);", "var x=1;var t=(x=2,\"internal\");"},
+  };
+  expectBodies(cases);
+}
+
+// Lowering removes type tests against interfaces; one that reaches the generator is a fault of
+// the compiler, never a hole in the expression.
+TEST(CodeGenText, InterfaceInstanceofIsAnInternalError) {
+  try {
+    const std::string text = generate("external o; interface I {} bool b = o instanceof I;");
+    ADD_FAILURE() << "generated " << text;
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Internal Error 9: Type test against an interface reached code generation.");
   }
 }
 
@@ -140,6 +192,10 @@ TEST(CodeGenText, RemovedVariablesKeepEffectsAndStatementsStayValid) {
       {"external c; int dead = 0; if (c) dead = 1; else c();", "if(c);else c();}();}();"},
       {"external c; int dead = 0; while (c) dead = 1;", "while(c);}();}();"},
       {"external g; int dead = 0; g(dead = 1);", "g(1);}();}();"},
+      {"external g; int dead = 0; g(dead = 1, 2);", "g(1,2);}();}();"},
+      {"external a; int dead = 0; var x = a + (dead = 1);", "var x=a+1;}();}();"},
+      {"external c; int dead = 0; for (;;) dead = 1;", "for(;;);}();}();"},
+      {"external c; int dead = 0; label: dead = 1;", "label:;}();}();"},
   };
   for (const auto& c : cases) {
     const std::string text = withDeadVariable(c.source, "dead");
@@ -160,6 +216,7 @@ TEST(CodeGenText, FreshNamesNeverTakeAKeptName) {
   // `c` is a kept variable name: the temporaries of ?= must be others.
   const std::string full = generate("external o, k, v; int c = 1; o[k()] ?= v;");
   EXPECT_NE(full.find("var c=1;(f="), std::string::npos) << full;
+  EXPECT_TRUE(nodeAccepts(full));
 }
 
 TEST(CodeGenText, SourceMapModeSpacesStatements) {
@@ -170,6 +227,7 @@ TEST(CodeGenText, SourceMapModeSpacesStatements) {
   compiler->runDce();
   const std::string text = compiler->generateCode();
   EXPECT_NE(text.find("var x=1; x=2; }();"), std::string::npos) << text;
+  EXPECT_TRUE(nodeAccepts(text));
   EXPECT_EQ(compiler->takeSourceMap().toString().find("\"sources\":[\"file:///t/main.kelv\"]"), 13u);
 }
 
@@ -206,6 +264,7 @@ TEST(CodeGenText, ClassesInModulesGetTheirPrototypeFields) {
   member->parent = owner;
   const std::string text = compiler->generateCode();
   EXPECT_NE(text.find("M.C.prototype.p=5;"), std::string::npos) << text;
+  EXPECT_TRUE(nodeAccepts(text));
 }
 
 }  // namespace

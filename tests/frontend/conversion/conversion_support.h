@@ -1,6 +1,6 @@
 #pragma once
-// Type-checks a sample program with the real compiler object, builds the transformation context
-// and a conversion generator over it, and prints generated fragments as compact JavaScript.
+// A type-checked sample program with the lowering context and a conversion generator over it,
+// and generated fragments printed as compact JavaScript.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,52 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "common/directed_graph.h"
-#include "compiler/compiler.h"
 #include "frontend/check/enum_utils.h"
 #include "frontend/check/type_checker.h"
 #include "frontend/conversion/conversion_generator.h"
-#include "frontend/link/stdlib_symbols.h"
-#include "frontend/rtti/rtti_generator_helper.h"
-#include "frontend/transform/transform_utils.h"
-#include "frontend/transform/transformation_helper.h"
-#include "frontend/type/modifiers_resolver.h"
-#include "frontend/type/type_utils.h"
-#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
-#include "parser/ast/visitor.h"
 #include "parser/serial/stdlib_loader.h"
-#include "symbol_table/symbol.h"
+#include "tests/frontend/transform/lowering_fixture.h"
 
 namespace kelv::frontend::testing {
 
 // Records the types whose descriptors the conversions ask for; builds nothing.
-struct RecordingRtti : IRttiGeneratorHelper {
+struct RecordingRtti : NoRtti {
   std::vector<KelvType> registered;
-  std::function<void()> beginDeferral() override { return [] {}; }
-  void addConstructorRttiParameters(parser::ConstructorDeclaration&) override {}
-  void addFunctionRttiParameters(parser::FunctionDeclaration&) override {}
-  void addCallRttiArguments(parser::CallExpression&, const EnclosingFunctionStack&) override {}
-  void addNewRttiArguments(parser::NewExpression&, const EnclosingFunctionStack&) override {}
-  void rewriteInstanceOf(parser::BinaryExpression&, std::unique_ptr<parser::Expression>&,
-                         const EnclosingFunctionStack&) override {}
-  std::unique_ptr<parser::Expression> createInstanceTest(std::unique_ptr<parser::Expression> value, const KelvType&,
-                                                         const EnclosingFunctionStack&) override {
-    return value;
-  }
-  std::unique_ptr<parser::Expression> createTypeDescriptor(const KelvType&, const std::weak_ptr<symbol_table::Scope>&,
-                                                           const EnclosingFunctionStack&) override {
-    return nullptr;
-  }
-  std::unique_ptr<parser::Expression> createTypeName(const KelvType&, const std::weak_ptr<symbol_table::Scope>&,
-                                                     const EnclosingFunctionStack&) override {
-    return nullptr;
-  }
-  void addInterfaceMembers(symbol_table::Symbol&) override {}
-  void rewriteToStringCall(parser::CallExpression&, const EnclosingFunctionStack&) override {}
   void registerType(const KelvType& type) override { registered.push_back(type); }
-  void flush() override {}
 };
 
 // The enumerator values as the checker leaves them: each enumerator with a literal initializer.
@@ -91,24 +59,11 @@ struct LiteralEnumValues : IEnumUtils {
   }
 };
 
-struct ConversionRun {
-  std::unique_ptr<compiler::ICompiler> compiler = compiler::ICompiler::create();
-  std::unique_ptr<PrimitiveWrapperMapper> wrappers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  ModifiersResolver modifiers;
-  DirectedGraph<symbol_table::Symbol*> graph;
-  std::unique_ptr<TransformUtils> utils;
-  std::unique_ptr<TransformationHelper> helper;
+struct ConversionRun : LoweringRun {
   std::unique_ptr<TypeCheckerServices> services;
   RecordingRtti rtti;
   LiteralEnumValues enums;
   std::unique_ptr<IConversionGenerator> conversions;
-
-  Programs& programs() { return compiler->getPrograms(); }
-  StdlibSymbols& stdlib() { return *compiler->getStdlibSymbols(); }
-  parser::Program& main() { return *programs().front(); }
-  // The internal program set-up appended, whose class holds the generated helpers.
-  parser::Program& internal() { return *programs().back(); }
 };
 
 // Null, with a failure recorded, when the front end reports an error (or, with the library,
@@ -119,27 +74,11 @@ inline std::unique_ptr<ConversionRun> conversionRun(const std::string& source, b
     ADD_FAILURE() << "no embedded library";
     return nullptr;
   }
-  if (!withLibrary) run->compiler->disableStandardLibrary();
-  if (!run->compiler->parseOnly({{"/app/main.kelv", source, false}}, 0)) {
-    ADD_FAILURE() << "parse error";
-    return nullptr;
-  }
-  run->compiler->link();
-  run->compiler->typeCheck();
-  if (run->compiler->hasErrors()) {
-    std::string text;
-    for (const auto& error : run->compiler->getDiagnostics().errors) text += error.message + "\n";
-    ADD_FAILURE() << text;
+  if (!run->load(source, withLibrary)) {
+    ADD_FAILURE() << run->errors;
     return nullptr;
   }
   StdlibSymbols& stdlib = run->stdlib();
-  run->wrappers = std::make_unique<PrimitiveWrapperMapper>(stdlib);
-  run->typeUtils = ITypeUtils::create(stdlib, *run->wrappers);
-  run->modifiers.setTypeCheckingDone();
-  run->utils = std::make_unique<TransformUtils>(stdlib, *run->wrappers, run->modifiers);
-  run->helper = std::make_unique<TransformationHelper>(stdlib, *run->wrappers, run->modifiers, *run->typeUtils,
-                                                       *run->utils, run->graph);
-  run->helper->setUp(run->programs(), run->programs().front().get());
   run->services = std::make_unique<TypeCheckerServices>(
       TypeCheckerServices{run->wrappers.get(), &stdlib, run->typeUtils.get()});
   run->conversions = createConversionGenerator(stdlib, *run->wrappers, *run->typeUtils, *run->services, *run->helper,
@@ -285,30 +224,6 @@ inline std::string js(const parser::Node* node) {
     }
     default: return "<" + node->typeName() + ">";
   }
-}
-
-// The nodes of the subtree for which the predicate holds, in pre-order.
-class NodeCollector : public parser::VisitorVisitChildrenByDefault {
- public:
-  explicit NodeCollector(std::function<bool(parser::Node&)> predicate) : predicate_(std::move(predicate)) {}
-  using VisitorVisitChildrenByDefault::visit;
-#define KELV_COLLECT_VISIT(Name)                  \
-  void visit(parser::Name& node) override {       \
-    if (predicate_(node)) found.push_back(&node); \
-    visitChildren(node);                          \
-  }
-  KELV_VISIT_ORDER(KELV_COLLECT_VISIT)
-#undef KELV_COLLECT_VISIT
-  std::vector<parser::Node*> found;
-
- private:
-  std::function<bool(parser::Node&)> predicate_;
-};
-
-inline std::vector<parser::Node*> collect(parser::Node& root, const std::function<bool(parser::Node&)>& predicate) {
-  NodeCollector collector(predicate);
-  root.accept(collector);
-  return collector.found;
 }
 
 // The initializer slot of the declarator of the variable named so.

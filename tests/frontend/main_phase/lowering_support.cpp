@@ -2,16 +2,9 @@
 
 #include "compiler/compiler.h"
 #include "frontend/check/type_checker.h"
-#include "frontend/link/stdlib_symbols.h"
 #include "frontend/main_phase/main_ast_transform_phase.h"
-#include "frontend/transform/transform_utils.h"
-#include "frontend/type/modifiers_resolver.h"
-#include "frontend/type/type_utils.h"
-#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/visitor.h"
-#include "parser/serial/stdlib_loader.h"
-#include "symbol_table/symbol.h"
 #include "tests/frontend/main_phase/tree_text.h"
 
 namespace kelv::frontend::testing {
@@ -51,37 +44,17 @@ std::unique_ptr<Expression> SilentRtti::createTypeName(const KelvType& type,
   return helper->nodeCreator().createStringLiteral("rtti:" + type.toString(), scope);
 }
 
-Lowering::Lowering() : compiler(compiler::ICompiler::create()) {}
-Lowering::~Lowering() = default;
-
 bool Lowering::run(const std::string& source, bool withLibrary) {
-  if (!withLibrary) compiler->disableStandardLibrary();
-  if (!compiler->parseOnly({{"sample.kelv", source}}, 0)) {
-    ADD_FAILURE() << "does not parse";
-    return false;
-  }
-  compiler->link();
-  compiler->typeCheck();
-  compiler->semanticAnalysis();
-  if (compiler->hasErrors()) {
-    std::string text;
-    for (const auto& diagnostic : compiler->getDiagnostics().errors) text += diagnostic.message + "\n";
-    ADD_FAILURE() << "does not check:\n" << text;
+  if (!load(source, withLibrary, FrontEndSteps::SemanticAnalysis, "sample.kelv")) {
+    ADD_FAILURE() << "does not check:\n" << errors;
     return false;
   }
   StdlibSymbols& stdlib = *compiler->getStdlibSymbols();
   Programs& programs = compiler->getPrograms();
-  wrappers = std::make_unique<PrimitiveWrapperMapper>(stdlib);
-  modifiers = std::make_unique<ModifiersResolver>();
-  modifiers->setTypeCheckingDone();
-  typeUtils = ITypeUtils::create(stdlib, *wrappers);
-  utils = std::make_unique<TransformUtils>(stdlib, *wrappers, *modifiers);
-  helper = std::make_unique<TransformationHelper>(stdlib, *wrappers, *modifiers, *typeUtils, *utils, graph);
   helperPointer = helper.get();
   rtti.helper = helper.get();
-  helper->setUp(programs, programs.front().get());
   TypeCheckerServices record{wrappers.get(), &stdlib, typeUtils.get()};
-  auto phase = createMainAstTransformPhase(stdlib, *wrappers, *modifiers, *typeUtils, record, *utils, *helper, rtti,
+  auto phase = createMainAstTransformPhase(stdlib, *wrappers, modifiers, *typeUtils, record, *utils, *helper, rtti,
                                            closures, internalBodies, conversions);
   phase->run(programs);
   return true;

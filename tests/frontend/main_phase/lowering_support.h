@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "common/directed_graph.h"
 #include "frontend/closures/closure_generator.h"
 #include "frontend/conversion/conversion_generator.h"
 #include "frontend/internal_functions/internal_func_generator.h"
-#include "frontend/rtti/rtti_generator_helper.h"
 #include "frontend/transform/transformation_helper.h"
-
-namespace kelv::compiler {
-class ICompiler;
-}
+#include "tests/frontend/transform/lowering_fixture.h"
 
 namespace kelv::frontend::testing {
 
@@ -43,30 +38,12 @@ class LoggingConversions : public IConversionGenerator {
   TransformationHelper*& helper_;
 };
 
-class SilentRtti : public IRttiGeneratorHelper {
+// Names a type by its text, so that a test sees where a type name was asked for.
+class SilentRtti : public NoRtti {
  public:
-  std::function<void()> beginDeferral() override { return {}; }
-  void addConstructorRttiParameters(parser::ConstructorDeclaration&) override {}
-  void addFunctionRttiParameters(parser::FunctionDeclaration&) override {}
-  void addCallRttiArguments(parser::CallExpression&, const EnclosingFunctionStack&) override {}
-  void addNewRttiArguments(parser::NewExpression&, const EnclosingFunctionStack&) override {}
-  void rewriteInstanceOf(parser::BinaryExpression&, std::unique_ptr<parser::Expression>&,
-                         const EnclosingFunctionStack&) override {}
-  std::unique_ptr<parser::Expression> createInstanceTest(std::unique_ptr<parser::Expression> value, const KelvType&,
-                                                         const EnclosingFunctionStack&) override {
-    return value;
-  }
-  std::unique_ptr<parser::Expression> createTypeDescriptor(const KelvType&, const std::weak_ptr<symbol_table::Scope>&,
-                                                           const EnclosingFunctionStack&) override {
-    return nullptr;
-  }
   std::unique_ptr<parser::Expression> createTypeName(const KelvType& type,
                                                      const std::weak_ptr<symbol_table::Scope>& scope,
                                                      const EnclosingFunctionStack&) override;
-  void addInterfaceMembers(symbol_table::Symbol&) override {}
-  void rewriteToStringCall(parser::CallExpression&, const EnclosingFunctionStack&) override {}
-  void registerType(const KelvType&) override {}
-  void flush() override {}
 
   TransformationHelper* helper = nullptr;
 };
@@ -84,10 +61,7 @@ class NoInternalBodies : public IInternalFuncGenerator {
 };
 
 // One compilation, checked and then walked by the main phase.
-struct Lowering {
-  Lowering();
-  ~Lowering();
-
+struct Lowering : LoweringRun {
   // False (with the diagnostics reported as a test failure) when the source does not check.
   bool run(const std::string& source, bool withLibrary);
   // The user's program after the walk, as text.
@@ -97,13 +71,6 @@ struct Lowering {
   // The same for the first method of that name of the class with that full name, in any program.
   std::string methodText(const std::string& className, const std::string& name) const;
 
-  std::unique_ptr<compiler::ICompiler> compiler;
-  std::unique_ptr<PrimitiveWrapperMapper> wrappers;
-  std::unique_ptr<ModifiersResolver> modifiers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  std::unique_ptr<TransformUtils> utils;
-  DirectedGraph<symbol_table::Symbol*> graph;
-  std::unique_ptr<TransformationHelper> helper;
   TransformationHelper* helperPointer = nullptr;
   LoggingConversions conversions{helperPointer};
   SilentRtti rtti;

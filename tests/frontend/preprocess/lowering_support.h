@@ -1,105 +1,30 @@
 #pragma once
-// Type-checks sample programs with the real compiler object, builds the transformation context
-// the lowering pipeline would, and renders expressions and statements as compact text for
-// assertions.
+// Type-checked sample programs with the lowering context over them, and expressions and
+// statements rendered as compact text for assertions.
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/directed_graph.h"
-#include "compiler/compiler.h"
-#include "frontend/link/stdlib_symbols.h"
-#include "frontend/transform/transform_utils.h"
-#include "frontend/transform/transformation_helper.h"
-#include "frontend/type/modifiers_resolver.h"
-#include "frontend/type/type_utils.h"
-#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
-#include "parser/ast/visitor.h"
 #include "parser/serial/stdlib_loader.h"
-#include "symbol_table/symbol.h"
+#include "tests/frontend/transform/lowering_fixture.h"
 
 namespace kelv::frontend::testing {
-
-struct LoweringRun {
-  std::unique_ptr<compiler::ICompiler> compiler = compiler::ICompiler::create();
-  std::unique_ptr<PrimitiveWrapperMapper> wrappers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  ModifiersResolver modifiers;
-  DirectedGraph<symbol_table::Symbol*> graph;
-  std::unique_ptr<TransformUtils> utils;
-  std::unique_ptr<TransformationHelper> helper;
-
-  Programs& programs() { return compiler->getPrograms(); }
-  StdlibSymbols& stdlib() { return *compiler->getStdlibSymbols(); }
-  parser::Program& main() { return *programs().front(); }
-};
-
-inline std::string diagnosticsText(const common::ErrorReporter& diagnostics) {
-  std::string text;
-  for (const auto& error : diagnostics.errors) text += std::to_string(error.code) + " " + error.message + "\n";
-  return text;
-}
 
 // The program parsed, linked and type-checked, and the context set up over it (the internal
 // program appended). Null, with a failure recorded, when the front end reports an error.
 inline std::unique_ptr<LoweringRun> typedRun(const std::string& source, bool withLibrary = false) {
   auto run = std::make_unique<LoweringRun>();
   if (withLibrary && !parser::serial::hasEmbeddedStandardLibrary()) return nullptr;
-  if (!withLibrary) run->compiler->disableStandardLibrary();
-  if (!run->compiler->parseOnly({{"/app/main.kelv", source, false}}, 0)) {
-    ADD_FAILURE() << "parse error";
+  if (!run->load(source, withLibrary)) {
+    ADD_FAILURE() << run->errors;
     return nullptr;
   }
-  run->compiler->link();
-  run->compiler->typeCheck();
-  if (run->compiler->hasErrors()) {
-    ADD_FAILURE() << diagnosticsText(run->compiler->getDiagnostics());
-    return nullptr;
-  }
-  StdlibSymbols& stdlib = run->stdlib();
-  run->wrappers = std::make_unique<PrimitiveWrapperMapper>(stdlib);
-  run->typeUtils = ITypeUtils::create(stdlib, *run->wrappers);
-  run->modifiers.setTypeCheckingDone();
-  run->utils = std::make_unique<TransformUtils>(stdlib, *run->wrappers, run->modifiers);
-  run->helper = std::make_unique<TransformationHelper>(stdlib, *run->wrappers, run->modifiers, *run->typeUtils,
-                                                       *run->utils, run->graph);
-  parser::Program* mainProgram = run->programs().front().get();
-  run->helper->setUp(run->programs(), mainProgram);
   return run;
-}
-
-// Every node of the subtree for which the predicate holds, in pre-order.
-class NodeCollector : public parser::VisitorVisitChildrenByDefault {
- public:
-  explicit NodeCollector(std::function<bool(parser::Node&)> predicate) : predicate_(std::move(predicate)) {}
-  using VisitorVisitChildrenByDefault::visit;
-#define KELV_COLLECT_VISIT(Name)               \
-  void visit(parser::Name& node) override {    \
-    if (predicate_(node)) found.push_back(&node); \
-    visitChildren(node);                       \
-  }
-  KELV_VISIT_ORDER(KELV_COLLECT_VISIT)
-#undef KELV_COLLECT_VISIT
-  std::vector<parser::Node*> found;
-
- private:
-  std::function<bool(parser::Node&)> predicate_;
-};
-
-inline std::vector<parser::Node*> collect(parser::Node& root, const std::function<bool(parser::Node&)>& predicate) {
-  NodeCollector collector(predicate);
-  root.accept(collector);
-  return collector.found;
-}
-
-inline std::vector<parser::Node*> ofKind(parser::Node& root, parser::NodeKind kind) {
-  return collect(root, [kind](parser::Node& node) { return node.nodeKind() == kind; });
 }
 
 // The declaration of the function, class or constructor named by its symbol's full name.

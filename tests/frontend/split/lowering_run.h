@@ -12,24 +12,17 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/directed_graph.h"
-#include "compiler/compiler.h"
 #include "frontend/closures/closure_generator.h"
 #include "frontend/closures/transformation_marker.h"
-#include "frontend/link/stdlib_symbols.h"
 #include "frontend/nullable/nullable_transformer.h"
 #include "frontend/reduce/expression_reducer.h"
 #include "frontend/split/ast_splitter.h"
 #include "frontend/split/marker.h"
-#include "frontend/transform/transform_utils.h"
-#include "frontend/transform/transformation_helper.h"
-#include "frontend/type/modifiers_resolver.h"
-#include "frontend/type/type_utils.h"
-#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
 #include "parser/serial/stdlib_loader.h"
 #include "tests/frontend/split/tree_text.h"
+#include "tests/frontend/transform/lowering_fixture.h"
 
 namespace kelv::frontend::testing {
 
@@ -68,37 +61,13 @@ class PartMarker : public parser::VisitorVisitChildrenByDefault {
   }
 };
 
-struct Lowering {
-  std::unique_ptr<compiler::ICompiler> compiler = compiler::ICompiler::create();
-  std::unique_ptr<PrimitiveWrapperMapper> wrappers;
-  std::unique_ptr<ITypeUtils> typeUtils;
-  ModifiersResolver modifiers;
-  DirectedGraph<symbol_table::Symbol*> graph;
-  std::unique_ptr<TransformUtils> utils;
-  std::unique_ptr<TransformationHelper> helper;
+struct Lowering : LoweringRun {
   std::unique_ptr<IClosureGenerator> closures;
-  std::string errors;
-
-  Programs& programs() { return compiler->getPrograms(); }
-  parser::Program& main() { return *programs().front(); }
 
   // Front end and context; false (with the error codes kept) when the front end fails.
   bool load(const std::string& source, bool withLibrary = false) {
-    if (!withLibrary) compiler->disableStandardLibrary();
-    if (!compiler->frontEnd({{"/app/main.kelv", source, false}})) {
-      for (const auto& error : compiler->getDiagnostics().errors) {
-        errors += std::to_string(error.code) + " " + error.message + "\n";
-      }
-      return false;
-    }
-    StdlibSymbols& stdlib = *compiler->getStdlibSymbols();
-    wrappers = std::make_unique<PrimitiveWrapperMapper>(stdlib);
-    typeUtils = ITypeUtils::create(stdlib, *wrappers);
-    modifiers.setTypeCheckingDone();
-    utils = std::make_unique<TransformUtils>(stdlib, *wrappers, modifiers);
-    helper = std::make_unique<TransformationHelper>(stdlib, *wrappers, modifiers, *typeUtils, *utils, graph);
-    helper->setUp(programs(), programs().front().get());
-    closures = createClosureGenerator(stdlib, modifiers, *typeUtils, *helper);
+    if (!LoweringRun::load(source, withLibrary, FrontEndSteps::All)) return false;
+    closures = createClosureGenerator(stdlib(), modifiers, *typeUtils, *helper);
     return true;
   }
 
@@ -158,19 +127,6 @@ inline parser::FunctionDeclaration* findFunction(parser::Node& root, const std::
   return finder.found;
 }
 
-class MarkCollector : public parser::VisitorVisitChildrenByDefault {
- public:
-  using VisitorVisitChildrenByDefault::visit;
-#define KELV_COLLECT_MARKED(Name)                                                          \
-  void visit(parser::Name& node) override {                                                \
-    if (transformation_annotation::isExpressionMarked(node)) found.push_back(&node);       \
-    visitChildren(node);                                                                   \
-  }
-  KELV_VISIT_ORDER(KELV_COLLECT_MARKED)
-#undef KELV_COLLECT_MARKED
-  std::vector<parser::Node*> found;
-};
-
 // The expressions of the function `test` that carry the split mark after the split marking,
 // in pre-order, separated by " | ".
 inline std::string markedIn(const std::string& source) {
@@ -179,29 +135,20 @@ inline std::string markedIn(const std::string& source) {
   lowering.run(kMark);
   parser::FunctionDeclaration* function = findFunction(lowering.main(), "test");
   if (function == nullptr) return "no function test";
-  MarkCollector collector;
-  function->accept(collector);
   TreeText text;
   std::string result;
-  for (parser::Node* node : collector.found) result += (result.empty() ? "" : " | ") + text.of(node);
+  for (parser::Node* node : collect(*function, transformation_annotation::isExpressionMarked)) result += (result.empty() ? "" : " | ") + text.of(node);
   return result;
 }
 
-class ConstructorCollector : public parser::VisitorVisitChildrenByDefault {
- public:
-  using VisitorVisitChildrenByDefault::visit;
-  void visit(parser::ConstructorDeclaration& node) override {
-    if (node.body) found.push_back(&node);
-    visitChildren(node);
-  }
-  std::vector<parser::ConstructorDeclaration*> found;
-};
-
 // The constructors with a body of the tree, in order.
 inline std::vector<parser::ConstructorDeclaration*> collectConstructors(parser::Node& root) {
-  ConstructorCollector collector;
-  root.accept(collector);
-  return collector.found;
+  std::vector<parser::ConstructorDeclaration*> constructors;
+  for (parser::Node* node : ofKind(root, parser::NodeKind::ConstructorDeclaration)) {
+    auto* constructor = static_cast<parser::ConstructorDeclaration*>(node);
+    if (constructor->body) constructors.push_back(constructor);
+  }
+  return constructors;
 }
 
 inline bool haveNode() { return std::system("node --version > /dev/null 2>&1") == 0; }

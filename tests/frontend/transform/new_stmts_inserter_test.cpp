@@ -15,7 +15,8 @@ using parser::NodeKind;
 // Shows each statement to the test and queues calls around it:
 // - a statement S(); gets b1(); b2(); before and a1(); after;
 // - a statement skip(); gets k(); before and is not visited;
-// - every call q() met while visiting queues t(); before its statement.
+// - every call q() met while visiting queues t(); before its statement;
+// - every call r() met while visiting queues u(); after its statement.
 class QueueingPass : public NewStmtsInserterVisitor {
  public:
   explicit QueueingPass(TransformationHelper& helper) : NewStmtsInserterVisitor(helper) {}
@@ -41,6 +42,10 @@ class QueueingPass : public NewStmtsInserterVisitor {
       StatementSink statements = sink();
       statements.insertBefore(call("t", node));
     }
+    if (text(node.callee.get()) == "r") {
+      StatementSink statements = sink();
+      statements.insertAfter(call("u", node));
+    }
   }
 
   std::vector<std::string> shown;
@@ -61,7 +66,7 @@ struct Inserted {
 
 Inserted insert(const std::string& statements) {
   Inserted result;
-  result.run = typedRun("external q, c, y, S, S1, S2, skip;\n" + statements);
+  result.run = typedRun("external q, r, c, y, S, S1, S2, skip;\n" + statements);
   if (!result.run) return result;
   QueueingPass pass(*result.run->helper);
   result.run->main().accept(pass);
@@ -87,6 +92,24 @@ TEST(NewStmtsInserter, ALoneBranchBecomesABlockWhenStatementsGoBeforeIt) {
   auto& branch = static_cast<parser::IfStatement&>(*result.run->main().body.back());
   EXPECT_EQ(branch.consequent->parent, &branch);
   EXPECT_EQ(static_cast<parser::BlockStatement&>(*branch.consequent).body.front()->parent, branch.consequent.get());
+}
+
+TEST(NewStmtsInserter, WhatALoneStatementNeedsAfterItStaysInItsSlot) {
+  const struct {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"if (c) r(); else y();\n", "if (c) { r(); u(); } else y();"},
+      {"if (c) y(); else r();\n", "if (c) y(); else { r(); u(); }"},
+      {"while (c) r();\n", "while (c) { r(); u(); }"},
+      {"for (;;) r();\n", "for (; ; ) { r(); u(); }"},
+      {"if (c) q(r());\n", "if (c) { t(); q(r()); u(); }"},
+  };
+  for (const auto& each : cases) {
+    Inserted result = insert(each.source);
+    ASSERT_TRUE(result.run) << each.source;
+    EXPECT_EQ(result.last, each.expected) << each.source;
+  }
 }
 
 TEST(NewStmtsInserter, WhatATestNeedsGoesBeforeTheStatementHoldingIt) {
