@@ -94,7 +94,8 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     const bool argumentIsParameter = argument.getTag() == KelvType::GenericParameter;
     if (constraint.isEnumKeywordType()) {
       return argument.getTag() == KelvType::Enum ||
-             (argumentIsParameter && hasOwnConstraint(argument, [](const KelvType& c) { return c.isEnumKeywordType(); }));
+             (argumentIsParameter &&
+              hasOwnConstraint(argument, [](const KelvType& c) { return c.isEnumKeywordType(); }));
     }
     if (constraint.isFunctionKeywordType()) {
       return argument.getTag() == KelvType::Callable ||
@@ -105,8 +106,12 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     if (!constraint.isStruct()) return true;
     if (argumentIsParameter) {
       // A parameter satisfies a class or interface constraint through its own constraints.
+      // A constraint that names the instantiated declaration's own parameters is compared as
+      // this instantiation binds them too: T : IComparable<T> passes T on to another
+      // IComparable<T> constraint.
+      const KelvType bound = typeUtils_.substituteGenericArguments(constraint, substitution);
       return hasOwnConstraint(argument, [&](const KelvType& own) {
-        return own.isStruct() && (own == constraint || constraint.isBaseStructOf(own));
+        return own.isStruct() && (own == constraint || own == bound || constraint.isBaseStructOf(own));
       });
     }
     if (!argument.isStruct()) return false;

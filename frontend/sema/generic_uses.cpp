@@ -19,12 +19,6 @@ bool isFunctionDeclaration(const parser::Node* declaration) {
   return declaration && declaration->kind == parser::NodeKind::FunctionDeclaration;
 }
 
-bool isThisOrSuper(parser::Node* object) {
-  parser::Node* stripped = object ? stripGroupExpressions(object) : nullptr;
-  return stripped &&
-         (stripped->kind == parser::NodeKind::ThisExpression || stripped->kind == parser::NodeKind::SuperExpression);
-}
-
 }  // namespace
 
 GenericUses::GenericUses(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ITypeUtils& typeUtils,
@@ -58,7 +52,8 @@ void GenericUses::checkMember(parser::MemberExpression& member) {
   }
   if (!isFunctionDeclaration(declarationOf(global_annotation::getSymbol(member)))) return;
   checkFunctionArguments(member);
-  if (!member.object || isThisOrSuper(member.object.get())) return;
+  // Uses on this and super are not checked (the validator tells them apart).
+  if (!member.object) return;
   const KelvType& objectType = global_annotation::getTypeOrNone(*member.object);
   if (objectType.hasTypeArguments() || objectType.isArray()) variance_->checkMethodUse(member, diagnostics_);
 }
@@ -75,21 +70,20 @@ void GenericUses::checkFunctionArguments(parser::Node& reference) {
 
 void GenericUses::checkInstantiation(parser::GenericInstantiationType& instantiation) {
   if (!instantiation.base) return;
-  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
-                                          global_annotation::getTypeOrError(*instantiation.base),
-                                          instantiation.genericArguments, parser::nodeLocation(instantiation),
-                                          typeUtils_.getSubstitutionMap(global_annotation::getTypeOrError(instantiation)));
+  constraints_->validateTypeArgumentNodes(
+      global_annotation::getSymbol(*instantiation.base), global_annotation::getTypeOrError(*instantiation.base),
+      instantiation.genericArguments, parser::nodeLocation(instantiation),
+      typeUtils_.getSubstitutionMap(global_annotation::getTypeOrError(instantiation)));
 }
 
 void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation) {
   if (!instantiation.base) return;
   KelvType type = global_annotation::getTypeOrError(instantiation);
-  // A called generic function stands for what it returns.
+  // A function type without arguments of its own binds nothing; what it returns may.
   if (type.getTag() == KelvType::Callable && !type.hasTypeArguments()) type = type.getReturnType();
-  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
-                                          global_annotation::getTypeOrError(*instantiation.base),
-                                          instantiation.genericArguments, parser::nodeLocation(instantiation),
-                                          typeUtils_.getSubstitutionMap(type));
+  constraints_->validateTypeArgumentNodes(
+      global_annotation::getSymbol(*instantiation.base), global_annotation::getTypeOrError(*instantiation.base),
+      instantiation.genericArguments, parser::nodeLocation(instantiation), typeUtils_.getSubstitutionMap(type));
 }
 
 }  // namespace kelv::frontend

@@ -45,7 +45,9 @@ class GenericParamVarianceVisitor final : public SingleTypeVisitor {
     }
     // A callback's parameters are written by whoever calls it: the position flips.
     position_ = swapped(position_);
-    for (const KelvType& parameter : *type.getParameterTypes(KelvType::kNoVariadic)) visit(parameter);
+    if (auto parameters = type.getParameterTypes(KelvType::kNoVariadic)) {
+      for (const KelvType& parameter : *parameters) visit(parameter);
+    }
     position_ = swapped(position_);
     forEachNonParameterComponent(*this, type);
   }
@@ -74,13 +76,14 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     if (wrappers_.hasWrapper(object)) object = wrappers_.wrapType(object);
     if (!object.isStruct() || !object.hasTypeArguments()) return;
     auto method = global_annotation::getSymbol(member);
-    if (!method || !method->node || static_cast<parser::Node*>(method->node)->kind != parser::NodeKind::FunctionDeclaration) {
+    if (!method || !method->node ||
+        static_cast<parser::Node*>(method->node)->kind != parser::NodeKind::FunctionDeclaration) {
       return;
     }
     const KelvType declared = TypeCreator::typeOfSymbolPtr(method);
     if (declared.getTag() != KelvType::Callable) return;
     auto variances = typeUtils_.computeVariance(object);
-    if (!variances) return;
+    if (!variances || !object.getSymbol()) return;
     // In the order the class declares its parameters, so that reports come in a fixed order.
     const std::vector<KelvType> parameters = getGenericParameterTypes(*object.getSymbol());
     const GenericArgs& arguments = *object.getTypeArguments();
@@ -91,9 +94,10 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
       GenericParamVarianceVisitor visitor(parameters[i], kReturnPosition);
       visitor.visit(declared);
       if (!visitor.positions.test(variance)) continue;
-      diag::varianceProhibitsMethod(diagnostics, variance == DescendVariance,
-                                    {parser::nodeLocation(member), parser::nodeLocation(*static_cast<parser::Node*>(method->node))},
-                                    arguments[i].toString(), method->name);
+      diag::varianceProhibitsMethod(
+          diagnostics, variance == DescendVariance,
+          {parser::nodeLocation(member), parser::nodeLocation(*static_cast<parser::Node*>(method->node))},
+          arguments[i].toString(), method->name);
     }
   }
 
