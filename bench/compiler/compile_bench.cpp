@@ -2,7 +2,8 @@
 // "typed", lines per second and peak memory per line of compiling the generated fully typed
 // program through code generation, at three sizes (each in a process of its own, so that the
 // peak resident set is that size's alone).
-// Usage: compile_bench [rounds] | compile_bench typed [runs]
+// Usage: compile_bench [rounds] | compile_bench typed [runs] [lines]
+// (with lines, only that size is compiled: for a profiler)
 #include <sys/resource.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -69,10 +70,12 @@ double bestTypedCompileSeconds(const std::string& modules, const std::string& ma
   return best;
 }
 
-int typedBenchmark(int runs) {
+int typedBenchmark(int runs, int onlyLines) {
   std::printf("%10s %12s %14s %14s %8s %12s\n", "lines", "best cpu ms", "lines/s", "peak B/line", "errors",
               "output B");
-  for (const int target : {10000, 100000, 300000}) {
+  std::vector<int> targets = {10000, 100000, 300000};
+  if (onlyLines > 0) targets = {onlyLines};
+  for (const int target : targets) {
     std::fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
@@ -98,7 +101,9 @@ int typedBenchmark(int runs) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc > 1 && std::strcmp(argv[1], "typed") == 0) return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1);
+  if (argc > 1 && std::strcmp(argv[1], "typed") == 0) {
+    return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0);
+  }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
   std::printf("empty program:          %8.3f ms per compile\n", millisecondsPerCompile("", rounds));
   std::printf("10 small functions:     %8.3f ms per compile\n", millisecondsPerCompile(generatedProgram(10), rounds));

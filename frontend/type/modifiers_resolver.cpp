@@ -80,7 +80,7 @@ const symbol_table::Symbol* declaringSymbol(const symbol_table::Symbol& symbol) 
 }  // namespace
 
 Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
-  if (auto it = cache.find(&declaration); it != cache.end()) return it->second;
+  if (const Modifiers* cached = cache.find(&declaration)) return *cached;
   const Node* parent = declaration.parent;
   switch (declaration.nodeKind()) {
     case NodeKind::VariableDeclarator:

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <unordered_map>
-
+#include "common/pointer_map.h"
 #include "parser/ast/operators.h"
 
 namespace kelv::parser {
@@ -62,7 +61,8 @@ class ModifiersResolver {
  private:
   Modifiers compute(const parser::Node& declaration) const;
 
-  mutable std::unordered_map<const parser::Node*, Modifiers> cache;
+  // Asked for at nearly every identifier of several passes: a flat map.
+  mutable common::PointerMap<parser::Node, Modifiers> cache;
 };
 
 }  // namespace kelv::frontend

@@ -65,7 +65,7 @@ class AnnotationsHolder {
 
  private:
   struct Entry {
-    std::string_view key;  // a copy in the arena
+    const std::string* key;  // the process's one copy of the text (see internKey)
     std::unique_ptr<Annotation> annotation;
     Entry* next;
   };
@@ -76,6 +76,10 @@ class AnnotationsHolder {
 
   Entry* first_ = nullptr;
 };
+
+// The process's one copy of a key text: entries point at it instead of each holding a copy.
+// Keys are the few names the passes declare.
+const std::string* internKey(std::string_view key);
 
 // The two shapes of every accessor, for annotation classes that name their key as `key`:
 // a reader that creates nothing, and a writer that creates the annotation on first use.

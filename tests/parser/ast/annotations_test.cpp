@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/parser_annotations.h"
@@ -55,6 +56,29 @@ TEST(AnnotationsTest, WriterMeetingAnotherClassUnderItsKeyFails) {
   node->insert(ga::TypeInfo::key, std::make_unique<ga::SymbolInfo>());
   EXPECT_EQ(ga::findType(*node), nullptr);
   EXPECT_THROW(ga::setType(*node, KelvType::errorType()), std::runtime_error);
+}
+
+// A key is its text, wherever the text is held: one buffer reused for other texts must not
+// find an entry stored under an earlier text, and a copy of a text finds its entry.
+TEST(AnnotationsTest, KeysCompareByTextNotByAddress) {
+  auto node = id("x");
+  std::string key = "first-key";
+  node->insert(key, std::make_unique<ga::TypeInfo>());
+  key = "other-key";
+  EXPECT_EQ(node->find(key), nullptr);
+  node->insert(key, std::make_unique<ga::SymbolInfo>());
+  key = "first-key";
+  EXPECT_NE(node->get<ga::TypeInfo>(key), nullptr);
+  const std::string copy = "other-key";
+  EXPECT_NE(node->get<ga::SymbolInfo>(copy), nullptr);
+  EXPECT_EQ(internKey(copy), internKey("other-key"));
+  EXPECT_EQ(node->annotationCount(), 2u);
+
+  auto target = id("y");
+  target->insert("other-key", std::make_unique<ga::TypeInfo>());
+  target->copyAnnotationsFrom(*node);
+  EXPECT_EQ(target->annotationCount(), 2u) << "a same-text key is replaced, not added";
+  EXPECT_NE(target->get<ga::SymbolInfo>("other-key"), nullptr);
 }
 
 TEST(AnnotationsTest, TypesSymbolsAndSingleDeclaratorInfo) {
