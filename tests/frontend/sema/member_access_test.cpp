@@ -32,9 +32,9 @@ class PrivateReach : public parser::VisitorVisitChildrenByDefault {
 
 TEST(MemberAccess, AllowPrivateOpensEveryLevel) {
   const char* source =
-      "class Box {\n private int secret = 1;\n}\nclass Peek {\n int look(Box b) { return open(b).secret; }\n}\n"
-      "Box open(Box b) { return b; }\n";
-  const Diagnostic denied{141, "`Box.secret' cannot be accessed due to its protection level", "5:26 2:13"};
+      "class Box {\n private int secret = 1;\n}\nBox open(Box b) { return b; }\n"
+      "class Peek {\n int look(Box b) { return open(b).secret; }\n}\n";
+  const Diagnostic denied{141, "`Box.secret' cannot be accessed due to its protection level", "6:26 2:13"};
   for (bool allow : {false, true}) {
     auto run = analyse({{"/p/a.kelv", source}}, false, true, [&](Programs& programs) {
       auto box = programs.front()->scope.lock()->lookup("Box", 0);
