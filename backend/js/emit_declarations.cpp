@@ -81,8 +81,11 @@ void CodeGenImpl::writeMethod(parser::FunctionDeclaration& function, const symbo
     const bool isVirtual = hasResolvedModifier(modifiers_, function, parser::VirtualModifier);
     const bool overrides = hasResolvedModifier(modifiers_, function, parser::OverrideModifier);
     const bool linked = function.symbol && frontend::hasOverrideLinks(*function.symbol);
-    if (!isVirtual || (!overrides && !linked && !frontend::isToStringMethod(function) &&
-                       !frontend::isExceptionGetMessageMethod(function))) {
+    // A method that implements an interface method without saying so (inherited by a class
+    // that names the interface) is called through the prototype all the same.
+    const bool implements = !ga::getParentMethods(function).empty();
+    if (!implements && (!isVirtual || (!overrides && !linked && !frontend::isToStringMethod(function) &&
+                                       !frontend::isExceptionGetMessageMethod(function)))) {
       writeFunction(function);
       return;
     }

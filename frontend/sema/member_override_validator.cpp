@@ -1,6 +1,7 @@
 #include "frontend/sema/member_override_validator.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/hashing.h"
@@ -172,6 +173,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       if (!node || node->kind != parser::NodeKind::FunctionDeclaration) continue;
       processMember(inLibrary(key) ? libraryRules_ : userRules_, local, *member, *node, ownType, basesIncomplete);
     }
+    linkInheritedImplementations(local);
     MemberTable& stored = tables_.at(&key);
     stored = std::move(local);
     return &stored;
@@ -260,6 +262,58 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       }
     }
     list.assign(1, InheritedDeclaration{&member, ownType});
+  }
+
+  // A method the class inherits from a base class that does not know the interface still
+  // implements the interface's method of its signature: link the two as an override would, so
+  // that calls through the interface reach it (its name, its usage).
+  // An instance of a generic interface is matched by methods of different signatures, and the
+  // linked method takes the interface method's name: a class member of the same name next to it
+  // could be linked to the same method and the two would share one name. Such a pair is not
+  // linked.
+  static void linkInheritedImplementations(const MemberTable& table) {
+    for (const auto& entry : table.entries()) {
+      const DeclarationList& list = entry.declarations;
+      if (list.size() < 2 || !isClassMember(*list.front().symbol)) continue;
+      Symbol* implementation = list.front().symbol;
+      auto* implementationNode = static_cast<parser::Node*>(implementation->node);
+      if (!implementationNode) continue;
+      const bool overloaded = hasClassOverload(table, entry);
+      for (std::size_t i = 1; i < list.size(); ++i) {
+        Symbol* method = list[i].symbol;
+        auto* methodNode = static_cast<parser::Node*>(method->node);
+        if (!methodNode || reachesParent(*implementationNode, *method)) continue;
+        if (overloaded && list[i].ownerType.hasTypeArguments()) continue;
+        ga::addParentMethod(*implementationNode, method->lockSelf());
+        ga::addOverrideLink(*methodNode, implementation);
+      }
+    }
+  }
+
+  // Whether another signature of the entry's name is held by a class member.
+  static bool hasClassOverload(const MemberTable& table, const MemberTable::Entry& entry) {
+    for (const auto& other : table.entries()) {
+      if (&other == &entry || other.signature.name != entry.signature.name || other.declarations.empty()) continue;
+      if (isClassMember(*other.declarations.front().symbol)) return true;
+    }
+    return false;
+  }
+
+  // Whether `parent` is among the methods `declaration` overrides or implements, at any depth.
+  static bool reachesParent(const parser::Node& declaration, const Symbol& parent) {
+    std::vector<const parser::Node*> pending{&declaration};
+    std::unordered_set<const parser::Node*> seen{&declaration};
+    while (!pending.empty()) {
+      const parser::Node* current = pending.back();
+      pending.pop_back();
+      for (const auto& method : ga::getParentMethods(*current)) {
+        if (!method) continue;
+        if (method.get() == &parent) return true;
+        auto* node = static_cast<const parser::Node*>(method->node);
+        if (node && seen.insert(node).second) pending.push_back(node);
+      }
+    }
+    return false;
   }
 
   void checkAbstractMembers(parser::ClassDeclaration& declaration, const MemberTable& table,

@@ -143,5 +143,26 @@ try { throw new DeepError("deep"); } catch (AppError e) { console.log(e.getMessa
                       });
 }
 
+// A class that takes an interface's methods from a base class that does not know the interface:
+// the method called through the interface stays, the ones nothing calls go.
+TEST_F(DceOutput, BaseMethodsImplementingAnInterfaceStayOnlyWhenCalled) {
+  const std::string output = compile(R"(import System;
+external console;
+
+interface IB { string called(int x); string uncalled(int x); }
+class Base {
+  virtual string called(int x) { return "base-called"; }
+  virtual string uncalled(int x) { return "base-uncalled"; }
+}
+class C : Base, IB { }
+IB b = new C();
+console.log(b.called(1));
+)");
+  expectTexts(output, {
+                          {"base-called", true},
+                          {"base-uncalled", false},
+                      });
+}
+
 }  // namespace
 }  // namespace kelv::e2e
