@@ -9,6 +9,7 @@
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -93,6 +94,13 @@ void MainAstTransformPhase::pinTargetOperands(Expression& target, bool onlyWhenN
 }
 
 MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::readOfTarget(Expression& target, bool isProperty) {
+  if (!isProperty) {
+    if (const auto held = transformation_annotation::getExpressionValue(target)) {
+      ExpressionPtr read = nodes_.createSymbolIdentifierExpression(*held, target.scope);
+      ga::setType(*read, ga::getTypeOrNone(target));
+      return read;
+    }
+  }
   ExpressionPtr read = cloneAs<Expression>(target);
   read->parent = nullptr;
   if (isProperty) {
@@ -108,8 +116,10 @@ bool MainAstTransformPhase::expandCompound(AssignmentExpression& node, bool left
   // Array elements read as T+ (the index may be out of range); the sum is still a T.
   const KelvType unwrapped = wrappers_.unwrapIfWrapped(leftType.stripOptional());
   const KelvType rightType = ga::getTypeOrNone(*node.right);
-  const bool applies = leftIsProperty || isSmallIntegral(unwrapped) || unwrapped == KelvType::boolType() ||
-                       (unwrapped == KelvType::doubleType() && rightType.isExternal());
+  // An element read before the value ran is combined from that read, whatever its type.
+  const bool readBefore = !leftIsProperty && transformation_annotation::getExpressionValue(*node.left);
+  const bool applies = leftIsProperty || readBefore || isSmallIntegral(unwrapped) ||
+                       unwrapped == KelvType::boolType() || (unwrapped == KelvType::doubleType() && rightType.isExternal());
   if (!applies) return false;
   const std::uint32_t binaryOp =
       node.op == AssignmentExpression::NullCoalescingAssign ? BinaryExpression::NullCoalescing : node.op - 1;

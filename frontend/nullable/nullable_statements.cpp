@@ -122,10 +122,12 @@ void NullableTransformerImpl::rewriteMemberTarget(StatementPtr& slot, MemberExpr
 }
 
 // if (x != null) S; a property is read once, before S, into a temporary. Outside a statement
-// list the temporary and the `if` go into a block of their own.
+// list the temporary and the `if` go into a block of their own. An element whose value was read
+// before the value of S ran is tested through that read.
 void NullableTransformerImpl::rewriteOptionalTarget(StatementPtr& slot, ExpressionPtr& target, StatementSink& sink,
                                                     bool inList) {
-  ExpressionPtr read = cloneExpression(*target);
+  const auto held = ta::getExpressionValue(*target);
+  ExpressionPtr read = held ? creator_.createSymbolIdentifierExpression(*held, target->scope) : cloneExpression(*target);
   retype(*target);
   StatementPtr readFirst;
   if (modifiers_.isPropertyAccess(*read)) {
@@ -216,9 +218,11 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
   if (assignment && assignment->op == kDefaultAssign) lowerDefaultAssignment(*assignment);
   StatementList statements;
   if (optionalTarget) {
-    ExpressionPtr read = cloneExpression(*target);
-    auto temp = helper_.storeInTemp(read);
-    ta::setExpressionValue(*target, ga::getSymbol(*read));
+    // An element read before the operation's value ran is tested through that read.
+    const auto held = ta::getExpressionValue(*target);
+    ExpressionPtr read = held ? creator_.createSymbolIdentifierExpression(*held, target->scope) : cloneExpression(*target);
+    StatementPtr temp = held ? nullptr : helper_.storeInTemp(read);
+    if (!held) ta::setExpressionValue(*target, ga::getSymbol(*read));
     ExpressionPtr empty = emptyValueOf(*read);
     ExpressionPtr operationValue;
     if (memberGuard) {
@@ -232,7 +236,7 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
       operationValue = std::move(variable.init);
     }
     StatementList inner;
-    inner.push_back(std::move(temp));
+    if (temp) inner.push_back(std::move(temp));
     inner.push_back(creator_.createIfStatement(helper_.createEqualityTest(true, std::move(read)),
                                                assignTo(variable, std::move(operationValue)),
                                                assignTo(variable, std::move(empty))));

@@ -143,21 +143,44 @@ void SplitVisitor::visit(AssignmentExpression& node) {
   for (auto& statement : valueStatements) pending_.push_back(std::move(statement));
 }
 
-// x op= v whose target is a variable, a field or a property (read once, whatever runs in v).
+// x op= v whose target is a variable, a field, a property, an array element or a dictionary
+// entry (read once, whatever runs in v).
 bool SplitVisitor::readsTargetFirst(const AssignmentExpression& node) const {
   if (node.op == AssignmentExpression::Assign || node.op == AssignmentExpression::NullCoalescingAssign) return false;
-  if (!node.left || !node.right || ga::getTypeOrNone(*node.left).getTag() == KelvType::Optional) return false;
+  if (!node.left || !node.right) return false;
+  if (node.left->nodeKind() == NodeKind::MemberExpression &&
+      static_cast<const MemberExpression&>(*node.left).computed) {
+    return readsElementFirst(node);
+  }
+  if (ga::getTypeOrNone(*node.left).getTag() == KelvType::Optional) return false;
   if (node.left->nodeKind() == NodeKind::Identifier) return true;
   if (node.left->nodeKind() != NodeKind::MemberExpression) return false;
   const auto& member = static_cast<const MemberExpression&>(*node.left);
-  return !member.computed && !member.optional && member.object &&
-         ga::getTypeOrNone(*member.object).getTag() != KelvType::Optional;
+  return !member.optional && member.object && ga::getTypeOrNone(*member.object).getTag() != KelvType::Optional;
 }
 
-// x op= v becomes var t = x; (what v needs) x = t op v.
+// a[i] op= v on an array or a dictionary whose object is there: the later passes guard it (a
+// missing element is left as it is) and spell it out from the value read here.
+bool SplitVisitor::readsElementFirst(const AssignmentExpression& node) const {
+  const auto& member = static_cast<const MemberExpression&>(*node.left);
+  if (member.optional || !member.object || !member.property) return false;
+  if (ga::getTypeOrNone(*member.object).getTag() == KelvType::Optional) return false;
+  // Split again after the guard was built: the value is read already.
+  if (ta::getExpressionValue(member)) return false;
+  return helper_.utils().isArrayElement(member) || helper_.utils().isDictionaryEntry(member);
+}
+
+// x op= v becomes var t = x; (what v needs) x = t op v. An element keeps its operator and
+// records where its value is held: the guard of a missing element tests it and the operator is
+// spelled out from it.
 void SplitVisitor::readTargetBeforeValue(AssignmentExpression& node) {
   ExpressionPtr read = cloneExpression(*node.left);
   read->parent = nullptr;
+  if (node.left->nodeKind() == NodeKind::MemberExpression && static_cast<MemberExpression&>(*node.left).computed) {
+    pending_.push_back(helper_.storeInTemp(read));
+    ta::setExpressionValue(*node.left, ga::getSymbol(*read));
+    return;
+  }
   // A property read and written names both accessors; the read is the getter's.
   if (auto* pair = dynamic_cast<symbol_table::GetterAndSetter*>(ga::getSymbol(*read).get())) {
     ga::setSymbol(*read, pair->getter);

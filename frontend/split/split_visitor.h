@@ -98,6 +98,7 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   bool isSelected(const parser::Expression& expression) const;
   void wrapDelegationArguments(parser::ExpressionStatement& statement);
   bool readsTargetFirst(const parser::AssignmentExpression& node) const;
+  bool readsElementFirst(const parser::AssignmentExpression& node) const;
   void readTargetBeforeValue(parser::AssignmentExpression& node);
 
   TransformationHelper& helper_;

@@ -98,12 +98,20 @@ bool TransformUtils::isNonPropertyIdentifier(parser::Node& node) const {
 bool TransformUtils::isArrayElementAssignment(const parser::AssignmentExpression& assignment) const {
   if (assignment.op != parser::AssignmentExpression::Assign || !assignment.left) return false;
   if (assignment.left->nodeKind() != NodeKind::MemberExpression) return false;
-  const auto& target = static_cast<const parser::MemberExpression&>(*assignment.left);
+  return isArrayElement(static_cast<const parser::MemberExpression&>(*assignment.left));
+}
+
+bool TransformUtils::isArrayElement(const parser::MemberExpression& target) const {
   if (!target.computed || !target.object) return false;
   const KelvType& objectType = ga::getTypeOrNone(*target.object).stripOptional();
   const std::uint32_t tag = objectType.getTag();
   return tag == KelvType::Array || tag == KelvType::MixedArray || tag == KelvType::NestedExternalArray ||
          stdlib_->isArrayType(objectType);
+}
+
+bool TransformUtils::isDictionaryEntry(const parser::MemberExpression& target) const {
+  if (!target.computed || !target.object) return false;
+  return stdlib_->isDictionaryType(ga::getTypeOrNone(*target.object).stripOptional());
 }
 
 }  // namespace kelv::frontend

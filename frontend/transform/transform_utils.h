@@ -44,6 +44,10 @@ class TransformUtils {
   bool isNonPropertyIdentifier(parser::Node& node) const;
   // a[i] = v on an array.
   bool isArrayElementAssignment(const parser::AssignmentExpression& assignment) const;
+  // a[i] on an array.
+  bool isArrayElement(const parser::MemberExpression& target) const;
+  // d[k] on a dictionary.
+  bool isDictionaryEntry(const parser::MemberExpression& target) const;
 
  private:
   StdlibSymbols* stdlib_;

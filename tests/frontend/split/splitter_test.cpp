@@ -51,13 +51,32 @@ TEST(Splitter, ACompoundAssignmentReadsItsTargetBeforeTheValue) {
       {"void test(C c) { c.p -= g(); }", "var t1 = c.p; var t2 = g(); c.p = t1 - t2;"},
       {"void test() { C c = new C(); c.p *= g(); }",
        "var t1 = new C(); var c = t1; var t2 = c; var t3 = t2.p; var t4 = g(); t2.p = t3 * t4;"},
-      // An element keeps the compound operator: its object and index are still read first.
+      // An element is read after its object and index; it keeps the compound operator, which the
+      // later passes guard and spell out from that read.
       {"void test(int[] a) { int[] b = a; b[i()] += h(); }",
-       "var b = a; var t1 = b; var t2 = i(); var t3 = h(); t1[t2] += t3;"},
+       "var b = a; var t1 = b; var t2 = i(); var t3 = t1[t2]; var t4 = h(); t1[t2] += t4;"},
+      {"int+ test(int[] a) { return a[0] -= g(); }", "var t1 = a[0]; var t2 = g(); var t3 = a[0] -= t2; return t3;"},
+      // An element of an element that may be missing is not read ahead of its guard.
+      {"void test(int[][] a) { a[0][1] += g(); }", "var t1 = a[0]; var t2 = g(); t1[1] += t2;"},
       // A value that needs no statement leaves the operator as it is.
       {"void test() { int x = 0; x += 1; }", "var x = 0; x += 1;"},
   };
   for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
+TEST(Splitter, AnElementReadAheadIsWhatItsGuardTests) {
+  const Case cases[] = {
+      {"void test(int[] a) { int[] b = a; b[i()] += h(); }",
+       "var b = a; var t1 = b; var t2 = i(); var t3 = t1[t2]; var t4 = h(); if (t3 != null) { t1[t2] += t4; }"},
+      {"void test(Dictionary<string> d) { d['k'] += q() ? 'a' : 'b'; }",
+       "var t1 = d['k']; var t2 = q(); var t3 = (t2 ? 'a' : 'b'); if (t1 != null) { d['k'] += t3; }"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(loweredFunction("import System;\n" + std::string(kDeclarations) + c.test, kMarkAll | kSplit | kNullable,
+                              "test", true),
+              c.expected)
+        << c.test;
+  }
 }
 
 TEST(Splitter, BranchesRunTheirStatementsOnlyWhenTaken) {
