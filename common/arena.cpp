@@ -3,6 +3,7 @@
 #include "common/atom.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -36,6 +37,9 @@ void* allocateChunk(std::size_t size) {
 
 thread_local std::shared_ptr<Arena> currentArena;
 
+// Arenas may be made on several threads (a server compiles on its own).
+std::atomic<std::size_t> liveArenas{0};
+
 Arena& fallbackArena() {
   // Deliberately never destroyed: what is allocated without a compilation stays reachable.
   static Arena* const fallback = new Arena();
@@ -44,9 +48,10 @@ Arena& fallbackArena() {
 
 }  // namespace
 
-Arena::Arena() = default;
+Arena::Arena() { liveArenas.fetch_add(1, std::memory_order_relaxed); }
 
 Arena::~Arena() {
+  liveArenas.fetch_sub(1, std::memory_order_relaxed);
   atoms_.reset();
   while (chunks_ != nullptr) {
     Chunk* next = chunks_->next;
@@ -89,6 +94,8 @@ AtomTable& Arena::atoms() {
 Arena& Arena::current() { return currentArena ? *currentArena : fallbackArena(); }
 
 const std::shared_ptr<Arena>& Arena::currentShared() { return currentArena; }
+
+std::size_t Arena::liveCount() { return liveArenas.load(std::memory_order_relaxed); }
 
 ArenaScope::ArenaScope(std::shared_ptr<Arena> arena)
     : arena_(arena ? std::move(arena) : std::make_shared<Arena>()), previous_(std::move(currentArena)) {

@@ -38,6 +38,8 @@ class Arena {
   static Arena& current();
   // The current compilation's arena; null when only the fallback is current.
   static const std::shared_ptr<Arena>& currentShared();
+  // Arenas made and not yet destroyed in the process, the fallback included once made.
+  static std::size_t liveCount();
 
  private:
   friend class ArenaScope;

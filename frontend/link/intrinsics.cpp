@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/link/external_declarations.h"
 #include "frontend/link/linker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/annotations.h"
@@ -225,7 +224,7 @@ bool isIntrinsicReference(parser::Named& reference) {
 
 bool Linker::processIntrinsicCall(parser::Named& reference) {
   // The external declaration exists from here on, whatever follows.
-  auto external = getExternalDeclaration(reference.name);
+  auto external = stdlibSymbols.getExternalDeclaration(reference.name);
   return IntrinsicApplier(*this, reference.node(), external).apply(reference.name);
 }
 

@@ -1,7 +1,6 @@
 #include "frontend/link/linker.h"
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/link/external_declarations.h"
 #include "frontend/link/intrinsics.h"
 #include "frontend/link/simplifier_after_linker.h"
 #include "frontend/link/stdlib_symbols.h"
@@ -116,7 +115,7 @@ const ImportInfo& Linker::getImportInfo(parser::Program& program) {
 
 Linker::SymbolPtr Linker::lookupName(parser::Named& reference, parser::Program& program) {
   const ImportInfo& info = getImportInfo(program);
-  if (isIntrinsicReference(reference)) return getExternalDeclaration(reference.name);
+  if (isIntrinsicReference(reference)) return stdlibSymbols.getExternalDeclaration(reference.name);
   if (SymbolPtr local = lookupFromScope(reference)) return local;
   const auto resolved = resolveCandidates(
       collectCandidates(reference, enclosingModuleName(reference.node()), info, false), nullptr);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "frontend/link/external_declarations.h"
 #include "frontend/link/module_map_builder.h"
 #include "frontend/type/kelv_type.h"
 
@@ -103,6 +104,8 @@ class StdlibSymbols {
   SymbolPtr findSymbolByFqnOrNull(const std::string& fqn) const;
   // A module made by lowering: later lookups see it.
   void registerModule(parser::ModuleDeclaration& declaration);
+  // The declaration "external <name>;" of this compilation, made on first use.
+  SymbolPtr getExternalDeclaration(const std::string& name) { return externalDeclarations_.get(name); }
 
   bool isObjectType(const KelvType& type);
   bool isRegExpType(const KelvType& type);
@@ -148,6 +151,7 @@ class StdlibSymbols {
   KelvType exceptionType_;
   KelvType regExpType_;
   std::unordered_map<const symbol_table::Symbol*, std::unordered_map<std::string, SymbolPtr>> polyfillCache_;
+  ExternalDeclarations externalDeclarations_;
 };
 
 }  // namespace kelv::frontend

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/arena.h"
 #include "parser/serial/stdlib_loader.h"
 
 namespace kelv::compiler {
@@ -74,6 +75,52 @@ TEST(Compiler, MissingLibraryIsAnErrorNotASuccess) {
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(result.diagnostics.errors.size(), 1u);
   EXPECT_EQ(result.diagnostics.errors[0].message, "Failed to load the standard library");
+}
+
+// Nothing a compilation made, the declarations its linking adds for the library's intrinsic
+// names included, may keep its arena once the compiler is gone.
+TEST(Compiler, DestroyingACompilerFreesItsArena) {
+  const std::vector<SourceFile> files = {{"/p/shapes.kelv", R"(
+import System;
+module Shapes {
+  public interface Shape { double area(); }
+  public class Square : Shape {
+    private double side;
+    public Square(double side) { this.side = side; }
+    public override double area() { return this.side * this.side; }
+  }
+  public class Box<T> {
+    private T value;
+    public Box(T value) { this.value = value; }
+    public T get() { return this.value; }
+  }
+}
+)", false}, {"/p/main.kelv", R"(
+import System;
+import Shapes;
+Shape shape = new Square(2);
+Box<Shape> box = new Box<Shape>(shape);
+Console.log(box.get().area());
+)", false}};
+  common::Arena::current();  // the fallback arena, which stays, is made before counting
+  const std::size_t before = common::Arena::liveCount();
+  for (const bool library : {false, true}) {
+    if (library && !parser::serial::hasEmbeddedStandardLibrary()) continue;
+    for (int run = 0; run < 2; ++run) {
+      auto compiler = library ? ICompiler::create() : compilerWithoutLibrary();
+      CompileResult result;
+      std::string text;
+      testing::internal::CaptureStdout();
+      compiler->compile(result, files, text, false);
+      testing::internal::GetCapturedStdout();
+      if (library) {
+        ASSERT_EQ(result.diagnostics.errors.size(), 0u) << result.diagnostics.errors[0].message;
+      }
+      EXPECT_GT(common::Arena::liveCount(), before);
+      compiler.reset();
+      EXPECT_EQ(common::Arena::liveCount(), before) << (library ? "with" : "without") << " the library, run " << run;
+    }
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(Intrinsics, IntrinsicIdentifiersAreBoundToTheirExternalDeclaration) {
   parser::Node& name = *statement.expression;
   frontend::ICastGlrResolver::create(*linked->linker)->resolve(linked->programs);
   for (auto& program : linked->programs) linked->linker->linkProgram(*program);
-  EXPECT_EQ(frontend::global_annotation::getSymbol(name), frontend::getExternalDeclaration("INTERNAL"));
+  EXPECT_EQ(frontend::global_annotation::getSymbol(name), linked->stdlib->getExternalDeclaration("INTERNAL"));
   EXPECT_TRUE(an::isDirectiveNode(name));
   ASSERT_EQ(linked->linker->directiveBlocks.size(), 1u);
   EXPECT_EQ(linked->linker->directiveBlocks[0], f.body.get());
@@ -195,9 +195,11 @@ TEST(Intrinsics, UnsafeCastIsBoundToTheLibraryFunction) {
 }
 
 TEST(ExternalDeclarations, OneSymbolPerNameDeclaredAsLibraryCodeWithoutAFile) {
-  auto first = frontend::getExternalDeclaration("SOME_NAME_FOR_A_TEST");
+  frontend::ExternalDeclarations declarations;
+  auto first = declarations.get("SOME_NAME_FOR_A_TEST");
   ASSERT_TRUE(first);
-  EXPECT_EQ(frontend::getExternalDeclaration("SOME_NAME_FOR_A_TEST"), first);
+  EXPECT_EQ(declarations.get("SOME_NAME_FOR_A_TEST"), first);
+  EXPECT_NE(declarations.get("OTHER_NAME_FOR_A_TEST"), first);
   EXPECT_EQ(first->kind, Entity);
   EXPECT_TRUE(first->isExternal());
   auto* node = static_cast<parser::Node*>(first->node);
