@@ -2,8 +2,11 @@
 // "typed", lines per second and peak memory per line of compiling the generated fully typed
 // program through code generation, at three sizes (each in a process of its own, so that the
 // peak resident set is that size's alone).
-// Usage: compile_bench [rounds] | compile_bench typed [runs] [lines]
+// With "phases", the processor time of each phase of one compile: the typed program of the given size,
+// or with 0 lines the empty program (the library alone).
+// Usage: compile_bench [rounds] | compile_bench typed [runs] [lines] | compile_bench phases [lines]
 // (with lines, only that size is compiled: for a profiler)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -98,12 +101,65 @@ int typedBenchmark(int runs, int onlyLines) {
   return 0;
 }
 
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// The same steps a whole compile takes, one at a time, each timed.
+int phasesBenchmark(int lines) {
+  std::vector<kelv::compiler::SourceFile> files;
+  if (lines > 0) {
+    std::string main;
+    const std::string modules = kelv::bench::generateTypedProgram(lines, &main);
+    files = {{"/bench/shop.kelv", modules, false}, {"/bench/main.kelv", main, false}};
+  } else {
+    files = {{"/bench/app.kelv", "", false}};
+  }
+  auto compiler = kelv::compiler::ICompiler::create();
+  if (!kelv::parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
+  struct Phase {
+    const char* name;
+    double seconds;
+    double megabytesInUse;  // after the phase
+  };
+  std::vector<Phase> phases;
+  auto timed = [&](const char* name, auto&& step) {
+    const double start = threadSeconds();
+    step();
+    const double seconds = threadSeconds() - start;
+    const struct mallinfo2 info = mallinfo2();
+    phases.push_back({name, seconds, (info.uordblks + info.hblkhd) / 1e6});
+  };
+  std::string text;
+  timed("parse and load library", [&] { compiler->parseOnly(files, 0); });
+  timed("link", [&] { compiler->link(); });
+  timed("type check", [&] { compiler->typeCheck(); });
+  timed("semantic analysis", [&] { compiler->semanticAnalysis(); });
+  timed("lowering before dce", [&] { compiler->transformPhase1(); });
+  timed("dce", [&] { compiler->runDce(); });
+  timed("lowering after dce", [&] { compiler->transformPhase2(); });
+  timed("dce again", [&] { compiler->runDce(); });
+  timed("code generation", [&] { text = compiler->generateCode(); });
+  double total = 0;
+  for (const Phase& phase : phases) total += phase.seconds;
+  for (const Phase& phase : phases) {
+    std::printf("%-24s %10.2f ms %6.1f%% %10.1f MB in use\n", phase.name, phase.seconds * 1e3,
+                100 * phase.seconds / total, phase.megabytesInUse);
+  }
+  std::printf("%-24s %10.2f ms (errors %zu, output %zu B)\n", "total", total * 1e3,
+              compiler->getDiagnostics().errors.size(), text.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc > 1 && std::strcmp(argv[1], "typed") == 0) {
     return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0);
   }
+  if (argc > 1 && std::strcmp(argv[1], "phases") == 0) return phasesBenchmark(argc > 2 ? std::atoi(argv[2]) : 0);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
   std::printf("empty program:          %8.3f ms per compile\n", millisecondsPerCompile("", rounds));
   std::printf("10 small functions:     %8.3f ms per compile\n", millisecondsPerCompile(generatedProgram(10), rounds));
