@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/insertion_ordered_set.h"
+#include "common/pointer_set.h"
 #include "frontend/dce/dce.h"
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "parser/ast/visitor.h"
@@ -134,14 +135,14 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   TypeUnifier typeUnifier_;
   std::unique_ptr<MultiImplInterfaceInfo> multiImplInfo_;
   DceResult result_;
-  std::unordered_set<const parser::Node*> marked_;
+  common::PointerSet<parser::Node> marked_;
   // Insertion order: the warnings about them come out in source order of discovery.
   common::InsertionOrderedSet<parser::ExternalDeclarator*> pendingExternals_;
   common::InsertionOrderedSet<symbol_table::Symbol*> classesToComplete_;
-  std::unordered_set<const symbol_table::Symbol*> completedClasses_;
+  common::PointerSet<symbol_table::Symbol> completedClasses_;
   std::unordered_map<const parser::Node*, std::vector<parser::FunctionDeclaration*>> pendingOverriders_;
   std::unordered_map<const symbol_table::Symbol*, std::vector<symbol_table::Symbol*>> pendingPrototypeFields_;
-  std::unordered_set<const symbol_table::Symbol*> markedVariables_;
+  common::PointerSet<symbol_table::Symbol> markedVariables_;
   std::unordered_map<const symbol_table::Symbol*, std::vector<KelvType>> implementedTypes_;
   std::unordered_map<std::uint32_t, std::vector<symbol_table::Symbol*>> pendingByNameKind_;
   std::unordered_set<std::uint32_t> usedNameKinds_;

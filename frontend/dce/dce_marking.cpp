@@ -82,7 +82,7 @@ void Dce::PImpl::markModule(parser::ModuleDeclaration* module, std::uint32_t fla
 
 void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol* symbol) {
   if (!node || annotation::isForceInline(*node)) return;
-  if (!marked_.insert(node).second) {
+  if (!marked_.insert(node)) {
     queueForCompletion(symbol);
     return;
   }
@@ -152,7 +152,7 @@ void Dce::PImpl::markImplicitMembers(parser::ClassDeclaration* node, symbol_tabl
 }
 
 void Dce::PImpl::markConstructor(parser::ConstructorDeclaration* node) {
-  if (!node || !marked_.insert(node).second) return;
+  if (!node || !marked_.insert(node)) return;
   auto [cls, classSymbol] = parser::findEnclosingClass(node);
   const bool isStatic = modifiers_.getModifiers(*node).has(StaticModifier);
   if (!isStatic && cls) {
@@ -180,7 +180,7 @@ void Dce::PImpl::markConstructor(parser::ConstructorDeclaration* node) {
 }
 
 void Dce::PImpl::markFunction(parser::FunctionDeclaration* node, std::uint32_t flags) {
-  if (!node || !marked_.insert(node).second) return;
+  if (!node || !marked_.insert(node)) return;
   if (isStaticMember(*node, modifiers_)) flags |= kSkipEnclosing;
   const bool inlinedIntrinsic =
       annotation::isForceInline(*node) && (annotation::isNative(*node) || annotation::isInternal(*node));
@@ -229,7 +229,7 @@ void Dce::PImpl::markMethodVia(parser::FunctionDeclaration* node, symbol_table::
 }
 
 void Dce::PImpl::markVariable(parser::VariableDeclarator* node) {
-  if (!node || annotation::isForceInline(*node) || !marked_.insert(node).second) return;
+  if (!node || annotation::isForceInline(*node) || !marked_.insert(node)) return;
   if (symbol_table::Symbol* symbol = node->symbol.get()) {
     markedVariables_.insert(symbol);
     auto waiting = pendingPrototypeFields_.find(symbol);
@@ -253,7 +253,7 @@ void Dce::PImpl::markExternal(parser::ExternalDeclarator* node, bool erase) {
 }
 
 void Dce::PImpl::processExternal(parser::ExternalDeclarator* node) {
-  if (!marked_.insert(node).second) return;
+  if (!marked_.insert(node)) return;
   use(node);
   markEnclosing(node->parent, 0);
   walk(node->init.get());

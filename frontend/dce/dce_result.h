@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "common/pointer_set.h"
 #include "common/union_find.h"
 #include "frontend/type/kelv_type.h"
 
@@ -26,7 +27,7 @@ struct DceResult {
   std::uint64_t liveDerivedClassCount = 0;
   // A live `in` test or for-in/foreach works on a dictionary: the output needs its alias.
   bool needsHasOwnProperty = false;
-  std::unordered_set<const parser::Node*> usedNodes;
+  common::PointerSet<parser::Node> usedNodes;
   UnionFind<const symbol_table::Symbol*> typeClasses;
 
   bool isUsed(const parser::Node* declaration) const { return usedNodes.count(declaration) != 0; }
