@@ -142,15 +142,19 @@ void CodeGenImpl::writeGraphDeclarations() {
 
 // ---- text and positions -------------------------------------------------------------------
 
-void CodeGenImpl::write(const std::string& text) {
+void CodeGenImpl::write(std::string_view text) {
   const std::size_t from = text_.size();
-  text_ += text;
+  text_.append(text.data(), text.size());
   // Lines and columns as JavaScript counts them, since the engine reads the map by its own
   // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
   // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns
   // do: a UTF-8 lead byte starts one unit, a four-byte sequence (outside the basic plane) two.
   for (std::size_t i = from; i < text_.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text_[i]);
+    if (c >= 0x20 && c < 0x80) {  // the common case: printable ASCII, one unit
+      ++column_;
+      continue;
+    }
     const bool separator = c == 0xE2 && i + 2 < text_.size() && text_[i + 1] == '\x80' &&
                            (text_[i + 2] == '\xA8' || text_[i + 2] == '\xA9');
     if (c == '\r' || separator || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) {
@@ -161,8 +165,6 @@ void CodeGenImpl::write(const std::string& text) {
     }
   }
 }
-
-void CodeGenImpl::write(const char* text) { write(std::string(text)); }
 
 void CodeGenImpl::writeSpace() {
   if (debug_ && !compact_) write(" ");

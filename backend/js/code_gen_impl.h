@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "backend/js/code_gen.h"
@@ -152,8 +153,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
     const symbol_table::Symbol* name_;
   };
 
-  void write(const std::string& text);
-  void write(const char* text);
+  void write(std::string_view text);
   void writeSpace();  // the trailing statement space of source-map mode
   std::size_t written() const { return text_.size(); }
   // The generic parenthesization rule for an expression of the given precedence.

@@ -100,7 +100,7 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     return;
   }
   if (!symbol || (!reference && role != Role::Function && role != Role::NonStaticMethod)) {
-    write(node.name);
+    write(node.name.str());
     return;
   }
   auto& function = static_cast<parser::FunctionDeclaration&>(*declaration);

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/pointer_set.h"
 #include "frontend/lower/short_name.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/nodes.h"
@@ -45,6 +46,10 @@ class JsNameGenerator {
   std::string freshName();
   // Names the output keeps as written: fresh names never take one of them.
   void reserveKeptName(const std::string& name) { keptNames_.insert(name); }
+  // The same for an identifier's atom: each distinct text is hashed into the set once.
+  void reserveKeptName(const common::Atom& name) {
+    if (keptAtoms_.insert(name.record())) keptNames_.insert(name.str());
+  }
 
  private:
   struct TypedKey {
@@ -81,6 +86,7 @@ class JsNameGenerator {
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;
   NameSet keptNames_;
+  common::PointerSet<common::AtomRecord> keptAtoms_;
 };
 
 // The text of a declaration's name identifier, empty when it has none.
