@@ -29,7 +29,13 @@ class EmbeddedBytes : public std::streambuf {
   std::streamsize xsgetn(char* target, std::streamsize count) override {
     const std::streamsize available = egptr() - gptr();
     const std::streamsize taken = count < available ? count : available;
-    std::memcpy(target, gptr(), static_cast<std::size_t>(taken));
+    // Flags, kinds and sizes are 1, 4 or 8 bytes: copies of a known size need no call.
+    switch (taken) {
+      case 1: *target = *gptr(); break;
+      case 4: std::memcpy(target, gptr(), 4); break;
+      case 8: std::memcpy(target, gptr(), 8); break;
+      default: std::memcpy(target, gptr(), static_cast<std::size_t>(taken)); break;
+    }
     gbump(static_cast<int>(taken));
     return taken;
   }
