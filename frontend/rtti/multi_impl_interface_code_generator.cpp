@@ -80,6 +80,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     for (parser::InterfaceDeclaration* interface : collector.interfaces) {
       if (info_.isMultiImplInterface(interface)) generate(*interface);
     }
+    // Only calls of the dispatched methods change.
+    if (dispatches_.empty()) return;
     for (auto& program : programs) program->accept(*this);
   }
 
