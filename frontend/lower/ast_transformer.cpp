@@ -144,9 +144,11 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
   coercions->insertParameterConversions(programs);
   conversions->finish();
-  createRttiInserter(stdlib, *rtti)->run(programs);
+  auto rttiInserter = createRttiInserter(stdlib, *rtti);
+  rttiInserter->run(programs);
   createPostponedRefToRttiGenerator(helper, *rtti)->run(programs);
-  createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)->run(programs);
+  createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)
+      ->run(programs, rttiInserter->interfaces());
   rtti->flush();
   createExpressionReducer(stdlib, helper)->reduce(programs);
   return result;
