@@ -40,6 +40,24 @@ void addOptionalForms(TypeSet& set, ConversionOptions options) {
 }  // namespace
 
 KelvType TypeConversionRules::candidateTypes(const KelvType& type, ConversionOptions options) {
+  const std::size_t literal = options.has(ConversionOption::LiteralElements) ? 1 : 0;
+  if (type.getTag() == KelvType::Primitive && type.getPrimitiveKind() < kCachedKinds) {
+    KelvType& cached = primitiveCandidates_[literal][type.getPrimitiveKind()];
+    if (cached.isNone()) cached = computeCandidateTypes(type, options);
+    return cached;
+  }
+  if (type.getTag() == KelvType::TypeList) {
+    auto& lists = listCandidates_[literal];
+    auto found = lists.find(type.getTypeObject().get());
+    if (found != lists.end()) return found->second.second;
+    KelvType computed = computeCandidateTypes(type, options);
+    lists.emplace(type.getTypeObject().get(), std::make_pair(type, computed));
+    return computed;
+  }
+  return computeCandidateTypes(type, options);
+}
+
+KelvType TypeConversionRules::computeCandidateTypes(const KelvType& type, ConversionOptions options) {
   TypeSet set;
   auto addWrapperForms = [&] {
     std::vector<KelvType> wrapped;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "frontend/type/kelv_type.h"
@@ -100,6 +102,7 @@ class TypeConversionRules {
   bool isExternalCompatible(const KelvType& type, int depth);
   bool isArrayLike(const KelvType& type) const;
 
+  KelvType computeCandidateTypes(const KelvType& type, ConversionOptions options);
   KelvType commonType(const KelvType& x, const KelvType& y);
   KelvType commonOfTwo(const KelvType& x, const KelvType& y);
   KelvType commonOfListAndType(const KelvType& list, const KelvType& y);
@@ -107,6 +110,12 @@ class TypeConversionRules {
   PrimitiveWrapperMapper* wrappers_;
   StdlibSymbols* stdlib_;
   ITypeUtils* typeUtils_;
+  // Candidate lists that depend on the type alone, built once each, with and without the
+  // literal-elements option: those of primitives by kind, those of type lists by their shared
+  // object (the list is held, so that its address stays its own).
+  static constexpr std::uint32_t kCachedKinds = 32;
+  KelvType primitiveCandidates_[2][kCachedKinds];
+  std::unordered_map<const void*, std::pair<KelvType, KelvType>> listCandidates_[2];
 };
 
 }  // namespace kelv::frontend

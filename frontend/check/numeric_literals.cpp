@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
@@ -58,20 +59,35 @@ bool fitsUnsignedLong(double v, const std::string* text, bool negated) {
   return v >= 0.0 && v < kTwoTo64;
 }
 
+// The candidate list of an integral value, from the set of types it fits (one bit each, in
+// the list's order). Literals repeat the same few sets: each list is built once per thread.
+KelvType typeListOfFits(std::uint32_t fits) {
+  constexpr std::uint32_t kTypes = 9;
+  thread_local KelvType built[1u << kTypes];
+  KelvType& cached = built[fits];
+  if (!cached.isNone()) return cached;
+  const KelvType* const order[kTypes] = {&T::intType(),      &T::unsignedIntType(),   &T::doubleType(),
+                                         &T::longType(),     &T::unsignedLongType(),  &T::byteType(),
+                                         &T::signedByteType(), &T::shortType(),       &T::unsignedShortType()};
+  KelvType::TypeSet set;
+  for (std::uint32_t i = 0; i < kTypes; ++i) {
+    if (fits & (1u << i)) set.addUnique(*order[i]);
+  }
+  cached = set.empty() ? T::doubleType() : TypeCreator::makeTypeList(std::move(set));
+  return cached;
+}
+
 KelvType typeOfValue(double v, const std::string* text, bool negated) {
   if (std::isnan(v) || std::fmod(v, 1.0) != 0.0) return T::doubleType();
-  KelvType::TypeSet set;
-  if (inClosed(v, -2147483648.0, 2147483647.0)) set.addUnique(T::intType());
-  if (inClosed(v, 0.0, 4294967295.0)) set.addUnique(T::unsignedIntType());
-  if (inClosed(v, -kMaxSafeInteger, kMaxSafeInteger)) set.addUnique(T::doubleType());
-  if (fitsLong(v, text, negated)) set.addUnique(T::longType());
-  if (fitsUnsignedLong(v, text, negated)) set.addUnique(T::unsignedLongType());
-  if (inClosed(v, 0.0, 255.0)) set.addUnique(T::byteType());
-  if (inClosed(v, -128.0, 127.0)) set.addUnique(T::signedByteType());
-  if (inClosed(v, -32768.0, 32767.0)) set.addUnique(T::shortType());
-  if (inClosed(v, 0.0, 65535.0)) set.addUnique(T::unsignedShortType());
-  if (set.empty()) return T::doubleType();
-  return TypeCreator::makeTypeList(std::move(set));
+  const bool fits[] = {inClosed(v, -2147483648.0, 2147483647.0), inClosed(v, 0.0, 4294967295.0),
+                       inClosed(v, -kMaxSafeInteger, kMaxSafeInteger), fitsLong(v, text, negated),
+                       fitsUnsignedLong(v, text, negated), inClosed(v, 0.0, 255.0), inClosed(v, -128.0, 127.0),
+                       inClosed(v, -32768.0, 32767.0), inClosed(v, 0.0, 65535.0)};
+  std::uint32_t bits = 0;
+  for (std::uint32_t i = 0; i < sizeof fits / sizeof fits[0]; ++i) {
+    if (fits[i]) bits |= 1u << i;
+  }
+  return typeListOfFits(bits);
 }
 
 bool valueInRange(const KelvType& type, double v, const std::string* text, bool negated) {

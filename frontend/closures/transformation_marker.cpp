@@ -93,6 +93,7 @@ class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
   void visit(ThisExpression& node) override { usesThis(node); }
   // A field or method named without `this.` is reached through `this` all the same.
   void visit(Identifier& node) override {
+    if (!inMethodValue_ && !inNestedFunction_) return;  // where usesThis does nothing
     if (node.isReference && refersToInstanceMember(node)) usesThis(node);
   }
   void visit(SuperExpression& node) override { usesThis(node); }

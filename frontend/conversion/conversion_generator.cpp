@@ -81,7 +81,7 @@ void ConversionGeneratorImpl::convert(ExpressionPtr& slot, const KelvType& targe
     ExpressionPtr value = applyPrimitiveConversion(std::move(slot), target);
     ExpressionPtr conditional = nodes_.createConditionalExpression(std::move(test), std::move(value),
                                                                    nodes_.createEmptyStringLiteral(scope), target);
-    convertedExpressions_.insert(conditional.get());
+    markConverted(conditional.get());
     replaceInSlot(slot, std::move(conditional), parent);
     return;
   }
@@ -190,7 +190,7 @@ bool ConversionGeneratorImpl::convertExternalToOptional(ExpressionPtr& slot, con
   }
   ExpressionPtr conditional =
       nodes_.createConditionalExpression(std::move(test), std::move(slot), std::move(empty), target);
-  if (primitive) convertedExpressions_.insert(conditional.get());
+  if (primitive) markConverted(conditional.get());
   replaceInSlot(slot, std::move(conditional), parent);
   return true;
 }
@@ -207,12 +207,12 @@ void ConversionGeneratorImpl::coerceSameType(ExpressionPtr& slot, const KelvType
       if (target == KelvType::doubleType()) return;
       break;
     case parser::NodeKind::CastExpression:
-      if (convertedExpressions_.count(static_cast<parser::CastExpression&>(*slot).expression.get()) != 0) return;
+      if (isConverted(static_cast<parser::CastExpression&>(*slot).expression.get())) return;
       break;
     default:
       break;
   }
-  if (convertedExpressions_.count(slot.get()) != 0) return;
+  if (isConverted(slot.get())) return;
   coerceGenericResult(slot, target);
 }
 

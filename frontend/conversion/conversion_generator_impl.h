@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/pointer_map.h"
 #include "frontend/conversion/conversion_generator.h"
 #include "frontend/wrappers/callback_wrappers.h"
 
@@ -101,7 +102,15 @@ class ConversionGeneratorImpl final : public IConversionGenerator,
   std::unordered_map<KelvType, Conversion> primitiveConversions_;
   std::unique_ptr<ICallbackToExternalGenerator> callbackToExternal_;
   std::unique_ptr<IExternalToCallbackGenerator> externalToCallback_;
-  std::unordered_set<const parser::Expression*> convertedExpressions_;
+  // The results of conversions, which are not converted again. Many are made in a large
+  // program and each conversion asks: a flat address set.
+  void markConverted(const parser::Expression* expression) {
+    if (expression) convertedExpressions_.emplace(expression, true);
+  }
+  bool isConverted(const parser::Expression* expression) const {
+    return expression && convertedExpressions_.find(expression) != nullptr;
+  }
+  common::PointerMap<parser::Expression, bool> convertedExpressions_;
   std::vector<std::function<void()>> pendingCallbacks_;
   bool libraryIncluded_;
   std::unordered_map<KelvType, SymbolPtr> arrayConversionFunctions_;

@@ -137,7 +137,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConversio
     ExpressionPtr length =
         nodes_.createMemberAccess(parameterIdentifier(current, blockScope, KelvType()), "length", KelvType::externalType());
     length = applyPrimitiveConversion(std::move(length), KelvType::intType());
-    convertedExpressions_.insert(length.get());
+    markConverted(length.get());
     std::vector<std::unique_ptr<parser::VariableDeclarator>> declarators;
     declarators.push_back(
         nodes_.createVariableDeclarator(nodes_.createNumericLiteral(0, blockScope, KelvType::intType()),

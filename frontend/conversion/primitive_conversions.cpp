@@ -101,7 +101,7 @@ void ConversionGeneratorImpl::coerceGenericResult(ExpressionPtr& slot, const Kel
   parser::Node* parent = slot->parent;
   slot = entry->second(std::move(slot));
   slot->parent = parent;
-  convertedExpressions_.insert(slot.get());
+  markConverted(slot.get());
 }
 
 bool ConversionGeneratorImpl::needsCoercion(const KelvType& type) const {
@@ -109,7 +109,7 @@ bool ConversionGeneratorImpl::needsCoercion(const KelvType& type) const {
 }
 
 parser::Expression* ConversionGeneratorImpl::findConvertedType(parser::Expression* expression) const {
-  if (expression == nullptr || convertedExpressions_.count(expression) == 0) return nullptr;
+  if (expression == nullptr || !isConverted(expression)) return nullptr;
   const KelvType& type = ga::getTypeOrNone(*expression);
   parser::Expression* operand = nullptr;
   auto asBinary = [](parser::Expression* e) -> BinaryExpression* {
@@ -193,7 +193,7 @@ void ConversionGeneratorImpl::convertParameters(std::vector<std::unique_ptr<pars
     }
     ExpressionPtr value = context_.createParameterIdentifier(*parameter, scope);
     value = applyPrimitiveConversion(std::move(value), type);
-    convertedExpressions_.insert(value.get());
+    markConverted(value.get());
     ExpressionPtr target = context_.createParameterIdentifier(*parameter, scope);
     statements.push_back(nodes_.createAssignmentStatement(std::move(target), std::move(value)));
   }

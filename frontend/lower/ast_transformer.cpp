@@ -1,5 +1,6 @@
 // The lowering pipeline: creates each pass in its fixed order, runs it over every program and
-// destroys it. It does no tree work of its own and tests nothing between the steps.
+// destroys it (passes that only rewrite call sites may share one walk). It does no tree work
+// of its own and tests nothing between the steps.
 #include "frontend/lower/ast_transformer.h"
 
 #include "frontend/closures/closure_generator.h"
@@ -29,6 +30,7 @@
 #include "frontend/split/marker.h"
 #include "frontend/statements/exceptions_stack_generator.h"
 #include "frontend/tostring/to_string_generator.h"
+#include "frontend/transform/call_site_walk.h"
 #include "frontend/transform/tree_rewriting.h"
 #include "frontend/variadic/variadic_parameters_converter.h"
 #include "parser/ast/nodes.h"
@@ -129,15 +131,24 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
                               *internalFunctions, *conversions)
       ->run(programs);
   rtti->flush();
-  createVariadicParametersConverter(stdlib, wrappers, helper)->run(programs);
-  createExceptionsStackGenerator(stdlib, helper, utils)->generate(programs);
+  {
+    // Packing variadic arguments and passing exception stacks share one walk: each rewrites a
+    // call site by its own callee and arguments only, so the order per node is enough.
+    auto variadic = createVariadicParametersConverter(stdlib, wrappers, helper);
+    auto exceptions = createExceptionsStackGenerator(stdlib, helper, utils);
+    std::vector<ICallSiteRewriter*> callSites{variadic.get()};
+    if (exceptions->isActive()) callSites.push_back(exceptions.get());
+    rewriteCallSites(programs, callSites);
+  }
   countParameterUsages(programs, modifiers, *conversions);
   inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
   coercions->insertParameterConversions(programs);
   conversions->finish();
-  createRttiInserter(stdlib, *rtti)->run(programs);
+  auto rttiInserter = createRttiInserter(stdlib, *rtti);
+  rttiInserter->run(programs);
   createPostponedRefToRttiGenerator(helper, *rtti)->run(programs);
-  createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)->run(programs);
+  createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)
+      ->run(programs, rttiInserter->interfaces());
   rtti->flush();
   createExpressionReducer(stdlib, helper)->reduce(programs);
   return result;

@@ -133,6 +133,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDesc
     // reference pass replaces.
     auto placeholder = nodes().createObjectExpression(scope);
     ta::setExpressionType(*placeholder, parameter);
+    postponedReferences_ = true;
     return placeholder;
   }
   return nodes().createObjectExpression(scope);

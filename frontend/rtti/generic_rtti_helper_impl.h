@@ -53,6 +53,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) override;
   void registerType(const KelvType& type) override;
   void flush() override;
+  bool hasPostponedReferences() const override { return postponedReferences_; }
 
  private:
   TypedNodeCreator& nodes();
@@ -109,6 +110,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   common::InsertionOrderedSet<KelvType> registeredTypes_;
   std::vector<std::function<void()>> deferredWork_;
   bool deferring_ = false;
+  bool postponedReferences_ = false;
   std::unordered_map<const parser::Node*, SymbolPtr> markerMembers_;
   // (class, interface field) → the class's member standing for it, declared once per class.
   std::unordered_map<std::pair<const symbol_table::Symbol*, const symbol_table::Symbol*>, SymbolPtr, PointerPairHash>

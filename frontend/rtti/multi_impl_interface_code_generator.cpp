@@ -77,9 +77,15 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
   void run(Programs& programs) override {
     InterfaceCollector collector;
     for (auto& program : programs) program->accept(collector);
-    for (parser::InterfaceDeclaration* interface : collector.interfaces) {
+    run(programs, collector.interfaces);
+  }
+
+  void run(Programs& programs, const std::vector<parser::InterfaceDeclaration*>& interfaces) override {
+    for (parser::InterfaceDeclaration* interface : interfaces) {
       if (info_.isMultiImplInterface(interface)) generate(*interface);
     }
+    // Only calls of the dispatched methods change.
+    if (dispatches_.empty()) return;
     for (auto& program : programs) program->accept(*this);
   }
 

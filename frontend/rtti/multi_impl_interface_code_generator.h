@@ -1,7 +1,12 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "frontend/programs.h"
+
+namespace kelv::parser {
+struct InterfaceDeclaration;
+}  // namespace kelv::parser
 
 namespace kelv::frontend {
 
@@ -18,6 +23,9 @@ class IMultiImplInterfaceCodeGenerator {
  public:
   virtual ~IMultiImplInterfaceCodeGenerator() = default;
   virtual void run(Programs& programs) = 0;
+  // The same, given the programs' interface declarations in tree order, as the rtti inserter
+  // collects them, which saves a walk of its own.
+  virtual void run(Programs& programs, const std::vector<parser::InterfaceDeclaration*>& interfaces) = 0;
 };
 
 std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(

@@ -20,6 +20,7 @@ class PostponedRefToRttiGeneratorImpl final : public IPostponedRefToRttiGenerato
   }
 
   void run(Programs& programs) override {
+    if (!rtti_.hasPostponedReferences()) return;
     for (auto& program : programs) program->accept(*this);
   }
 

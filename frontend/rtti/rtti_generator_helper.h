@@ -80,6 +80,10 @@ class IRttiGeneratorHelper {
   // The closed type gets its descriptor variable at the next flush.
   virtual void registerType(const KelvType& type) = 0;
   virtual void flush() = 0;
+
+  // Whether a descriptor was asked for before its function had hidden parameters: only then
+  // does the postponed reference pass have placeholders to replace.
+  virtual bool hasPostponedReferences() const { return true; }
 };
 
 std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(

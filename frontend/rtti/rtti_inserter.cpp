@@ -28,11 +28,16 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
     for (auto& program : programs) program->accept(*this);
   }
 
+  const std::vector<parser::InterfaceDeclaration*>& interfaces() const override { return interfaces_; }
+
  private:
   using EnclosingFunctionVisitor::visit;
 
   void visit(parser::ClassDeclaration& node) override { visitStructure(node); }
-  void visit(parser::InterfaceDeclaration& node) override { visitStructure(node); }
+  void visit(parser::InterfaceDeclaration& node) override {
+    interfaces_.push_back(&node);
+    visitStructure(node);
+  }
 
   template <typename T>
   void visitStructure(T& node) {
@@ -83,6 +88,7 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
   StdlibSymbols& stdlib_;
   IRttiGeneratorHelper& rtti_;
   symbol_table::Symbol* currentClass_ = nullptr;
+  std::vector<parser::InterfaceDeclaration*> interfaces_;
 };
 
 }  // namespace

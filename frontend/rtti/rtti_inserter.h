@@ -1,7 +1,12 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "frontend/programs.h"
+
+namespace kelv::parser {
+struct InterfaceDeclaration;
+}  // namespace kelv::parser
 
 namespace kelv::frontend {
 
@@ -15,6 +20,8 @@ class IRttiInserter {
  public:
   virtual ~IRttiInserter() = default;
   virtual void run(Programs& programs) = 0;
+  // The interface declarations the run met, in tree order (the run adds and removes none).
+  virtual const std::vector<parser::InterfaceDeclaration*>& interfaces() const = 0;
 };
 
 std::unique_ptr<IRttiInserter> createRttiInserter(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti);

@@ -5,7 +5,6 @@
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
-#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -15,22 +14,24 @@ namespace ga = global_annotation;
 
 namespace {
 
-class ExceptionsStackGeneratorImpl : public IExceptionsStackGenerator, private VisitorVisitChildrenByDefault {
+class ExceptionsStackGeneratorImpl : public IExceptionsStackGenerator {
  public:
   ExceptionsStackGeneratorImpl(StdlibSymbols& stdlib, TransformationHelper& context)
       : stdlib_(stdlib), context_(context), nodes_(context.nodeCreator()) {}
 
   void generate(Programs& programs) override {
-    if (!stdlib_.hasStandardLibrary()) return;
-    for (auto& program : programs) program->accept(*this);
+    if (isActive()) rewriteCallSites(programs, {this});
   }
 
- private:
-  using VisitorVisitChildrenByDefault::visit;
-  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  bool isActive() const override { return stdlib_.hasStandardLibrary(); }
 
-  void visit(ConstructorDeclaration& node) override;
-  void visit(NewExpression& node) override;
+  // Called once the children are done: an exception made inside the arguments needs its own
+  // stack, and the delegation call of a constructor is already rewritten.
+  void afterConstructor(ConstructorDeclaration& node) override;
+  void afterNew(NewExpression& node) override;
+
+ private:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
   bool isExceptionConstructor(const Node& constructor) {
     const ga::SymbolPtr* owner = ga::findOwnerClass(constructor);
@@ -51,8 +52,7 @@ class ExceptionsStackGeneratorImpl : public IExceptionsStackGenerator, private V
 
 // Every exception constructor takes the stack text last and hands it to its base; the one
 // of System.Exception keeps it in `stack`.
-void ExceptionsStackGeneratorImpl::visit(ConstructorDeclaration& node) {
-  visitChildren(node);
+void ExceptionsStackGeneratorImpl::afterConstructor(ConstructorDeclaration& node) {
   if (!node.body || !isExceptionConstructor(node)) return;
   SymbolPtr stack;
   context_.addConstructorParameter(stack, node, KelvType::stringType(), true);
@@ -77,9 +77,7 @@ void ExceptionsStackGeneratorImpl::visit(ConstructorDeclaration& node) {
 
 // new E(m) becomes new E(m, new Externals.JS.Error().stack), the JavaScript error made where
 // the exception is, so that the top of its stack points at the Kelvar `new`.
-void ExceptionsStackGeneratorImpl::visit(NewExpression& node) {
-  // Arguments first: an exception made inside them needs its own stack.
-  visitChildren(node);
+void ExceptionsStackGeneratorImpl::afterNew(NewExpression& node) {
   if (!node.callee) return;
   SymbolPtr constructor = ga::getSymbol(*node.callee);
   if (!constructor || !constructor->node) return;

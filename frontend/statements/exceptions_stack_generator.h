@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "frontend/programs.h"
+#include "frontend/transform/call_site_walk.h"
 
 namespace kelv::frontend {
 
@@ -11,10 +12,13 @@ class TransformUtils;
 
 // Gives every exception the JavaScript stack of the place where it is created: each `new` of
 // an exception class passes one, exception constructors hand it on, System.Exception keeps it.
-class IExceptionsStackGenerator {
+// As a call site rewriter it can share the walk of the passes right before it; it then
+// rewrites nothing when the programs have no standard library (see isActive).
+class IExceptionsStackGenerator : public ICallSiteRewriter {
  public:
   virtual void generate(Programs& programs) = 0;
-  virtual ~IExceptionsStackGenerator() = default;
+  // Whether it has anything to do in these programs.
+  virtual bool isActive() const = 0;
 };
 
 std::unique_ptr<IExceptionsStackGenerator> createExceptionsStackGenerator(StdlibSymbols& stdlib,

@@ -58,7 +58,7 @@ class KelvType {
   using TypeSet = common::LinkedHashSet<KelvType>;
   static constexpr std::uint64_t kNoVariadic = ~std::uint64_t{0};
 
-  KelvType() = default;
+  KelvType() : tag_(None), number_(0) {}
   KelvType(const KelvType&) = default;
   KelvType& operator=(const KelvType&) = default;
   KelvType(KelvType&& other) noexcept;
@@ -114,7 +114,7 @@ class KelvType {
   static const KelvType& voidFunctionType();
 
   // Value operations
-  std::uint32_t getTag() const { return tag_; }
+  std::uint32_t getTag() const { return static_cast<std::uint32_t>(tag_); }
   bool operator==(const KelvType& other) const;
   bool operator!=(const KelvType& other) const { return !(*this == other); }
   std::uint64_t hash() const;
@@ -202,10 +202,13 @@ class KelvType {
   bool typeListHasExternalLike() const;
 
  private:
-  std::uint32_t tag_ = None;
-  std::uint64_t number_ = 0;
+  // Tag and number share one word: a type is 24 bytes, and every typed node keeps one.
+  std::uint64_t tag_ : 8;
+  std::uint64_t number_ : 56;
   std::shared_ptr<const void> object_;
 };
+
+static_assert(sizeof(KelvType) == 24, "a type is a tagged word and a shared object");
 
 // The argument bound to a generic parameter, with the variance written before it.
 struct GenericArgType {

@@ -1,34 +1,22 @@
 #include "frontend/variadic/variadic_parameters_converter.h"
 
-#include "parser/ast/visitor.h"
+#include <utility>
 
 namespace kelv::frontend {
 namespace {
 
 // Inner calls are packed before the calls that contain them: children first.
-class VariadicParametersConverterImpl : public IVariadicParametersConverter,
-                                        private parser::VisitorVisitChildrenByDefault {
+class VariadicParametersConverterImpl : public IVariadicParametersConverter {
  public:
   explicit VariadicParametersConverterImpl(std::unique_ptr<IVariadicParametersOptimizeGenerator> packer)
       : packer_(std::move(packer)) {}
 
-  void run(Programs& programs) override {
-    for (auto& program : programs) program->accept(*this);
-  }
+  void run(Programs& programs) override { rewriteCallSites(programs, {this}); }
+
+  void afterCall(parser::CallExpression& node) override { packer_->convertCall(node); }
+  void afterNew(parser::NewExpression& node) override { packer_->convertNew(node); }
 
  private:
-  using VisitorVisitChildrenByDefault::visit;
-
-  void visit(parser::CallExpression& node) override {
-    visitChildren(node);
-    packer_->convertCall(node);
-  }
-
-  void visit(parser::NewExpression& node) override {
-    visitChildren(node);
-    packer_->convertNew(node);
-  }
-
   std::unique_ptr<IVariadicParametersOptimizeGenerator> packer_;
 };
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "frontend/programs.h"
+#include "frontend/transform/call_site_walk.h"
 
 namespace kelv::parser {
 struct CallExpression;
@@ -16,9 +17,9 @@ class TransformationHelper;
 
 // Packs the arguments in a variadic position into one array literal, as the generated
 // JavaScript passes them, and gives the callee the equivalent non-variadic type.
-class IVariadicParametersConverter {
+// As a call site rewriter it can share its walk with the passes right after it.
+class IVariadicParametersConverter : public ICallSiteRewriter {
  public:
-  virtual ~IVariadicParametersConverter() = default;
   virtual void run(Programs& programs) = 0;
 };
 

@@ -20,6 +20,8 @@ class IAstSerializer {
   // Reads one archive from the stream's position and leaves the stream just after it.
   // Loaded nodes have no location, no parent, no scope and no annotations.
   virtual std::vector<std::unique_ptr<Program>> deserialize(std::istream& in) = 0;
+  // The same, with the parent links that createAstPostDeserialize restores already made.
+  virtual std::vector<std::unique_ptr<Program>> deserializeLinked(std::istream& in) = 0;
 
   // Only read by callers (timing output); the serializer ignores it.
   const bool verbose;

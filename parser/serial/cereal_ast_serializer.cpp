@@ -562,9 +562,13 @@ class Writer {
 
 // ---- reading -------------------------------------------------------------------------------
 
+// With `linkParents`, each node read names the node that holds it as parent, exactly as
+// the post-deserialization walk would link it afterwards: the generic parameter lists of a
+// function expression are not its children, so they and everything below them stay
+// unlinked. Linking while the holder is at hand saves a second walk over cold nodes.
 class Reader {
  public:
-  explicit Reader(std::istream& in) : in_(in), archive_(in) {
+  Reader(std::istream& in, bool linkParents) : in_(in), archive_(in), linking_(linkParents) {
     const auto start = in.tellg();
     if (start == std::istream::pos_type(-1)) return;
     in.seekg(0, std::ios::end);
@@ -666,7 +670,12 @@ class Reader {
     if (byte() == 0) return;
     Depth depth(*this);
     field = std::make_unique<T>();
-    fields(*this, *field);
+    if constexpr (std::is_base_of_v<Node, T>) {
+      Holding holding(*this, *field, false);
+      fields(*this, *field);
+    } else {
+      fields(*this, *field);
+    }
   }
 
   template <typename T>
@@ -682,10 +691,34 @@ class Reader {
   void optionalRecords(OptionalRecords& list) {
     if (byte() == 0) return;
     list = std::make_unique<GenericParameterList>();
+    if (!notChildren_) {
+      records(*list);
+      return;
+    }
+    const bool linking = linking_;
+    linking_ = false;
     records(*list);
+    linking_ = linking;
   }
 
  private:
+  // Makes a node just read the holder of the nodes read inside it.
+  struct Holding {
+    Holding(Reader& r, Node& node, bool listsAreNotChildren)
+        : reader(r), holder(r.holder_), notChildren(r.notChildren_) {
+      if (reader.linking_) node.parent = holder;
+      reader.holder_ = &node;
+      reader.notChildren_ = listsAreNotChildren;
+    }
+    ~Holding() {
+      reader.holder_ = holder;
+      reader.notChildren_ = notChildren;
+    }
+    Reader& reader;
+    Node* holder;
+    bool notChildren;
+  };
+
   struct Depth {
     explicit Depth(Reader& r) : reader(r) {
       if (++reader.depth_ > kMaxDepth) throwTooDeep();
@@ -701,6 +734,7 @@ class Reader {
       throwLinkKind(kind);
     } else if constexpr (std::is_base_of_v<T, N>) {
       auto created = std::make_unique<N>();
+      Holding holding(*this, *created, std::is_same_v<N, FunctionExpression>);
       fields(*this, *created);
       return created;
     } else {
@@ -738,6 +772,10 @@ class Reader {
   cereal::BinaryInputArchive archive_;
   std::uint64_t end_ = std::numeric_limits<std::uint64_t>::max();
   std::uint32_t depth_ = 0;
+  bool linking_;
+  Node* holder_ = nullptr;
+  // Whether the optional lists of the node being read are outside its children.
+  bool notChildren_ = false;
 };
 
 }  // namespace
@@ -752,7 +790,12 @@ class CerealAstSerializer final : public IAstSerializer {
   }
 
   std::vector<std::unique_ptr<Program>> deserialize(std::istream& in) override {
-    Reader reader(in);
+    Reader reader(in, false);
+    return reader.read();
+  }
+
+  std::vector<std::unique_ptr<Program>> deserializeLinked(std::istream& in) override {
+    Reader reader(in, true);
     return reader.read();
   }
 };

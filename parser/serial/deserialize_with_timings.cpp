@@ -6,8 +6,9 @@
 namespace kelv::parser {
 
 std::vector<std::unique_ptr<Program>> deserializeWithTimings(IAstSerializer& serializer, std::istream& in) {
+  // Only a verbose run times the two steps apart; otherwise the reader links as it reads.
+  if (!serializer.verbose) return serializer.deserializeLinked(in);
   common::Stopwatch stopwatch(common::Stopwatch::Milliseconds);
-  stopwatch.muted = !serializer.verbose;
   auto programs = serializer.deserialize(in);
   stopwatch.lap("Deserialization");
   createAstPostDeserialize()->run(programs);

@@ -1,5 +1,6 @@
 #include "parser/serial/stdlib_loader.h"
 
+#include <cstring>
 #include <optional>
 #include <istream>
 #include <streambuf>
@@ -24,6 +25,20 @@ class EmbeddedBytes : public std::streambuf {
   }
 
  protected:
+  // The archive reads a few bytes at a time: copy them straight from the buffer.
+  std::streamsize xsgetn(char* target, std::streamsize count) override {
+    const std::streamsize available = egptr() - gptr();
+    const std::streamsize taken = count < available ? count : available;
+    // Flags, kinds and sizes are 1, 4 or 8 bytes: copies of a known size need no call.
+    switch (taken) {
+      case 1: *target = *gptr(); break;
+      case 4: std::memcpy(target, gptr(), 4); break;
+      case 8: std::memcpy(target, gptr(), 8); break;
+      default: std::memcpy(target, gptr(), static_cast<std::size_t>(taken)); break;
+    }
+    gbump(static_cast<int>(taken));
+    return taken;
+  }
   pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override {
     if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
     const off_type base = direction == std::ios_base::beg   ? 0

@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz target and the corrupted-archive test do with one input: read it, and when
-// that succeeds, link and write the result, which must then read back the same.
+// that succeeds, link and write the result, which must then read back the same. The reader
+// that links as it reads must survive the same input.
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,11 @@ namespace kelv::parser::testing {
 
 inline void readDamagedArchive(const std::string& bytes) {
   auto serializer = createAstSerializer(false);
+  try {
+    std::istringstream in(bytes, std::ios::binary);
+    serializer->deserializeLinked(in);
+  } catch (const cereal::Exception&) {
+  }
   std::vector<std::unique_ptr<Program>> programs;
   try {
     std::istringstream in(bytes, std::ios::binary);

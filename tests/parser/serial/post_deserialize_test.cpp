@@ -61,6 +61,19 @@ TEST(PostDeserialize, EveryChildGetsItsHolderAsParent) {
   EXPECT_GT(check.checked, 200u);
 }
 
+// The reader that links as it reads gives every node the parent the walk would.
+TEST(PostDeserialize, LinkedReadMatchesTheWalk) {
+  const std::string bytes = write(CorpusBuilder::programs());
+  auto walked = read(bytes);
+  createAstPostDeserialize()->run(walked);
+  std::istringstream in(bytes, std::ios::binary);
+  auto linked = createAstSerializer(false)->deserializeLinked(in);
+  const auto expected = parentLinks(walked);
+  EXPECT_GT(expected.size(), 200u);
+  EXPECT_EQ(parentLinks(linked), expected);
+  EXPECT_EQ(TreeDump::of(linked), TreeDump::of(walked));
+}
+
 TEST(PostDeserialize, NamedCases) {
   auto programs = loadedCorpus();
   auto& outer = static_cast<ModuleDeclaration&>(*programs[0]->body[0]);

@@ -58,40 +58,6 @@ TEST(SerializerRoundTrip, PathObjectsAreSharedAsTheyWereWritten) {
   EXPECT_EQ(loaded[3], nullptr);
 }
 
-// Walks every node field, whatever the visitors do.
-template <typename F>
-void forEachNode(Node* node, F&& f);
-
-template <typename F>
-struct FieldWalker {
-  F& f;
-  template <typename T>
-  void operator()(T&) {}
-  template <typename R>
-  void operator()(NotAChild<R>& field) {
-    (*this)(field.ref);
-  }
-  template <typename T>
-  void operator()(std::unique_ptr<T>& field) {
-    if constexpr (std::is_base_of_v<Node, T>) {
-      if (field) forEachNode(field.get(), f);
-    } else if (field) {
-      (*this)(*field);
-    }
-  }
-  template <typename T>
-  void operator()(std::vector<T>& list) {
-    for (auto& element : list) (*this)(element);
-  }
-};
-
-template <typename F>
-void forEachNode(Node* node, F&& f) {
-  f(*node);
-  FieldWalker<F> walker{f};
-  withConcreteClass(*node, [&](auto& concrete) { forEachField(concrete, walker); });
-}
-
 TEST(SerializerRoundTrip, LoadedNodesCarryNothingButTheArchivedFields) {
   auto original = CorpusBuilder::programs();
   for (auto& program : original) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive_test_support.h"
+#include "parser/serial/ast_post_deserialize.h"
 #include "parser/serial/embedded_stdlib.h"
 #include "parser/serial/stdlib_loader.h"
 #include "parser/serial/stdlib_programs.h"
@@ -72,6 +73,16 @@ TEST_F(StdlibLoader, TreesAreLinkedAndCarryNoLocation) {
   EXPECT_EQ(dom.name->name, "DOM");
   EXPECT_EQ(dom.parent, &externals);
   EXPECT_EQ(dom.name->parent, &dom);
+}
+
+TEST_F(StdlibLoader, LinkedReadMatchesTheWalk) {
+  const std::string bytes = embeddedBytes();
+  if (bytes.empty()) GTEST_SKIP() << "the archive bytes are not at hand";
+  auto walked = read(bytes);
+  createAstPostDeserialize()->run(walked);
+  std::istringstream in(bytes, std::ios::binary);
+  auto linked = createAstSerializer(false)->deserializeLinked(in);
+  EXPECT_EQ(parentLinks(linked), parentLinks(walked));
 }
 
 TEST_F(StdlibLoader, EachLoadGivesFreshTrees) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "parser/ast/nodes.h"
@@ -32,6 +33,65 @@ void forEachField(T& node, F&& f) {
   if constexpr (detail::HasFields<Class>::value) {
     std::apply([&](auto&&... field) { (f(field), ...); }, Class::fields(node));
   }
+}
+
+// Walks every node field, whatever the visitors do.
+template <typename F>
+void forEachNode(Node* node, F&& f);
+
+template <typename F>
+struct FieldWalker {
+  F& f;
+  template <typename T>
+  void operator()(T&) {}
+  template <typename R>
+  void operator()(NotAChild<R>& field) {
+    (*this)(field.ref);
+  }
+  template <typename T>
+  void operator()(std::unique_ptr<T>& field) {
+    if constexpr (std::is_base_of_v<Node, T>) {
+      if (field) forEachNode(field.get(), f);
+    } else if (field) {
+      (*this)(*field);
+    }
+  }
+  template <typename T>
+  void operator()(std::vector<T>& list) {
+    for (auto& element : list) (*this)(element);
+  }
+};
+
+template <typename F>
+void forEachNode(Node* node, F&& f) {
+  f(*node);
+  FieldWalker<F> walker{f};
+  withConcreteClass(*node, [&](auto& concrete) { forEachField(concrete, walker); });
+}
+
+// For every node in walk order, the walk position of its parent (-1 for none, -2 for a
+// parent outside the trees): two loads of the same archive compare link for link.
+inline std::vector<std::int64_t> parentLinks(std::vector<std::unique_ptr<Program>>& programs) {
+  std::vector<Node*> order;
+  std::unordered_map<const Node*, std::int64_t> position;
+  for (auto& program : programs) {
+    if (!program) continue;
+    forEachNode(program.get(), [&](Node& n) {
+      position.emplace(&n, static_cast<std::int64_t>(order.size()));
+      order.push_back(&n);
+    });
+  }
+  std::vector<std::int64_t> links;
+  links.reserve(order.size());
+  for (Node* node : order) {
+    if (node->parent == nullptr) {
+      links.push_back(-1);
+      continue;
+    }
+    const auto at = position.find(node->parent);
+    links.push_back(at == position.end() ? -2 : at->second);
+  }
+  return links;
 }
 
 class TreeDump {
