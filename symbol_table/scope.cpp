@@ -186,9 +186,8 @@ std::shared_ptr<Symbol> Scope::lookup(const std::string& qualifiedName, std::uin
   return lookupQualified(shared_from_this(), qualifiedName, options);
 }
 
-std::shared_ptr<Symbol> Scope::resolveMemberPath(const std::string& qualifiedName, std::uint32_t options) const {
+std::shared_ptr<Symbol> Scope::resolveMemberPath(std::string_view path, std::uint32_t options) const {
   // Walks the components in place: lookups of dotted names are frequent in linking.
-  const std::string_view path(qualifiedName);
   std::size_t start = path.find('.');
   if (start == std::string_view::npos) return nullptr;
   ++start;
@@ -216,36 +215,33 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(const std::string& qualifiedNam
   }
 }
 
-std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
-                                        std::uint32_t options) {
-  const std::size_t dot = name.find('.');
-  // Interned once, the head is compared by record at every level instead of hashed again.
-  const common::Atom head(std::string_view(name).substr(0, dot));
+QualifiedName::QualifiedName(std::string_view name)
+    : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
+
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options) {
   std::shared_ptr<Symbol> found;
-  for (const Scope* s = from.get(); s != nullptr && !found;) {
-    found = lookupStep(*s, head, options);
-    const std::shared_ptr<Scope> parent = s->parent.lock();  // alive: the scope tree holds it
-    s = parent.get();
-  }
-  if (dot == std::string::npos || !found) return found;
+  // The scope tree holds every parent of a scope in use.
+  for (const Scope* s = from; s != nullptr && !found; s = s->parent.get()) found = lookupStep(*s, name.head, options);
+  if (name.dot == std::string_view::npos || !found) return found;
   if (!isMembered(found->kind)) return nullptr;
   auto& membered = static_cast<MemberedSymbol&>(*found);
   if (found->kind == ModuleKind && !(options & MergedModules)) {
-    return membered.memberScope ? membered.memberScope->resolveMemberPath(name, NoLookupOptions) : nullptr;
+    return membered.memberScope ? membered.memberScope->resolveMemberPath(name.text, NoLookupOptions) : nullptr;
   }
-  return membered.findQualifiedMember(name);
+  return membered.findQualifiedMember(std::string(name.text));
+}
+
+std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
+                                        std::uint32_t options) {
+  // Interned once, the head is compared by record at every level instead of hashed again.
+  return lookupQualified(from.get(), QualifiedName(name), options);
 }
 
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
                                         std::uint32_t options) {
   if (name.find('.') != std::string::npos) return lookupQualified(from, name.str(), options);
   std::shared_ptr<Symbol> found;
-  for (const Scope* s = from.get(); s != nullptr && !found;) {
-    found = lookupStep(*s, name, options);
-    // Alive: the scope tree holds every parent of a scope in use.
-    const std::shared_ptr<Scope> parent = s->parent.lock();
-    s = parent.get();
-  }
+  for (const Scope* s = from.get(); s != nullptr && !found; s = s->parent.get()) found = lookupStep(*s, name, options);
   return found;
 }
 

@@ -82,12 +82,19 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
 std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                          const symbol_table::SymbolTable* leftOut) const {
   std::vector<ResolvedCandidate> resolved;
-  std::unordered_set<std::string> names;
+  if (candidates.empty()) return resolved;
+  // Each name is interned once for all the tables.
+  std::vector<symbol_table::QualifiedName> names;
+  names.reserve(candidates.size());
+  for (const ImportCandidate& candidate : candidates) names.emplace_back(candidate.fqn);
+  std::unordered_set<std::string> seen;
   for (const auto& table : symbolTables) {
     if (!table || table.get() == leftOut) continue;
-    for (const ImportCandidate& candidate : candidates) {
-      auto symbol = symbol_table::lookupQualified(table->globalScope, candidate.fqn, symbol_table::NoLookupOptions);
-      if (symbol && names.insert(symbol->name).second) resolved.push_back({symbol, candidate.preferred, candidate.viaEnclosingModule});
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      auto symbol = symbol_table::lookupQualified(table->globalScope.get(), names[i], symbol_table::NoLookupOptions);
+      if (symbol && seen.insert(symbol->name).second) {
+        resolved.push_back({symbol, candidates[i].preferred, candidates[i].viaEnclosingModule});
+      }
     }
   }
   return resolved;
