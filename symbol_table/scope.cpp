@@ -186,6 +186,22 @@ std::shared_ptr<Symbol> Scope::lookup(const std::string& qualifiedName, std::uin
   return lookupQualified(shared_from_this(), qualifiedName, options);
 }
 
+namespace {
+
+// The member `part` of `current`, or of `scope` when nothing is current yet.
+template <typename Name>
+std::shared_ptr<Symbol> memberStep(const Scope& scope, const std::shared_ptr<Symbol>& current, const Name& part,
+                                   std::uint32_t options) {
+  if (!current) return scope.symbols->find(part);
+  if (current->kind == ModuleKind && !(options & MergedModules)) {
+    const auto& members = static_cast<MemberedSymbol&>(*current).memberScope;
+    return members ? members->symbols->find(part) : nullptr;
+  }
+  return static_cast<MemberedSymbol&>(*current).findMemberByAtom(common::Atom(part));
+}
+
+}  // namespace
+
 std::shared_ptr<Symbol> Scope::resolveMemberPath(std::string_view path, std::uint32_t options) const {
   // Walks the components in place: lookups of dotted names are frequent in linking.
   std::size_t start = path.find('.');
@@ -195,28 +211,41 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(std::string_view path, std::uin
   while (true) {
     const std::size_t dot = path.find('.', start);
     const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    const bool last = dot == std::string_view::npos;
-    std::shared_ptr<Symbol> found;
-    if (!current) {
-      found = symbols->find(part);
-    } else if (current->kind == ModuleKind && !(options & MergedModules)) {
-      const auto& members = static_cast<MemberedSymbol&>(*current).memberScope;
-      found = members ? members->symbols->find(part) : nullptr;
-    } else {
-      found = static_cast<MemberedSymbol&>(*current).findMember(std::string(part));
-    }
-    if (!found) return nullptr;
-    if (last) return found;
-    // Further components are members of an external JavaScript value.
-    if (found->isExternal()) return found;
+    std::shared_ptr<Symbol> found = memberStep(*this, current, part, options);
+    // Further components of an external are members of a JavaScript value.
+    if (!found || dot == std::string_view::npos || found->isExternal()) return found;
     if (!isMembered(found->kind)) return nullptr;
-    current = found;
+    current = std::move(found);
     start = dot + 1;
+  }
+}
+
+std::shared_ptr<Symbol> Scope::resolveMemberPath(const QualifiedName& name, std::uint32_t options) const {
+  const std::vector<common::Atom>& parts = name.rest();
+  if (parts.empty()) return nullptr;
+  std::shared_ptr<Symbol> current;
+  for (std::size_t i = 0;; ++i) {
+    std::shared_ptr<Symbol> found = memberStep(*this, current, parts[i], options);
+    if (!found || i + 1 == parts.size() || found->isExternal()) return found;
+    if (!isMembered(found->kind)) return nullptr;
+    current = std::move(found);
   }
 }
 
 QualifiedName::QualifiedName(std::string_view name)
     : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
+
+const std::vector<common::Atom>& QualifiedName::rest() const {
+  if (!restInterned_) {
+    restInterned_ = true;
+    for (std::size_t start = dot; start != std::string_view::npos;) {
+      const std::size_t next = text.find('.', start + 1);
+      rest_.emplace_back(text.substr(start + 1, next == std::string_view::npos ? next : next - start - 1));
+      start = next;
+    }
+  }
+  return rest_;
+}
 
 std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options) {
   std::shared_ptr<Symbol> found;
@@ -226,7 +255,7 @@ std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& 
   if (!isMembered(found->kind)) return nullptr;
   auto& membered = static_cast<MemberedSymbol&>(*found);
   if (found->kind == ModuleKind && !(options & MergedModules)) {
-    return membered.memberScope ? membered.memberScope->resolveMemberPath(name.text, NoLookupOptions) : nullptr;
+    return membered.memberScope ? membered.memberScope->resolveMemberPath(name, NoLookupOptions) : nullptr;
   }
   return membered.findQualifiedMember(std::string(name.text));
 }

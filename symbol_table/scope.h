@@ -63,6 +63,23 @@ class SymbolMap {
   std::shared_ptr<common::Arena> arena_;
 };
 
+// A simple or dotted name with its first component interned, to be looked up from many scopes.
+// Views the text: it must outlive the name.
+class QualifiedName {
+ public:
+  explicit QualifiedName(std::string_view name);
+  // The components after the head, interned on first use.
+  const std::vector<common::Atom>& rest() const;
+
+  std::string_view text;
+  std::size_t dot;  // ends the head; npos for a simple name
+  common::Atom head;
+
+ private:
+  mutable std::vector<common::Atom> rest_;
+  mutable bool restInterned_ = false;
+};
+
 class Scope;
 
 // A scope's enclosing scope, held weakly (the tree owns scopes from the root down). Its address
@@ -119,6 +136,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal);
   std::shared_ptr<Symbol> lookup(const std::string& name, std::uint32_t options);
   std::shared_ptr<Symbol> resolveMemberPath(std::string_view qualifiedName, std::uint32_t options) const;
+  std::shared_ptr<Symbol> resolveMemberPath(const QualifiedName& qualifiedName, std::uint32_t options) const;
 
   std::shared_ptr<SymbolMap> symbols;
   ParentLink parent;
@@ -128,15 +146,6 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool isImportScope = false;
   std::vector<std::shared_ptr<Scope>> children;
   MemberedSymbol* owner = nullptr;
-};
-
-// A simple or dotted name with its first component interned, to be looked up from many scopes.
-// Views the text: it must outlive the name.
-struct QualifiedName {
-  explicit QualifiedName(std::string_view name);
-  std::string_view text;
-  std::size_t dot;  // of the first component's end; npos for a simple name
-  common::Atom head;
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.
