@@ -8,7 +8,12 @@ namespace {
 
 constexpr std::size_t kLongestScan = 8;
 
+thread_local std::uint64_t generation = 0;
+
 }  // namespace
+
+std::uint64_t lookupGeneration() { return generation; }
+void noteLookupChange() { ++generation; }
 
 SymbolMap::SymbolMap() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
 
@@ -63,6 +68,7 @@ std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
 bool SymbolMap::insert(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   const common::Atom own = key(name);
   if (indexOf(own.record()) != entries_.size()) return false;
+  noteLookupChange();
   entries_.emplace_back(own, std::move(symbol));
   addToIndex(entries_.size() - 1);
   return true;
@@ -74,6 +80,7 @@ void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   if (i == entries_.size()) {
     insert(own, std::move(symbol));
   } else {
+    noteLookupChange();
     entries_[i].second = std::move(symbol);
   }
 }
@@ -84,6 +91,7 @@ bool SymbolMap::erase(std::string_view name) {
   if (record == nullptr) return false;
   const std::size_t i = indexOf(record);
   if (i == entries_.size()) return false;
+  noteLookupChange();
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   // Entry numbers after the removed one moved: the index is made again.
   index_.clear();

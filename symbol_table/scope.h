@@ -82,6 +82,11 @@ class QualifiedName {
 
 class Scope;
 
+// Counts, per thread, the changes that can alter what a lookup answers (entries of symbol maps,
+// bases of structs, parents of scopes): a cache of lookups made while it stays the same holds.
+std::uint64_t lookupGeneration();
+void noteLookupChange();
+
 // A scope's enclosing scope, held weakly (the tree owns scopes from the root down). Its address
 // is kept beside it so that a lookup walks up without taking a reference at every step.
 class ParentLink {
@@ -89,6 +94,7 @@ class ParentLink {
   ParentLink() = default;
   ParentLink(std::weak_ptr<Scope> scope) : weak_(std::move(scope)), raw_(weak_.lock().get()) {}  // NOLINT
   ParentLink& operator=(const std::shared_ptr<Scope>& scope) {
+    noteLookupChange();
     weak_ = scope;
     raw_ = scope.get();
     return *this;

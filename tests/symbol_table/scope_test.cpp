@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -188,6 +189,39 @@ TEST(Lookup, StopsAtAParentThatIsGone) {
   EXPECT_EQ(lookupQualified(child, "x", NoLookupOptions), nullptr);
   EXPECT_EQ(lookupQualified(child.get(), QualifiedName("x"), NoLookupOptions), nullptr);
   EXPECT_EQ(lookupQualified(child, "y", NoLookupOptions), own);
+}
+
+TEST(Lookup, GenerationMovesWithEveryChangeALookupCouldSee) {
+  SymbolTable table;
+  auto base = declareClass(table.globalScope, "Base");
+  auto derived = declareClass(table.globalScope, "Derived");
+  auto other = Scope::createRoot();
+  auto inner = SymbolTable::createScope(derived->memberScope, "");
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool moves;
+  } cases[] = {
+      {"add", [&] { table.importScope->addSymbol("x", Entity, nullptr); }, true},
+      {"add of a name already there", [&] { table.importScope->addSymbol("x", Entity, nullptr); }, false},
+      {"set", [&] { table.importScope->set("x", std::make_shared<Symbol>(Entity, nullptr)); }, true},
+      {"remove", [&] { table.importScope->remove("x"); }, true},
+      {"remove of a missing name", [&] { table.importScope->remove("x"); }, false},
+      {"base added", [&] { derived->addBase(base.get()); }, true},
+      {"base class removed", [&] { derived->removeBaseClass(); }, true},
+      {"base class set", [&] { derived->setBaseClass(base.get()); }, true},
+      {"parent replaced", [&] { inner->setParent(other); }, true},
+      {"lookups", [&] {
+         lookupQualified(inner, "Base.x", NoLookupOptions);
+         lookupQualified(table.globalScope.get(), QualifiedName("Derived.y.z"), MergedModules);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::uint64_t before = lookupGeneration();
+    c.make();
+    EXPECT_EQ(lookupGeneration() != before, c.moves);
+  }
 }
 
 TEST(Lookup, MergedModulesOptionSeesOtherDeclarations) {
