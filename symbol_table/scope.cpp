@@ -8,7 +8,12 @@ namespace {
 
 constexpr std::size_t kLongestScan = 8;
 
+thread_local std::uint64_t generation = 0;
+
 }  // namespace
+
+std::uint64_t lookupGeneration() { return generation; }
+void noteLookupChange() { ++generation; }
 
 SymbolMap::SymbolMap() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
 
@@ -63,6 +68,7 @@ std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
 bool SymbolMap::insert(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   const common::Atom own = key(name);
   if (indexOf(own.record()) != entries_.size()) return false;
+  noteLookupChange();
   entries_.emplace_back(own, std::move(symbol));
   addToIndex(entries_.size() - 1);
   return true;
@@ -74,6 +80,7 @@ void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   if (i == entries_.size()) {
     insert(own, std::move(symbol));
   } else {
+    noteLookupChange();
     entries_[i].second = std::move(symbol);
   }
 }
@@ -84,6 +91,7 @@ bool SymbolMap::erase(std::string_view name) {
   if (record == nullptr) return false;
   const std::size_t i = indexOf(record);
   if (i == entries_.size()) return false;
+  noteLookupChange();
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   // Entry numbers after the removed one moved: the index is made again.
   index_.clear();
@@ -186,9 +194,24 @@ std::shared_ptr<Symbol> Scope::lookup(const std::string& qualifiedName, std::uin
   return lookupQualified(shared_from_this(), qualifiedName, options);
 }
 
-std::shared_ptr<Symbol> Scope::resolveMemberPath(const std::string& qualifiedName, std::uint32_t options) const {
+namespace {
+
+// The member `part` of `current`, or of `scope` when nothing is current yet.
+template <typename Name>
+std::shared_ptr<Symbol> memberStep(const Scope& scope, const std::shared_ptr<Symbol>& current, const Name& part,
+                                   std::uint32_t options) {
+  if (!current) return scope.symbols->find(part);
+  if (current->kind == ModuleKind && !(options & MergedModules)) {
+    const auto& members = static_cast<MemberedSymbol&>(*current).memberScope;
+    return members ? members->symbols->find(part) : nullptr;
+  }
+  return static_cast<MemberedSymbol&>(*current).findMemberByAtom(common::Atom(part));
+}
+
+}  // namespace
+
+std::shared_ptr<Symbol> Scope::resolveMemberPath(std::string_view path, std::uint32_t options) const {
   // Walks the components in place: lookups of dotted names are frequent in linking.
-  const std::string_view path(qualifiedName);
   std::size_t start = path.find('.');
   if (start == std::string_view::npos) return nullptr;
   ++start;
@@ -196,56 +219,66 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(const std::string& qualifiedNam
   while (true) {
     const std::size_t dot = path.find('.', start);
     const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    const bool last = dot == std::string_view::npos;
-    std::shared_ptr<Symbol> found;
-    if (!current) {
-      found = symbols->find(part);
-    } else if (current->kind == ModuleKind && !(options & MergedModules)) {
-      const auto& members = static_cast<MemberedSymbol&>(*current).memberScope;
-      found = members ? members->symbols->find(part) : nullptr;
-    } else {
-      found = static_cast<MemberedSymbol&>(*current).findMember(std::string(part));
-    }
-    if (!found) return nullptr;
-    if (last) return found;
-    // Further components are members of an external JavaScript value.
-    if (found->isExternal()) return found;
+    std::shared_ptr<Symbol> found = memberStep(*this, current, part, options);
+    // Further components of an external are members of a JavaScript value.
+    if (!found || dot == std::string_view::npos || found->isExternal()) return found;
     if (!isMembered(found->kind)) return nullptr;
-    current = found;
+    current = std::move(found);
     start = dot + 1;
   }
 }
 
-std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
-                                        std::uint32_t options) {
-  const std::size_t dot = name.find('.');
-  // Interned once, the head is compared by record at every level instead of hashed again.
-  const common::Atom head(std::string_view(name).substr(0, dot));
-  std::shared_ptr<Symbol> found;
-  for (const Scope* s = from.get(); s != nullptr && !found;) {
-    found = lookupStep(*s, head, options);
-    const std::shared_ptr<Scope> parent = s->parent.lock();  // alive: the scope tree holds it
-    s = parent.get();
+std::shared_ptr<Symbol> Scope::resolveMemberPath(const QualifiedName& name, std::uint32_t options) const {
+  const std::vector<common::Atom>& parts = name.rest();
+  if (parts.empty()) return nullptr;
+  std::shared_ptr<Symbol> current;
+  for (std::size_t i = 0;; ++i) {
+    std::shared_ptr<Symbol> found = memberStep(*this, current, parts[i], options);
+    if (!found || i + 1 == parts.size() || found->isExternal()) return found;
+    if (!isMembered(found->kind)) return nullptr;
+    current = std::move(found);
   }
-  if (dot == std::string::npos || !found) return found;
+}
+
+QualifiedName::QualifiedName(std::string_view name)
+    : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
+
+const std::vector<common::Atom>& QualifiedName::rest() const {
+  if (!restInterned_) {
+    restInterned_ = true;
+    for (std::size_t start = dot; start != std::string_view::npos;) {
+      const std::size_t next = text.find('.', start + 1);
+      rest_.emplace_back(text.substr(start + 1, next == std::string_view::npos ? next : next - start - 1));
+      start = next;
+    }
+  }
+  return rest_;
+}
+
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options) {
+  std::shared_ptr<Symbol> found;
+  // The scope tree holds every parent of a scope in use.
+  for (const Scope* s = from; s != nullptr && !found; s = s->parent.get()) found = lookupStep(*s, name.head, options);
+  if (name.dot == std::string_view::npos || !found) return found;
   if (!isMembered(found->kind)) return nullptr;
   auto& membered = static_cast<MemberedSymbol&>(*found);
   if (found->kind == ModuleKind && !(options & MergedModules)) {
     return membered.memberScope ? membered.memberScope->resolveMemberPath(name, NoLookupOptions) : nullptr;
   }
-  return membered.findQualifiedMember(name);
+  return membered.findQualifiedMember(std::string(name.text));
+}
+
+std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
+                                        std::uint32_t options) {
+  // Interned once, the head is compared by record at every level instead of hashed again.
+  return lookupQualified(from.get(), QualifiedName(name), options);
 }
 
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
                                         std::uint32_t options) {
   if (name.find('.') != std::string::npos) return lookupQualified(from, name.str(), options);
   std::shared_ptr<Symbol> found;
-  for (const Scope* s = from.get(); s != nullptr && !found;) {
-    found = lookupStep(*s, name, options);
-    // Alive: the scope tree holds every parent of a scope in use.
-    const std::shared_ptr<Scope> parent = s->parent.lock();
-    s = parent.get();
-  }
+  for (const Scope* s = from.get(); s != nullptr && !found; s = s->parent.get()) found = lookupStep(*s, name, options);
   return found;
 }
 

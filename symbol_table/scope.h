@@ -63,6 +63,54 @@ class SymbolMap {
   std::shared_ptr<common::Arena> arena_;
 };
 
+// A simple or dotted name with its first component interned, to be looked up from many scopes.
+// Views the text: it must outlive the name.
+class QualifiedName {
+ public:
+  explicit QualifiedName(std::string_view name);
+  // The components after the head, interned on first use.
+  const std::vector<common::Atom>& rest() const;
+
+  std::string_view text;
+  std::size_t dot;  // ends the head; npos for a simple name
+  common::Atom head;
+
+ private:
+  mutable std::vector<common::Atom> rest_;
+  mutable bool restInterned_ = false;
+};
+
+class Scope;
+
+// Counts, per thread, the changes that can alter what a lookup answers (entries of symbol maps,
+// bases of structs, parents of scopes): a cache of lookups made while it stays the same holds.
+std::uint64_t lookupGeneration();
+void noteLookupChange();
+
+// A scope's enclosing scope, held weakly (the tree owns scopes from the root down). Its address
+// is kept beside it so that a lookup walks up without taking a reference at every step.
+class ParentLink {
+ public:
+  ParentLink() = default;
+  ParentLink(std::weak_ptr<Scope> scope) : weak_(std::move(scope)), raw_(weak_.lock().get()) {}  // NOLINT
+  ParentLink& operator=(const std::shared_ptr<Scope>& scope) {
+    noteLookupChange();
+    weak_ = scope;
+    raw_ = scope.get();
+    return *this;
+  }
+  ParentLink& operator=(const std::weak_ptr<Scope>& scope) { return *this = scope.lock(); }
+
+  std::shared_ptr<Scope> lock() const { return weak_.lock(); }
+  bool expired() const { return weak_.expired(); }
+  // The parent while it is alive, else null.
+  Scope* get() const { return weak_.expired() ? nullptr : raw_; }
+
+ private:
+  std::weak_ptr<Scope> weak_;
+  Scope* raw_ = nullptr;
+};
+
 // One level of lexical nesting; always owned by a shared pointer.
 class Scope : public std::enable_shared_from_this<Scope> {
  public:
@@ -93,10 +141,11 @@ class Scope : public std::enable_shared_from_this<Scope> {
   std::shared_ptr<Symbol> find(const char* simpleName) const { return symbols->find(simpleName); }
   bool anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal);
   std::shared_ptr<Symbol> lookup(const std::string& name, std::uint32_t options);
-  std::shared_ptr<Symbol> resolveMemberPath(const std::string& qualifiedName, std::uint32_t options) const;
+  std::shared_ptr<Symbol> resolveMemberPath(std::string_view qualifiedName, std::uint32_t options) const;
+  std::shared_ptr<Symbol> resolveMemberPath(const QualifiedName& qualifiedName, std::uint32_t options) const;
 
   std::shared_ptr<SymbolMap> symbols;
-  std::weak_ptr<Scope> parent;
+  ParentLink parent;
   std::string name;
   bool isNamed;
   bool isGlobal = false;
@@ -106,6 +155,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options);
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                         std::uint32_t options);
 // The same for a name already interned; a dotted name goes the way of the text.

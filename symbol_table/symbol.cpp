@@ -44,6 +44,7 @@ std::vector<std::shared_ptr<Symbol>> MemberedSymbol::getAllMembers(std::uint32_t
 }
 
 void Struct::addBase(Struct* base) {
+  noteLookupChange();
   if (base->kind == ClassKind) {
     bases.insert(bases.begin(), base);
     hasBaseClass = true;
@@ -53,6 +54,7 @@ void Struct::addBase(Struct* base) {
 }
 
 void Struct::setBaseClass(Struct* base) {
+  noteLookupChange();
   if (hasBaseClass) {
     bases[0] = base;
   } else {
@@ -63,6 +65,7 @@ void Struct::setBaseClass(Struct* base) {
 
 void Struct::removeBaseClass() {
   if (!hasBaseClass) return;
+  noteLookupChange();
   bases.erase(bases.begin());
   hasBaseClass = false;
 }

@@ -48,13 +48,13 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::ConditionalExpression& node) override {
     settleAndVisit(node.test);
-    const KelvType type = typeOf(&node);
+    const KelvType& type = typeOf(&node);
     resolveWith(node.consequent, type);
     resolveWith(node.alternate, type);
   }
 
   void visit(parser::LogicalExpression& node) override {
-    const KelvType type = typeOf(&node);
+    const KelvType& type = typeOf(&node);
     resolveWith(node.left, type);
     resolveWith(node.right, type);
   }
@@ -68,7 +68,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
   }
 
   void visit(parser::BinaryExpression& node) override {
-    const KelvType type = typeOf(&node);
+    const KelvType& type = typeOf(&node);
     if (expectsNothing(type)) {
       settleAndVisit(node.left);
       settleAndVisit(node.right);
@@ -142,7 +142,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::VariableDeclaration& node) override {
     if (node.type) node.type->accept(*this);
-    const KelvType declared = typeOf(node.type.get());
+    const KelvType& declared = typeOf(node.type.get());
     for (auto& declarator : node.declarations) {
       if (declarator) resolveWith(declarator->init, declared);
     }
@@ -157,7 +157,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
   }
 
   void visit(parser::EnumDeclaration& node) override {
-    const KelvType underlying = typeOf(node.type.get());
+    const KelvType& underlying = typeOf(node.type.get());
     for (auto& member : node.members) {
       if (member) resolveWith(member->init, underlying);
     }
@@ -208,7 +208,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::SwitchStatement& node) override {
     settleAndVisit(node.discriminant);
-    const KelvType discriminant = typeOf(node.discriminant.get());
+    const KelvType& discriminant = typeOf(node.discriminant.get());
     for (auto& switchCase : node.cases) {
       if (switchCase) visitCase(*switchCase, discriminant);
     }

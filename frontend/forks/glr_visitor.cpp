@@ -164,13 +164,8 @@ VisitorRes GlrVisitor::resolveFork(std::vector<std::unique_ptr<T>>& cases, std::
 void GlrVisitor::withdraw(Node& alternative, Node& fork) {
   IdentifierCollector collector;
   alternative.accept(collector);
-  for (parser::Identifier* identifier : collector.identifiers) {
-    if (relocateInfo) relocateInfo->firstNodeSet.erase(identifier);
-    if (conflictNodes) conflictNodes->nodes.erase(identifier);
-  }
-  for (parser::IdentifierType* typeName : collector.typeNames) {
-    if (relocateInfo) relocateInfo->secondNodeSet.erase(typeName);
-  }
+  withdrawnNodes.insert(collector.identifiers.begin(), collector.identifiers.end());
+  withdrawnNodes.insert(collector.typeNames.begin(), collector.typeNames.end());
   auto scope = fork.scope.lock();
   for (const auto& declarator : collector.declarators) {
     if (!scope || !declarator.symbol) continue;
@@ -179,6 +174,30 @@ void GlrVisitor::withdraw(Node& alternative, Node& fork) {
     scope->remove(declarator.name);
     withdrawnNames.insert(declarator.name);
   }
+}
+
+namespace {
+
+// Erasing one by one from an ordered set shifts what follows every time: the set is made again once.
+void eraseAll(parser::annotation::NodeSet& set, const std::unordered_set<const parser::Node*>& gone) {
+  const std::vector<parser::Node*> kept = set.items();
+  set.clear();
+  for (parser::Node* node : kept) {
+    if (gone.count(node) == 0) set.insert(node);
+  }
+}
+
+}  // namespace
+
+// Takes what the withdrawn alternatives held out of the sets linking goes through.
+void GlrVisitor::forgetWithdrawnNodes() {
+  if (withdrawnNodes.empty()) return;
+  if (relocateInfo) {
+    eraseAll(relocateInfo->firstNodeSet, withdrawnNodes);
+    eraseAll(relocateInfo->secondNodeSet, withdrawnNodes);
+  }
+  if (conflictNodes) eraseAll(conflictNodes->nodes, withdrawnNodes);
+  withdrawnNodes.clear();
 }
 
 // A reference the builder took for bound to a withdrawn declarator must go through linking
@@ -384,6 +403,7 @@ VisitorRes GlrVisitor::visitWithResult(parser::Program& node) {
   conflictNodes = parser::readAnnotation<parser::annotation::NodeToCheckForConflict>(node);
   withdrawnNames.clear();
   visitStatements(node.body);
+  forgetWithdrawnNodes();
   recheckWithdrawnNames(node);
   retired.clear();
   return {};

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "parser/ast/parser_annotations.h"
@@ -42,6 +43,7 @@ class GlrVisitor : public parser::VisitorWithResult<VisitorRes, parser::DumpOnAf
   template <typename T>
   VisitorRes resolveFork(std::vector<std::unique_ptr<T>>& cases, std::unique_ptr<T>* slot, parser::Node& fork);
   void withdraw(parser::Node& alternative, parser::Node& fork);
+  void forgetWithdrawnNodes();
   void recheckWithdrawnNames(parser::Program& program);
 
   Linker& linker;
@@ -54,6 +56,8 @@ class GlrVisitor : public parser::VisitorWithResult<VisitorRes, parser::DumpOnAf
   // running on them.
   std::vector<std::unique_ptr<parser::Node>> retired;
   std::set<std::string> withdrawnNames;
+  // Names inside withdrawn alternatives, taken out of the program's sets once it is done.
+  std::unordered_set<const parser::Node*> withdrawnNodes;
 };
 
 }  // namespace kelv::frontend

@@ -83,6 +83,9 @@ class Linker {
                                                  const ImportInfo& info, bool importsOnly) const;
   std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                    const symbol_table::SymbolTable* leftOut) const;
+  // What the name denotes in each table that has it, by table number.
+  using TableHits = std::vector<std::pair<std::size_t, SymbolPtr>>;
+  const TableHits& hitsOf(const std::string& fqn) const;
   bool resolveReference(parser::Named& reference, parser::Program& program);
   SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
   void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);
@@ -102,6 +105,10 @@ class Linker {
   std::unordered_set<const symbol_table::Struct*> linkedStructs;
   // Import-scope names bound through an enclosing module, with that module's name.
   std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
+  // Most references of a program look up the same few names in every table: the answers are
+  // kept while no lookup could change (see symbol_table::lookupGeneration).
+  mutable std::unordered_map<std::string, TableHits> tableHits;
+  mutable std::uint64_t tableHitsGeneration = 0;
 };
 
 // Gives every class without a constructor an empty one.

@@ -79,15 +79,49 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   return candidates;
 }
 
+const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
+  auto [slot, added] = tableHits.try_emplace(fqn);
+  if (!added) return slot->second;
+  // Interned once for all the tables.
+  const symbol_table::QualifiedName name(slot->first);
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (!symbolTables[i]) continue;
+    auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), name, symbol_table::NoLookupOptions);
+    if (symbol) slot->second.emplace_back(i, std::move(symbol));
+  }
+  return slot->second;
+}
+
+// Table by table, each in the order of the candidates; the first symbol of each qualified name.
 std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                          const symbol_table::SymbolTable* leftOut) const {
+  struct Hit {
+    std::size_t table;
+    std::size_t candidate;
+    const SymbolPtr* symbol;
+  };
+  if (tableHitsGeneration != symbol_table::lookupGeneration()) {
+    tableHits.clear();
+    tableHitsGeneration = symbol_table::lookupGeneration();
+  }
+  // Lookups change nothing: the kept answers stay in place while the hits point into them.
+  std::vector<Hit> hits;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    for (const auto& [table, symbol] : hitsOf(candidates[c].fqn)) {
+      if (symbolTables[table].get() != leftOut) hits.push_back({table, c, &symbol});
+    }
+  }
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.table != b.table ? a.table < b.table : a.candidate < b.candidate;
+  });
   std::vector<ResolvedCandidate> resolved;
-  std::unordered_set<std::string> names;
-  for (const auto& table : symbolTables) {
-    if (!table || table.get() == leftOut) continue;
-    for (const ImportCandidate& candidate : candidates) {
-      auto symbol = symbol_table::lookupQualified(table->globalScope, candidate.fqn, symbol_table::NoLookupOptions);
-      if (symbol && names.insert(symbol->name).second) resolved.push_back({symbol, candidate.preferred, candidate.viaEnclosingModule});
+  for (const Hit& hit : hits) {
+    const SymbolPtr& symbol = *hit.symbol;
+    const bool seen = std::any_of(resolved.begin(), resolved.end(),
+                                  [&](const ResolvedCandidate& r) { return r.symbol->name == symbol->name; });
+    if (!seen) {
+      const ImportCandidate& candidate = candidates[hit.candidate];
+      resolved.push_back({symbol, candidate.preferred, candidate.viaEnclosingModule});
     }
   }
   return resolved;

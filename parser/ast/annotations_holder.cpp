@@ -43,52 +43,55 @@ const std::string* internKey(std::string_view key) {
 }
 
 AnnotationsHolder::~AnnotationsHolder() {
-  // The entries' memory belongs to the arena; only what they own is released here.
-  for (Entry* entry = first_; entry != nullptr;) {
-    Entry* next = entry->next;
-    entry->~Entry();
-    entry = next;
+  for (Annotation* annotation = first_; annotation != nullptr;) {
+    Annotation* next = annotation->next_;
+    delete annotation;
+    annotation = next;
   }
 }
 
-AnnotationsHolder::Entry* AnnotationsHolder::findEntry(std::string_view key) const {
+AnnotationsHolder::Annotation* AnnotationsHolder::find(std::string_view key) const {
   // By text: interning the asked key would cost more than the few comparisons of a node's list.
-  for (Entry* entry = first_; entry != nullptr; entry = entry->next) {
-    if (sameText(*entry->key, key)) return entry;
+  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next_) {
+    if (sameText(*annotation->key_, key)) return annotation;
   }
   return nullptr;
 }
 
-AnnotationsHolder::Annotation* AnnotationsHolder::find(std::string_view key) const {
-  Entry* entry = findEntry(key);
-  return entry == nullptr ? nullptr : entry->annotation.get();
+void AnnotationsHolder::throwIfPresent(const std::string* key) const {
+  if (findInterned(key) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
 }
 
-void AnnotationsHolder::throwIfPresent(std::string_view key) const {
-  if (findEntry(key) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
-}
-
-void AnnotationsHolder::append(std::string_view key, std::unique_ptr<Annotation> annotation) {
-  void* memory = common::Arena::current().allocate(sizeof(Entry), alignof(Entry));
-  auto* entry = new (memory) Entry{internKey(key), std::move(annotation), nullptr};
-  Entry** tail = &first_;
-  while (*tail != nullptr) tail = &(*tail)->next;
-  *tail = entry;
+void AnnotationsHolder::append(const std::string* key, Annotation* annotation) {
+  annotation->key_ = key;
+  annotation->next_ = nullptr;
+  Annotation** tail = &first_;
+  while (*tail != nullptr) tail = &(*tail)->next_;
+  *tail = annotation;
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
-  for (Entry* entry = source.first_; entry != nullptr; entry = entry->next) {
-    if (Entry* existing = findEntry(*entry->key)) {
-      existing->annotation = entry->annotation->clone();
+  // The next one is taken first: a holder copied onto itself replaces what it walks.
+  for (Annotation* annotation = source.first_, *next = nullptr; annotation != nullptr; annotation = next) {
+    next = annotation->next_;
+    Annotation* copy = annotation->clone().release();
+    Annotation** link = &first_;
+    while (*link != nullptr && (*link)->key_ != annotation->key_) link = &(*link)->next_;
+    if (Annotation* replaced = *link) {
+      copy->key_ = replaced->key_;
+      copy->next_ = replaced->next_;
+      *link = copy;
+      delete replaced;
     } else {
-      append(*entry->key, entry->annotation->clone());
+      copy->key_ = annotation->key_;
+      *link = copy;
     }
   }
 }
 
 std::size_t AnnotationsHolder::annotationCount() const {
   std::size_t count = 0;
-  for (Entry* entry = first_; entry != nullptr; entry = entry->next) ++count;
+  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next_) ++count;
   return count;
 }
 

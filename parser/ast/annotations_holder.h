@@ -4,18 +4,27 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 
 #include "common/arena.h"
 
 namespace kelv::parser {
 
+// The process's one copy of a key text: entries point at it instead of each holding a copy.
+// Keys are the few names the passes declare.
+const std::string* internKey(std::string_view key);
+
 // Per-node side tables: each phase keeps its facts about a node under a key of its own.
-// Entries and annotations live in the current arena (see Node); a node holds few of them,
-// kept in a list in the order inserted.
+// Annotations live in the current arena (see Node); a node holds few of them, linked
+// through the annotations themselves in the order inserted.
 class AnnotationsHolder {
  public:
   class Annotation {
    public:
+    Annotation() = default;
+    // A copy takes the values, never the place in its holder's list.
+    Annotation(const Annotation&) noexcept {}
+    Annotation& operator=(const Annotation&) noexcept { return *this; }
     virtual ~Annotation() = default;
     // A new object of the same class: values copied, shared and plain pointers copied as they are.
     virtual std::unique_ptr<Annotation> clone() const = 0;
@@ -26,6 +35,11 @@ class AnnotationsHolder {
     static void operator delete(void* address, std::size_t size) noexcept {
       common::poisonArenaMemory(address, size);
     }
+
+   private:
+    friend class AnnotationsHolder;
+    const std::string* key_ = nullptr;  // interned (see internKey): keys compare by address
+    Annotation* next_ = nullptr;
   };
 
   AnnotationsHolder() = default;
@@ -37,7 +51,7 @@ class AnnotationsHolder {
 
   template <typename C>
   C* get(std::string_view key) const {
-    return dynamic_cast<C*>(find(key));
+    return as<C>(find(key));
   }
 
   // Throws the internal error when the key is present; the argument is then left untouched
@@ -45,17 +59,38 @@ class AnnotationsHolder {
   template <typename C>
   void insert(std::string_view key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
-    throwIfPresent(key);
-    append(key, std::move(annotation));
+    insertInterned(internKey(key), std::move(annotation));
   }
 
   template <typename C>
   C& getOrCreate(std::string_view key) {
-    if (C* existing = get<C>(key)) return *existing;
-    auto created = std::make_unique<C>();
-    C& result = *created;
-    insert(key, std::move(created));
-    return result;
+    return getOrCreateInterned<C>(internKey(key));
+  }
+
+  // As get, insert and getOrCreate, given a key already interned.
+  Annotation* findInterned(const std::string* key) const {
+    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next_) {
+      if (annotation->key_ == key) return annotation;
+    }
+    return nullptr;
+  }
+  template <typename C>
+  C* getInterned(const std::string* key) const {
+    return as<C>(findInterned(key));
+  }
+  template <typename C>
+  void insertInterned(const std::string* key, std::unique_ptr<C>&& annotation) {
+    static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
+    throwIfPresent(key);
+    append(key, annotation.release());
+  }
+  template <typename C>
+  C& getOrCreateInterned(const std::string* key) {
+    if (C* existing = getInterned<C>(key)) return *existing;
+    throwIfPresent(key);
+    C* created = new C();
+    append(key, created);
+    return *created;
   }
 
   // Stores a clone of every annotation of the source, replacing same-keyed entries.
@@ -64,32 +99,38 @@ class AnnotationsHolder {
   std::size_t annotationCount() const;
 
  private:
-  struct Entry {
-    const std::string* key;  // the process's one copy of the text (see internKey)
-    std::unique_ptr<Annotation> annotation;
-    Entry* next;
-  };
+  // The annotation as class C, or null. The key nearly always determines the class: an exact
+  // match of the dynamic type spares the cast's walk of the class hierarchy.
+  template <typename C>
+  static C* as(Annotation* annotation) {
+    if (annotation == nullptr) return nullptr;
+    if (&typeid(*annotation) == &typeid(C)) return static_cast<C*>(annotation);
+    return dynamic_cast<C*>(annotation);
+  }
 
-  void throwIfPresent(std::string_view key) const;
-  Entry* findEntry(std::string_view key) const;
-  void append(std::string_view key, std::unique_ptr<Annotation> annotation);
+  void throwIfPresent(const std::string* key) const;
+  // Takes ownership.
+  void append(const std::string* key, Annotation* annotation);
 
-  Entry* first_ = nullptr;
+  Annotation* first_ = nullptr;
 };
 
-// The process's one copy of a key text: entries point at it instead of each holding a copy.
-// Keys are the few names the passes declare.
-const std::string* internKey(std::string_view key);
+// The interned key of an annotation class that names its key as `key`, interned once.
+template <typename C>
+const std::string* annotationKey() {
+  static const std::string* const key = internKey(C::key);
+  return key;
+}
 
 // The two shapes of every accessor, for annotation classes that name their key as `key`:
 // a reader that creates nothing, and a writer that creates the annotation on first use.
 template <typename C>
 C* readAnnotation(const AnnotationsHolder& holder) {
-  return holder.get<C>(C::key);
+  return holder.getInterned<C>(annotationKey<C>());
 }
 template <typename C>
 C& writeAnnotation(AnnotationsHolder& holder) {
-  return holder.getOrCreate<C>(C::key);
+  return holder.getOrCreateInterned<C>(annotationKey<C>());
 }
 
 // Gives an annotation class its clone operation.

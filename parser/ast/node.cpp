@@ -28,8 +28,7 @@ LocationInfo Node::copyLocation(const Node& node) {
 
 LocationInfo Node::releaseLocation(Node& node) {
   LocationInfo info;
-  info.location = node.location;
-  node.location.reset();
+  info.location = std::move(node.location);
   info.startIndex = node.startIndex;
   info.endIndex = node.endIndex;
   node.startIndex = -1;
@@ -38,8 +37,7 @@ LocationInfo Node::releaseLocation(Node& node) {
 }
 
 void Node::setLocation(LocationInfo& info, Node& node) {
-  node.location = info.location;
-  info.location.reset();
+  node.location = std::move(info.location);
   node.startIndex = info.startIndex;
   node.endIndex = info.endIndex;
   info.startIndex = -1;

@@ -1,22 +1,47 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <utility>
 
+#include "common/arena.h"
 #include "common/source_location.h"
 
 namespace kelv::parser {
 
-// A node's source location, kept inside the node. It reads like the owning pointer it
-// replaces (test, `->`, `*`, `get`, `reset`, assignment of a made record or of null), but
-// assigning copies the record in and a copy of the node copies the value.
-class NodeLocation : private common::SourceLocation {
+// A node's source location: a record of its own in the current arena, or none. Most nodes
+// made by the library loader and by the lowering passes have none, and then cost a pointer.
+// It reads like the owning pointer it replaces (test, `->`, `*`, `get`, `reset`, assignment
+// of a made record or of null); assigning copies the record in and a copy of the node copies
+// the value into a record of the copy's own.
+class NodeLocation {
  public:
   NodeLocation() = default;
-  NodeLocation(const NodeLocation&) = default;
-  NodeLocation& operator=(const NodeLocation&) = default;
+  NodeLocation(const NodeLocation& other) : record_(other.record_ ? make(*other.record_) : nullptr) {}
+  NodeLocation(NodeLocation&& other) noexcept : record_(std::exchange(other.record_, nullptr)) {}
+  ~NodeLocation() { reset(); }
+
+  NodeLocation& operator=(const NodeLocation& other) {
+    if (other.record_ == nullptr) {
+      reset();
+    } else if (this != &other) {
+      *this = *other.record_;
+    }
+    return *this;
+  }
+  NodeLocation& operator=(NodeLocation&& other) noexcept {
+    if (this != &other) {
+      reset();
+      record_ = std::exchange(other.record_, nullptr);
+    }
+    return *this;
+  }
   NodeLocation& operator=(const common::SourceLocation& value) {
-    record() = value;
-    present_ = true;
+    if (record_ != nullptr) {
+      *record_ = value;
+    } else {
+      record_ = make(value);
+    }
     return *this;
   }
   NodeLocation& operator=(const std::unique_ptr<common::SourceLocation>& value) {
@@ -29,33 +54,37 @@ class NodeLocation : private common::SourceLocation {
     return *this;
   }
 
-  explicit operator bool() const { return present_; }
-  common::SourceLocation* get() { return present_ ? &record() : nullptr; }
-  const common::SourceLocation* get() const { return present_ ? &record() : nullptr; }
-  common::SourceLocation* operator->() { return &record(); }
-  const common::SourceLocation* operator->() const { return &record(); }
-  common::SourceLocation& operator*() { return record(); }
-  const common::SourceLocation& operator*() const { return record(); }
+  explicit operator bool() const { return record_ != nullptr; }
+  common::SourceLocation* get() { return record_; }
+  const common::SourceLocation* get() const { return record_; }
+  common::SourceLocation* operator->() { return record_; }
+  const common::SourceLocation* operator->() const { return record_; }
+  common::SourceLocation& operator*() { return *record_; }
+  const common::SourceLocation& operator*() const { return *record_; }
 
   void reset() {
-    record() = common::SourceLocation();
-    present_ = false;
+    if (record_ == nullptr) return;
+    // The memory goes with the arena; what the record owns is released now.
+    record_->~SourceLocation();
+    common::poisonArenaMemory(record_, sizeof(common::SourceLocation));
+    record_ = nullptr;
   }
 
   // Identity, as for the pointers this replaces: only a location equals itself.
   friend bool operator==(const NodeLocation& a, const NodeLocation& b) { return a.get() == b.get(); }
   friend bool operator!=(const NodeLocation& a, const NodeLocation& b) { return !(a == b); }
-  friend bool operator==(const NodeLocation& a, std::nullptr_t) { return !a.present_; }
-  friend bool operator==(std::nullptr_t, const NodeLocation& a) { return !a.present_; }
-  friend bool operator!=(const NodeLocation& a, std::nullptr_t) { return a.present_; }
-  friend bool operator!=(std::nullptr_t, const NodeLocation& a) { return a.present_; }
+  friend bool operator==(const NodeLocation& a, std::nullptr_t) { return a.record_ == nullptr; }
+  friend bool operator==(std::nullptr_t, const NodeLocation& a) { return a.record_ == nullptr; }
+  friend bool operator!=(const NodeLocation& a, std::nullptr_t) { return a.record_ != nullptr; }
+  friend bool operator!=(std::nullptr_t, const NodeLocation& a) { return a.record_ != nullptr; }
 
  private:
-  common::SourceLocation& record() { return *this; }
-  const common::SourceLocation& record() const { return *this; }
+  static common::SourceLocation* make(const common::SourceLocation& value) {
+    void* memory = common::Arena::current().allocate(sizeof(common::SourceLocation), alignof(common::SourceLocation));
+    return new (memory) common::SourceLocation(value);
+  }
 
-  // In the record's tail padding.
-  bool present_ = false;
+  common::SourceLocation* record_ = nullptr;
 };
 
 }  // namespace kelv::parser

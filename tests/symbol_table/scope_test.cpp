@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,101 @@ TEST(Lookup, DottedNamesResolveThroughMembersAndStopAtExternals) {
   EXPECT_EQ(a->memberScope->resolveMemberPath("A.B.c", NoLookupOptions), c);
   EXPECT_EQ(a->memberScope->resolveMemberPath("A", NoLookupOptions), nullptr);
   EXPECT_EQ(a->memberScope->resolveMemberPath("A.c", NoLookupOptions), nullptr);
+}
+
+TEST(Lookup, OnePreparedNameServesEveryTable) {
+  // Linking looks one candidate name up in every file's table: each must answer with its own.
+  SymbolTable first;
+  SymbolTable second;
+  auto a1 = declareModule(first.globalScope, "A");
+  auto b1 = declareModule(a1->memberScope, "B");
+  auto c1 = b1->memberScope->addSymbol("c", Entity, nullptr);
+  parser::ExternalDeclarator externalNode;
+  auto ext = a1->memberScope->addSymbol("js", Entity, &externalNode);
+  first.globalScope->addSymbol("plain", Entity, nullptr);
+  auto a2 = declareModule(second.globalScope, "A");
+  auto b2 = declareModule(a2->memberScope, "B");
+  auto c2 = b2->memberScope->addSymbol("c", Entity, nullptr);
+  auto base = declareClass(second.globalScope, "Base");
+  auto derived = declareClass(second.globalScope, "Derived");
+  derived->addBase(base.get());
+  auto inherited = base->memberScope->addSymbol("m", Entity, nullptr);
+  // Bound through the import scope, as linking does for an imported module's head.
+  auto imported = declareModule(second.importScope, "I");
+  auto viaImport = imported->memberScope->addSymbol("v", Entity, nullptr);
+
+  const struct {
+    const char* name;
+    std::shared_ptr<Symbol> inFirst;
+    std::shared_ptr<Symbol> inSecond;
+  } cases[] = {
+      {"A.B.c", c1, c2},
+      {"A", a1, a2},
+      {"A.B.missing", nullptr, nullptr},
+      {"A.js.anything.at.all", ext, nullptr},
+      {"plain.field", nullptr, nullptr},
+      {"Derived.m", nullptr, inherited},
+      {"I.v", nullptr, viaImport},
+      {"nowhere.at.all", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QualifiedName prepared(c.name);
+    EXPECT_EQ(lookupQualified(first.globalScope.get(), prepared, NoLookupOptions), c.inFirst);
+    EXPECT_EQ(lookupQualified(second.globalScope.get(), prepared, NoLookupOptions), c.inSecond);
+    EXPECT_EQ(lookupQualified(first.globalScope.get(), prepared, NoLookupOptions), c.inFirst);  // asked again
+    EXPECT_EQ(lookupQualified(first.globalScope, c.name, NoLookupOptions), c.inFirst);
+    EXPECT_EQ(lookupQualified(second.globalScope, c.name, NoLookupOptions), c.inSecond);
+  }
+  EXPECT_EQ(lookupQualified(first.globalScope.get(), QualifiedName("I.v"), SkipImportScope), nullptr);
+  EXPECT_EQ(a1->memberScope->resolveMemberPath(QualifiedName("A.B.c"), NoLookupOptions), c1);
+  EXPECT_EQ(a1->memberScope->resolveMemberPath(QualifiedName("A"), NoLookupOptions), nullptr);
+}
+
+TEST(Lookup, StopsAtAParentThatIsGone) {
+  auto root = Scope::createRoot();
+  root->addSymbol("x", Entity, nullptr);
+  std::shared_ptr<Scope> child = root->createChildScope("");
+  auto own = child->addSymbol("y", Entity, nullptr);
+  EXPECT_NE(lookupQualified(child, "x", NoLookupOptions), nullptr);
+  root.reset();
+  EXPECT_EQ(child->parent.get(), nullptr);
+  EXPECT_EQ(lookupQualified(child, "x", NoLookupOptions), nullptr);
+  EXPECT_EQ(lookupQualified(child.get(), QualifiedName("x"), NoLookupOptions), nullptr);
+  EXPECT_EQ(lookupQualified(child, "y", NoLookupOptions), own);
+}
+
+TEST(Lookup, GenerationMovesWithEveryChangeALookupCouldSee) {
+  SymbolTable table;
+  auto base = declareClass(table.globalScope, "Base");
+  auto derived = declareClass(table.globalScope, "Derived");
+  auto other = Scope::createRoot();
+  auto inner = SymbolTable::createScope(derived->memberScope, "");
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool moves;
+  } cases[] = {
+      {"add", [&] { table.importScope->addSymbol("x", Entity, nullptr); }, true},
+      {"add of a name already there", [&] { table.importScope->addSymbol("x", Entity, nullptr); }, false},
+      {"set", [&] { table.importScope->set("x", std::make_shared<Symbol>(Entity, nullptr)); }, true},
+      {"remove", [&] { table.importScope->remove("x"); }, true},
+      {"remove of a missing name", [&] { table.importScope->remove("x"); }, false},
+      {"base added", [&] { derived->addBase(base.get()); }, true},
+      {"base class removed", [&] { derived->removeBaseClass(); }, true},
+      {"base class set", [&] { derived->setBaseClass(base.get()); }, true},
+      {"parent replaced", [&] { inner->setParent(other); }, true},
+      {"lookups", [&] {
+         lookupQualified(inner, "Base.x", NoLookupOptions);
+         lookupQualified(table.globalScope.get(), QualifiedName("Derived.y.z"), MergedModules);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const std::uint64_t before = lookupGeneration();
+    c.make();
+    EXPECT_EQ(lookupGeneration() != before, c.moves);
+  }
 }
 
 TEST(Lookup, MergedModulesOptionSeesOtherDeclarations) {
