@@ -129,7 +129,7 @@ void Linker::bindThroughImports(parser::Named& reference, parser::Program& progr
   if (!program.symbolTable) return;
   auto& importScope = *program.symbolTable->importScope;
   if (importScope.find(reference.name)) return;
-  importScope.add(reference.name, chosen.symbol);
+  addToImportScope(importScope, reference.name, chosen.symbol);
   if (chosen.viaEnclosingModule) {
     moduleBoundNames[&importScope][reference.name] = enclosingModuleName(reference.node());
   }
@@ -234,7 +234,7 @@ void Linker::linkProgram(parser::Program& program) {
   for (const auto& [fqn, statement] : info.imports) {
     parser::Identifier* head = parser::baseIdentifierOfMemberChain(statement->name.get());
     if (auto module = importedHeadModule(stdlibSymbols, head->name)) {
-      program.symbolTable->importScope->add(head->name, module);
+      addToImportScope(*program.symbolTable->importScope, head->name, module);
     }
   }
 }

@@ -80,7 +80,8 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
 }
 
 const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
-  auto [slot, added] = tableHits.try_emplace(fqn);
+  auto& ofHead = tableHits[fqn.substr(0, fqn.find('.'))];
+  auto [slot, added] = ofHead.try_emplace(fqn);
   if (!added) return slot->second;
   // Interned once for all the tables.
   const symbol_table::QualifiedName name(slot->first);
@@ -90,6 +91,14 @@ const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
     if (symbol) slot->second.emplace_back(i, std::move(symbol));
   }
   return slot->second;
+}
+
+void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
+  const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
+  importScope.add(name, symbol);
+  if (!kept) return;
+  tableHits.erase(name);
+  tableHitsGeneration = symbol_table::lookupGeneration();
 }
 
 // Table by table, each in the order of the candidates; the first symbol of each qualified name.
