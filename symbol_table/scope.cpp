@@ -243,6 +243,9 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(const QualifiedName& name, std:
 QualifiedName::QualifiedName(std::string_view name)
     : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
 
+QualifiedName::QualifiedName(const common::Atom& name)
+    : text(name.str()), dot(name.find('.')), head(dot == std::string_view::npos ? name : common::Atom(text.substr(0, dot))) {}
+
 const std::vector<common::Atom>& QualifiedName::rest() const {
   if (!restInterned_) {
     restInterned_ = true;
@@ -255,10 +258,17 @@ const std::vector<common::Atom>& QualifiedName::rest() const {
   return rest_;
 }
 
-std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options) {
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options,
+                                        const Scope** headScope) {
   std::shared_ptr<Symbol> found;
   // The scope tree holds every parent of a scope in use.
-  for (const Scope* s = from; s != nullptr && !found; s = s->parent.get()) found = lookupStep(*s, name.head, options);
+  for (const Scope* s = from; s != nullptr; s = s->parent.get()) {
+    found = lookupStep(*s, name.head, options);
+    if (found) {
+      if (headScope) *headScope = s;
+      break;
+    }
+  }
   if (name.dot == std::string_view::npos || !found) return found;
   if (!isMembered(found->kind)) return nullptr;
   auto& membered = static_cast<MemberedSymbol&>(*found);

@@ -68,6 +68,9 @@ class SymbolMap {
 class QualifiedName {
  public:
   explicit QualifiedName(std::string_view name);
+  explicit QualifiedName(const char* name) : QualifiedName(std::string_view(name)) {}
+  // A simple name keeps its atom.
+  explicit QualifiedName(const common::Atom& name);
   // The components after the head, interned on first use.
   const std::vector<common::Atom>& rest() const;
 
@@ -155,7 +158,9 @@ class Scope : public std::enable_shared_from_this<Scope> {
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.
-std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options);
+// `headScope`, when given, is set to the scope the first component was found in.
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options,
+                                        const Scope** headScope = nullptr);
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                         std::uint32_t options);
 // The same for a name already interned; a dotted name goes the way of the text.

@@ -55,14 +55,22 @@ const parser::ImportStatement* ImportInfo::find(const std::string& fqn) const {
 Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged) {
   auto scope = scopeOf(reference);
   if (!scope) return nullptr;
-  auto local = symbol_table::lookupQualified(scope, reference.name, symbol_table::NoLookupOptions);
-  if (!local || symbol_table::lookupQualified(scope, reference.name, symbol_table::SkipImportScope)) return local;
-  auto member = symbol_table::lookupQualified(scope, reference.name,
-                                              symbol_table::SkipImportScope | symbol_table::MergedModules);
+  const symbol_table::QualifiedName name(reference.name);
+  const symbol_table::Scope* at = nullptr;
+  auto local = symbol_table::lookupQualified(scope.get(), name, symbol_table::NoLookupOptions, &at);
+  if (!local) return nullptr;
+  // Skipping import scopes, the walk reaches the same scope unless it is one, and the scopes
+  // before it lacked the name already.
+  if (!at->isImportScope ||
+      symbol_table::lookupQualified(at->parent.get(), name, symbol_table::SkipImportScope)) {
+    return local;
+  }
+  auto member = symbol_table::lookupQualified(scope.get(), name, symbol_table::SkipImportScope | symbol_table::MergedModules);
   if (member && parser::hasQualifiedTypeName(reference, member, 1)) {
     if (merged) *merged = true;
     return member;
   }
+  if (moduleBoundNames.empty()) return local;
   parser::Program* program = getEnclosingProgram(&reference.node());
   if (!program || !program->symbolTable) return local;
   auto bound = moduleBoundNames.find(program->symbolTable->importScope.get());
@@ -129,7 +137,7 @@ void Linker::bindThroughImports(parser::Named& reference, parser::Program& progr
   if (!program.symbolTable) return;
   auto& importScope = *program.symbolTable->importScope;
   if (importScope.find(reference.name)) return;
-  importScope.add(reference.name, chosen.symbol);
+  addToImportScope(importScope, reference.name, chosen.symbol);
   if (chosen.viaEnclosingModule) {
     moduleBoundNames[&importScope][reference.name] = enclosingModuleName(reference.node());
   }
@@ -234,7 +242,7 @@ void Linker::linkProgram(parser::Program& program) {
   for (const auto& [fqn, statement] : info.imports) {
     parser::Identifier* head = parser::baseIdentifierOfMemberChain(statement->name.get());
     if (auto module = importedHeadModule(stdlibSymbols, head->name)) {
-      program.symbolTable->importScope->add(head->name, module);
+      addToImportScope(*program.symbolTable->importScope, head->name, module);
     }
   }
 }

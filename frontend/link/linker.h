@@ -86,6 +86,9 @@ class Linker {
   // What the name denotes in each table that has it, by table number.
   using TableHits = std::vector<std::pair<std::size_t, SymbolPtr>>;
   const TableHits& hitsOf(const std::string& fqn) const;
+  // Binds the name in a file's import scope; of the kept answers only those of names with
+  // that head can change.
+  void addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol);
   bool resolveReference(parser::Named& reference, parser::Program& program);
   SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
   void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);
@@ -107,7 +110,8 @@ class Linker {
   std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
   // Most references of a program look up the same few names in every table: the answers are
   // kept while no lookup could change (see symbol_table::lookupGeneration).
-  mutable std::unordered_map<std::string, TableHits> tableHits;
+  // By head, then by the whole name.
+  mutable std::unordered_map<std::string, std::unordered_map<std::string, TableHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };
 

@@ -12,6 +12,19 @@
 
 namespace kelv::frontend {
 
+namespace {
+
+// The last nonempty component of a dotted name; empty when it has none.
+std::string_view lastComponent(std::string_view name) {
+  const std::size_t end = name.find_last_not_of('.');
+  if (end == std::string_view::npos) return {};
+  const std::size_t dot = name.rfind('.', end);
+  const std::size_t start = dot == std::string_view::npos ? 0 : dot + 1;
+  return name.substr(start, end + 1 - start);
+}
+
+}  // namespace
+
 std::string Linker::enclosingModuleName(parser::Node& node) const {
   auto scope = node.scope.lock();
   std::string name = scope ? scope->name : std::string();
@@ -25,7 +38,9 @@ std::string Linker::enclosingModuleName(parser::Node& node) const {
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                        const ImportInfo& info, bool importsOnly) const {
   const std::string& simple = reference.name;
-  const std::vector<std::string> written = common::split(qualifiedTypeNameOfType(reference), '.');
+  const std::string text = qualifiedTypeNameOfType(reference);
+  std::vector<std::string> written;
+  if (text.find('.') != std::string::npos) written = common::split(text, '.');
   const bool qualified = written.size() > 1;
   std::vector<ImportCandidate> candidates;
   bool found = false;
@@ -33,8 +48,8 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   if (!importsOnly) {
     // The same file is the same program: library trees carry no locations to compare.
     const ModuleEntry* entry = stdlibSymbols.moduleMap().find(simple);
-    parser::Program* program = getEnclosingProgram(&reference.node());
-    if (entry && program) {
+    parser::Program* program = entry ? getEnclosingProgram(&reference.node()) : nullptr;
+    if (program) {
       const bool sameFile = std::any_of(entry->records.begin(), entry->records.end(), [&](const ModuleRecord& record) {
         return record.declaration && getEnclosingProgram(record.declaration) == program;
       });
@@ -47,31 +62,33 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
 
   const auto matchImport = [&](const std::string& module, bool enclosing) {
     if (!module.empty()) candidates.push_back({module + "." + simple, false, enclosing});
-    const std::vector<std::string> parts = common::split(module, '.');
-    if (qualified) {
-      const std::size_t k = written.size() - 1;
-      const std::size_t n = std::min(k, parts.size());
-      for (std::size_t j = 0; j < n; ++j) {
-        // The written components 0..j name the last j + 1 components of the module.
-        const std::size_t offset = parts.size() - (j + 1);
-        if (!std::equal(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(j + 1),
-                        parts.begin() + static_cast<std::ptrdiff_t>(offset))) {
-          continue;
-        }
-        const std::string prefix =
-            common::join(std::vector<std::string>(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(offset)),
-                         ".");
-        if (prefix.empty()) {
-          if (found) break;
-          found = true;
-          candidates.push_back({simple, true, enclosing});
-        } else {
-          candidates.push_back({prefix + "." + simple, false, enclosing});
-        }
+    if (!qualified) {
+      if (!found && lastComponent(module) == simple && !simple.empty()) {
+        found = true;
+        candidates.push_back({module, true, enclosing});
       }
-    } else if (!found && !parts.empty() && parts.back() == simple) {
-      found = true;
-      candidates.push_back({module, true, enclosing});
+      return;
+    }
+    const std::vector<std::string> parts = common::split(module, '.');
+    const std::size_t k = written.size() - 1;
+    const std::size_t n = std::min(k, parts.size());
+    for (std::size_t j = 0; j < n; ++j) {
+      // The written components 0..j name the last j + 1 components of the module.
+      const std::size_t offset = parts.size() - (j + 1);
+      if (!std::equal(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(j + 1),
+                      parts.begin() + static_cast<std::ptrdiff_t>(offset))) {
+        continue;
+      }
+      const std::string prefix =
+          common::join(std::vector<std::string>(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(offset)),
+                       ".");
+      if (prefix.empty()) {
+        if (found) break;
+        found = true;
+        candidates.push_back({simple, true, enclosing});
+      } else {
+        candidates.push_back({prefix + "." + simple, false, enclosing});
+      }
     }
   };
   for (const auto& import : info.imports) matchImport(import.first, false);
@@ -80,7 +97,8 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
 }
 
 const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
-  auto [slot, added] = tableHits.try_emplace(fqn);
+  auto& ofHead = tableHits[fqn.substr(0, fqn.find('.'))];
+  auto [slot, added] = ofHead.try_emplace(fqn);
   if (!added) return slot->second;
   // Interned once for all the tables.
   const symbol_table::QualifiedName name(slot->first);
@@ -90,6 +108,14 @@ const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
     if (symbol) slot->second.emplace_back(i, std::move(symbol));
   }
   return slot->second;
+}
+
+void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
+  const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
+  importScope.add(name, symbol);
+  if (!kept) return;
+  tableHits.erase(name);
+  tableHitsGeneration = symbol_table::lookupGeneration();
 }
 
 // Table by table, each in the order of the candidates; the first symbol of each qualified name.

@@ -66,7 +66,10 @@ void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Ide
     auto* parameters = parametersOf(*above);
     if (!parameters) continue;
     for (auto& parameter : *parameters) {
-      auto* formal = dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(parameter.get()));
+      parser::Node* stripped = parser::stripParameterModifiers(parameter.get());
+      auto* formal = stripped && stripped->kind == NodeKind::FormalParameter
+                         ? static_cast<parser::FormalParameter*>(stripped)
+                         : nullptr;
       if (!formal || !formal->name) continue;
       if (formal->name.get() == name) break;
       if (formal->name->name == name->name) earlier.push_back(parser::nodeLocation(*formal->name));

@@ -58,7 +58,10 @@ bool shadowsParameter(parser::Node& declaration) {
     }
     if (!parameters) continue;
     for (auto& parameter : *parameters) {
-      auto* formal = dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(parameter.get()));
+      parser::Node* stripped = parser::stripParameterModifiers(parameter.get());
+      auto* formal = stripped && stripped->kind == NodeKind::FormalParameter
+                         ? static_cast<parser::FormalParameter*>(stripped)
+                         : nullptr;
       if (formal && formal->name && formal->name->name == name->name) return true;
     }
   }

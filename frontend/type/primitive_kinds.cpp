@@ -39,6 +39,12 @@ std::uint32_t primitiveKindByName(const std::string& name) { return kindsByName(
 
 bool isPrimitiveTypeName(const std::string& name) { return kindsByName().count(name) != 0; }
 
+std::uint32_t findPrimitiveKind(const std::string& name) {
+  const auto& kinds = kindsByName();
+  auto found = kinds.find(name);
+  return found == kinds.end() ? NoPrimitive : found->second;
+}
+
 const std::string& primitiveName(std::uint32_t id) {
   static const std::unordered_map<std::uint32_t, std::string> names = [] {
     std::unordered_map<std::uint32_t, std::string> byId;

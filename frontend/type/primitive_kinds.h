@@ -77,6 +77,8 @@ std::uint32_t primitiveKindByName(const std::string& name);
 const std::string& primitiveName(std::uint32_t id);
 // Without throwing: whether the name is a built-in type name.
 bool isPrimitiveTypeName(const std::string& name);
+// The kind of a built-in type name, NoPrimitive for any other name (one lookup).
+std::uint32_t findPrimitiveKind(const std::string& name);
 inline bool isPrimitiveKind(std::uint32_t id) { return id >= VoidKind && id <= CharKind; }
 
 }  // namespace kelv::frontend

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
 namespace kelv::parser {
 
 namespace {
 
-// Never destroyed: entries of nodes that outlive static destruction still point into it.
+// Never destroyed: annotations of nodes that outlive static destruction still carry numbers.
 struct KeyRegistry {
   std::mutex mutex;
-  std::set<std::string, std::less<>> keys;
+  std::map<std::string, std::uint16_t, std::less<>> keys;
 };
 
 KeyRegistry& keyRegistry() {
@@ -25,73 +25,99 @@ bool sameText(const std::string& text, std::string_view key) {
   return text.size() == key.size() && std::memcmp(text.data(), key.data(), key.size()) == 0;
 }
 
-}  // namespace
+using Registered = std::map<std::string, std::uint16_t, std::less<>>::value_type;
 
-const std::string* internKey(std::string_view key) {
+// The registered key of the text; with `add` false, null when the text has none.
+const Registered* registeredKey(std::string_view key, bool add) {
   // Callers pass the same few literals over and over: a small cache on the text's address,
   // checked against the text itself, spares the shared table and its lock.
   constexpr std::size_t kSlots = 64;
-  thread_local const std::string* recent[kSlots] = {};
+  thread_local const Registered* recent[kSlots] = {};
   const std::size_t slot = (reinterpret_cast<std::uintptr_t>(key.data()) >> 3) % kSlots;
-  if (const std::string* cached = recent[slot]; cached != nullptr && sameText(*cached, key)) return cached;
+  if (const Registered* cached = recent[slot]; cached != nullptr && sameText(cached->first, key)) return cached;
   KeyRegistry& registry = keyRegistry();
   const std::lock_guard<std::mutex> lock(registry.mutex);
   auto found = registry.keys.find(key);
-  if (found == registry.keys.end()) found = registry.keys.emplace(key).first;
+  if (found == registry.keys.end()) {
+    if (!add) return nullptr;
+    if (registry.keys.size() >= UINT16_MAX) throw std::runtime_error("Internal Error: too many AST annotation keys.");
+    found = registry.keys.emplace(std::string(key), static_cast<std::uint16_t>(registry.keys.size() + 1)).first;
+  }
   recent[slot] = &*found;
   return &*found;
 }
 
+}  // namespace
+
+const std::string* internKey(std::string_view key) { return &registeredKey(key, true)->first; }
+
+std::uint16_t internKeyNumber(std::string_view key) { return registeredKey(key, true)->second; }
+
 AnnotationsHolder::~AnnotationsHolder() {
   for (Annotation* annotation = first_; annotation != nullptr;) {
-    Annotation* next = annotation->next_;
+    Annotation* next = annotation->next();
     delete annotation;
     annotation = next;
   }
 }
 
 AnnotationsHolder::Annotation* AnnotationsHolder::find(std::string_view key) const {
-  // By text: interning the asked key would cost more than the few comparisons of a node's list.
-  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next_) {
-    if (sameText(*annotation->key_, key)) return annotation;
-  }
-  return nullptr;
+  // A text never inserted under has no number, and no annotation carries it.
+  const Registered* registered = registeredKey(key, false);
+  return registered == nullptr ? nullptr : findInterned(registered->second);
 }
 
-void AnnotationsHolder::throwIfPresent(const std::string* key) const {
+void AnnotationsHolder::throwIfPresent(std::uint16_t key) const {
   if (findInterned(key) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
 }
 
-void AnnotationsHolder::append(const std::string* key, Annotation* annotation) {
-  annotation->key_ = key;
-  annotation->next_ = nullptr;
-  Annotation** tail = &first_;
-  while (*tail != nullptr) tail = &(*tail)->next_;
-  *tail = annotation;
+namespace {
+void checkLinkable(const void* annotation) {
+  if (reinterpret_cast<std::uintptr_t>(annotation) >> 48 != 0) {
+    throw std::runtime_error("Internal Error: AST annotation address beyond 48 bits.");
+  }
+}
+}  // namespace
+
+void AnnotationsHolder::append(std::uint16_t key, Annotation* annotation) {
+  checkLinkable(annotation);
+  annotation->link_ = std::uint64_t{key} << Annotation::kKeyShift;
+  if (first_ == nullptr) {
+    first_ = annotation;
+    return;
+  }
+  Annotation* last = first_;
+  while (last->next() != nullptr) last = last->next();
+  last->setNext(annotation);
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
   // The next one is taken first: a holder copied onto itself replaces what it walks.
-  for (Annotation* annotation = source.first_, *next = nullptr; annotation != nullptr; annotation = next) {
-    next = annotation->next_;
-    Annotation* copy = annotation->clone().release();
-    Annotation** link = &first_;
-    while (*link != nullptr && (*link)->key_ != annotation->key_) link = &(*link)->next_;
-    if (Annotation* replaced = *link) {
-      copy->key_ = replaced->key_;
-      copy->next_ = replaced->next_;
-      *link = copy;
-      delete replaced;
-    } else {
-      copy->key_ = annotation->key_;
-      *link = copy;
+  for (Annotation *annotation = source.first_, *next = nullptr; annotation != nullptr; annotation = next) {
+    next = annotation->next();
+    const std::uint16_t key = annotation->keyNumber();
+    Annotation* replaced = findInterned(key);
+    if (replaced == nullptr) {
+      append(key, annotation->clone().release());
+      continue;
     }
+    Annotation* copy = annotation->clone().release();
+    checkLinkable(copy);
+    copy->link_ = replaced->link_;
+    if (first_ == replaced) {
+      first_ = copy;
+    } else {
+      Annotation* before = first_;
+      while (before->next() != replaced) before = before->next();
+      before->setNext(copy);
+    }
+    delete replaced;
   }
 }
 
 std::size_t AnnotationsHolder::annotationCount() const {
   std::size_t count = 0;
-  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next_) ++count;
+  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) ++count;
   return count;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,9 +11,10 @@
 
 namespace kelv::parser {
 
-// The process's one copy of a key text: entries point at it instead of each holding a copy.
-// Keys are the few names the passes declare.
+// The process's one copy of a key text. Keys are the few names the passes declare.
 const std::string* internKey(std::string_view key);
+// The number of a key text, from 1, the same for every copy of the text.
+std::uint16_t internKeyNumber(std::string_view key);
 
 // Per-node side tables: each phase keeps its facts about a node under a key of its own.
 // Annotations live in the current arena (see Node); a node holds few of them, linked
@@ -38,8 +40,17 @@ class AnnotationsHolder {
 
    private:
     friend class AnnotationsHolder;
-    const std::string* key_ = nullptr;  // interned (see internKey): keys compare by address
-    Annotation* next_ = nullptr;
+    static constexpr unsigned kKeyShift = 48;
+    static constexpr std::uint64_t kNextMask = (std::uint64_t{1} << kKeyShift) - 1;
+
+    std::uint16_t keyNumber() const { return static_cast<std::uint16_t>(link_ >> kKeyShift); }
+    Annotation* next() const { return reinterpret_cast<Annotation*>(static_cast<std::uintptr_t>(link_ & kNextMask)); }
+    void setNext(Annotation* next) { link_ = (link_ & ~kNextMask) | reinterpret_cast<std::uintptr_t>(next); }
+
+    // The key's number (see internKeyNumber) above the next annotation of the holder's list:
+    // user-space addresses take 48 bits (checked when linked), and a node holds many annotations
+    // of few kinds, so one word serves for both.
+    std::uint64_t link_ = 0;
   };
 
   AnnotationsHolder() = default;
@@ -59,33 +70,33 @@ class AnnotationsHolder {
   template <typename C>
   void insert(std::string_view key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
-    insertInterned(internKey(key), std::move(annotation));
+    insertInterned(internKeyNumber(key), std::move(annotation));
   }
 
   template <typename C>
   C& getOrCreate(std::string_view key) {
-    return getOrCreateInterned<C>(internKey(key));
+    return getOrCreateInterned<C>(internKeyNumber(key));
   }
 
-  // As get, insert and getOrCreate, given a key already interned.
-  Annotation* findInterned(const std::string* key) const {
-    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next_) {
-      if (annotation->key_ == key) return annotation;
+  // As find, get, insert and getOrCreate, given the key's number.
+  Annotation* findInterned(std::uint16_t key) const {
+    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) {
+      if (annotation->keyNumber() == key) return annotation;
     }
     return nullptr;
   }
   template <typename C>
-  C* getInterned(const std::string* key) const {
+  C* getInterned(std::uint16_t key) const {
     return as<C>(findInterned(key));
   }
   template <typename C>
-  void insertInterned(const std::string* key, std::unique_ptr<C>&& annotation) {
+  void insertInterned(std::uint16_t key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
     throwIfPresent(key);
     append(key, annotation.release());
   }
   template <typename C>
-  C& getOrCreateInterned(const std::string* key) {
+  C& getOrCreateInterned(std::uint16_t key) {
     if (C* existing = getInterned<C>(key)) return *existing;
     throwIfPresent(key);
     C* created = new C();
@@ -108,17 +119,17 @@ class AnnotationsHolder {
     return dynamic_cast<C*>(annotation);
   }
 
-  void throwIfPresent(const std::string* key) const;
+  void throwIfPresent(std::uint16_t key) const;
   // Takes ownership.
-  void append(const std::string* key, Annotation* annotation);
+  void append(std::uint16_t key, Annotation* annotation);
 
   Annotation* first_ = nullptr;
 };
 
-// The interned key of an annotation class that names its key as `key`, interned once.
+// The number of the key of an annotation class that names its key as `key`, looked up once.
 template <typename C>
-const std::string* annotationKey() {
-  static const std::string* const key = internKey(C::key);
+std::uint16_t annotationKey() {
+  static const std::uint16_t key = internKeyNumber(C::key);
   return key;
 }
 

@@ -174,6 +174,12 @@ TEST(Lookup, OnePreparedNameServesEveryTable) {
     EXPECT_EQ(lookupQualified(second.globalScope, c.name, NoLookupOptions), c.inSecond);
   }
   EXPECT_EQ(lookupQualified(first.globalScope.get(), QualifiedName("I.v"), SkipImportScope), nullptr);
+  // Where the first component was found.
+  const Scope* at = nullptr;
+  EXPECT_EQ(lookupQualified(second.globalScope.get(), QualifiedName("I.v"), NoLookupOptions, &at), viaImport);
+  EXPECT_EQ(at, second.importScope.get());
+  EXPECT_EQ(lookupQualified(second.globalScope.get(), QualifiedName("A.B.c"), NoLookupOptions, &at), c2);
+  EXPECT_EQ(at, second.globalScope.get());
   EXPECT_EQ(a1->memberScope->resolveMemberPath(QualifiedName("A.B.c"), NoLookupOptions), c1);
   EXPECT_EQ(a1->memberScope->resolveMemberPath(QualifiedName("A"), NoLookupOptions), nullptr);
 }

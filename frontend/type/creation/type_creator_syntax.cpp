@@ -13,7 +13,8 @@ using parser::NodeKind;
 
 bool hasTypeValue(const KelvType& type) { return !type.isNone() && !type.isError(); }
 
-parser::Node* declarationNode(const symbol_table::Symbol& symbol) { return dynamic_cast<parser::Node*>(symbol.node); }
+// Every declaration a symbol points at is a tree node (the only class deriving NodeBase).
+parser::Node* declarationNode(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
 
 // Kept unless absent or a class type, whose arguments may have been typed since.
 bool keepsCachedType(const KelvType& cached) { return !cached.isNone() && !cached.isStruct() && !cached.isError(); }
@@ -135,8 +136,7 @@ KelvType TypeCreator::createForGenericInstantiationNode(parser::GenericInstantia
 }
 
 KelvType TypeCreator::primitiveTypeByName(parser::IdentifierType& node) {
-  const std::string& name = node.name;
-  if (isPrimitiveTypeName(name)) return KelvType::fromPrimitive(primitiveKindByName(name));
+  if (const std::uint32_t kind = findPrimitiveKind(node.name); kind != NoPrimitive) return KelvType::fromPrimitive(kind);
   // A user type name: what the linker bound it to.
   auto symbol = global_annotation::getSymbol(node);
   return symbol ? typeOfSymbol(*symbol) : KelvType::errorType();

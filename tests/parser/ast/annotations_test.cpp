@@ -81,6 +81,36 @@ TEST(AnnotationsTest, KeysCompareByTextNotByAddress) {
   EXPECT_NE(target->get<ga::SymbolInfo>("other-key"), nullptr);
 }
 
+// Copying replaces same-keyed annotations where they stand; a node copied onto itself keeps
+// one annotation per key, with its values.
+TEST(AnnotationsTest, CopyReplacesSameKeyedAnnotationsAndSurvivesItself) {
+  auto symbol = std::make_shared<symbol_table::Symbol>(symbol_table::Entity, "s", nullptr);
+  auto source = id("x");
+  ga::setSymbol(*source, symbol);
+  ga::setType(*source, KelvType::errorType());
+  ga::setNameKind(*source, 7);
+
+  auto target = id("y");
+  ga::setNameKind(*target, 3);
+  fa::markDirectiveNode(*target);
+  ga::setType(*target, KelvType::fromTag(KelvType::Array));
+  target->copyAnnotationsFrom(*source);
+  EXPECT_EQ(target->annotationCount(), 4u);
+  EXPECT_EQ(ga::getNameKind(*target), 7u);
+  EXPECT_EQ(ga::getTypeOrNone(*target).getTag(), KelvType::Error);
+  EXPECT_EQ(ga::getSymbol(*target), symbol);
+  EXPECT_TRUE(fa::isDirectiveNode(*target));
+
+  target->copyAnnotationsFrom(*target);
+  EXPECT_EQ(target->annotationCount(), 4u);
+  EXPECT_EQ(ga::getNameKind(*target), 7u);
+  EXPECT_TRUE(fa::isDirectiveNode(*target));
+  EXPECT_EQ(symbol.use_count(), 3) << "the replaced copies let go of the symbol";
+  source.reset();
+  target.reset();
+  EXPECT_EQ(symbol.use_count(), 1);
+}
+
 TEST(AnnotationsTest, TypesSymbolsAndSingleDeclaratorInfo) {
   auto node = id("x");
   ga::setTypeIfNone(*node, KelvType::errorType());

@@ -82,6 +82,33 @@ TEST(NodeTest, LocationMovesWithItsIndexes) {
   EXPECT_EQ(released.startIndex, -1);
 }
 
+// A location record lives in the arena: what it holds must still be released by whoever
+// holds the record last, through moves, copies, overwrites and the node's destruction.
+TEST(NodeTest, LocationRecordsReleaseTheirFile) {
+  auto file = std::make_shared<std::string>("f.kelv");
+  auto other = std::make_shared<std::string>("g.kelv");
+  {
+    auto a = id("a");
+    auto b = id("b");
+    a->location = at(1, 2, file);
+    LocationInfo moved = Node::releaseLocation(*a);
+    Node::setLocation(moved, *b);
+    EXPECT_EQ(file.use_count(), 2) << "a move makes no second record";
+    b->location = at(5, 6, other);
+    EXPECT_EQ(file.use_count(), 1) << "an overwritten record lets go of its file";
+    EXPECT_EQ(b->location->startLine, 5u);
+    auto c = id("c");
+    c->copyNodePartFrom(*b);
+    c->copyNodePartFrom(*c);
+    EXPECT_EQ(other.use_count(), 3);
+    LocationInfo copied = Node::copyLocation(*c);
+    b->location = copied.location;
+    EXPECT_EQ(other.use_count(), 4);
+  }
+  EXPECT_EQ(file.use_count(), 1);
+  EXPECT_EQ(other.use_count(), 1) << "destroyed nodes and infos release their records";
+}
+
 TEST(NodeTest, ExternalDeclarationsFollowTheirTypes) {
   auto external = variable("x", typeNamed("external", true));
   EXPECT_TRUE(external->declaration->isExternal());
