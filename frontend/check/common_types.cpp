@@ -167,8 +167,37 @@ KelvType TypeConversionRules::commonType(const KelvType& x, const KelvType& y) {
   return TypeCreator::makeTypeList(std::move(common));
 }
 
+namespace {
+
+// A key for a type whose candidate list is cached, or 0: a primitive kind (below any address)
+// or the address of a type list.
+std::uintptr_t cachedCandidateKey(const KelvType& type, std::uint32_t cachedKinds) {
+  if (type.getTag() == KelvType::Primitive && type.getPrimitiveKind() < cachedKinds) return type.getPrimitiveKind() + 1;
+  if (type.getTag() == KelvType::TypeList) return reinterpret_cast<std::uintptr_t>(type.getTypeObject().get());
+  return 0;
+}
+
+}  // namespace
+
 KelvType TypeConversionRules::commonConversion(const KelvType& a, const KelvType& b, ConversionOptions options) {
-  KelvType result = commonType(candidateTypes(a, options), candidateTypes(b, options));
+  KelvType result;
+  const std::uintptr_t keyA = cachedCandidateKey(a, kCachedKinds);
+  const std::uintptr_t keyB = cachedCandidateKey(b, kCachedKinds);
+  if (keyA != 0 && keyB != 0) {
+    // Both candidate lists come from the cache (which also keeps a type list's address its own).
+    const KelvType& candidatesA = candidateTypes(a, options);
+    const KelvType& candidatesB = candidateTypes(b, options);
+    auto& memo = commonOfCached_[options.has(ConversionOption::LiteralElements) ? 1 : 0];
+    auto found = memo.find({keyA, keyB});
+    if (found != memo.end()) {
+      result = found->second;
+    } else {
+      result = commonType(candidatesA, candidatesB);
+      memo.emplace(std::make_pair(keyA, keyB), result);
+    }
+  } else {
+    result = commonType(candidateTypes(a, options), candidateTypes(b, options));
+  }
   if (!result.isError()) return result;
   if (!options.has(ConversionOption::NoExternalFallback) && isImplicitlyConvertible(a, KelvType::externalType()) &&
       isImplicitlyConvertible(b, KelvType::externalType()))

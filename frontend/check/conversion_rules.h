@@ -116,6 +116,14 @@ class TypeConversionRules {
   static constexpr std::uint32_t kCachedKinds = 32;
   KelvType primitiveCandidates_[2][kCachedKinds];
   std::unordered_map<const void*, std::pair<KelvType, KelvType>> listCandidates_[2];
+  // Common types of two such types (a primitive by its kind, a type list by its object, which
+  // the candidate cache above keeps alive), per literal-elements option.
+  struct PairHash {
+    std::size_t operator()(const std::pair<std::uintptr_t, std::uintptr_t>& pair) const {
+      return std::hash<std::uintptr_t>()(pair.first) * 31 + std::hash<std::uintptr_t>()(pair.second);
+    }
+  };
+  std::unordered_map<std::pair<std::uintptr_t, std::uintptr_t>, KelvType, PairHash> commonOfCached_[2];
 };
 
 }  // namespace kelv::frontend
