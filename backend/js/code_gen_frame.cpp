@@ -171,7 +171,7 @@ void CodeGenImpl::writeSpace() {
 }
 
 bool CodeGenImpl::markWritten(const parser::Node* declaration) {
-  return writtenDeclarations_.insert(declaration).second;
+  return writtenDeclarations_.insert(declaration);
 }
 
 // ---- guards -------------------------------------------------------------------------------

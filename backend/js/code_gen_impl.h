@@ -6,7 +6,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "backend/js/code_gen.h"
 #include "backend/js/js_name_generator.h"
@@ -221,7 +220,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   // Temporaries of expressions that must evaluate a part once; declared at the end of the
   // outer function (declarations are hoisted).
   std::vector<std::string> hoistedTemporaries_;
-  std::unordered_set<const parser::Node*> writtenDeclarations_;
+  common::PointerSet<parser::Node> writtenDeclarations_;
 };
 
 }  // namespace kelv::backend::js
