@@ -145,6 +145,7 @@ void CodeGenImpl::writeGraphDeclarations() {
 void CodeGenImpl::write(std::string_view text) {
   const std::size_t from = text_.size();
   text_.append(text.data(), text.size());
+  if (!sourceMapBuilder_) return;  // positions are read by the source map only
   // Lines and columns as JavaScript counts them, since the engine reads the map by its own
   // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
   // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns

@@ -10,6 +10,7 @@
 #include "backend/js/code_gen.h"
 #include "backend/js/js_name_generator.h"
 #include "backend/js/source_map_builder.h"
+#include "common/pointer_set.h"
 #include "parser/ast/visitor.h"
 
 namespace kelv::backend::js {

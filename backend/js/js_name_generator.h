@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -47,7 +48,7 @@ class JsNameGenerator {
   // is looked at once; texts longer than any fresh name so far wait in a list, as fresh names
   // are short and most kept names never meet one.
   void reserveKeptName(const common::Atom& name) {
-    if (!keptAtoms_.insert(name.record())) return;
+    if (!firstSightOf(*name.record())) return;
     if (name.size() <= keptLength_) {
       keptNames_.insert(name.str());
     } else {
@@ -90,10 +91,23 @@ class JsNameGenerator {
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;
   bool isKeptName(const std::string& name);
+  // True the first time an atom is met: the atoms of the table met first (the programs' own,
+  // most identifiers) are marked by their number, any other's in an address set.
+  bool firstSightOf(const common::AtomRecord& record) {
+    if (!record.table) return false;  // the empty text, which no name can be
+    if (!markedTable_) markedTable_ = record.table;
+    if (record.table != markedTable_) return keptAtoms_.insert(&record);
+    if (record.id >= markedIds_.size()) markedIds_.resize(std::max<std::size_t>(record.id + 1, markedTable_->size() + 1));
+    if (markedIds_[record.id]) return false;
+    markedIds_[record.id] = 1;
+    return true;
+  }
 
   NameSet keptNames_;
   std::size_t keptLength_ = 3;  // the longest text keptNames_ holds all of
   std::vector<const common::AtomRecord*> longKeptNames_;
+  const common::AtomTable* markedTable_ = nullptr;
+  std::vector<std::uint8_t> markedIds_;
   common::PointerSet<common::AtomRecord> keptAtoms_;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/hashing.h"
@@ -16,14 +15,14 @@ class NameSet {
  public:
   // True when the name was not there before.
   bool insert(std::string_view name) {
-    if ((size_ + 1) * 2 > slots_.size()) grow();
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
     const std::uint64_t hash = hashOf(name);
-    std::size_t i = hash & (slots_.size() - 1);
-    for (; slots_[i].used; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].hash == hash && slots_[i].text == name) return false;
+    std::size_t i = hash & mask();
+    for (; slots_[i] != 0; i = (i + 1) & mask()) {
+      if (matches(slots_[i], hash, name)) return false;
     }
-    slots_[i] = Slot{hash, std::string(name), true};
-    ++size_;
+    entries_.push_back(Entry{hash, std::string(name)});
+    slots_[i] = static_cast<std::uint32_t>(entries_.size());
     return true;
   }
 
@@ -33,22 +32,21 @@ class NameSet {
   }
 
   bool contains(std::string_view name) const {
-    if (size_ == 0) return false;
+    if (entries_.empty()) return false;
     const std::uint64_t hash = hashOf(name);
-    for (std::size_t i = hash & (slots_.size() - 1); slots_[i].used; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].hash == hash && slots_[i].text == name) return true;
+    for (std::size_t i = hash & mask(); slots_[i] != 0; i = (i + 1) & mask()) {
+      if (matches(slots_[i], hash, name)) return true;
     }
     return false;
   }
   std::size_t count(std::string_view name) const { return contains(name) ? 1 : 0; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
 
  private:
-  struct Slot {
-    std::uint64_t hash = 0;
+  struct Entry {
+    std::uint64_t hash;
     std::string text;
-    bool used = false;
   };
 
   static std::uint64_t hashOf(std::string_view name) {
@@ -56,19 +54,25 @@ class NameSet {
     return hash ^ (hash >> 29);  // the low bits pick the slot: fold the high ones in
   }
 
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  // A slot holds the entry's number from 1; 0 is an empty slot.
+  bool matches(std::uint32_t slot, std::uint64_t hash, std::string_view name) const {
+    const Entry& entry = entries_[slot - 1];
+    return entry.hash == hash && entry.text == name;
+  }
+
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-    for (Slot& slot : old) {
-      if (!slot.used) continue;
-      std::size_t i = slot.hash & (slots_.size() - 1);
-      while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = std::move(slot);
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+      std::size_t i = entries_[n].hash & mask();
+      while (slots_[i] != 0) i = (i + 1) & mask();
+      slots_[i] = static_cast<std::uint32_t>(n + 1);
     }
   }
 
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
+  std::vector<std::uint32_t> slots_;
+  std::vector<Entry> entries_;
 };
 
 }  // namespace kelv::backend::js
