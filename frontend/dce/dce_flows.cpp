@@ -67,8 +67,10 @@ void Dce::PImpl::unifyTypes(const KelvType& first, const KelvType& second) {
     unifyTypes(a->getElementType(), b->getElementType());
     return;
   }
-  if (ta == KelvType::Struct && tb == KelvType::Struct && (a->isBaseStructOf(*b) || b->isBaseStructOf(*a))) {
-    result_.uniteTypes(*a, *b);
+  if (ta == KelvType::Struct && tb == KelvType::Struct) {
+    const symbol_table::Struct* sa = a->getStructObj().symbol.get();
+    const symbol_table::Struct* sb = b->getStructObj().symbol.get();
+    if (inherits(sb, sa) || inherits(sa, sb)) result_.uniteTypes(*a, *b);
   }
 }
 
