@@ -20,6 +20,14 @@ class Struct;
 
 namespace kelv::frontend {
 
+// The declaration a declarator belongs to, if any (a kind test: the node class is final).
+inline parser::VariableDeclaration* owningDeclaration(const parser::VariableDeclarator& node) {
+  parser::Node* parent = node.parent;
+  return parent && parent->nodeKind() == parser::NodeKind::VariableDeclaration
+             ? static_cast<parser::VariableDeclaration*>(parent)
+             : nullptr;
+}
+
 class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
  public:
   PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,

@@ -27,6 +27,10 @@ class MethodCollector : public parser::VisitorVisitChildrenByDefault {
   }
   void visit(parser::FunctionExpression&) override {}
   void visit(parser::ConstructorDeclaration&) override {}
+  // Expressions hold no method declarations (function expressions are skipped above): the
+  // statements made of them are not entered.
+  void visit(parser::ExpressionStatement&) override {}
+  void visit(parser::VariableStatement&) override {}
 
  private:
   std::unordered_map<std::string, std::vector<parser::FunctionDeclaration*>>& methods_;
