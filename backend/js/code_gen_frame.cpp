@@ -199,14 +199,9 @@ bool CodeGenImpl::needsParentheses(std::uint32_t ownLevel) const {
   return context_.level > ownLevel || (context_.strict && context_.level == ownLevel);
 }
 
-CodeGenImpl::MappingGuard::MappingGuard(CodeGenImpl& generator, const parser::Node* node,
-                                        const symbol_table::Symbol* name)
-    : generator_(generator), node_(generator.sourceMapBuilder_ ? node : nullptr), name_(name) {
-  if (node_) generator_.sourceMapBuilder_->addStartMapping(*node_, name_);
-}
+void CodeGenImpl::MappingGuard::start() { generator_.sourceMapBuilder_->addStartMapping(*node_, name_); }
 
-void CodeGenImpl::MappingGuard::fire() {
-  if (!node_) return;
+void CodeGenImpl::MappingGuard::end() {
   generator_.sourceMapBuilder_->addEndMapping(*node_, name_);
   node_ = nullptr;
 }

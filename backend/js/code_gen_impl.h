@@ -141,13 +141,22 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   // Records a node's start now and its end when fired or destroyed (source-map mode only).
   class MappingGuard {
    public:
-    MappingGuard(CodeGenImpl& generator, const parser::Node* node, const symbol_table::Symbol* name = nullptr);
+    // Inline: every node written makes one, and without a source map it does nothing.
+    MappingGuard(CodeGenImpl& generator, const parser::Node* node, const symbol_table::Symbol* name = nullptr)
+        : generator_(generator), node_(generator.sourceMapBuilder_ ? node : nullptr), name_(name) {
+      if (node_) start();
+    }
     ~MappingGuard() { fire(); }
     MappingGuard(const MappingGuard&) = delete;
     MappingGuard& operator=(const MappingGuard&) = delete;
-    void fire();
+    void fire() {
+      if (node_) end();
+    }
 
    private:
+    void start();
+    void end();
+
     CodeGenImpl& generator_;
     const parser::Node* node_;
     const symbol_table::Symbol* name_;
