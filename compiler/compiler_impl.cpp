@@ -276,7 +276,7 @@ class CompilerImpl : public ICompiler {
           queue.push_back(&static_cast<parser::ModuleDeclaration*>(statement)->body);
         } else if (statement->kind == parser::NodeKind::ExternalStatement) {
           for (auto& declarator : static_cast<parser::ExternalStatement*>(statement)->declarations) {
-            if (!declarator->init && declarator->name) uninitializedExternalNames_.insert(declarator->name->name);
+            if (!declarator->init && declarator->name) uninitializedExternalNames_.insert(declarator->name->name.str());
           }
         }
       }
@@ -346,8 +346,8 @@ class CompilerImpl : public ICompiler {
   std::unique_ptr<frontend::IEnumUtils> enumUtils_;
   frontend::DirectedGraph<symbol_table::Symbol*> dependencyGraph_;
   std::vector<symbol_table::Symbol*> staticConstructors_;
-  std::unordered_set<std::string> externalNames_;
-  std::unordered_set<std::string> uninitializedExternalNames_;
+  backend::js::NameSet externalNames_;
+  backend::js::NameSet uninitializedExternalNames_;
   sourcemap::SourceMap sourceMap_{"", "", false};
   std::unique_ptr<frontend::Dce> dce_;
   std::unique_ptr<frontend::IAstTransformer> astTransformer_;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_set>
 
+#include "backend/js/name_set.h"
 #include "common/directed_graph.h"
 #include "frontend/dce/dce.h"
 #include "frontend/programs.h"
@@ -21,8 +21,6 @@ class MultiImplInterfaceInfo;
 }  // namespace kelv::frontend
 
 namespace kelv::backend::js {
-
-using NameSet = std::unordered_set<std::string>;
 
 // Writes the lowered programs as one JavaScript text: a header comment, then one line.
 class ICodeGen {

@@ -145,6 +145,7 @@ void CodeGenImpl::writeGraphDeclarations() {
 void CodeGenImpl::write(std::string_view text) {
   const std::size_t from = text_.size();
   text_.append(text.data(), text.size());
+  if (!sourceMapBuilder_) return;  // positions are read by the source map only
   // Lines and columns as JavaScript counts them, since the engine reads the map by its own
   // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
   // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns
@@ -171,7 +172,7 @@ void CodeGenImpl::writeSpace() {
 }
 
 bool CodeGenImpl::markWritten(const parser::Node* declaration) {
-  return writtenDeclarations_.insert(declaration).second;
+  return writtenDeclarations_.insert(declaration);
 }
 
 // ---- guards -------------------------------------------------------------------------------
@@ -198,14 +199,9 @@ bool CodeGenImpl::needsParentheses(std::uint32_t ownLevel) const {
   return context_.level > ownLevel || (context_.strict && context_.level == ownLevel);
 }
 
-CodeGenImpl::MappingGuard::MappingGuard(CodeGenImpl& generator, const parser::Node* node,
-                                        const symbol_table::Symbol* name)
-    : generator_(generator), node_(generator.sourceMapBuilder_ ? node : nullptr), name_(name) {
-  if (node_) generator_.sourceMapBuilder_->addStartMapping(*node_, name_);
-}
+void CodeGenImpl::MappingGuard::start() { generator_.sourceMapBuilder_->addStartMapping(*node_, name_); }
 
-void CodeGenImpl::MappingGuard::fire() {
-  if (!node_) return;
+void CodeGenImpl::MappingGuard::end() {
   generator_.sourceMapBuilder_->addEndMapping(*node_, name_);
   node_ = nullptr;
 }

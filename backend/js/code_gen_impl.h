@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "backend/js/code_gen.h"
 #include "backend/js/js_name_generator.h"
 #include "backend/js/source_map_builder.h"
+#include "common/pointer_set.h"
 #include "parser/ast/visitor.h"
 
 namespace kelv::backend::js {
@@ -141,13 +141,22 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   // Records a node's start now and its end when fired or destroyed (source-map mode only).
   class MappingGuard {
    public:
-    MappingGuard(CodeGenImpl& generator, const parser::Node* node, const symbol_table::Symbol* name = nullptr);
+    // Inline: every node written makes one, and without a source map it does nothing.
+    MappingGuard(CodeGenImpl& generator, const parser::Node* node, const symbol_table::Symbol* name = nullptr)
+        : generator_(generator), node_(generator.sourceMapBuilder_ ? node : nullptr), name_(name) {
+      if (node_) start();
+    }
     ~MappingGuard() { fire(); }
     MappingGuard(const MappingGuard&) = delete;
     MappingGuard& operator=(const MappingGuard&) = delete;
-    void fire();
+    void fire() {
+      if (node_) end();
+    }
 
    private:
+    void start();
+    void end();
+
     CodeGenImpl& generator_;
     const parser::Node* node_;
     const symbol_table::Symbol* name_;
@@ -221,7 +230,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   // Temporaries of expressions that must evaluate a part once; declared at the end of the
   // outer function (declarations are hoisted).
   std::vector<std::string> hoistedTemporaries_;
-  std::unordered_set<const parser::Node*> writtenDeclarations_;
+  common::PointerSet<parser::Node> writtenDeclarations_;
 };
 
 }  // namespace kelv::backend::js

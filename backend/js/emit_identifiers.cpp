@@ -108,7 +108,8 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     if (role == Role::Function) {
       write(names_.functionName(function));
     } else {
-      write("this." + names_.memberName(function));
+      write("this.");
+      write(names_.memberName(function));
     }
     return;
   }

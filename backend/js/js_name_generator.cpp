@@ -97,25 +97,40 @@ bool JsNameGenerator::hasModifier(parser::Node& declaration, std::uint32_t modif
 
 // ---- fresh and unique names ---------------------------------------------------------------
 
+bool JsNameGenerator::isKeptName(const std::string& name) {
+  if (name.size() > keptLength_) {
+    keptLength_ = name.size();
+    std::size_t waiting = 0;
+    for (const common::AtomRecord* record : longKeptNames_) {
+      if (record->text.size() <= keptLength_) {
+        keptNames_.insert(record->text);
+      } else {
+        longKeptNames_[waiting++] = record;
+      }
+    }
+    longKeptNames_.resize(waiting);
+  }
+  return keptNames_.count(name) != 0;
+}
+
 std::string JsNameGenerator::freshName() {
   std::string name;
   do {
     name = frontend::makeShortName(counter_);
-  } while (usedNames_.count(name) != 0 || keptNames_.count(name) != 0);
+  } while (usedNames_.count(name) != 0 || isKeptName(name));
   usedNames_.insert(name);
   globalNames_.insert(name);
   return name;
 }
 
-std::string JsNameGenerator::uniqueName(const parser::Node& node, const std::string& base) {
+const std::string& JsNameGenerator::uniqueName(const parser::Node& node, const std::string& base) {
   auto it = uniqueNameCache_.find(&node);
   if (it != uniqueNameCache_.end()) return it->second;
   std::string name = base;
   while (globalNames_.count(name) != 0) name = "$" + name;
-  uniqueNameCache_.emplace(&node, name);
   globalNames_.insert(name);
   usedNames_.insert(name);
-  return name;
+  return uniqueNameCache_.emplace(&node, std::move(name)).first->second;
 }
 
 std::string JsNameGenerator::dollarSuffixName(const std::string& base, parser::Node& declaration) {
@@ -126,20 +141,20 @@ std::string JsNameGenerator::dollarSuffixName(const std::string& base, parser::N
   return name;
 }
 
-std::string JsNameGenerator::nameForKind(std::uint32_t kind) {
+const std::string& JsNameGenerator::nameForKind(std::uint32_t kind) {
   auto it = kindNames_.find(kind);
   if (it != kindNames_.end()) return it->second;
   return kindNames_.emplace(kind, freshName()).first->second;
 }
 
-std::string JsNameGenerator::hasOwnPropertyName() {
+const std::string& JsNameGenerator::hasOwnPropertyName() {
   if (hasOwnPropertyVariable_.empty()) hasOwnPropertyVariable_ = freshName();
   return hasOwnPropertyVariable_;
 }
 
 // ---- classes, modules, externals, constructors ----------------------------------------------
 
-std::string JsNameGenerator::classOwnName(parser::ClassDeclaration& declaration) {
+const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& declaration) {
   auto it = nameCache_.find(&declaration);
   if (it != nameCache_.end()) return it->second;
   const std::string& text = declarationText(declaration);
@@ -167,7 +182,7 @@ std::string JsNameGenerator::className(parser::ClassDeclaration& declaration) {
   return own;
 }
 
-std::string JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
+const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
   auto it = nameCache_.find(&module);
   if (it != nameCache_.end()) return it->second;
   const std::string& text = declarationText(module);
@@ -253,7 +268,7 @@ std::string* JsNameGenerator::cachedMemberName(parser::FunctionDeclaration& func
   return it == nameCache_.end() ? nullptr : &it->second;
 }
 
-std::string JsNameGenerator::memberName(parser::FunctionDeclaration& function, const KelvType& type) {
+const std::string& JsNameGenerator::memberName(parser::FunctionDeclaration& function, const KelvType& type) {
   if (std::string* cached = cachedMemberName(function, type)) return *cached;
   std::string name = computeFunctionName(function, type);
   usedNames_.insert(name);
@@ -347,7 +362,7 @@ bool JsNameGenerator::needsFreshVariableName(parser::VariableDeclarator& declara
   return shadowsEnclosingDeclaration(declarator);
 }
 
-std::string JsNameGenerator::variableOwnName(parser::VariableDeclarator& declarator) {
+const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& declarator) {
   auto it = nameCache_.find(&declarator);
   if (it != nameCache_.end()) return it->second;
   std::string name;
@@ -373,7 +388,7 @@ std::string JsNameGenerator::variableName(parser::VariableDeclarator& declarator
   return variableOwnName(declarator);
 }
 
-std::string JsNameGenerator::parameterName(parser::FormalParameter& parameter) {
+const std::string& JsNameGenerator::parameterName(parser::FormalParameter& parameter) {
   auto it = nameCache_.find(&parameter);
   if (it != nameCache_.end()) return it->second;
   const std::string& text = declarationText(parameter);

@@ -1,10 +1,12 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "backend/js/name_set.h"
 #include "common/pointer_set.h"
 #include "frontend/lower/short_name.h"
 #include "frontend/type/kelv_type.h"
@@ -18,8 +20,6 @@ class MultiImplInterfaceInfo;
 
 namespace kelv::backend::js {
 
-using NameSet = std::unordered_set<std::string>;
-
 // Decides the JavaScript identifier of every declaration. Answers are cached, so a
 // declaration keeps one name for the whole run, and names follow the order of requests.
 class JsNameGenerator {
@@ -31,24 +31,29 @@ class JsNameGenerator {
 
   std::string nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type = KelvType::noneType());
   std::string functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
-  std::string memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
+  const std::string& memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   std::string constructorName(parser::ConstructorDeclaration& constructor);
   std::string constructorOwnName(parser::ConstructorDeclaration& constructor);
   std::string className(parser::ClassDeclaration& declaration);
   std::string moduleName(parser::ModuleDeclaration& module);
-  std::string moduleOwnName(parser::ModuleDeclaration& module);
+  const std::string& moduleOwnName(parser::ModuleDeclaration& module);
   std::string externalName(parser::ExternalDeclarator& declarator);
   std::string variableName(parser::VariableDeclarator& declarator);
-  std::string variableOwnName(parser::VariableDeclarator& declarator);
-  std::string parameterName(parser::FormalParameter& parameter);
-  std::string nameForKind(std::uint32_t kind);
-  std::string hasOwnPropertyName();
+  const std::string& variableOwnName(parser::VariableDeclarator& declarator);
+  const std::string& parameterName(parser::FormalParameter& parameter);
+  const std::string& nameForKind(std::uint32_t kind);
+  const std::string& hasOwnPropertyName();
   std::string freshName();
-  // Names the output keeps as written: fresh names never take one of them.
-  void reserveKeptName(const std::string& name) { keptNames_.insert(name); }
-  // The same for an identifier's atom: each distinct text is hashed into the set once.
+  // Names the output keeps as written: fresh names never take one of them. Each distinct atom
+  // is looked at once; texts longer than any fresh name so far wait in a list, as fresh names
+  // are short and most kept names never meet one.
   void reserveKeptName(const common::Atom& name) {
-    if (keptAtoms_.insert(name.record())) keptNames_.insert(name.str());
+    if (!firstSightOf(*name.record())) return;
+    if (name.size() <= keptLength_) {
+      keptNames_.insert(name.str());
+    } else {
+      longKeptNames_.push_back(name.record());
+    }
   }
 
  private:
@@ -61,9 +66,9 @@ class JsNameGenerator {
     std::size_t operator()(const TypedKey& key) const;
   };
 
-  std::string uniqueName(const parser::Node& node, const std::string& base);
+  const std::string& uniqueName(const parser::Node& node, const std::string& base);
   std::string dollarSuffixName(const std::string& base, parser::Node& declaration);
-  std::string classOwnName(parser::ClassDeclaration& declaration);
+  const std::string& classOwnName(parser::ClassDeclaration& declaration);
   bool multiImplKey(parser::FunctionDeclaration& function, const KelvType& type, TypedKey& key);
   std::string* cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type);
   std::string computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type);
@@ -85,7 +90,24 @@ class JsNameGenerator {
   std::unordered_map<std::uint32_t, std::string> kindNames_;
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;
+  bool isKeptName(const std::string& name);
+  // True the first time an atom is met: the atoms of the table met first (the programs' own,
+  // most identifiers) are marked by their number, any other's in an address set.
+  bool firstSightOf(const common::AtomRecord& record) {
+    if (!record.table) return false;  // the empty text, which no name can be
+    if (!markedTable_) markedTable_ = record.table;
+    if (record.table != markedTable_) return keptAtoms_.insert(&record);
+    if (record.id >= markedIds_.size()) markedIds_.resize(std::max<std::size_t>(record.id + 1, markedTable_->size() + 1));
+    if (markedIds_[record.id]) return false;
+    markedIds_[record.id] = 1;
+    return true;
+  }
+
   NameSet keptNames_;
+  std::size_t keptLength_ = 3;  // the longest text keptNames_ holds all of
+  std::vector<const common::AtomRecord*> longKeptNames_;
+  const common::AtomTable* markedTable_ = nullptr;
+  std::vector<std::uint8_t> markedIds_;
   common::PointerSet<common::AtomRecord> keptAtoms_;
 };
 

@@ -53,6 +53,7 @@ void Dce::PImpl::reset() {
   programs_ = nullptr;
   methodIndexBuilt_ = false;
   methodsByName_.clear();
+  inheritance_.clear();
 }
 
 void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mode) {

@@ -22,17 +22,28 @@ const symbol_table::Symbol* structSymbolOf(const KelvType& type) {
   return type.getTag() == KelvType::Struct ? type.getStructObj().symbol.get() : nullptr;
 }
 
+// Whether unifyTypes can unite anything with a value of this type: only classes, generic
+// parameters and arrays, under any optional layers.
+bool mayUnify(const KelvType& type) {
+  const KelvType* t = &type;
+  while (t->getTag() == KelvType::Optional) t = &t->stripOptional();
+  const std::uint32_t tag = t->getTag();
+  return tag == KelvType::Struct || tag == KelvType::GenericParameter || tag == KelvType::Array;
+}
+
 }  // namespace
 
 void Dce::PImpl::recordFlow(parser::Node* expression, const KelvType& target) {
   if (!expression) return;
-  const KelvType& source = ga::getTypeOrNone(*expression);
+  // The target is tested first: most flows reach a type that unites with nothing, and the
+  // source's type is then never looked up.
   if (mode_ == AnalyzeMode) {
-    unifyTypes(source, target);
+    if (mayUnify(target)) unifyTypes(ga::getTypeOrNone(*expression), target);
     return;
   }
-  if (source == target || !stdlib_.isDictionaryType(source)) return;
   if (!stdlib_.isObjectType(target) && !stdlib_.isDictionaryType(target)) return;
+  const KelvType& source = ga::getTypeOrNone(*expression);
+  if (source == target || !stdlib_.isDictionaryType(source)) return;
   // Arguments of calls never make a dictionary flow: the callee may take it apart.
   if (expression->parent && expression->parent->nodeKind() == NodeKind::CallExpression &&
       static_cast<parser::CallExpression*>(expression->parent)->callee.get() != expression) {
@@ -67,8 +78,10 @@ void Dce::PImpl::unifyTypes(const KelvType& first, const KelvType& second) {
     unifyTypes(a->getElementType(), b->getElementType());
     return;
   }
-  if (ta == KelvType::Struct && tb == KelvType::Struct && (a->isBaseStructOf(*b) || b->isBaseStructOf(*a))) {
-    result_.uniteTypes(*a, *b);
+  if (ta == KelvType::Struct && tb == KelvType::Struct) {
+    const symbol_table::Struct* sa = a->getStructObj().symbol.get();
+    const symbol_table::Struct* sb = b->getStructObj().symbol.get();
+    if (inherits(sb, sa) || inherits(sa, sb)) result_.uniteTypes(*a, *b);
   }
 }
 

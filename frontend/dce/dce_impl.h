@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/insertion_ordered_set.h"
@@ -13,7 +14,19 @@
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "parser/ast/visitor.h"
 
+namespace kelv::symbol_table {
+class Struct;
+}
+
 namespace kelv::frontend {
+
+// The declaration a declarator belongs to, if any (a kind test: the node class is final).
+inline parser::VariableDeclaration* owningDeclaration(const parser::VariableDeclarator& node) {
+  parser::Node* parent = node.parent;
+  return parent && parent->nodeKind() == parser::NodeKind::VariableDeclaration
+             ? static_cast<parser::VariableDeclaration*>(parent)
+             : nullptr;
+}
 
 class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
  public:
@@ -115,6 +128,9 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   void queueForCompletion(symbol_table::Symbol* classSymbol);
   void use(const parser::Node* node);
   std::vector<symbol_table::Symbol*> inferredOverriders(parser::FunctionDeclaration& function);
+  // Whether `derived` lies below `base`, remembered per pair for the run: the same pairs of
+  // classes meet over and over and each answer walks a hierarchy.
+  bool inherits(const symbol_table::Struct* derived, const symbol_table::Struct* base);
 
   // Type flows (dce_flows.cpp).
   void recordFlow(parser::Node* expression, const KelvType& target);
@@ -154,6 +170,13 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   Programs* programs_ = nullptr;
   bool methodIndexBuilt_ = false;
   std::unordered_map<std::string, std::vector<parser::FunctionDeclaration*>> methodsByName_;
+  struct StructPairHash {
+    std::size_t operator()(const std::pair<const symbol_table::Struct*, const symbol_table::Struct*>& key) const {
+      return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
+    }
+  };
+  std::unordered_map<std::pair<const symbol_table::Struct*, const symbol_table::Struct*>, bool, StructPairHash>
+      inheritance_;
 };
 
 }  // namespace kelv::frontend

@@ -229,7 +229,8 @@ void Dce::PImpl::markMethodVia(parser::FunctionDeclaration* node, symbol_table::
 }
 
 void Dce::PImpl::markVariable(parser::VariableDeclarator* node) {
-  if (!node || annotation::isForceInline(*node) || !marked_.insert(node)) return;
+  // Already marked first: the answer is the same and the annotation lookup is skipped.
+  if (!node || marked_.contains(node) || annotation::isForceInline(*node) || !marked_.insert(node)) return;
   if (symbol_table::Symbol* symbol = node->symbol.get()) {
     markedVariables_.insert(symbol);
     auto waiting = pendingPrototypeFields_.find(symbol);
@@ -241,8 +242,7 @@ void Dce::PImpl::markVariable(parser::VariableDeclarator* node) {
   }
   use(node);
   walk(node->init.get());
-  auto* declaration = dynamic_cast<parser::VariableDeclaration*>(node->parent);
-  if (declaration) walk(declaration->type.get());
+  if (parser::VariableDeclaration* declaration = owningDeclaration(*node)) walk(declaration->type.get());
 }
 
 void Dce::PImpl::markExternal(parser::ExternalDeclarator* node, bool erase) {

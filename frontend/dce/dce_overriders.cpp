@@ -27,6 +27,10 @@ class MethodCollector : public parser::VisitorVisitChildrenByDefault {
   }
   void visit(parser::FunctionExpression&) override {}
   void visit(parser::ConstructorDeclaration&) override {}
+  // Expressions hold no method declarations (function expressions are skipped above): the
+  // statements made of them are not entered.
+  void visit(parser::ExpressionStatement&) override {}
+  void visit(parser::VariableStatement&) override {}
 
  private:
   std::unordered_map<std::string, std::vector<parser::FunctionDeclaration*>>& methods_;
@@ -60,10 +64,17 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
   for (parser::FunctionDeclaration* candidate : it->second) {
     if (candidate == &function || !candidate->symbol || candidate->params.size() != function.params.size()) continue;
     const symbol_table::Struct* candidateOwner = ownerOf(*candidate);
-    if (!candidateOwner || candidateOwner == owner || !candidateOwner->inheritsFrom(owner)) continue;
+    if (!candidateOwner || candidateOwner == owner || !inherits(candidateOwner, owner)) continue;
     found.push_back(candidate->symbol.get());
   }
   return found;
+}
+
+bool Dce::PImpl::inherits(const symbol_table::Struct* derived, const symbol_table::Struct* base) {
+  if (!derived || !base) return false;
+  auto [it, fresh] = inheritance_.try_emplace({derived, base}, false);
+  if (fresh) it->second = derived->inheritsFrom(base);
+  return it->second;
 }
 
 }  // namespace kelv::frontend

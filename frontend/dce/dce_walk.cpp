@@ -64,7 +64,7 @@ void Dce::PImpl::visit(parser::VariableDeclaration& node) {
 void Dce::PImpl::visit(parser::VariableDeclarator& node) {
   markVariable(&node);
   if (!node.init) return;
-  auto* declaration = dynamic_cast<parser::VariableDeclaration*>(node.parent);
+  parser::VariableDeclaration* declaration = owningDeclaration(node);
   if (declaration && declaration->type) recordFlow(node.init.get(), ga::getTypeOrNone(*declaration->type));
 }
 

@@ -1,0 +1,36 @@
+#include "backend/js/js_name_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace kelv::backend::js {
+namespace {
+
+// Fresh names skip identifiers of the programs, whatever their length, including kept texts
+// longer than the fresh names given when they were reserved.
+TEST(JsNameGenerator, FreshNamesSkipKeptNamesOfEveryLength) {
+  NameSet used;
+  NameSet global;
+  JsNameGenerator names(nullptr, nullptr, nullptr, used, global);
+  const std::set<std::string> kept{"a", "c", "ab", "Zz", "abc", "aaaa", "aaac", "aaaaa"};
+  for (const auto& text : kept) names.reserveKeptName(common::Atom(text));
+  names.reserveKeptName(common::Atom("c"));  // a repeated identifier changes nothing
+
+  std::set<std::string> given;
+  std::string last;
+  // Past every three-letter name (52 + 52^2 + 52^3 of them) into the four-letter ones.
+  while (last.size() < 4 || last < "aaad") {
+    last = names.freshName();
+    EXPECT_EQ(kept.count(last), 0u) << last;
+    EXPECT_TRUE(given.insert(last).second) << last;
+    EXPECT_TRUE(used.contains(last) && global.contains(last)) << last;
+  }
+  EXPECT_EQ(given.count("b"), 1u);
+  EXPECT_EQ(given.count("aaab"), 1u);
+  EXPECT_EQ(given.count("in"), 0u);  // reserved words are never given
+}
+
+}  // namespace
+}  // namespace kelv::backend::js
