@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/address_hash.h"
+
 namespace kelv::common {
 
 // A map from addresses to small values for hot lookups: open addressing in one flat array,
@@ -37,11 +39,7 @@ class PointerMap {
 
   std::size_t mask() const { return slots_.size() - 1; }
 
-  // Fibonacci hashing of the address without its alignment bits.
-  std::size_t indexOf(const Key* key) const {
-    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 3;
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
+  std::size_t indexOf(const Key* key) const { return addressSlot(key, shift_); }
 
   bool place(const Key* key, const Value& value) {
     for (std::size_t i = indexOf(key);; i = (i + 1) & mask()) {
@@ -59,8 +57,7 @@ class PointerMap {
     std::vector<Slot> old = std::move(slots_);
     const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
     slots_.assign(capacity, Slot{});
-    shift_ = 64;
-    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+    shift_ = addressShiftFor(capacity);
     for (const Slot& slot : old) {
       if (slot.key != nullptr) place(slot.key, slot.value);
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/address_hash.h"
+
 namespace kelv::common {
 
 // A set of addresses for hot membership tests: open addressing with linear probing in one
@@ -55,11 +57,7 @@ class PointerSet {
 
   std::size_t mask() const { return slots_.size() - 1; }
 
-  // Fibonacci hashing of the address without its alignment bits.
-  std::size_t indexOf(const Key* key) const {
-    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 3;
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
+  std::size_t indexOf(const Key* key) const { return addressSlot(key, shift_); }
 
   std::size_t findSlot(const Key* key) const {
     if (slots_.empty() || key == nullptr) return kNone;
@@ -83,8 +81,7 @@ class PointerSet {
     std::vector<const Key*> old = std::move(slots_);
     const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
     slots_.assign(capacity, nullptr);
-    shift_ = 64;
-    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+    shift_ = addressShiftFor(capacity);
     for (const Key* key : old) {
       if (key != nullptr) place(key);
     }
