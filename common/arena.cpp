@@ -91,7 +91,9 @@ AtomTable& Arena::atoms() {
   return *atoms_;
 }
 
-Arena& Arena::current() { return currentArena ? *currentArena : fallbackArena(); }
+thread_local Arena* Arena::currentAddress = nullptr;
+
+Arena& Arena::fallback() { return fallbackArena(); }
 
 const std::shared_ptr<Arena>& Arena::currentShared() { return currentArena; }
 
@@ -100,9 +102,13 @@ std::size_t Arena::liveCount() { return liveArenas.load(std::memory_order_relaxe
 ArenaScope::ArenaScope(std::shared_ptr<Arena> arena)
     : arena_(arena ? std::move(arena) : std::make_shared<Arena>()), previous_(std::move(currentArena)) {
   currentArena = arena_;
+  Arena::currentAddress = arena_.get();
 }
 
-ArenaScope::~ArenaScope() { currentArena = std::move(previous_); }
+ArenaScope::~ArenaScope() {
+  currentArena = std::move(previous_);
+  Arena::currentAddress = currentArena.get();
+}
 
 void poisonArenaMemory([[maybe_unused]] void* address, [[maybe_unused]] std::size_t size) {
 #if KELV_ADDRESS_SANITIZER

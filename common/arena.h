@@ -35,7 +35,10 @@ class Arena {
 
   // The arena of the current compilation on this thread (see ArenaScope), or the process's
   // fallback arena, which lives until exit, when no compilation is current.
-  static Arena& current();
+  static Arena& current() {
+    Arena* arena = currentAddress;
+    return arena != nullptr ? *arena : fallback();
+  }
   // The current compilation's arena; null when only the fallback is current.
   static const std::shared_ptr<Arena>& currentShared();
   // Arenas made and not yet destroyed in the process, the fallback included once made.
@@ -49,6 +52,11 @@ class Arena {
   };
 
   void* allocateInNewChunk(std::size_t size, std::size_t alignment);
+  static Arena& fallback();
+
+  // The current compilation's arena as a plain address: nodes and annotations ask for it at
+  // every allocation, and a trivial thread-local costs a load where the owning pointer costs a call.
+  static thread_local Arena* currentAddress;
 
   char* cursor_ = nullptr;
   char* limit_ = nullptr;

@@ -32,7 +32,8 @@ std::string qualifiedTextOf(const Node& node) {
       const auto* member = static_cast<const MemberExpression*>(p);
       if (member->computed || member->object.get() != child) break;
       if (!member->property || member->property->kind != NodeKind::Identifier) break;
-      text += "." + static_cast<const Identifier&>(*member->property).name;
+      text += '.';
+      text += static_cast<const Identifier&>(*member->property).name;
       child = p;
     }
   } else if (node.kind == NodeKind::IdentifierType) {
@@ -44,7 +45,8 @@ std::string qualifiedTextOf(const Node& node) {
       } else if (p->kind == NodeKind::MemberedType) {
         const auto* membered = static_cast<const MemberedType*>(p);
         if (membered->base.get() != child || !membered->member) break;
-        text += "." + membered->member->name;
+        text += '.';
+        text += membered->member->name;
       } else {
         break;
       }

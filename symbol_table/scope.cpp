@@ -10,6 +10,14 @@ constexpr std::size_t kLongestScan = 8;
 
 thread_local std::uint64_t generation = 0;
 
+// "outer.inner" built in place: one allocation at most.
+void assignDotted(std::string& target, const std::string& outer, const std::string& inner) {
+  target.reserve(outer.size() + 1 + inner.size());
+  target.assign(outer);
+  target.push_back('.');
+  target.append(inner);
+}
+
 }  // namespace
 
 std::uint64_t lookupGeneration() { return generation; }
@@ -106,7 +114,12 @@ Scope::Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named
 std::shared_ptr<Scope> Scope::createRoot() { return std::make_shared<Scope>(std::weak_ptr<Scope>(), "", false); }
 
 std::shared_ptr<Scope> Scope::createChildScope(const std::string& simpleName) {
-  std::string childName = simpleName.empty() ? name : (name.empty() ? simpleName : name + "." + simpleName);
+  std::string childName;
+  if (simpleName.empty() || name.empty()) {
+    childName = simpleName.empty() ? name : simpleName;
+  } else {
+    assignDotted(childName, name, simpleName);
+  }
   auto child = std::make_shared<Scope>(std::weak_ptr<Scope>(shared_from_this()),
                                        std::move(childName), !simpleName.empty());
   children.push_back(child);
@@ -120,7 +133,11 @@ void Scope::setParent(const std::shared_ptr<Scope>& newParent) {
 
 void Scope::qualifyName(const std::string& simpleName, Symbol& symbol) const {
   if (!symbol.name.empty()) return;
-  symbol.name = (isNamed && !name.empty()) ? name + "." + simpleName : simpleName;
+  if (isNamed && !name.empty()) {
+    assignDotted(symbol.name, name, simpleName);
+  } else {
+    symbol.name = simpleName;
+  }
 }
 
 void Scope::add(const std::string& simpleName, const std::shared_ptr<Symbol>& symbol) {

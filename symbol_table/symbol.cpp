@@ -1,9 +1,9 @@
 #include "symbol_table/symbol.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
+#include "common/pointer_set.h"
 #include "symbol_table/scope.h"
 
 namespace kelv::symbol_table {
@@ -116,29 +116,87 @@ std::vector<Struct*> Struct::findInheritancePath(Struct* ancestor, Struct* desce
   return {};
 }
 
+namespace {
+
+// A stack and a visited set that stay in place for the small hierarchies nearly every walk
+// meets (walks are frequent: every member lookup through bases takes one), spilling to the
+// heap only beyond.
+template <typename T, std::size_t N>
+class SmallStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  void push(const T& value) {
+    if (size_ < N) {
+      inline_[size_] = value;
+    } else {
+      spill_.push_back(value);
+    }
+    ++size_;
+  }
+  T pop() {
+    --size_;
+    if (size_ < N) return inline_[size_];
+    T value = spill_.back();
+    spill_.pop_back();
+    return value;
+  }
+
+ private:
+  T inline_[N];
+  std::vector<T> spill_;
+  std::size_t size_ = 0;
+};
+
+class VisitedStructs {
+ public:
+  bool contains(const Struct* s) const {
+    if (count_ > kInline) return spill_.contains(s);
+    return std::find(inline_, inline_ + count_, s) != inline_ + count_;
+  }
+  void insert(const Struct* s) {
+    if (contains(s)) return;
+    if (count_ < kInline) {
+      inline_[count_++] = s;
+      return;
+    }
+    if (count_ == kInline) {
+      for (const Struct* seen : inline_) spill_.insert(seen);
+    }
+    spill_.insert(s);
+    ++count_;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 32;
+  const Struct* inline_[kInline];
+  common::PointerSet<Struct> spill_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 void visitStructHierarchy(const Struct* start, std::uint32_t options, const HierarchyCallback& callback) {
   struct Entry {
     Struct::VisitInfo info;
     const Struct* s;
   };
-  std::vector<Entry> stack;
-  std::unordered_set<const Struct*> visited;
+  SmallStack<Entry, 32> stack;
+  VisitedStructs visited;
   auto pushBases = [&stack](const Struct* s, std::uint64_t depth) {
-    for (auto it = s->bases.rbegin(); it != s->bases.rend(); ++it) stack.push_back({{depth, s}, *it});
+    for (auto it = s->bases.rbegin(); it != s->bases.rend(); ++it) stack.push({{depth, s}, *it});
   };
   if (options & IncludeStart) {
-    stack.push_back({{0, nullptr}, start});
+    stack.push({{0, nullptr}, start});
   } else {
     pushBases(start, 1);
   }
   while (!stack.empty()) {
-    const Entry entry = stack.back();
-    stack.pop_back();
+    const Entry entry = stack.pop();
     if (entry.s == entry.info.from) {  // listed as its own base
       visited.insert(entry.s);
       continue;
     }
-    if (visited.count(entry.s) != 0) continue;
+    if (visited.contains(entry.s)) continue;
     const common::OnVisitRes answer = callback(entry.s, entry.info);
     visited.insert(entry.s);
     if (answer == common::OnVisitRes::Stop) return;

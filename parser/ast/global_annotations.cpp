@@ -29,9 +29,10 @@ void setTypeIfNone(parser::Node& node, const KelvType& type) {
   if (info.type.getTag() == KelvType::None) info.type = type;
 }
 
-SymbolPtr getSymbol(const parser::Node& node) {
+const SymbolPtr& getSymbol(const parser::Node& node) {
+  static const SymbolPtr none;
   const auto* info = readAnnotation<SymbolInfo>(node);
-  return info ? info->symbol : nullptr;
+  return info ? info->symbol : none;
 }
 
 void setSymbol(parser::Node& node, const SymbolPtr& symbol) { writeAnnotation<SymbolInfo>(node).symbol = symbol; }

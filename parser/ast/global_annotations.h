@@ -59,7 +59,9 @@ const KelvType& getTypeOrNone(const parser::Node& node);
 void setType(parser::Node& node, KelvType type);
 void setTypeIfNone(parser::Node& node, const KelvType& type);
 
-SymbolPtr getSymbol(const parser::Node& node);
+// The node's symbol, or the shared empty pointer: a reference into the annotation, valid until
+// the symbol is set again or the node goes (copy it to keep it longer).
+const SymbolPtr& getSymbol(const parser::Node& node);
 void setSymbol(parser::Node& node, const SymbolPtr& symbol);
 void setSymbol(parser::INode& part, const SymbolPtr& symbol);
 

@@ -203,7 +203,7 @@ struct Literal : Expression {
 };
 
 struct Symboled : virtual INode {
-  std::shared_ptr<symbol_table::Symbol> getSymbol() const { return symbol; }
+  const std::shared_ptr<symbol_table::Symbol>& getSymbol() const { return symbol; }
   void setSymbol(std::shared_ptr<symbol_table::Symbol> newSymbol) { symbol = std::move(newSymbol); }
 
   std::shared_ptr<symbol_table::Symbol> symbol;
