@@ -1,4 +1,6 @@
 // Navigation and modifier chains.
+#include <type_traits>
+
 #include "common/string_utils.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -6,9 +8,27 @@
 
 namespace kelv::parser {
 
+namespace {
+
+// Category tests by kind number, from the kind table: parent chains are walked often, and a
+// cast walks the class hierarchy. Kinds outside the table fall back to the cast.
+template <typename Category>
+bool isOfCategory(const Node* node) {
+  if (node == nullptr) return false;
+  switch (node->kind) {
+#define KELV_CATEGORY_CASE(Name, number, Base) \
+  case number: return std::is_base_of_v<Category, Name>;
+    KELV_NODE_KINDS(KELV_CATEGORY_CASE)
+#undef KELV_CATEGORY_CASE
+    default: return dynamic_cast<const Category*>(node) != nullptr;
+  }
+}
+
+}  // namespace
+
 Node* findEnclosingDeclaration(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
-    if (dynamic_cast<Declaration*>(above) != nullptr) return above;
+    if (isOfCategory<Declaration>(above)) return above;
   }
   return nullptr;
 }
@@ -76,7 +96,7 @@ bool hasStaticModifier(Node* node) { return findModifier(node, 3) != nullptr; }
 bool hasStaticModifierOfParent(Node* node) { return node && hasStaticModifier(node->parent); }
 bool hasStaticModifierOfGrandParent(Node* node) { return node && node->parent && hasStaticModifier(node->parent->parent); }
 
-bool isExpression(const Node* node) { return dynamic_cast<const Expression*>(node) != nullptr; }
+bool isExpression(const Node* node) { return isOfCategory<Expression>(node); }
 bool isQualifiedName(const std::string& name) { return name.find('.') != std::string::npos; }
 
 }  // namespace kelv::parser

@@ -91,11 +91,18 @@ KelvType declaredTypeOf(parser::Node& node) {
   }
 }
 
+// The formal parameter under any parameter modifiers, or null; by kind (no class derives from it).
+parser::FormalParameter* formalParameterOf(parser::Node* parameter) {
+  parser::Node* stripped = parser::stripParameterModifiers(parameter);
+  if (stripped == nullptr || stripped->kind != parser::NodeKind::FormalParameter) return nullptr;
+  return static_cast<parser::FormalParameter*>(stripped);
+}
+
 // More than one parameter written variadic.
 bool hasSeveralVariadics(std::vector<std::unique_ptr<parser::Parameter>>& parameters, std::uint64_t& variadic) {
   variadic = KelvType::kNoVariadic;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    auto* formal = dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(parameters[i].get()));
+    auto* formal = formalParameterOf(parameters[i].get());
     if (formal == nullptr || !formal->variadic) continue;
     if (variadic != KelvType::kNoVariadic) return true;
     variadic = i;
@@ -274,7 +281,7 @@ KelvType TypeCreator::typeOfFunction(parser::Node& function) {
 }
 
 KelvType TypeCreator::typeOfParameter(parser::Node& node, bool asArray) {
-  auto* formal = dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(&node));
+  auto* formal = formalParameterOf(&node);
   return formal ? typeOfFormalParameter(*formal, asArray) : KelvType::errorType();
 }
 
@@ -305,7 +312,7 @@ std::vector<std::string> TypeCreator::parameterNamesOf(std::vector<std::unique_p
   std::vector<std::string> names;
   names.reserve(parameters.size());
   for (auto& parameter : parameters) {
-    auto* formal = dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(parameter.get()));
+    auto* formal = formalParameterOf(parameter.get());
     names.push_back(formal && formal->name ? formal->name->name : std::string());
   }
   return names;
