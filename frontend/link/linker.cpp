@@ -198,13 +198,13 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   auto* conflicts = parser::readAnnotation<parser::annotation::NodeToCheckForConflict>(program);
   if (!conflicts) return;
   for (parser::Node* node : conflicts->nodes.items()) {
-    auto* name = dynamic_cast<parser::Named*>(node);
+    auto* name = parser::asNamed(node);
     if (!name) continue;
     const auto resolved = resolveCandidates(collectCandidates(*name, "", info, true), program.symbolTable.get());
     if (resolved.empty()) continue;
     // The declaration's own symbol: a named function expression declares its name in its own
     // scope, not in the one it stands in.
-    auto* declaration = node->parent ? dynamic_cast<parser::Symboled*>(node->parent) : nullptr;
+    auto* declaration = parser::asSymboled(node->parent);
     const SymbolPtr own = declaration ? declaration->getSymbol() : nullptr;
     if (!own) continue;
     const SymbolPtr& other = resolved.front().symbol;
@@ -232,7 +232,7 @@ void Linker::linkProgram(parser::Program& program) {
     for (const auto* set : {&relocate->firstNodeSet, &relocate->secondNodeSet}) {
       const std::vector<parser::Node*> references = set->items();  // bindings may not touch the set
       for (parser::Node* node : references) {
-        if (auto* named = dynamic_cast<parser::Named*>(node)) resolveReference(*named, program);
+        if (auto* named = parser::asNamed(node)) resolveReference(*named, program);
       }
     }
     parser::annotation::RelocateInfo::clearSets(program);

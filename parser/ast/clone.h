@@ -14,7 +14,11 @@ namespace kelv::parser {
 // clone has its source's class.
 template <typename T>
 std::unique_ptr<T> cloneAs(const T& node) {
-  return std::unique_ptr<T>(dynamic_cast<T*>(node.clone().release()));
+  if constexpr (std::is_base_of_v<Node, T>) {
+    return std::unique_ptr<T>(static_cast<T*>(node.clone().release()));
+  } else {
+    return std::unique_ptr<T>(dynamic_cast<T*>(node.clone().release()));
+  }
 }
 
 template <typename T>

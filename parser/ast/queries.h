@@ -34,6 +34,9 @@ bool hasStaticModifier(Node* node);
 bool hasStaticModifierOfParent(Node* node);
 bool hasStaticModifierOfGrandParent(Node* node);
 bool isExpression(const Node* node);
+// The node's mixin part, or null when its class has none: as the cross cast, by kind.
+Named* asNamed(Node* node);
+Symboled* asSymboled(Node* node);
 bool isQualifiedName(const std::string& name);
 
 common::SourceLocation nodeLocation(const Node& node);

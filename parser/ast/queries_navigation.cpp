@@ -24,7 +24,29 @@ bool isOfCategory(const Node* node) {
   }
 }
 
+// The mixin part of the node: every class of the kind table knows statically whether it has
+// one and where; kinds outside the table fall back to the cast.
+template <typename Mixin>
+Mixin* mixinOf(Node* node) {
+  if (node == nullptr) return nullptr;
+  switch (node->kind) {
+#define KELV_MIXIN_CASE(Name, number, Base)                                    \
+  case number:                                                               \
+    if constexpr (std::is_base_of_v<Mixin, Name>) {                          \
+      return static_cast<Mixin*>(static_cast<Name*>(node));                  \
+    } else {                                                                 \
+      return nullptr;                                                        \
+    }
+    KELV_NODE_KINDS(KELV_MIXIN_CASE)
+#undef KELV_MIXIN_CASE
+    default: return dynamic_cast<Mixin*>(node);
+  }
+}
+
 }  // namespace
+
+Named* asNamed(Node* node) { return mixinOf<Named>(node); }
+Symboled* asSymboled(Node* node) { return mixinOf<Symboled>(node); }
 
 Node* findEnclosingDeclaration(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {

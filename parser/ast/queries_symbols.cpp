@@ -73,12 +73,13 @@ SymbolPtr getDeclarationSymbol(Symboled& declaration) {
 }
 
 SymbolPtr getParameterSymbol(Node* parameter) {
-  auto* formal = dynamic_cast<FormalParameter*>(stripParameterModifiers(parameter));
-  return formal ? formal->symbol : nullptr;
+  Node* stripped = stripParameterModifiers(parameter);
+  if (stripped == nullptr || stripped->kind != NodeKind::FormalParameter) return nullptr;
+  return static_cast<FormalParameter*>(stripped)->symbol;
 }
 
 Symboled* getDeclarationMixin(const symbol_table::Symbol& symbol) {
-  return dynamic_cast<Symboled*>(declarationOf(symbol));
+  return asSymboled(declarationOf(symbol));
 }
 
 GenericParameterList* getGenericParameters(const symbol_table::Symbol& symbol) {
