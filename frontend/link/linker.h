@@ -110,8 +110,13 @@ class Linker {
   std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
   // Most references of a program look up the same few names in every table: the answers are
   // kept while no lookup could change (see symbol_table::lookupGeneration).
-  // By head, then by the whole name.
-  mutable std::unordered_map<std::string, std::unordered_map<std::string, TableHits>> tableHits;
+  // By head: what the head denotes in each table, then the whole names, looked up only in
+  // the tables that have the head.
+  struct HeadHits {
+    TableHits heads;
+    std::unordered_map<std::string, TableHits> names;
+  };
+  mutable std::unordered_map<std::string, HeadHits> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };
 

@@ -97,15 +97,25 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
 }
 
 const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
-  auto& ofHead = tableHits[fqn.substr(0, fqn.find('.'))];
-  auto [slot, added] = ofHead.try_emplace(fqn);
+  const std::size_t dot = fqn.find('.');
+  auto [headSlot, headAdded] = tableHits.try_emplace(fqn.substr(0, dot));
+  HeadHits& ofHead = headSlot->second;
+  if (headAdded) {
+    // Interned once for all the tables.
+    const symbol_table::QualifiedName head(headSlot->first);
+    for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+      if (!symbolTables[i]) continue;
+      auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+      if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
+    }
+  }
+  if (dot == std::string::npos) return ofHead.heads;
+  auto [slot, added] = ofHead.names.try_emplace(fqn);
   if (!added) return slot->second;
-  // Interned once for all the tables.
   const symbol_table::QualifiedName name(slot->first);
-  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
-    if (!symbolTables[i]) continue;
-    auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), name, symbol_table::NoLookupOptions);
-    if (symbol) slot->second.emplace_back(i, std::move(symbol));
+  for (const auto& [table, head] : ofHead.heads) {
+    auto symbol = symbol_table::lookupQualifiedRest(head, name, symbol_table::NoLookupOptions);
+    if (symbol) slot->second.emplace_back(table, std::move(symbol));
   }
   return slot->second;
 }
