@@ -29,6 +29,19 @@ common::SourceLocation declarationLocation(const Symbol& symbol) {
   return static_cast<const parser::Node*>(declared->node)->getLocation();
 }
 
+// The two kinds of names are final classes: their kind tells them apart without a cast.
+parser::Named* asNamed(parser::Node* node) {
+  if (!node) return nullptr;
+  switch (node->nodeKind()) {
+    case parser::NodeKind::Identifier:
+      return static_cast<parser::Identifier*>(node);
+    case parser::NodeKind::IdentifierType:
+      return static_cast<parser::IdentifierType*>(node);
+    default:
+      return nullptr;
+  }
+}
+
 std::shared_ptr<symbol_table::Scope> scopeOf(parser::Named& reference) { return reference.node().scope.lock(); }
 
 // The module an import of `name` binds its first component to; null when the map lacks it.
@@ -198,7 +211,7 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   auto* conflicts = parser::readAnnotation<parser::annotation::NodeToCheckForConflict>(program);
   if (!conflicts) return;
   for (parser::Node* node : conflicts->nodes.items()) {
-    auto* name = dynamic_cast<parser::Named*>(node);
+    auto* name = asNamed(node);
     if (!name) continue;
     const auto resolved = resolveCandidates(collectCandidates(*name, "", info, true), program.symbolTable.get());
     if (resolved.empty()) continue;
@@ -232,7 +245,7 @@ void Linker::linkProgram(parser::Program& program) {
     for (const auto* set : {&relocate->firstNodeSet, &relocate->secondNodeSet}) {
       const std::vector<parser::Node*> references = set->items();  // bindings may not touch the set
       for (parser::Node* node : references) {
-        if (auto* named = dynamic_cast<parser::Named*>(node)) resolveReference(*named, program);
+        if (auto* named = asNamed(node)) resolveReference(*named, program);
       }
     }
     parser::annotation::RelocateInfo::clearSets(program);
