@@ -114,8 +114,14 @@ class Linker {
   // the tables that have the head.
   struct HeadHits {
     TableHits heads;
+    // The members of the heads that are modules by simple name, in table order, made at the
+    // first name of two parts: such a name is then found once, not in every module's scope.
+    bool membersIndexed = false;
+    std::unordered_map<std::string_view, TableHits> moduleMembers;
+    std::vector<std::size_t> otherHeads;
     std::unordered_map<std::string, TableHits> names;
   };
+  void indexModuleMembers(HeadHits& ofHead) const;
   mutable std::unordered_map<std::string, HeadHits> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };

@@ -112,12 +112,45 @@ const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
   if (dot == std::string::npos) return ofHead.heads;
   auto [slot, added] = ofHead.names.try_emplace(fqn);
   if (!added) return slot->second;
+  TableHits& hits = slot->second;
   const symbol_table::QualifiedName name(slot->first);
-  for (const auto& [table, head] : ofHead.heads) {
-    auto symbol = symbol_table::lookupQualifiedRest(head, name, symbol_table::NoLookupOptions);
-    if (symbol) slot->second.emplace_back(table, std::move(symbol));
+  const std::string_view member = name.text.substr(dot + 1);
+  if (member.find('.') != std::string_view::npos) {
+    for (const auto& [table, head] : ofHead.heads) {
+      auto symbol = symbol_table::lookupQualifiedRest(head, name, symbol_table::NoLookupOptions);
+      if (symbol) hits.emplace_back(table, std::move(symbol));
+    }
+    return hits;
   }
-  return slot->second;
+  // A member of a module is the entry of its scope (see lookupQualifiedRest).
+  if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
+  auto members = ofHead.moduleMembers.find(member);
+  if (members != ofHead.moduleMembers.end()) hits = members->second;
+  if (ofHead.otherHeads.empty()) return hits;
+  for (std::size_t i : ofHead.otherHeads) {
+    const auto& [table, head] = ofHead.heads[i];
+    auto symbol = symbol_table::lookupQualifiedRest(head, name, symbol_table::NoLookupOptions);
+    if (symbol) hits.emplace_back(table, std::move(symbol));
+  }
+  // One hit per table at most: the table order is the heads' order.
+  std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return hits;
+}
+
+void Linker::indexModuleMembers(HeadHits& ofHead) const {
+  ofHead.membersIndexed = true;
+  for (std::size_t i = 0; i < ofHead.heads.size(); ++i) {
+    const auto& [table, head] = ofHead.heads[i];
+    if (head->kind != symbol_table::ModuleKind) {
+      ofHead.otherHeads.push_back(i);
+      continue;
+    }
+    const auto& scope = static_cast<const symbol_table::MemberedSymbol&>(*head).memberScope;
+    if (!scope) continue;
+    for (const auto& [key, symbol] : scope->symbols->entries()) {
+      if (symbol) ofHead.moduleMembers[key.str()].emplace_back(table, symbol);
+    }
+  }
 }
 
 void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
