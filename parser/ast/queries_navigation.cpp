@@ -1,4 +1,6 @@
 // Navigation and modifier chains.
+#include <type_traits>
+
 #include "common/string_utils.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -76,7 +78,18 @@ bool hasStaticModifier(Node* node) { return findModifier(node, 3) != nullptr; }
 bool hasStaticModifierOfParent(Node* node) { return node && hasStaticModifier(node->parent); }
 bool hasStaticModifierOfGrandParent(Node* node) { return node && node->parent && hasStaticModifier(node->parent->parent); }
 
-bool isExpression(const Node* node) { return dynamic_cast<const Expression*>(node) != nullptr; }
+bool isExpression(const Node* node) {
+  if (node == nullptr) return false;
+  // Every node class is final and has its own kind: the kind says whether it is an expression.
+  switch (node->nodeKind()) {
+#define KELV_EXPRESSION_KIND(Name, number, Category) \
+  case NodeKind::Name:                               \
+    return std::is_base_of_v<Expression, Name>;
+    KELV_NODE_KINDS(KELV_EXPRESSION_KIND)
+#undef KELV_EXPRESSION_KIND
+  }
+  return dynamic_cast<const Expression*>(node) != nullptr;
+}
 bool isQualifiedName(const std::string& name) { return name.find('.') != std::string::npos; }
 
 }  // namespace kelv::parser
