@@ -38,6 +38,10 @@ struct ImportCandidate {
   std::string fqn;
   bool preferred = false;
   bool viaEnclosingModule = false;  // holds only for references inside that module
+  // A member of a module, `module.member`, when fqn is empty. Views names that outlive the
+  // candidate (an import, the enclosing module, the reference's own name).
+  std::string_view module;
+  std::string_view member;
 };
 
 struct ResolvedCandidate {
@@ -85,7 +89,11 @@ class Linker {
                                                    const symbol_table::SymbolTable* leftOut) const;
   // What the name denotes in each table that has it, by table number.
   using TableHits = std::vector<std::pair<std::size_t, SymbolPtr>>;
+  // The components of a module's name, split once.
+  const std::vector<std::string>& moduleParts(const std::string& module) const;
+  mutable std::unordered_map<std::string, std::vector<std::string>> modulePartsCache;
   const TableHits& hitsOf(const std::string& fqn) const;
+  const TableHits& hitsOf(const ImportCandidate& candidate) const;
   // Binds the name in a file's import scope; of the kept answers only those of names with
   // that head can change.
   void addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol);
@@ -122,6 +130,7 @@ class Linker {
     std::unordered_map<std::string, TableHits> names;
   };
   void indexModuleMembers(HeadHits& ofHead) const;
+  HeadHits& headHitsOf(std::string_view head) const;
   mutable std::unordered_map<std::string, HeadHits> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };

@@ -23,7 +23,21 @@ std::string_view lastComponent(std::string_view name) {
   return name.substr(start, end + 1 - start);
 }
 
+// `head.tail`, made in one allocation.
+std::string dottedName(std::string_view head, std::string_view tail) {
+  std::string text;
+  text.reserve(head.size() + 1 + tail.size());
+  text.append(head).append(1, '.').append(tail);
+  return text;
+}
+
 }  // namespace
+
+const std::vector<std::string>& Linker::moduleParts(const std::string& module) const {
+  auto [slot, added] = modulePartsCache.try_emplace(module);
+  if (added) slot->second = common::split(module, '.');
+  return slot->second;
+}
 
 std::string Linker::enclosingModuleName(parser::Node& node) const {
   auto scope = node.scope.lock();
@@ -43,6 +57,7 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   if (text.find('.') != std::string::npos) written = common::split(text, '.');
   const bool qualified = written.size() > 1;
   std::vector<ImportCandidate> candidates;
+  candidates.reserve(2 * info.imports.size() + 3);
   bool found = false;
 
   if (!importsOnly) {
@@ -54,22 +69,22 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
         return record.declaration && getEnclosingProgram(record.declaration) == program;
       });
       if (sameFile) {
-        candidates.push_back({simple, true});
+        candidates.push_back({simple, true, false, {}, {}});
         found = true;
       }
     }
   }
 
   const auto matchImport = [&](const std::string& module, bool enclosing) {
-    if (!module.empty()) candidates.push_back({module + "." + simple, false, enclosing});
+    if (!module.empty()) candidates.push_back({std::string(), false, enclosing, module, simple});
     if (!qualified) {
       if (!found && lastComponent(module) == simple && !simple.empty()) {
         found = true;
-        candidates.push_back({module, true, enclosing});
+        candidates.push_back({module, true, enclosing, {}, {}});
       }
       return;
     }
-    const std::vector<std::string> parts = common::split(module, '.');
+    const std::vector<std::string>& parts = moduleParts(module);
     const std::size_t k = written.size() - 1;
     const std::size_t n = std::min(k, parts.size());
     for (std::size_t j = 0; j < n; ++j) {
@@ -85,9 +100,9 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
       if (prefix.empty()) {
         if (found) break;
         found = true;
-        candidates.push_back({simple, true, enclosing});
+        candidates.push_back({simple, true, enclosing, {}, {}});
       } else {
-        candidates.push_back({prefix + "." + simple, false, enclosing});
+        candidates.push_back({dottedName(prefix, simple), false, enclosing, {}, {}});
       }
     }
   };
@@ -96,9 +111,8 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   return candidates;
 }
 
-const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
-  const std::size_t dot = fqn.find('.');
-  auto [headSlot, headAdded] = tableHits.try_emplace(fqn.substr(0, dot));
+Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
+  auto [headSlot, headAdded] = tableHits.try_emplace(std::string(headName));
   HeadHits& ofHead = headSlot->second;
   if (headAdded) {
     // Interned once for all the tables.
@@ -109,6 +123,28 @@ const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
       if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
     }
   }
+  return ofHead;
+}
+
+const Linker::TableHits& Linker::hitsOf(const ImportCandidate& candidate) const {
+  if (!candidate.fqn.empty() || candidate.module.empty()) return hitsOf(candidate.fqn);
+  // Most candidates name a member of a one-part module: found in the index without making
+  // the dotted name.
+  if (candidate.module.find('.') == std::string_view::npos && candidate.member.find('.') == std::string_view::npos) {
+    HeadHits& ofHead = headHitsOf(candidate.module);
+    if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
+    if (ofHead.otherHeads.empty()) {
+      static const TableHits none;
+      auto members = ofHead.moduleMembers.find(candidate.member);
+      return members != ofHead.moduleMembers.end() ? members->second : none;
+    }
+  }
+  return hitsOf(dottedName(candidate.module, candidate.member));
+}
+
+const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
+  const std::size_t dot = fqn.find('.');
+  HeadHits& ofHead = headHitsOf(std::string_view(fqn).substr(0, dot));
   if (dot == std::string::npos) return ofHead.heads;
   auto [slot, added] = ofHead.names.try_emplace(fqn);
   if (!added) return slot->second;
@@ -176,7 +212,7 @@ std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<Impor
   // Lookups change nothing: the kept answers stay in place while the hits point into them.
   std::vector<Hit> hits;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    for (const auto& [table, symbol] : hitsOf(candidates[c].fqn)) {
+    for (const auto& [table, symbol] : hitsOf(candidates[c])) {
       if (symbolTables[table].get() != leftOut) hits.push_back({table, c, &symbol});
     }
   }
