@@ -286,10 +286,15 @@ std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& 
       break;
     }
   }
-  if (name.dot == std::string_view::npos || !found) return found;
-  if (!isMembered(found->kind)) return nullptr;
-  auto& membered = static_cast<MemberedSymbol&>(*found);
-  if (found->kind == ModuleKind && !(options & MergedModules)) {
+  return lookupQualifiedRest(found, name, options);
+}
+
+std::shared_ptr<Symbol> lookupQualifiedRest(const std::shared_ptr<Symbol>& head, const QualifiedName& name,
+                                            std::uint32_t options) {
+  if (name.dot == std::string_view::npos || !head) return head;
+  if (!isMembered(head->kind)) return nullptr;
+  auto& membered = static_cast<MemberedSymbol&>(*head);
+  if (head->kind == ModuleKind && !(options & MergedModules)) {
     return membered.memberScope ? membered.memberScope->resolveMemberPath(name, NoLookupOptions) : nullptr;
   }
   return membered.findQualifiedMember(std::string(name.text));

@@ -163,6 +163,9 @@ std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& 
                                         const Scope** headScope = nullptr);
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                         std::uint32_t options);
+// The rest of such a lookup: what the name denotes given what its first component denotes.
+std::shared_ptr<Symbol> lookupQualifiedRest(const std::shared_ptr<Symbol>& head, const QualifiedName& name,
+                                            std::uint32_t options);
 // The same for a name already interned; a dotted name goes the way of the text.
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
                                         std::uint32_t options);

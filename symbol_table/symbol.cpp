@@ -211,6 +211,21 @@ template <typename Lookup>
 std::shared_ptr<Symbol> searchHierarchy(const Struct* start, Lookup lookup) {
   // Most lookups start at a struct without bases: no walk to set up.
   if (start->bases.empty()) return start->memberScope ? lookup(*start->memberScope) : nullptr;
+  // Most of the others climb a short chain of single bases (up to Object): the walk below
+  // visits the same structs in the same order, so the chain is followed in place.
+  constexpr std::size_t kShortChain = 8;
+  const Struct* chain[kShortChain];
+  std::size_t length = 0;
+  for (const Struct* s = start; length < kShortChain;) {
+    if (s->memberScope) {
+      if (auto found = lookup(*s->memberScope)) return found;
+    }
+    chain[length++] = s;
+    if (s->bases.empty()) return nullptr;
+    if (s->bases.size() > 1) break;
+    s = s->bases.front();
+    if (std::find(chain, chain + length, s) != chain + length) return nullptr;
+  }
   std::shared_ptr<Symbol> found;
   visitStructHierarchy(start, IncludeStart, [&](const Struct* s, const Struct::VisitInfo&) {
     if (s->memberScope) found = lookup(*s->memberScope);

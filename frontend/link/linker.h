@@ -38,6 +38,10 @@ struct ImportCandidate {
   std::string fqn;
   bool preferred = false;
   bool viaEnclosingModule = false;  // holds only for references inside that module
+  // A member of a module, `module.member`, when fqn is empty. Views names that outlive the
+  // candidate (an import, the enclosing module, the reference's own name).
+  std::string_view module;
+  std::string_view member;
 };
 
 struct ResolvedCandidate {
@@ -85,7 +89,11 @@ class Linker {
                                                    const symbol_table::SymbolTable* leftOut) const;
   // What the name denotes in each table that has it, by table number.
   using TableHits = std::vector<std::pair<std::size_t, SymbolPtr>>;
+  // The components of a module's name, split once.
+  const std::vector<std::string>& moduleParts(const std::string& module) const;
+  mutable std::unordered_map<std::string, std::vector<std::string>> modulePartsCache;
   const TableHits& hitsOf(const std::string& fqn) const;
+  const TableHits& hitsOf(const ImportCandidate& candidate) const;
   // Binds the name in a file's import scope; of the kept answers only those of names with
   // that head can change.
   void addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol);
@@ -110,8 +118,20 @@ class Linker {
   std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
   // Most references of a program look up the same few names in every table: the answers are
   // kept while no lookup could change (see symbol_table::lookupGeneration).
-  // By head, then by the whole name.
-  mutable std::unordered_map<std::string, std::unordered_map<std::string, TableHits>> tableHits;
+  // By head: what the head denotes in each table, then the whole names, looked up only in
+  // the tables that have the head.
+  struct HeadHits {
+    TableHits heads;
+    // The members of the heads that are modules by simple name, in table order, made at the
+    // first name of two parts: such a name is then found once, not in every module's scope.
+    bool membersIndexed = false;
+    std::unordered_map<std::string_view, TableHits> moduleMembers;
+    std::vector<std::size_t> otherHeads;
+    std::unordered_map<std::string, TableHits> names;
+  };
+  void indexModuleMembers(HeadHits& ofHead) const;
+  HeadHits& headHitsOf(std::string_view head) const;
+  mutable std::unordered_map<std::string, HeadHits> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };
 

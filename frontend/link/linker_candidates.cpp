@@ -23,7 +23,21 @@ std::string_view lastComponent(std::string_view name) {
   return name.substr(start, end + 1 - start);
 }
 
+// `head.tail`, made in one allocation.
+std::string dottedName(std::string_view head, std::string_view tail) {
+  std::string text;
+  text.reserve(head.size() + 1 + tail.size());
+  text.append(head).append(1, '.').append(tail);
+  return text;
+}
+
 }  // namespace
+
+const std::vector<std::string>& Linker::moduleParts(const std::string& module) const {
+  auto [slot, added] = modulePartsCache.try_emplace(module);
+  if (added) slot->second = common::split(module, '.');
+  return slot->second;
+}
 
 std::string Linker::enclosingModuleName(parser::Node& node) const {
   auto scope = node.scope.lock();
@@ -43,6 +57,7 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   if (text.find('.') != std::string::npos) written = common::split(text, '.');
   const bool qualified = written.size() > 1;
   std::vector<ImportCandidate> candidates;
+  candidates.reserve(2 * info.imports.size() + 3);
   bool found = false;
 
   if (!importsOnly) {
@@ -54,22 +69,22 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
         return record.declaration && getEnclosingProgram(record.declaration) == program;
       });
       if (sameFile) {
-        candidates.push_back({simple, true});
+        candidates.push_back({simple, true, false, {}, {}});
         found = true;
       }
     }
   }
 
   const auto matchImport = [&](const std::string& module, bool enclosing) {
-    if (!module.empty()) candidates.push_back({module + "." + simple, false, enclosing});
+    if (!module.empty()) candidates.push_back({std::string(), false, enclosing, module, simple});
     if (!qualified) {
       if (!found && lastComponent(module) == simple && !simple.empty()) {
         found = true;
-        candidates.push_back({module, true, enclosing});
+        candidates.push_back({module, true, enclosing, {}, {}});
       }
       return;
     }
-    const std::vector<std::string> parts = common::split(module, '.');
+    const std::vector<std::string>& parts = moduleParts(module);
     const std::size_t k = written.size() - 1;
     const std::size_t n = std::min(k, parts.size());
     for (std::size_t j = 0; j < n; ++j) {
@@ -85,9 +100,9 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
       if (prefix.empty()) {
         if (found) break;
         found = true;
-        candidates.push_back({simple, true, enclosing});
+        candidates.push_back({simple, true, enclosing, {}, {}});
       } else {
-        candidates.push_back({prefix + "." + simple, false, enclosing});
+        candidates.push_back({dottedName(prefix, simple), false, enclosing, {}, {}});
       }
     }
   };
@@ -96,18 +111,82 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   return candidates;
 }
 
-const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
-  auto& ofHead = tableHits[fqn.substr(0, fqn.find('.'))];
-  auto [slot, added] = ofHead.try_emplace(fqn);
-  if (!added) return slot->second;
-  // Interned once for all the tables.
-  const symbol_table::QualifiedName name(slot->first);
-  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
-    if (!symbolTables[i]) continue;
-    auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), name, symbol_table::NoLookupOptions);
-    if (symbol) slot->second.emplace_back(i, std::move(symbol));
+Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
+  auto [headSlot, headAdded] = tableHits.try_emplace(std::string(headName));
+  HeadHits& ofHead = headSlot->second;
+  if (headAdded) {
+    // Interned once for all the tables.
+    const symbol_table::QualifiedName head(headSlot->first);
+    for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+      if (!symbolTables[i]) continue;
+      auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+      if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
+    }
   }
-  return slot->second;
+  return ofHead;
+}
+
+const Linker::TableHits& Linker::hitsOf(const ImportCandidate& candidate) const {
+  if (!candidate.fqn.empty() || candidate.module.empty()) return hitsOf(candidate.fqn);
+  // Most candidates name a member of a one-part module: found in the index without making
+  // the dotted name.
+  if (candidate.module.find('.') == std::string_view::npos && candidate.member.find('.') == std::string_view::npos) {
+    HeadHits& ofHead = headHitsOf(candidate.module);
+    if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
+    if (ofHead.otherHeads.empty()) {
+      static const TableHits none;
+      auto members = ofHead.moduleMembers.find(candidate.member);
+      return members != ofHead.moduleMembers.end() ? members->second : none;
+    }
+  }
+  return hitsOf(dottedName(candidate.module, candidate.member));
+}
+
+const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
+  const std::size_t dot = fqn.find('.');
+  HeadHits& ofHead = headHitsOf(std::string_view(fqn).substr(0, dot));
+  if (dot == std::string::npos) return ofHead.heads;
+  auto [slot, added] = ofHead.names.try_emplace(fqn);
+  if (!added) return slot->second;
+  TableHits& hits = slot->second;
+  const symbol_table::QualifiedName name(slot->first);
+  const std::string_view member = name.text.substr(dot + 1);
+  if (member.find('.') != std::string_view::npos) {
+    for (const auto& [table, head] : ofHead.heads) {
+      auto symbol = symbol_table::lookupQualifiedRest(head, name, symbol_table::NoLookupOptions);
+      if (symbol) hits.emplace_back(table, std::move(symbol));
+    }
+    return hits;
+  }
+  // A member of a module is the entry of its scope (see lookupQualifiedRest).
+  if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
+  auto members = ofHead.moduleMembers.find(member);
+  if (members != ofHead.moduleMembers.end()) hits = members->second;
+  if (ofHead.otherHeads.empty()) return hits;
+  for (std::size_t i : ofHead.otherHeads) {
+    const auto& [table, head] = ofHead.heads[i];
+    auto symbol = symbol_table::lookupQualifiedRest(head, name, symbol_table::NoLookupOptions);
+    if (symbol) hits.emplace_back(table, std::move(symbol));
+  }
+  // One hit per table at most: the table order is the heads' order.
+  std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return hits;
+}
+
+void Linker::indexModuleMembers(HeadHits& ofHead) const {
+  ofHead.membersIndexed = true;
+  for (std::size_t i = 0; i < ofHead.heads.size(); ++i) {
+    const auto& [table, head] = ofHead.heads[i];
+    if (head->kind != symbol_table::ModuleKind) {
+      ofHead.otherHeads.push_back(i);
+      continue;
+    }
+    const auto& scope = static_cast<const symbol_table::MemberedSymbol&>(*head).memberScope;
+    if (!scope) continue;
+    for (const auto& [key, symbol] : scope->symbols->entries()) {
+      if (symbol) ofHead.moduleMembers[key.str()].emplace_back(table, symbol);
+    }
+  }
 }
 
 void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
@@ -133,7 +212,7 @@ std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<Impor
   // Lookups change nothing: the kept answers stay in place while the hits point into them.
   std::vector<Hit> hits;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    for (const auto& [table, symbol] : hitsOf(candidates[c].fqn)) {
+    for (const auto& [table, symbol] : hitsOf(candidates[c])) {
       if (symbolTables[table].get() != leftOut) hits.push_back({table, c, &symbol});
     }
   }
