@@ -8,7 +8,7 @@ namespace kelv::parser {
 
 Node* findEnclosingDeclaration(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
-    if (dynamic_cast<Declaration*>(above) != nullptr) return above;
+    if (isDeclarationKind(above->kind)) return above;
   }
   return nullptr;
 }
@@ -76,7 +76,7 @@ bool hasStaticModifier(Node* node) { return findModifier(node, 3) != nullptr; }
 bool hasStaticModifierOfParent(Node* node) { return node && hasStaticModifier(node->parent); }
 bool hasStaticModifierOfGrandParent(Node* node) { return node && node->parent && hasStaticModifier(node->parent->parent); }
 
-bool isExpression(const Node* node) { return dynamic_cast<const Expression*>(node) != nullptr; }
+bool isExpression(const Node* node) { return node && isExpressionKind(node->kind); }
 bool isQualifiedName(const std::string& name) { return name.find('.') != std::string::npos; }
 
 }  // namespace kelv::parser
