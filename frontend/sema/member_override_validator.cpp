@@ -23,28 +23,23 @@ using symbol_table::Symbol;
 
 namespace {
 
-// Name and parameter types (with the variadic position) identify a member; the return type
-// travels with the key.
+// Name and parameter types (with the variadic position) identify a member, as its callable type
+// without the return type would compare; the return type travels with the key. A member whose
+// type is wrong is left out.
 struct MemberSignature {
-  std::string name;
-  KelvType parameters;
+  common::Atom name;
+  std::shared_ptr<const TypeVector> parameters = emptyParameters();
+  std::uint64_t variadicIndex = KelvType::kNoVariadic;
   KelvType returnType;
-};
+  bool wrong = false;
 
-struct SignatureKey {
-  std::string name;
-  KelvType parameters;
-  bool operator==(const SignatureKey& other) const { return name == other.name && parameters == other.parameters; }
-};
-
-struct SignatureKeyHash {
-  std::size_t operator()(const SignatureKey& key) const {
-    std::uint64_t seed = 31;
-    std::uint64_t fnv = 0xcbf29ce484222325ULL;
-    for (unsigned char c : key.name) fnv = (fnv ^ c) * 0x100000001b3ULL;
-    common::hashCombine(seed, fnv);
-    common::hashCombine(seed, std::hash<KelvType>()(key.parameters));
-    return static_cast<std::size_t>(seed);
+  bool sameKey(const MemberSignature& other) const {
+    if (name != other.name || variadicIndex != other.variadicIndex) return false;
+    return parameters == other.parameters || *parameters == *other.parameters;
+  }
+  static const std::shared_ptr<const TypeVector>& emptyParameters() {
+    static const std::shared_ptr<const TypeVector> empty = std::make_shared<const TypeVector>();
+    return empty;
   }
 };
 
@@ -55,29 +50,58 @@ struct InheritedDeclaration {
 
 using DeclarationList = std::vector<InheritedDeclaration>;
 
-// Signatures in the order they were first met, so that reports come in a fixed order.
+// Signatures in the order they were first met, so that reports come in a fixed order. The index
+// is open addressing over entry numbers with the key's hash kept in the entry: a table is copied
+// into every derived declaration's, so it holds no second copy of the keys.
 class MemberTable {
  public:
   struct Entry {
     MemberSignature signature;
     DeclarationList declarations;
+    std::uint64_t hash;
   };
 
   Entry* find(const MemberSignature& signature) {
-    auto it = index_.find({signature.name, signature.parameters});
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    if (entries_.empty()) return nullptr;
+    const std::uint64_t hash = hashOf(signature);
+    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) return nullptr;
+      Entry& entry = entries_[slot - 1];
+      if (entry.hash == hash && entry.signature.sameKey(signature)) return &entry;
+    }
   }
   Entry& add(const MemberSignature& signature) {
-    index_.emplace(SignatureKey{signature.name, signature.parameters}, entries_.size());
-    entries_.push_back({signature, {}});
+    if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t hash = hashOf(signature);
+    entries_.push_back({signature, {}, hash});
+    place(hash, entries_.size());
     return entries_.back();
   }
   std::vector<Entry>& entries() { return entries_; }
   const std::vector<Entry>& entries() const { return entries_; }
 
  private:
+  static std::uint64_t hashOf(const MemberSignature& signature) {
+    std::uint64_t seed = 31;
+    common::hashCombine(seed, signature.name.hash());
+    common::hashCombine(seed, signature.variadicIndex);
+    for (const KelvType& parameter : *signature.parameters) common::hashCombine(seed, parameter.hash());
+    return seed ^ (seed >> 29);  // the low bits pick the slot: fold the high ones in
+  }
+  std::size_t mask() const { return slots_.size() - 1; }
+  void place(std::uint64_t hash, std::size_t number) {
+    std::size_t i = hash & mask();
+    while (slots_[i] != 0) i = (i + 1) & mask();
+    slots_[i] = static_cast<std::uint32_t>(number);
+  }
+  void grow() {
+    slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
+    for (std::size_t n = 0; n < entries_.size(); ++n) place(entries_[n].hash, n + 1);
+  }
+
   std::vector<Entry> entries_;
-  std::unordered_map<SignatureKey, std::size_t, SignatureKeyHash> index_;
+  std::vector<std::uint32_t> slots_;  // entry number from 1; 0 is an empty slot
 };
 
 bool isClassMember(const Symbol& symbol) { return !isInterfaceMethodSymbol(symbol); }
@@ -184,15 +208,15 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     MemberSignature signature;
     if (node && node->kind == parser::NodeKind::FunctionDeclaration) {
       auto& function = static_cast<parser::FunctionDeclaration&>(*node);
-      if (function.name) signature.name = function.name->name.str();
+      if (function.name) signature.name = function.name->name;
     }
     const KelvType& type = ga::getTypeOrError(*node);
     if (type.isError() || type.getTag() != KelvType::Callable) {
-      signature.parameters = type.isError() ? type : KelvType::errorType();
+      signature.wrong = true;
       return signature;
     }
-    signature.parameters = TypeCreator::buildCallable(KelvType::fromPrimitive(VoidKind), type.getParameterTypes(KelvType::kNoVariadic),
-                                                      type.getParameterNames(), type.getVariadicParameterIndex());
+    if (auto parameters = type.getParameterTypes(KelvType::kNoVariadic)) signature.parameters = std::move(parameters);
+    signature.variadicIndex = type.getVariadicParameterIndex();
     signature.returnType = type.getReturnType();
     return signature;
   }
@@ -202,7 +226,12 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     for (const auto& entry : source.entries()) {
       MemberSignature signature = entry.signature;
       if (map) {
-        signature.parameters = typeUtils_.substituteGenericArguments(signature.parameters, map);
+        auto parameters = std::make_shared<TypeVector>();
+        parameters->reserve(signature.parameters->size());
+        for (const KelvType& parameter : *signature.parameters) {
+          parameters->push_back(typeUtils_.substituteGenericArguments(parameter, map));
+        }
+        signature.parameters = std::move(parameters);
         signature.returnType = typeUtils_.substituteGenericArguments(signature.returnType, map);
       }
       MemberTable::Entry* target = destination.find(signature);
@@ -236,7 +265,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
                      bool basesIncomplete) {
     const Modifiers modifiers = modifiers_.getModifiers(node);
     const MemberSignature signature = signatureOf(member);
-    if (signature.parameters.isError()) return;
+    if (signature.wrong) return;
     MemberTable::Entry* entry = table.find(signature);
     if (!entry) {
       table.add(signature).declarations.push_back({&member, ownType});

@@ -115,6 +115,36 @@ enum class NodeKind : std::uint64_t {
 #undef KELV_NODE_KIND_ENUMERATOR
 };
 
+// The category column of the kind table by kind number, for the class tests a pass asks at
+// every step up a parent chain (a dynamic_cast there walks the type information each time).
+enum class NodeCategory : std::uint8_t { None, Node, Expression, Literal, Statement, Declaration, Type, Parameter };
+namespace detail {
+constexpr std::size_t kNodeKindSlots = 83;
+struct NodeCategoryTable {
+  NodeCategory byKind[kNodeKindSlots] = {};
+  constexpr NodeCategoryTable() {
+#define KELV_NODE_KIND_CATEGORY(Name, number, Category) byKind[number] = NodeCategory::Category;
+    KELV_NODE_KINDS(KELV_NODE_KIND_CATEGORY)
+#undef KELV_NODE_KIND_CATEGORY
+  }
+};
+inline constexpr NodeCategoryTable kNodeCategories{};
+}  // namespace detail
+constexpr NodeCategory categoryOfKind(std::uint64_t kind) {
+  return kind < detail::kNodeKindSlots ? detail::kNodeCategories.byKind[kind] : NodeCategory::None;
+}
+// Whether a node of the kind is an Expression (literals included), a Statement (declarations
+// included) or a Declaration.
+constexpr bool isExpressionKind(std::uint64_t kind) {
+  const NodeCategory category = categoryOfKind(kind);
+  return category == NodeCategory::Expression || category == NodeCategory::Literal;
+}
+constexpr bool isStatementKind(std::uint64_t kind) {
+  const NodeCategory category = categoryOfKind(kind);
+  return category == NodeCategory::Statement || category == NodeCategory::Declaration;
+}
+constexpr bool isDeclarationKind(std::uint64_t kind) { return categoryOfKind(kind) == NodeCategory::Declaration; }
+
 // NodeBase keeps the kind as a plain number; these let it be compared with the enumeration.
 constexpr bool operator==(std::uint64_t kind, NodeKind k) { return kind == static_cast<std::uint64_t>(k); }
 constexpr bool operator==(NodeKind k, std::uint64_t kind) { return kind == static_cast<std::uint64_t>(k); }

@@ -10,20 +10,6 @@ namespace kelv::parser {
 
 namespace {
 
-// Category tests by kind number, from the kind table: parent chains are walked often, and a
-// cast walks the class hierarchy. Kinds outside the table fall back to the cast.
-template <typename Category>
-bool isOfCategory(const Node* node) {
-  if (node == nullptr) return false;
-  switch (node->kind) {
-#define KELV_CATEGORY_CASE(Name, number, Base) \
-  case number: return std::is_base_of_v<Category, Name>;
-    KELV_NODE_KINDS(KELV_CATEGORY_CASE)
-#undef KELV_CATEGORY_CASE
-    default: return dynamic_cast<const Category*>(node) != nullptr;
-  }
-}
-
 // The mixin part of the node: every class of the kind table knows statically whether it has
 // one and where; kinds outside the table fall back to the cast.
 template <typename Mixin>
@@ -50,7 +36,7 @@ Symboled* asSymboled(Node* node) { return mixinOf<Symboled>(node); }
 
 Node* findEnclosingDeclaration(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
-    if (isOfCategory<Declaration>(above)) return above;
+    if (isDeclarationKind(above->kind)) return above;
   }
   return nullptr;
 }
@@ -118,7 +104,7 @@ bool hasStaticModifier(Node* node) { return findModifier(node, 3) != nullptr; }
 bool hasStaticModifierOfParent(Node* node) { return node && hasStaticModifier(node->parent); }
 bool hasStaticModifierOfGrandParent(Node* node) { return node && node->parent && hasStaticModifier(node->parent->parent); }
 
-bool isExpression(const Node* node) { return isOfCategory<Expression>(node); }
+bool isExpression(const Node* node) { return node && isExpressionKind(node->kind); }
 bool isQualifiedName(const std::string& name) { return name.find('.') != std::string::npos; }
 
 }  // namespace kelv::parser

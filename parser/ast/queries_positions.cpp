@@ -114,7 +114,7 @@ bool isInFieldInitializer(Node* node) {
 bool isTopLevelCode(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
     if (above->kind == NodeKind::Program) return true;
-    if (dynamic_cast<Statement*>(above) == nullptr || dynamic_cast<Declaration*>(above) != nullptr) return false;
+    if (!isStatementKind(above->kind) || isDeclarationKind(above->kind)) return false;
   }
   return false;
 }
