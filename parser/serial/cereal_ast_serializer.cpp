@@ -639,7 +639,7 @@ class MemorySource {
   template <typename T>
   T fixed() {
     T value;
-    take(&value, sizeof(T));
+    std::memcpy(&value, advance(sizeof(T)), sizeof(T));
     return value;
   }
 
@@ -670,24 +670,16 @@ class MemorySource {
  private:
   // The start of the next `count` bytes, which are then behind the cursor.
   const char* advance(std::uint64_t count) {
-    const std::uint64_t left = remaining();
-    if (count > left) {
-      cursor_ = end_;
-      throwShortRead(count, left);
-    }
+    if (count > remaining()) shortRead(count);
     const char* start = cursor_;
     cursor_ += count;
     return start;
   }
 
-  void take(void* target, std::size_t count) {
-    if (count > remaining()) {
-      const std::uint64_t left = remaining();
-      cursor_ = end_;
-      throwShortRead(count, left);
-    }
-    std::memcpy(target, cursor_, count);
-    cursor_ += count;
+  [[noreturn, gnu::noinline]] void shortRead(std::uint64_t count) {
+    const std::uint64_t left = remaining();
+    cursor_ = end_;
+    throwShortRead(count, left);
   }
 
   const char* cursor_;
