@@ -140,8 +140,26 @@ constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
   return part;
 }();
 
-// ASCII membership; code points above 127 never match (strchr would truncate them).
-bool oneOf(std::uint32_t c, const char* set) { return c != 0 && c < 128 && std::strchr(set, static_cast<int>(c)); }
+// A set of ASCII characters as two bit masks; code points above 127 are never in it.
+class AsciiSet {
+ public:
+  constexpr explicit AsciiSet(const char* members) {
+    for (; *members != '\0'; ++members) {
+      const auto c = static_cast<unsigned char>(*members);
+      bits_[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+  }
+  constexpr bool contains(std::uint32_t c) const { return c < 128 && ((bits_[c / 64] >> (c % 64)) & 1) != 0; }
+
+ private:
+  std::uint64_t bits_[2] = {0, 0};
+};
+
+constexpr AsciiSet kSingleCharacterPunctuators("(),.:;[]{}~");
+constexpr AsciiSet kTakesEquals("%&*+-/<>?^|");
+constexpr AsciiSet kDoubles("+-<>&|");
+constexpr AsciiSet kTypeModeDoubles("+-&|");
+constexpr AsciiSet kOperatorStarts("<>=!+-*%&|^/?");
 
 }  // namespace
 
@@ -418,42 +436,42 @@ void Scanner::skipBlanksAndComments() {
 
 TokenPtr Scanner::scanIdentifier() {
   const SourceCursor start = cursor_;
-  std::string name;
-  if (current_ == '\\') {
-    name = getEscapedIdentifier();
-  } else {
+  bool escaped = current_ == '\\';
+  if (!escaped) {
     nextChar();
-    bool escaped = false;
     while (!atEnd()) {
       const std::uint32_t c = current_;
       if (c < 0x80 ? !kAsciiIdentifierPart[c] : !isIdentifierPart(static_cast<std::int32_t>(c))) break;
       if (c == '\\') {
         escaped = true;
+        setCursor(start);
         break;
       }
       nextChar();
     }
-    if (escaped) {
-      setCursor(start);
-      name = getEscapedIdentifier();
-    } else {
-      name = textBetween(start, cursor_);
-    }
   }
-  TokenType type = TokenType::Identifier;
+  // The word goes straight into the token's text, whose storage a recycled token keeps.
+  TokenPtr token = makeToken(TokenType::Identifier, start, tokenStart_.lineStart);
+  std::string& name = token->value;
+  if (escaped) {
+    name = getEscapedIdentifier();
+    token->end = cursor_;
+    token->line = line_;
+    token->lineStart = lineStart_;
+  } else {
+    name.assign(start.pos, cursor_.pos);
+  }
   if (name.size() > 1) {
     if (isKeyword(name)) {
-      type = TokenType::Keyword;
+      token->type = TokenType::Keyword;
     } else if (textIs(name, "null")) {
-      type = TokenType::NullLiteral;
+      token->type = TokenType::NullLiteral;
     } else if (textIs(name, "undefined")) {
-      type = TokenType::UndefinedLiteral;
+      token->type = TokenType::UndefinedLiteral;
     } else if (textIs(name, "true") || textIs(name, "false")) {
-      type = TokenType::BooleanLiteral;
+      token->type = TokenType::BooleanLiteral;
     }
   }
-  TokenPtr token = makeToken(type, start, tokenStart_.lineStart);
-  token->value = std::move(name);
   return token;
 }
 
@@ -491,12 +509,12 @@ TokenPtr Scanner::scanPunctuator() {
   auto finish = [&](std::int64_t length) {
     skipChars(length);
     TokenPtr token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
-    token->value = textBetween(start, cursor_);
+    token->value.assign(start.pos, cursor_.pos);
     return token;
   };
 
   if (c1 == '.' && startsWith("...")) return finish(3);
-  if (oneOf(c1, "(),.:;[]{}~")) return finish(1);
+  if (kSingleCharacterPunctuators.contains(c1)) return finish(1);
 
   const auto pairOf3b = [&]() -> int {
     if (c1 == '+' && c2 == '?') return 2;
@@ -507,18 +525,18 @@ TokenPtr Scanner::scanPunctuator() {
   if (!typeMode_) {
     if (c2 == '=') {
       if (c1 == '!' || c1 == '=') return finish(peekChar(2) == '=' ? 3 : 2);
-      if (oneOf(c1, "%&*+-/<>?^|")) return finish(2);
+      if (kTakesEquals.contains(c1)) return finish(2);
     }
     if (pairOf3b()) return finish(2);
     if (startsWith(">>>=")) return finish(4);
     if (startsWith(">>>")) return finish(3);
     if (startsWith("<<=") || startsWith(">>=")) return finish(3);
-    if (c2 == c1 && oneOf(c1, "+-<>&|")) return finish(2);
+    if (c2 == c1 && kDoubles.contains(c1)) return finish(2);
   } else {
-    if (c2 == c1 && oneOf(c1, "+-&|")) return finish(2);
+    if (c2 == c1 && kTypeModeDoubles.contains(c1)) return finish(2);
     if (pairOf3b()) return finish(2);
   }
-  if (oneOf(c1, "<>=!+-*%&|^/?")) return finish(1);
+  if (kOperatorStarts.contains(c1)) return finish(1);
   throwIllegal();
 }
 

@@ -1,5 +1,5 @@
 // Prints the median and best time of decoding the embedded library (archive read and parent
-// links) and of the whole load that every compile pays (with symbol tables).
+// links, in place and from a stream) and of the whole load that every compile pays (with symbol tables).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +45,12 @@ int main(int argc, char** argv) {
   std::printf("archive: %zu bytes\n", archive.size());
 
   std::size_t programs = 0;
-  measure("decode (read + parent links)", rounds, [&] {
+  measure("decode in place (as the loader)", rounds, [&] {
+    auto result = createAstSerializer(false)->deserializeLinked(archive.data(), archive.size());
+    programs = result.size();
+    return result;
+  });
+  measure("decode from a stream", rounds, [&] {
     std::istringstream in(archive, std::ios::binary);
     auto serializer = createAstSerializer(false);
     auto result = deserializeWithTimings(*serializer, in);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -22,6 +23,9 @@ class IAstSerializer {
   virtual std::vector<std::unique_ptr<Program>> deserialize(std::istream& in) = 0;
   // The same, with the parent links that createAstPostDeserialize restores already made.
   virtual std::vector<std::unique_ptr<Program>> deserializeLinked(std::istream& in) = 0;
+  // The same over an archive held in memory, read in place; the bytes after the archive are
+  // ignored.
+  virtual std::vector<std::unique_ptr<Program>> deserializeLinked(const char* data, std::size_t size) = 0;
 
   // Only read by callers (timing output); the serializer ignores it.
   const bool verbose;

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <cereal/archives/binary.hpp>
@@ -562,13 +564,20 @@ class Writer {
 
 // ---- reading -------------------------------------------------------------------------------
 
-// With `linkParents`, each node read names the node that holds it as parent, exactly as
-// the post-deserialization walk would link it afterwards: the generic parameter lists of a
-// function expression are not its children, so they and everything below them stay
-// unlinked. Linking while the holder is at hand saves a second walk over cold nodes.
-class Reader {
+[[noreturn, gnu::noinline]] void throwShortRead(std::uint64_t asked, std::uint64_t obtained) {
+  throw cereal::Exception("Failed to read " + std::to_string(asked) + " bytes from input stream! Read " +
+                          std::to_string(obtained));
+}
+
+[[noreturn, gnu::noinline]] void throwUnknownPath(std::uint32_t id) {
+  throw cereal::Exception("Error while trying to deserialize a smart pointer. Could not find id " +
+                          std::to_string(id));
+}
+
+// The archive's values read by cereal's binary archive from a stream.
+class StreamSource {
  public:
-  Reader(std::istream& in, bool linkParents) : in_(in), archive_(in), linking_(linkParents) {
+  explicit StreamSource(std::istream& in) : in_(in), archive_(in) {
     const auto start = in.tellg();
     if (start == std::istream::pos_type(-1)) return;
     in.seekg(0, std::ios::end);
@@ -576,6 +585,117 @@ class Reader {
     in.seekg(start);
     if (end != std::istream::pos_type(-1) && end >= start) end_ = static_cast<std::uint64_t>(end);
   }
+
+  template <typename T>
+  T fixed() {
+    T value = 0;
+    archive_(value);
+    return value;
+  }
+
+  std::uint64_t size() {
+    cereal::size_type value = 0;
+    archive_(cereal::make_size_tag(value));
+    return value;
+  }
+
+  // The caller has checked a long length against the bytes left.
+  void text(std::string& value, std::uint64_t length) {
+    value.resize(static_cast<std::size_t>(length));
+    archive_(cereal::binary_data(value.data(), static_cast<std::size_t>(length)));
+  }
+
+  common::Atom atom(std::uint64_t length) {
+    text(scratch_, length);
+    return common::Atom(std::string_view(scratch_));
+  }
+
+  std::shared_ptr<std::string> knownPath(std::uint32_t id) {
+    return std::static_pointer_cast<std::string>(archive_.getSharedPointer(id));
+  }
+  void enterPath(std::uint32_t id, const std::shared_ptr<std::string>& path) { archive_.registerSharedPointer(id, path); }
+
+  std::uint64_t remaining() {
+    const auto position = in_.tellg();
+    if (position == std::istream::pos_type(-1)) return std::numeric_limits<std::uint64_t>::max();
+    const auto here = static_cast<std::uint64_t>(position);
+    return here < end_ ? end_ - here : 0;
+  }
+
+ private:
+  std::istream& in_;
+  std::string scratch_;
+  cereal::BinaryInputArchive archive_;
+  std::uint64_t end_ = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The same values read in place from bytes in memory (the embedded library): no stream
+// call per value, and names are interned straight from the bytes. The failures are
+// cereal's, word for word.
+class MemorySource {
+ public:
+  MemorySource(const char* data, std::size_t size) : cursor_(data), end_(data + size) {}
+
+  template <typename T>
+  T fixed() {
+    T value;
+    std::memcpy(&value, advance(sizeof(T)), sizeof(T));
+    return value;
+  }
+
+  std::uint64_t size() { return fixed<std::uint64_t>(); }
+
+  void text(std::string& value, std::uint64_t length) {
+    const char* start = advance(length);
+    value.assign(start, static_cast<std::size_t>(length));
+  }
+
+  common::Atom atom(std::uint64_t length) {
+    const char* start = advance(length);
+    return common::Atom(std::string_view(start, static_cast<std::size_t>(length)));
+  }
+
+  std::shared_ptr<std::string> knownPath(std::uint32_t id) {
+    if (id == 0) return nullptr;
+    const auto found = paths_.find(id);
+    if (found == paths_.end()) throwUnknownPath(id);
+    return found->second;
+  }
+  void enterPath(std::uint32_t id, const std::shared_ptr<std::string>& path) {
+    paths_[id & ~cereal::detail::msb_32bit] = path;
+  }
+
+  std::uint64_t remaining() const { return static_cast<std::uint64_t>(end_ - cursor_); }
+
+ private:
+  // The start of the next `count` bytes, which are then behind the cursor.
+  const char* advance(std::uint64_t count) {
+    if (count > remaining()) shortRead(count);
+    const char* start = cursor_;
+    cursor_ += count;
+    return start;
+  }
+
+  [[noreturn, gnu::noinline]] void shortRead(std::uint64_t count) {
+    const std::uint64_t left = remaining();
+    cursor_ = end_;
+    throwShortRead(count, left);
+  }
+
+  const char* cursor_;
+  const char* end_;
+  // The archive's shared paths by id; looked up, never iterated.
+  std::unordered_map<std::uint32_t, std::shared_ptr<std::string>> paths_;
+};
+
+// With `linkParents`, each node read names the node that holds it as parent, exactly as
+// the post-deserialization walk would link it afterwards: the generic parameter lists of a
+// function expression are not its children, so they and everything below them stay
+// unlinked. Linking while the holder is at hand saves a second walk over cold nodes.
+template <typename Source>
+class Reader {
+ public:
+  Reader(Source& source, bool linkParents) : source_(source), linking_(linkParents) {}
 
   std::vector<std::unique_ptr<Program>> read() {
     std::vector<std::unique_ptr<Program>> programs;
@@ -589,60 +709,35 @@ class Reader {
   }
 
   void flag(bool& value) { value = byte() != 0; }
-  void number(std::uint32_t& value) { archive_(value); }
-  void index(std::int64_t& value) {
-    std::uint64_t raw = 0;
-    archive_(raw);
-    value = static_cast<std::int64_t>(raw);
-  }
+  void number(std::uint32_t& value) { value = source_.template fixed<std::uint32_t>(); }
+  void index(std::int64_t& value) { value = static_cast<std::int64_t>(source_.template fixed<std::uint64_t>()); }
 
-  void text(std::string& value) {
-    const std::uint64_t length = size();
-    if (length > kUncheckedLength) {
-      const std::uint64_t left = remaining();
-      // The same report as the short read that would follow, without the allocation.
-      if (length > left) {
-        throw cereal::Exception("Failed to read " + std::to_string(length) + " bytes from input stream! Read " +
-                                std::to_string(left));
-      }
-    }
-    value.resize(static_cast<std::size_t>(length));
-    archive_(cereal::binary_data(value.data(), static_cast<std::size_t>(length)));
-  }
+  void text(std::string& value) { source_.text(value, textLength()); }
 
-  // Names are interned in the current compilation's table, read through one buffer.
-  void text(common::Atom& value) {
-    text(scratch_);
-    value = common::Atom(std::string_view(scratch_));
-  }
+  // Names are interned in the current compilation's table.
+  void text(common::Atom& value) { value = source_.atom(textLength()); }
 
   void path(std::shared_ptr<std::string>& value) {
-    std::uint32_t id = 0;
-    archive_(id);
+    const std::uint32_t id = source_.template fixed<std::uint32_t>();
     if ((id & cereal::detail::msb_32bit) == 0) {
-      value = std::static_pointer_cast<std::string>(archive_.getSharedPointer(id));
+      value = source_.knownPath(id);
       return;
     }
     value = std::make_shared<std::string>();
-    archive_.registerSharedPointer(id, value);
+    source_.enterPath(id, value);
     text(*value);
   }
 
   void numbers(std::vector<std::uint32_t>& values) {
     const std::uint64_t count = size();
     values.reserve(reservable(count / sizeof(std::uint32_t)));
-    for (std::uint64_t i = 0; i < count; ++i) {
-      std::uint32_t value = 0;
-      archive_(value);
-      values.push_back(value);
-    }
+    for (std::uint64_t i = 0; i < count; ++i) values.push_back(source_.template fixed<std::uint32_t>());
   }
 
   template <typename T>
   void node(std::unique_ptr<T>& field) {
     if (byte() == 0) return;
-    std::uint64_t kind = 0;
-    archive_(kind);
+    const std::uint64_t kind = source_.template fixed<std::uint64_t>();
     Depth depth(*this);
     switch (kind) {
 #define KELV_READ_KIND(Name, number, Category) \
@@ -742,41 +837,39 @@ class Reader {
     }
   }
 
-  std::uint8_t byte() {
-    std::uint8_t value = 0;
-    archive_(value);
-    return value;
-  }
+  std::uint8_t byte() { return source_.template fixed<std::uint8_t>(); }
+  std::uint64_t size() { return source_.size(); }
 
-  std::uint64_t size() {
-    cereal::size_type value = 0;
-    archive_(cereal::make_size_tag(value));
-    return value;
-  }
-
-  std::uint64_t remaining() {
-    const auto position = in_.tellg();
-    if (position == std::istream::pos_type(-1)) return std::numeric_limits<std::uint64_t>::max();
-    const auto here = static_cast<std::uint64_t>(position);
-    return here < end_ ? end_ - here : 0;
+  // A text's length; one longer than the bytes left fails with the report of the short read
+  // that would follow, before memory is reserved for it.
+  std::uint64_t textLength() {
+    const std::uint64_t length = size();
+    if (length > kUncheckedLength) {
+      const std::uint64_t left = source_.remaining();
+      if (length > left) throwShortRead(length, left);
+    }
+    return length;
   }
 
   // Every element takes at least one byte, so no more than the bytes left are reserved.
   std::size_t reservable(std::uint64_t count) {
     if (count <= 64) return static_cast<std::size_t>(count);
-    return static_cast<std::size_t>(std::min(count, remaining()));
+    return static_cast<std::size_t>(std::min(count, source_.remaining()));
   }
 
-  std::istream& in_;
-  std::string scratch_;
-  cereal::BinaryInputArchive archive_;
-  std::uint64_t end_ = std::numeric_limits<std::uint64_t>::max();
+  Source& source_;
   std::uint32_t depth_ = 0;
   bool linking_;
   Node* holder_ = nullptr;
   // Whether the optional lists of the node being read are outside its children.
   bool notChildren_ = false;
 };
+
+template <typename Source>
+std::vector<std::unique_ptr<Program>> readArchive(Source& source, bool linkParents) {
+  Reader<Source> reader(source, linkParents);
+  return reader.read();
+}
 
 }  // namespace
 
@@ -790,13 +883,18 @@ class CerealAstSerializer final : public IAstSerializer {
   }
 
   std::vector<std::unique_ptr<Program>> deserialize(std::istream& in) override {
-    Reader reader(in, false);
-    return reader.read();
+    StreamSource source(in);
+    return readArchive(source, false);
   }
 
   std::vector<std::unique_ptr<Program>> deserializeLinked(std::istream& in) override {
-    Reader reader(in, true);
-    return reader.read();
+    StreamSource source(in);
+    return readArchive(source, true);
+  }
+
+  std::vector<std::unique_ptr<Program>> deserializeLinked(const char* data, std::size_t size) override {
+    MemorySource source(data, size);
+    return readArchive(source, true);
   }
 };
 

@@ -23,8 +23,10 @@ const std::string& corpusBytes() {
 TEST(CorruptedArchive, EveryTruncationFailsWithAnArchiveError) {
   const std::string& bytes = corpusBytes();
   for (std::size_t length = 0; length < bytes.size(); ++length) {
-    std::istringstream in(bytes.substr(0, length), std::ios::binary);
+    const std::string truncated = bytes.substr(0, length);
+    std::istringstream in(truncated, std::ios::binary);
     EXPECT_THROW(createAstSerializer(false)->deserialize(in), cereal::Exception) << "length " << length;
+    EXPECT_TRUE(readDamagedArchive(truncated)) << "length " << length;
   }
 }
 
@@ -35,7 +37,7 @@ TEST(CorruptedArchive, EverySingleByteChangeIsSurvived) {
     for (unsigned char replacement : {static_cast<unsigned char>(~kept), static_cast<unsigned char>(kept ^ 1),
                                       static_cast<unsigned char>(0x80), static_cast<unsigned char>(0xFF)}) {
       bytes[at] = static_cast<char>(replacement);
-      readDamagedArchive(bytes);
+      EXPECT_TRUE(readDamagedArchive(bytes)) << "byte " << at << " set to " << static_cast<int>(replacement);
     }
     bytes[at] = kept;
   }
@@ -65,7 +67,7 @@ TEST(CorruptedArchive, FuzzFindingsAreSurvived) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    readDamagedArchive(bytes.str());
+    EXPECT_TRUE(readDamagedArchive(bytes.str()));
   }
 }
 

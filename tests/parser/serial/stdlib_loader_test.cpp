@@ -83,6 +83,10 @@ TEST_F(StdlibLoader, LinkedReadMatchesTheWalk) {
   std::istringstream in(bytes, std::ios::binary);
   auto linked = createAstSerializer(false)->deserializeLinked(in);
   EXPECT_EQ(parentLinks(linked), parentLinks(walked));
+  // What the loader reads: the same bytes in place.
+  auto inPlace = createAstSerializer(false)->deserializeLinked(bytes.data(), bytes.size());
+  EXPECT_EQ(parentLinks(inPlace), parentLinks(walked));
+  EXPECT_EQ(TreeDump::of(inPlace), TreeDump::of(walked));
 }
 
 TEST_F(StdlibLoader, EachLoadGivesFreshTrees) {
