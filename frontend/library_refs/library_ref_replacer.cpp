@@ -75,7 +75,9 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
   void visit(parser::MemberExpression& node) override {
     visitChildren(node);
     if (node.computed || !node.object) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(node);
+    if (!info) return;
+    const SymbolPtr& symbol = info->symbol;
     auto* method = methodOf(symbol);
     if (!method) return;
     if (method->name && method->name->name.str() == "toString") {
@@ -93,11 +95,13 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
   }
 
   void visit(parser::CallExpression& node) override {
-    const auto symbol = node.callee ? global_annotation::getSymbol(*node.callee) : nullptr;
-    if (symbol && (symbol == logObject_ || symbol == errorObject_)) {
-      convertToStrings(node, symbol == logObject_ ? logOfStrings_ : errorOfStrings_);
-    } else if (symbol && (symbol == traceObject_ || symbol == traceExternal_)) {
-      rewriteTrace(node, symbol == traceObject_);
+    // Read in place: most calls are none of these, and a copy of the pointer costs more than the test.
+    const auto* info = node.callee ? parser::readAnnotation<global_annotation::SymbolInfo>(*node.callee) : nullptr;
+    const symbol_table::Symbol* symbol = info ? info->symbol.get() : nullptr;
+    if (symbol && (symbol == logObject_.get() || symbol == errorObject_.get())) {
+      convertToStrings(node, symbol == logObject_.get() ? logOfStrings_ : errorOfStrings_);
+    } else if (symbol && (symbol == traceObject_.get() || symbol == traceExternal_.get())) {
+      rewriteTrace(node, symbol == traceObject_.get());
     }
     visitChildren(node);
   }

@@ -102,8 +102,14 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
   }
 
   void visit(parser::Identifier& node) override {
-    const SymbolPtr symbol = global_annotation::getSymbol(node);
-    if (!symbol || !currentClass_) return;
+    // The cheap tests first: most identifiers stand outside a class or are declaration names,
+    // reached through no expression slot.
+    if (!currentClass_) return;
+    std::unique_ptr<parser::Expression>* slot = slotOf(node);
+    if (!slot) return;
+    const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(node);
+    if (!info || !info->symbol) return;
+    const SymbolPtr& symbol = info->symbol;
     parser::Node* declaration = declarationOf(symbol);
     if (!declaration || declaration->nodeKind() == parser::NodeKind::ConstructorDeclaration ||
         declaration->nodeKind() == parser::NodeKind::EnumDeclaration) {
@@ -111,8 +117,6 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     }
     if (!isClassMemberDeclaration(declaration)) return;
     if (modifiers_.getSymbolModifiers(*symbol).has(StaticModifier)) return;
-    std::unique_ptr<parser::Expression>* slot = slotOf(node);
-    if (!slot) return;
     auto member = nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol,
                                                global_annotation::getTypeOrNone(node));
     member->copyAnnotationsFrom(node);

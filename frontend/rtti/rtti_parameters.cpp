@@ -168,7 +168,10 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
   auto* constructor = method && method->kind == NodeKind::ConstructorDeclaration
                           ? static_cast<parser::ConstructorDeclaration*>(method)
                           : nullptr;
-  const SymbolPtr* ownerSlot = constructor ? global_annotation::findOwnerClass(*constructor) : nullptr;
+  // Only super(...) and this(...) in a constructor read the owner: looked up for those alone.
+  const bool delegation =
+      call.callee->kind == NodeKind::SuperExpression || call.callee->kind == NodeKind::ThisExpression;
+  const SymbolPtr* ownerSlot = constructor && delegation ? global_annotation::findOwnerClass(*constructor) : nullptr;
   SymbolPtr owner = ownerSlot ? *ownerSlot : nullptr;
 
   if (call.callee->kind == NodeKind::SuperExpression) {
@@ -197,9 +200,11 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
     return;
   }
 
-  KelvType calleeType = global_annotation::getTypeOrNone(*call.callee);
+  const KelvType& calleeType = global_annotation::getTypeOrNone(*call.callee);
   if (calleeType.getTag() == KelvType::Callable && calleeType.hasTypeArguments()) {
-    insertRttiArguments(call, *call.callee, call.arguments, typeArgumentsOf(calleeType), stack);
+    // A copy: inserting the arguments retypes the callee.
+    const KelvType instantiated = calleeType;
+    insertRttiArguments(call, *call.callee, call.arguments, typeArgumentsOf(instantiated), stack);
   }
 
   parser::Expression* target = call.callee.get();
@@ -207,8 +212,10 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
     auto& instantiation = static_cast<parser::GenericInstantiation&>(*target);
     if (instantiation.base) target = instantiation.base.get();
   }
-  SymbolPtr symbol = global_annotation::getSymbol(*target);
-  if (!symbol) symbol = global_annotation::getSymbol(*call.callee);
+  // Read in place: most callees are no static method of a generic class.
+  const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(*target);
+  if (!info || !info->symbol) info = parser::readAnnotation<global_annotation::SymbolInfo>(*call.callee);
+  const symbol_table::Symbol* symbol = info ? info->symbol.get() : nullptr;
   parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
   if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return;
   auto& function = static_cast<parser::FunctionDeclaration&>(*declaration);
