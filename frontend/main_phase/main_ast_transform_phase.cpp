@@ -1,5 +1,8 @@
 #include "frontend/main_phase/main_ast_transform_phase.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "frontend/conversion/conversion_generator.h"
 #include "frontend/internal_functions/internal_func_generator.h"
 #include "frontend/link/stdlib_symbols.h"
@@ -58,21 +61,61 @@ void MainAstTransformPhase::run(Programs& programs) {
 
 // ---- statement lists -------------------------------------------------------------------
 
+namespace {
+
+// Statements queued while one statement of a list was visited, to go right before it.
+struct QueuedBefore {
+  Statement* statement;  // as it stands in the list once visited
+  MainAstTransformPhase::StatementList queued;
+};
+
+// Places every queue before its statement in one pass over the list, so that a long list
+// with many queues is not shifted once per queue.
+void placeQueues(MainAstTransformPhase::StatementList& list, std::vector<QueuedBefore>& queues) {
+  std::size_t next = 0;
+  std::size_t added = 0;
+  for (const auto& slot : list) {
+    if (next < queues.size() && slot.get() == queues[next].statement) added += queues[next++].queued.size();
+  }
+  if (next < queues.size()) {
+    // The list was reordered under the walk: each queue goes before its statement where it
+    // now stands.
+    for (auto& queue : queues) {
+      auto position = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& slot) { return slot.get() == queue.statement; });
+      list.insert(position, std::make_move_iterator(queue.queued.begin()), std::make_move_iterator(queue.queued.end()));
+    }
+    return;
+  }
+  MainAstTransformPhase::StatementList merged;
+  merged.reserve(list.size() + added);
+  next = 0;
+  for (auto& slot : list) {
+    if (next < queues.size() && slot.get() == queues[next].statement) {
+      for (auto& statement : queues[next++].queued) merged.push_back(std::move(statement));
+    }
+    merged.push_back(std::move(slot));
+  }
+  list = std::move(merged);
+}
+
+}  // namespace
+
 void MainAstTransformPhase::walkStatementList(Node& owner, StatementList& list) {
   // What an enclosing statement queued belongs before that statement, not into this list
   // (the body of a function expression among its operands, for one).
   StatementList outer = std::move(pending_);
   pending_.clear();
+  std::vector<QueuedBefore> queues;
+  // Statements appended to the list while it is walked are walked as well.
   for (std::size_t index = 0; index < list.size(); ++index) {
     visitChildStatement(list[index]);
     if (pending_.empty()) continue;
-    const std::size_t count = pending_.size();
     for (auto& statement : pending_) statement->parent = &owner;
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(pending_.begin()),
-                std::make_move_iterator(pending_.end()));
+    queues.push_back({list[index].get(), std::move(pending_)});
     pending_.clear();
-    index += count;
   }
+  if (!queues.empty()) placeQueues(list, queues);
   pending_ = std::move(outer);
 }
 

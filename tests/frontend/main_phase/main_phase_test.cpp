@@ -65,6 +65,8 @@ const Case kCases[] = {
     {"WhileTestRunsEveryTime", "byte x = 1; while (x++ < 10) { }", "var x = 1; while (true) { var t1 = x; x = (t1 + 1); if (!(t1 < 10)) { break; } }", nullptr},
     {"DoWhileTest", "byte x = 1; do { } while (x++ < 10);", "var x = 1; var t1 = false; do { if (t1) { var t2 = x; x = (t2 + 1); if (!(t2 < 10)) { break; } } t1 = true; } while (true);", nullptr},
     {"ForTestAndUpdate", "byte x = 1; byte y = 1; for (; x++ < 10; y = x++) { }", "var x = 1; var y = 1; var t1 = false; for (; true; ) { if (t1) { var t2 = x; x = (t2 + 1); y = t2; } t1 = true; var t3 = x; x = (t3 + 1); if (!(t3 < 10)) { break; } }", nullptr},
+    // Each statement's queue lands right before it, with the statements that queue nothing kept in place.
+    {"QueuesOfOneList", "byte x = 1; byte a = x++; int k = 0; byte b = x++; byte c = x++; k = 1;", "var x = 1; var t1 = x; x = (t1 + 1); var a = t1; var k = 0; var t2 = x; x = (t2 + 1); var b = t2; var t3 = x; x = (t3 + 1); var c = t3; k = 1;", nullptr},
     {"SwitchHeadInBranch", "byte x = 1; bool c = true; if (c) switch (x++) { case 1: break; }", "var x = 1; var c = true; if (c) { var t1 = x; x = (t1 + 1); switch (t1) { case 1: break; } }", nullptr},
     {"TargetBeforeValue", "int[] arr = [1, 2]; int i = 0; arr[i] = i++;", "var arr = [1, 2]; var i = 0; var t1 = arr; var t2 = i; var t3 = i; i = (t3 + 1); t1[t2] = t3;", nullptr},
     {"CompoundIndexOnce", "byte[] arr = [1, 2]; int i = 0; arr[i++] += 1;", "var arr = [1, 2]; var i = 0; var t1 = i; i = (t1 + 1); arr[t1] = (arr[t1] + 1);", nullptr},
