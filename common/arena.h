@@ -24,6 +24,10 @@ class Arena {
     return reinterpret_cast<void*>(aligned);
   }
 
+  // Makes room for `bytes` more in one chunk now, so that a phase known to fill that much
+  // takes one large chunk (huge pages) rather than growing through small ones.
+  void reserve(std::size_t bytes);
+
   // A copy of the bytes, not terminated.
   const char* copy(const char* data, std::size_t size);
 
@@ -49,6 +53,8 @@ class Arena {
   };
 
   void* allocateInNewChunk(std::size_t size, std::size_t alignment);
+  // Starts a chunk with room for at least `bytes`.
+  void takeChunk(std::size_t bytes);
 
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
