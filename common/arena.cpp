@@ -64,10 +64,19 @@ Arena::~Arena() {
 }
 
 void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
+  takeChunk(size + alignment);
+  return allocate(size, alignment);
+}
+
+void Arena::reserve(std::size_t bytes) {
+  if (cursor_ != nullptr && static_cast<std::size_t>(limit_ - cursor_) >= bytes) return;
+  takeChunk(bytes);
+}
+
+void Arena::takeChunk(std::size_t bytes) {
   // Chunks grow with the arena so that large compilations take few of them.
   const std::size_t grown = std::min(kLargestChunkBytes, std::max(kFirstChunkBytes, reserved_));
-  const std::size_t needed = sizeof(Chunk) + size + alignment;
-  std::size_t chunkSize = std::max(grown, needed);
+  std::size_t chunkSize = std::max(grown, sizeof(Chunk) + bytes);
   if (chunkSize >= kHugePageBytes) chunkSize = (chunkSize + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   auto* chunk = static_cast<Chunk*>(allocateChunk(chunkSize));
   if (chunk == nullptr) throw std::bad_alloc();
@@ -77,7 +86,6 @@ void* Arena::allocateInNewChunk(std::size_t size, std::size_t alignment) {
   reserved_ += chunkSize;
   cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
   limit_ = reinterpret_cast<char*>(chunk) + chunkSize;
-  return allocate(size, alignment);
 }
 
 const char* Arena::copy(const char* data, std::size_t size) {

@@ -24,6 +24,10 @@ class Arena {
     return reinterpret_cast<void*>(aligned);
   }
 
+  // Makes room for `bytes` more in one chunk now, so that a phase known to fill that much
+  // takes one large chunk (huge pages) rather than growing through small ones.
+  void reserve(std::size_t bytes);
+
   // A copy of the bytes, not terminated.
   const char* copy(const char* data, std::size_t size);
 
@@ -57,6 +61,9 @@ class Arena {
   // The current compilation's arena as a plain address: nodes and annotations ask for it at
   // every allocation, and a trivial thread-local costs a load where the owning pointer costs a call.
   static thread_local Arena* currentAddress;
+
+  // Starts a chunk with room for at least `bytes`.
+  void takeChunk(std::size_t bytes);
 
   char* cursor_ = nullptr;
   char* limit_ = nullptr;

@@ -214,12 +214,16 @@ void Scanner::dropBuffered(std::size_t n) {
 }
 
 TokenPtr Scanner::obtainToken() {
-  while (spareCount_ > 0) {
-    TokenPtr& oldest = spare_[spareHead_];
+  // A token the parser still holds goes to the back of the ring, to be tried again once the
+  // rest came round: most are let go soon after.
+  for (std::size_t tries = spareCount_; tries > 0; --tries) {
+    TokenPtr token = std::move(spare_[spareHead_]);
     spareHead_ = (spareHead_ + 1) % spare_.size();
+    if (token.use_count() != 1) {
+      spare_[(spareHead_ + spareCount_ - 1) % spare_.size()] = std::move(token);
+      continue;
+    }
     --spareCount_;
-    TokenPtr token = std::move(oldest);
-    if (token.use_count() != 1) continue;  // still held by the parser: let it go
     token->raw.clear();
     token->value.clear();
     token->number.clear();

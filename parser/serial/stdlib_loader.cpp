@@ -10,6 +10,15 @@
 
 namespace kelv::parser::serial {
 
+namespace {
+
+// The library's trees and names take about 2.5 MB of the arena, and the phases after the load
+// fill as much again: taken at once, the space is one huge-page chunk rather than a series of
+// small chunks faulted in 4 KiB at a time.
+constexpr std::size_t kLibraryArenaBytes = std::size_t{3} << 20;
+
+}  // namespace
+
 bool hasEmbeddedStandardLibrary() {
 #ifdef KELV_EMBEDDED_STDLIB
   return true;
@@ -23,6 +32,7 @@ frontend::Programs loadStandardLibrary() {
   // Outside a compilation the library's programs share an arena of their own.
   std::optional<common::ArenaScope> ownArena;
   if (!common::Arena::currentShared()) ownArena.emplace(nullptr);
+  common::Arena::current().reserve(kLibraryArenaBytes);
   // Read in place: the bytes are in the program's image already.
   frontend::Programs programs = createAstSerializer(false)->deserializeLinked(
       reinterpret_cast<const char*>(kEmbeddedStdlibArchive), kEmbeddedStdlibArchiveSize);

@@ -29,6 +29,27 @@ TEST(Arena, AllocationsAreAlignedDisjointAndSurviveNewChunks) {
   EXPECT_GE(arena.reservedBytes(), std::size_t{9} << 20);
 }
 
+// Room reserved is taken in one chunk; what fits in it takes no further chunk, and a reserve
+// that already fits takes none at all.
+TEST(Arena, ReservedRoomServesLaterAllocations) {
+  Arena arena;
+  arena.allocate(100);
+  const std::size_t before = arena.reservedBytes();
+  arena.reserve(std::size_t{3} << 20);
+  const std::size_t reserved = arena.reservedBytes();
+  EXPECT_GE(reserved - before, std::size_t{3} << 20);
+  for (int i = 0; i < 2900; ++i) std::memset(arena.allocate(1000), 1, 1000);  // padded to 1008 each
+  arena.reserve(1000);
+  EXPECT_EQ(arena.reservedBytes(), reserved);
+
+  Arena fresh;
+  fresh.reserve(10);
+  EXPECT_GT(fresh.reservedBytes(), 0u);
+  const std::size_t first = fresh.reservedBytes();
+  fresh.allocate(10, 1);
+  EXPECT_EQ(fresh.reservedBytes(), first);
+}
+
 TEST(Arena, CopyKeepsTheBytes) {
   Arena arena;
   const char* copy = arena.copy("type-info-global", 16);
