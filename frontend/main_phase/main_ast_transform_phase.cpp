@@ -352,7 +352,15 @@ void MainAstTransformPhase::visit(FunctionDeclaration& node) {
   if (enclosingFunctions_.currentMethod()) nested_ = true;
   auto pop = enclosingFunctions_.pushScoped(&node);
   if (transformation_annotation::functionInfoFlagA(node) && node.body) context_.declareThisAlias(node);
-  visitChildren(node);
+  if (annotation::isNative(node) && nativeMethodGenerator_->replacesBody(node)) {
+    // The written body is thrown away for the forwarding one: lowering it would make nothing.
+    visitChildNode(node.returnType.get());
+    visitChildNode(node.name.get());
+    for (auto& parameter : node.params) visitChildNode(parameter.get());
+    visitGenericParameters(node.genericParams);
+  } else {
+    visitChildren(node);
+  }
   if (annotation::isNative(node)) {
     nativeMethodGenerator_->generate(node);
   } else if (annotation::isInternal(node)) {
