@@ -155,6 +155,7 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
 }
 
 void AstTransformerImpl::postDce(Programs& programs, DceResult& state) {
+  helper_->forgetConstructorChoices();
   postDce_ = PostDceAstTransformer::create(*stdlib_, *modifiers_, *typeUtils_, *helper_, state);
   postDce_->run(programs);
   ConstructorStatementRecord record =

@@ -72,14 +72,17 @@ struct QueuedBefore {
 // Places every queue before its statement in one pass over the list, so that a long list
 // with many queues is not shifted once per queue.
 void placeQueues(MainAstTransformPhase::StatementList& list, std::vector<QueuedBefore>& queues) {
-  std::size_t next = 0;
+  std::vector<std::size_t> positions;
+  positions.reserve(queues.size());
   std::size_t added = 0;
-  for (const auto& slot : list) {
-    if (next < queues.size() && slot.get() == queues[next].statement) added += queues[next++].queued.size();
+  for (std::size_t index = 0; index < list.size() && positions.size() < queues.size(); ++index) {
+    if (list[index].get() != queues[positions.size()].statement) continue;
+    added += queues[positions.size()].queued.size();
+    positions.push_back(index);
   }
-  if (next < queues.size()) {
-    // The list was reordered under the walk: each queue goes before its statement where it
-    // now stands.
+  if (positions.size() < queues.size() || queues.size() == 1) {
+    // One queue shifts the list once anyway; otherwise the list was reordered under the
+    // walk: each queue goes before its statement where it now stands.
     for (auto& queue : queues) {
       auto position = std::find_if(list.begin(), list.end(),
                                    [&](const auto& slot) { return slot.get() == queue.statement; });
@@ -87,16 +90,16 @@ void placeQueues(MainAstTransformPhase::StatementList& list, std::vector<QueuedB
     }
     return;
   }
-  MainAstTransformPhase::StatementList merged;
-  merged.reserve(list.size() + added);
-  next = 0;
-  for (auto& slot : list) {
-    if (next < queues.size() && slot.get() == queues[next].statement) {
-      for (auto& statement : queues[next++].queued) merged.push_back(std::move(statement));
-    }
-    merged.push_back(std::move(slot));
+  // From the back, each statement moves once to its final place.
+  std::size_t read = list.size();
+  list.resize(list.size() + added);
+  std::size_t write = list.size();
+  for (std::size_t queue = queues.size(); queue-- > 0;) {
+    while (read > positions[queue] + 1) list[--write] = std::move(list[--read]);
+    list[--write] = std::move(list[--read]);
+    auto& queued = queues[queue].queued;
+    for (std::size_t k = queued.size(); k-- > 0;) list[--write] = std::move(queued[k]);
   }
-  list = std::move(merged);
 }
 
 }  // namespace
@@ -349,7 +352,15 @@ void MainAstTransformPhase::visit(FunctionDeclaration& node) {
   if (enclosingFunctions_.currentMethod()) nested_ = true;
   auto pop = enclosingFunctions_.pushScoped(&node);
   if (transformation_annotation::functionInfoFlagA(node) && node.body) context_.declareThisAlias(node);
-  visitChildren(node);
+  if (annotation::isNative(node) && nativeMethodGenerator_->replacesBody(node)) {
+    // The written body is thrown away for the forwarding one: lowering it would make nothing.
+    visitChildNode(node.returnType.get());
+    visitChildNode(node.name.get());
+    for (auto& parameter : node.params) visitChildNode(parameter.get());
+    visitGenericParameters(node.genericParams);
+  } else {
+    visitChildren(node);
+  }
   if (annotation::isNative(node)) {
     nativeMethodGenerator_->generate(node);
   } else if (annotation::isInternal(node)) {

@@ -23,10 +23,20 @@ class NativeMethodGeneratorImpl : public INativeMethodGenerator {
   NativeMethodGeneratorImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& context)
       : stdlib_(stdlib), modifiers_(modifiers), context_(context), nodes_(context.nodeCreator()) {}
 
+  bool replacesBody(FunctionDeclaration& function) override;
   void generate(FunctionDeclaration& function) override;
 
  private:
   using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+
+  // What the forwarding body is made of; found only for a method that gets one.
+  struct Forwarding {
+    bool isStatic = false;
+    const SymbolPtr* owner = nullptr;
+    Node* ownerDeclaration = nullptr;
+    SymbolPtr field;  // the wrapped value, for an instance method
+  };
+  bool findForwarding(FunctionDeclaration& function, Forwarding& forwarding);
 
   // The one instance field of a class that holds the JavaScript value; none when the class
   // has no instance field or several.
@@ -59,36 +69,53 @@ NativeMethodGeneratorImpl::SymbolPtr NativeMethodGeneratorImpl::wrappedField(Cla
   return field;
 }
 
-// A NATIVE method forwards to the JavaScript method of its name on the wrapped value:
-// int indexOf(string s) gets return unsafe_cast<external>(this.<field>).indexOf(unsafe_cast<external>(s));
-void NativeMethodGeneratorImpl::generate(FunctionDeclaration& function) {
+bool NativeMethodGeneratorImpl::findForwarding(FunctionDeclaration& function, Forwarding& forwarding) {
   Node* holder = function.parent;
   while (holder && holder->kind == NodeKind::StatementModifier) holder = holder->parent;
   if (!holder || (holder->kind != NodeKind::ClassDeclaration && holder->kind != NodeKind::InterfaceDeclaration)) {
-    return;
+    return false;
   }
-  if (!function.body || !function.name) return;
-  const bool isStatic = modifiers_.getModifiers(function).has(StaticModifier);
+  if (!function.body || !function.name) return false;
+  forwarding.isStatic = modifiers_.getModifiers(function).has(StaticModifier);
+  forwarding.owner = ga::findOwnerClass(function);
+  if (!forwarding.owner || !*forwarding.owner) return false;
+  if (stdlib_.hasStandardLibrary() && *forwarding.owner == stdlib_.getBooleanClass()) return false;
+  forwarding.ownerDeclaration = static_cast<Node*>((*forwarding.owner)->node);
+  if (!forwarding.ownerDeclaration || forwarding.ownerDeclaration->kind != NodeKind::ClassDeclaration) {
+    if (!forwarding.isStatic) return false;
+  }
+  if (!forwarding.isStatic) {
+    forwarding.field = wrappedField(static_cast<ClassDeclaration&>(*forwarding.ownerDeclaration));
+    if (!forwarding.field) return false;
+  }
+  for (auto& parameter : function.params) {
+    Node* plain = stripParameterModifiers(parameter.get());
+    if (!plain || plain->kind != NodeKind::FormalParameter) return false;
+    if (static_cast<FormalParameter*>(plain)->variadic) return false;
+  }
+  return true;
+}
+
+bool NativeMethodGeneratorImpl::replacesBody(FunctionDeclaration& function) {
+  Forwarding forwarding;
+  return findForwarding(function, forwarding);
+}
+
+// A NATIVE method forwards to the JavaScript method of its name on the wrapped value:
+// int indexOf(string s) gets return unsafe_cast<external>(this.<field>).indexOf(unsafe_cast<external>(s));
+void NativeMethodGeneratorImpl::generate(FunctionDeclaration& function) {
+  Forwarding forwarding;
+  if (!findForwarding(function, forwarding)) return;
+  const bool isStatic = forwarding.isStatic;
+  const ga::SymbolPtr* owner = forwarding.owner;
+  Node* ownerDeclaration = forwarding.ownerDeclaration;
+  const SymbolPtr& field = forwarding.field;
   const std::weak_ptr<symbol_table::Scope> scope =
       function.body->body.empty() ? function.body->scope : function.body->body.front()->scope;
-  const ga::SymbolPtr* owner = ga::findOwnerClass(function);
-  if (!owner || !*owner) return;
-  if (stdlib_.hasStandardLibrary() && *owner == stdlib_.getBooleanClass()) return;
-  auto* ownerDeclaration = static_cast<Node*>((*owner)->node);
-  if (!ownerDeclaration || ownerDeclaration->kind != NodeKind::ClassDeclaration) {
-    if (!isStatic) return;
-  }
   const KelvType returnType = function.returnType ? ga::getTypeOrNone(*function.returnType) : KelvType::voidType();
-  SymbolPtr field;
-  if (!isStatic) {
-    field = wrappedField(static_cast<ClassDeclaration&>(*ownerDeclaration));
-    if (!field) return;
-  }
   TypedNodeCreator::ExpressionList arguments;
   for (auto& parameter : function.params) {
     Node* plain = stripParameterModifiers(parameter.get());
-    if (!plain || plain->kind != NodeKind::FormalParameter) return;
-    if (static_cast<FormalParameter*>(plain)->variadic) return;
     auto identifier = context_.createParameterIdentifier(static_cast<Parameter&>(*plain), scope);
     arguments.push_back(context_.createUnsafeCast(std::move(identifier), KelvType::externalType()));
   }

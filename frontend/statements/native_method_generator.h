@@ -16,6 +16,8 @@ class TransformationHelper;
 class INativeMethodGenerator {
  public:
   virtual ~INativeMethodGenerator() = default;
+  // Whether `generate` gives the method its forwarding body, throwing the written one away.
+  virtual bool replacesBody(parser::FunctionDeclaration& function) = 0;
   virtual void generate(parser::FunctionDeclaration& function) = 0;
 };
 

@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "frontend/dce/dce_result.h"
+#include "frontend/link/stdlib_symbols.h"
 #include "frontend/transform/transform_utils.h"
 #include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -321,6 +323,36 @@ TransformationHelper::ScopePtr TransformationHelper::getInternalScopeB() const {
 void TransformationHelper::updateScope(parser::Node& node, ScopePtr scope) { scopeUpdater_->update(node, std::move(scope)); }
 
 // Inlining questions
+
+const TransformationHelper::ConstructorChoice& TransformationHelper::constructorTaking(const KelvType& classType,
+                                                                                       const KelvType& argumentType) {
+  auto& choices = constructorChoices_[classType];
+  for (auto& [argument, choice] : choices) {
+    if (argument != argumentType) continue;
+    // Kept while the constructor's type stands as it was when chosen.
+    if (TypeCreator::typeOfSymbolPtr(choice.constructor) == choice.declared) return choice;
+    choice = ConstructorChoice();
+  }
+  const auto substitution = typeUtils_->getSubstitutionMap(classType);
+  const auto substitute = [&](KelvType& type) { type = typeUtils_->substituteGenericArguments(type, substitution); };
+  ConstructorChoice made;
+  made.constructor = stdlib_->findConstructor(classType.getSymbol(), {argumentType}, substitute);
+  if (!made.constructor) {
+    static const ConstructorChoice none;
+    return none;
+  }
+  made.declared = TypeCreator::typeOfSymbolPtr(made.constructor);
+  made.substituted = made.declared;
+  substitute(made.substituted);
+  for (auto& [argument, choice] : choices) {
+    if (argument == argumentType) {
+      choice = std::move(made);
+      return choice;
+    }
+  }
+  choices.emplace_back(argumentType, std::move(made));
+  return choices.back().second;
+}
 
 bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) const {
   if (!call.callee) return false;

@@ -109,6 +109,18 @@ class TransformationHelper : public TreeBuilding {
   ScopePtr getInternalScopeB() const;
   void updateScope(parser::Node& node, ScopePtr scope);
 
+  // The constructor of a class type taking one value of the argument type, as the library's
+  // overload search finds it, and its callable type with the class's type arguments put in.
+  // Null when there is none. Kept per pair: boxing asks the same few pairs again and again.
+  struct ConstructorChoice {
+    SymbolPtr constructor;
+    KelvType declared;     // the constructor's own callable type when it was chosen
+    KelvType substituted;  // with the class's type arguments
+  };
+  const ConstructorChoice& constructorTaking(const KelvType& classType, const KelvType& argumentType);
+  // Drops the kept choices (the second lowering phase may rewrite constructors).
+  void forgetConstructorChoices() { constructorChoices_.clear(); }
+
   // A call the inliner will replace by the callee's body.
   bool isInlinedCall(const parser::CallExpression& call) const;
   // The value of a decimal integer literal that fits in 64 bits.
@@ -131,6 +143,8 @@ class TransformationHelper : public TreeBuilding {
   parser::ClassDeclaration* mainDecl_ = nullptr;
   std::unordered_map<const parser::Node*, SymbolPtr> thisAliases_;
   std::unordered_map<const parser::Node*, std::size_t> constructorHeadCounts_;
+  // Per class type, the choices made for each argument type met (few per class).
+  std::unordered_map<KelvType, std::vector<std::pair<KelvType, ConstructorChoice>>> constructorChoices_;
 };
 
 }  // namespace kelv::frontend

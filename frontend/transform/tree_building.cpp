@@ -116,17 +116,12 @@ std::unique_ptr<parser::NewExpression> TreeBuilding::createConstructorCall(Expre
                                                                            const KelvType& argumentType,
                                                                            const KelvType& classType) {
   TypedNodeCreator& nodes = self().nodeCreator();
-  ITypeUtils& typeUtils = self().typeUtils();
-  const auto substitution = typeUtils.getSubstitutionMap(classType);
-  const auto substitute = [&](KelvType& type) { type = typeUtils.substituteGenericArguments(type, substitution); };
-  SymbolPtr constructor = self().stdlibSymbols().findConstructor(classType.getSymbol(), {argumentType}, substitute);
+  const TransformationHelper::ConstructorChoice choice = self().constructorTaking(classType, argumentType);
   const std::weak_ptr<symbol_table::Scope> scope = argument->scope;
   std::unique_ptr<parser::NewExpression> result;
-  if (constructor) {
-    result = nodes.createNewExpression(constructor, makeExpressionList(std::move(argument)), scope);
-    KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
-    substitute(constructorType);
-    global_annotation::setType(*result->callee, constructorType);
+  if (choice.constructor) {
+    result = nodes.createNewExpression(choice.constructor, makeExpressionList(std::move(argument)), scope);
+    global_annotation::setType(*result->callee, choice.substituted);
   } else {
     result = nodes.createNewExpressionSimple(nodes.createClassTypeReference(classType, scope),
                                              makeExpressionList(std::move(argument)), classType);
