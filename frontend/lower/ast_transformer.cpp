@@ -118,9 +118,9 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts)
       ->run(programs);
   insertImplicitCasts(programs, stdlib, wrappers, helper, utils);
-  runMarker(programs, modifiers, stdlib, utils, helper, *closures);
+  const SplitMarks splitMarks = runMarker(programs, modifiers, stdlib, utils, helper, *closures);
   auto splitter = createAstSplitter(helper, modifiers);
-  splitter->split(programs);
+  splitter->split(programs, splitMarks);
   auto conversions =
       createConversionGenerator(stdlib, wrappers, typeUtils, *checkerHelper_, helper, *rtti, *enumUtils_);
   auto coercions = createCoercionInserter(typeUtils, helper, *conversions);

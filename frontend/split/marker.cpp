@@ -3,6 +3,7 @@
 #include "frontend/split/marker.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "frontend/closures/closure_generator.h"
 #include "frontend/link/stdlib_symbols.h"
@@ -51,6 +52,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   using VisitorVisitChildrenByDefault::visit;
 
+  // Where the marks went, once every program is visited.
+  SplitMarks takeMarks() { return std::move(marks_); }
+
   void visit(MemberExpression& node) override { tracked(node, [&] { member(node); }); }
   void visit(CallExpression& node) override { tracked(node, [&] { call(node); }); }
   void visit(NewExpression& node) override { tracked(node, [] {}); }
@@ -76,7 +80,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
   void visit(ForEachStatement& node) override {
-    if (node.right) ta::markExpression(*node.right);
+    if (node.right) markNode(*node.right);
     visitChildren(node);
   }
 
@@ -85,7 +89,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
       const KelvType& type = ga::getTypeOrNone(*node.right);
       if (!annotation::getOperatorInfoType(node).isNone() || type.getTag() == KelvType::MixedArray ||
           type.getTag() == KelvType::NestedExternalArray || type.isArray()) {
-        ta::markExpression(*node.right);
+        markNode(*node.right);
       }
     }
     visitChildren(node);
@@ -108,7 +112,12 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
   void mark() {
-    if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) ta::markExpression(*outermost_);
+    if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) markNode(*outermost_);
+  }
+
+  void markNode(Expression& node) {
+    ta::markExpression(node);
+    marks_.addHoldersOf(node);
   }
 
   bool safe(Node* node) const { return isSafeToEvaluateTwice(node, modifiers_); }
@@ -202,14 +211,36 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   TransformationHelper& helper_;
   IClosureGenerator& closures_;
   Expression* outermost_ = nullptr;
+  SplitMarks marks_;
 };
+
+bool holdsStatements(const Node& node) {
+  switch (node.nodeKind()) {
+    case NodeKind::Program:
+    case NodeKind::ModuleDeclaration:
+    case NodeKind::ClassDeclaration:
+    case NodeKind::FunctionDeclaration:
+    case NodeKind::ConstructorDeclaration:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
-void runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
-               TransformationHelper& helper, IClosureGenerator& closures) {
+void SplitMarks::addHoldersOf(const Node& marked) {
+  for (const Node* node = marked.parent; node != nullptr; node = node->parent) {
+    // The holders above one already recorded are recorded too.
+    if (holdsStatements(*node) && !holders_.insert(node)) return;
+  }
+}
+
+SplitMarks runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
+                     TransformationHelper& helper, IClosureGenerator& closures) {
   SplitMarker marker(modifiers, stdlib, utils, helper, closures);
   for (auto& program : programs) marker.visit(*program);
+  return marker.takeMarks();
 }
 
 }  // namespace kelv::frontend

@@ -79,9 +79,15 @@ struct Lowering : LoweringRun {
         function->accept(marker);
       }
     }
-    if (passes & kMark) runMarker(programs(), modifiers, stdlib, *utils, *helper, *closures);
+    SplitMarks marks;
+    if (passes & kMark) marks = runMarker(programs(), modifiers, stdlib, *utils, *helper, *closures);
     auto splitter = createAstSplitter(*helper, modifiers);
-    if (passes & kSplit) splitter->split(programs());
+    // After the marker the splitter walks only what holds its marks, as the pipeline does.
+    if ((passes & kSplit) && (passes & kMark)) {
+      splitter->split(programs(), marks);
+    } else if (passes & kSplit) {
+      splitter->split(programs());
+    }
     if (passes & kNullable) createNullableTransformer(stdlib, *helper, modifiers, *utils, *splitter)->transform(programs());
     if (passes & kReduce) createExpressionReducer(stdlib, *helper)->reduce(programs());
   }
