@@ -15,7 +15,7 @@ class AstSplitterImpl : public IAstSplitter {
     for (auto& program : programs) visitor.visit(*program);
   }
 
-  void split(Programs& programs, const SplitMarks& marks) override {
+  void split(Programs& programs, const MarkedDeclarations& marks) override {
     SplitVisitor visitor(helper_, modifiers_, 0);
     visitor.onlyWithin(marks);
     for (auto& program : programs) visitor.visit(*program);

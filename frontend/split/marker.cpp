@@ -39,6 +39,8 @@ bool hasSmallIntegralType(const Node& node) {
   return !type.isNone() && small.count(type) != 0;
 }
 
+constexpr std::uint32_t kDefaultAssign = 12;  // ?=
+
 bool hasOptionalType(const Node* node) {
   const KelvType* type = node != nullptr ? ga::findType(*node) : nullptr;
   return type != nullptr && type->getTag() == KelvType::Optional;
@@ -52,17 +54,34 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   using VisitorVisitChildrenByDefault::visit;
 
-  // Where the marks went, once every program is visited.
-  SplitMarks takeMarks() { return std::move(marks_); }
+  // What the walk recorded, once every program is visited.
+  MarkerRecord takeRecord() { return std::move(record_); }
 
-  void visit(MemberExpression& node) override { tracked(node, [&] { member(node); }); }
+  void visit(MemberExpression& node) override {
+    if (node.optional || (node.computed && hasOptionalType(node.object.get()))) optionalOperation(node);
+    tracked(node, [&] { member(node); });
+  }
   void visit(CallExpression& node) override { tracked(node, [&] { call(node); }); }
   void visit(NewExpression& node) override { tracked(node, [] {}); }
   void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
   void visit(LogicalExpression& node) override { tracked(node, [] {}); }
-  void visit(UpdateExpression& node) override { tracked(node, [&] { update(node); }); }
-  void visit(AssignmentExpression& node) override { tracked(node, [&] { assignment(node); }); }
-  void visit(BinaryExpression& node) override { tracked(node, [&] { binary(node); }); }
+  void visit(UpdateExpression& node) override {
+    if (writesOptional(node.argument.get(), true)) optionalOperation(node);
+    tracked(node, [&] { update(node); });
+  }
+  void visit(AssignmentExpression& node) override {
+    // Any write to an element: splitting may leave a plain one where a compound one stood.
+    const bool elementWrite = node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
+                              utils_.isArrayElement(static_cast<const MemberExpression&>(*node.left));
+    if (node.op == kDefaultAssign || writesOptional(node.left.get(), node.op != 0) || elementWrite) {
+      optionalOperation(node);
+    }
+    tracked(node, [&] { assignment(node); });
+  }
+  void visit(BinaryExpression& node) override {
+    if (node.op == BinaryExpression::NullCoalescing) optionalOperation(node);
+    tracked(node, [&] { binary(node); });
+  }
   void visit(UnaryExpression& node) override { tracked(node, [] {}); }
   void visit(SequenceExpression& node) override { tracked(node, [] {}); }
   void visit(ArrayExpression& node) override { tracked(node, [] {}); }
@@ -117,7 +136,17 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   void markNode(Expression& node) {
     ta::markExpression(node);
-    marks_.addHoldersOf(node);
+    record_.split.addHoldersOf(node);
+  }
+
+  void optionalOperation(Expression& node) { record_.optionalOperations.addHoldersOf(node); }
+
+  // A write to an optional target (when compound or an update) or to a member of an optional object.
+  static bool writesOptional(const Expression* target, bool compound) {
+    if (target == nullptr) return false;
+    if (compound && hasOptionalType(target)) return true;
+    return target->nodeKind() == NodeKind::MemberExpression &&
+           hasOptionalType(static_cast<const MemberExpression*>(target)->object.get());
   }
 
   bool safe(Node* node) const { return isSafeToEvaluateTwice(node, modifiers_); }
@@ -211,7 +240,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   TransformationHelper& helper_;
   IClosureGenerator& closures_;
   Expression* outermost_ = nullptr;
-  SplitMarks marks_;
+  MarkerRecord record_;
 };
 
 bool holdsStatements(const Node& node) {
@@ -229,18 +258,18 @@ bool holdsStatements(const Node& node) {
 
 }  // namespace
 
-void SplitMarks::addHoldersOf(const Node& marked) {
-  for (const Node* node = marked.parent; node != nullptr; node = node->parent) {
+void MarkedDeclarations::addHoldersOf(const Node& start) {
+  for (const Node* node = start.parent; node != nullptr; node = node->parent) {
     // The holders above one already recorded are recorded too.
     if (holdsStatements(*node) && !holders_.insert(node)) return;
   }
 }
 
-SplitMarks runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
-                     TransformationHelper& helper, IClosureGenerator& closures) {
+MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
+                       TransformationHelper& helper, IClosureGenerator& closures) {
   SplitMarker marker(modifiers, stdlib, utils, helper, closures);
   for (auto& program : programs) marker.visit(*program);
-  return marker.takeMarks();
+  return marker.takeRecord();
 }
 
 }  // namespace kelv::frontend

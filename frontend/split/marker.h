@@ -14,21 +14,29 @@ class TransformUtils;
 class TransformationHelper;
 class IClosureGenerator;
 
-// The programs, modules, classes, functions and constructors that hold a split mark: the
-// splitter has nothing to do anywhere else, so it leaves the rest unvisited.
-class SplitMarks {
+// Programs, modules, classes, functions and constructors that hold a node of some kind: a
+// pass with nothing to do anywhere else leaves the rest unvisited.
+class MarkedDeclarations {
  public:
-  // Records every such node on the way from the marked expression up to its program.
-  void addHoldersOf(const parser::Node& marked);
+  // Records every such node on the way from the node up to its program.
+  void addHoldersOf(const parser::Node& node);
   bool holds(const parser::Node& node) const { return holders_.contains(&node); }
 
  private:
   common::PointerSet<parser::Node> holders_;
 };
 
+// What the marking walk saw: where its split marks are, and where an operation stands that
+// the optional-value lowering rewrites (?. ?? ?=, writes through or into an optional value,
+// array element writes). Splitting keeps each operation in the declaration it stood in.
+struct MarkerRecord {
+  MarkedDeclarations split;
+  MarkedDeclarations optionalOperations;
+};
+
 // Puts the split mark on the outermost expression of every statement part that holds a spot
 // whose lowering evaluates an operand twice or needs statements before it. Changes no shape.
-SplitMarks runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
+MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
                TransformationHelper& helper, IClosureGenerator& closures);
 
 }  // namespace kelv::frontend

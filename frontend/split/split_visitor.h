@@ -11,7 +11,7 @@
 namespace kelv::frontend {
 
 class ModifiersResolver;
-class SplitMarks;
+class MarkedDeclarations;
 class TransformationHelper;
 class TypedNodeCreator;
 
@@ -30,7 +30,7 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
 
   // Without the split-all flag only marked expressions are split: a declaration holding no
   // mark is then skipped whole.
-  void onlyWithin(const SplitMarks& marks) { marks_ = &marks; }
+  void onlyWithin(const MarkedDeclarations& marks) { marks_ = &marks; }
 
   // Visits a statement standing directly in a statement list and places what it needs
   // before it.
@@ -116,7 +116,7 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   StatementList pending_;
   std::size_t position_ = 0;
   StatementList* currentList_ = nullptr;
-  const SplitMarks* marks_ = nullptr;
+  const MarkedDeclarations* marks_ = nullptr;
 };
 
 }  // namespace kelv::frontend

@@ -160,10 +160,11 @@ class BodyTexts : public parser::VisitorVisitChildrenByDefault {
 std::string markedAndSplit(const std::string& program, bool guided, bool split = true) {
   Lowering lowering;
   if (!lowering.load(std::string(kDeclarations) + program)) return "front end failed: " + lowering.errors;
-  const SplitMarks marks = runMarker(lowering.programs(), lowering.modifiers, *lowering.compiler->getStdlibSymbols(),
-                                     *lowering.utils, *lowering.helper, *lowering.closures);
+  const MarkerRecord marked = runMarker(lowering.programs(), lowering.modifiers,
+                                        *lowering.compiler->getStdlibSymbols(), *lowering.utils, *lowering.helper,
+                                        *lowering.closures);
   auto splitter = createAstSplitter(*lowering.helper, lowering.modifiers);
-  if (split && guided) splitter->split(lowering.programs(), marks);
+  if (split && guided) splitter->split(lowering.programs(), marked.split);
   if (split && !guided) splitter->split(lowering.programs());
   BodyTexts texts;
   lowering.main().accept(texts);
