@@ -118,14 +118,15 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts)
       ->run(programs);
   insertImplicitCasts(programs, stdlib, wrappers, helper, utils);
-  runMarker(programs, modifiers, stdlib, utils, helper, *closures);
+  const MarkerRecord marked = runMarker(programs, modifiers, stdlib, utils, helper, *closures);
   auto splitter = createAstSplitter(helper, modifiers);
-  splitter->split(programs);
+  splitter->split(programs, marked.split);
   auto conversions =
       createConversionGenerator(stdlib, wrappers, typeUtils, *checkerHelper_, helper, *rtti, *enumUtils_);
   auto coercions = createCoercionInserter(typeUtils, helper, *conversions);
   coercions->insertGenericCallCoercions(programs);
-  createNullableTransformer(stdlib, helper, modifiers, utils, *splitter)->transform(programs);
+  createNullableTransformer(stdlib, helper, modifiers, utils, *splitter)
+      ->transform(programs, marked.optionalOperations);
   createTransformationMarker(stdlib, modifiers, *closures)->mark(programs);
   createMainAstTransformPhase(stdlib, wrappers, modifiers, typeUtils, *checkerHelper_, utils, helper, *rtti, *closures,
                               *internalFunctions, *conversions)

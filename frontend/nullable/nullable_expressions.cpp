@@ -3,6 +3,7 @@
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/nullable/nullable_lowering.h"
 #include "frontend/split/ast_splitter.h"
+#include "frontend/split/marker.h"
 #include "frontend/transform/transform_utils.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
@@ -50,6 +51,32 @@ void NullableTransformerImpl::transform(Programs& programs) {
     splitter_.split(queuedAfterVariables_);
     queuedAfterVariables_.clear();
   }
+}
+
+void NullableTransformerImpl::transform(Programs& programs, const MarkedDeclarations& holders) {
+  holders_ = &holders;
+  transform(programs);
+  holders_ = nullptr;
+}
+
+bool NullableTransformerImpl::mayHoldOperations(const Node& node) const {
+  return holders_ == nullptr || holders_->holds(node);
+}
+
+void NullableTransformerImpl::visit(Program& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(ModuleDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(ClassDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(FunctionDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(ConstructorDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
 }
 
 NullableTransformerImpl::ExpressionPtr* NullableTransformerImpl::slotOf(Expression& node) {

@@ -23,9 +23,17 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
                           TransformUtils& utils, IAstSplitter& splitter);
 
   void transform(Programs& programs) override;
+  void transform(Programs& programs, const MarkedDeclarations& holders) override;
 
  private:
   using NewStmtsInserterVisitor::visit;
+  // Declarations holding no operation of the given record are skipped.
+  void visit(parser::Program& node) override;
+  void visit(parser::ModuleDeclaration& node) override;
+  void visit(parser::ClassDeclaration& node) override;
+  void visit(parser::FunctionDeclaration& node) override;
+  void visit(parser::ConstructorDeclaration& node) override;
+  bool mayHoldOperations(const parser::Node& node) const;
   void visit(parser::MemberExpression& node) override;
   void visit(parser::CallExpression& node) override;
   void visit(parser::BinaryExpression& node) override;
@@ -62,6 +70,7 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
   IAstSplitter& splitter_;
   // The statements queued after variable statements in the current program: split afterwards.
   std::vector<parser::Statement*> queuedAfterVariables_;
+  const MarkedDeclarations* holders_ = nullptr;
 };
 
 // A deep copy of an expression, with its annotations.

@@ -15,6 +15,12 @@ class AstSplitterImpl : public IAstSplitter {
     for (auto& program : programs) visitor.visit(*program);
   }
 
+  void split(Programs& programs, const MarkedDeclarations& marks) override {
+    SplitVisitor visitor(helper_, modifiers_, 0);
+    visitor.onlyWithin(marks);
+    for (auto& program : programs) visitor.visit(*program);
+  }
+
   void split(parser::Statement& statement) override {
     SplitVisitor visitor(helper_, modifiers_, SplitVisitor::kSplitAll);
     visitor.splitStatementInList(statement);

@@ -11,6 +11,7 @@ struct Statement;
 namespace kelv::frontend {
 
 class ModifiersResolver;
+class MarkedDeclarations;
 class TransformationHelper;
 
 // Moves the operands of marked expressions into temporaries declared before their statement,
@@ -20,6 +21,8 @@ class IAstSplitter {
   virtual ~IAstSplitter() = default;
   // Splits only the expressions that carry the split mark.
   virtual void split(Programs& programs) = 0;
+  // The same, given where the marker put its marks: what holds none is not walked.
+  virtual void split(Programs& programs, const MarkedDeclarations& marks) = 0;
   // Splits every operand of the statement, which stands directly in a statement list.
   virtual void split(parser::Statement& statement) = 0;
   // The same for each statement of the list, in order.

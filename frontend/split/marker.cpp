@@ -3,6 +3,7 @@
 #include "frontend/split/marker.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "frontend/closures/closure_generator.h"
 #include "frontend/link/stdlib_symbols.h"
@@ -38,6 +39,8 @@ bool hasSmallIntegralType(const Node& node) {
   return !type.isNone() && small.count(type) != 0;
 }
 
+constexpr std::uint32_t kDefaultAssign = 12;  // ?=
+
 bool hasOptionalType(const Node* node) {
   const KelvType* type = node != nullptr ? ga::findType(*node) : nullptr;
   return type != nullptr && type->getTag() == KelvType::Optional;
@@ -51,14 +54,34 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   using VisitorVisitChildrenByDefault::visit;
 
-  void visit(MemberExpression& node) override { tracked(node, [&] { member(node); }); }
+  // What the walk recorded, once every program is visited.
+  MarkerRecord takeRecord() { return std::move(record_); }
+
+  void visit(MemberExpression& node) override {
+    if (node.optional || (node.computed && hasOptionalType(node.object.get()))) optionalOperation(node);
+    tracked(node, [&] { member(node); });
+  }
   void visit(CallExpression& node) override { tracked(node, [&] { call(node); }); }
   void visit(NewExpression& node) override { tracked(node, [] {}); }
   void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
   void visit(LogicalExpression& node) override { tracked(node, [] {}); }
-  void visit(UpdateExpression& node) override { tracked(node, [&] { update(node); }); }
-  void visit(AssignmentExpression& node) override { tracked(node, [&] { assignment(node); }); }
-  void visit(BinaryExpression& node) override { tracked(node, [&] { binary(node); }); }
+  void visit(UpdateExpression& node) override {
+    if (writesOptional(node.argument.get(), true)) optionalOperation(node);
+    tracked(node, [&] { update(node); });
+  }
+  void visit(AssignmentExpression& node) override {
+    // Any write to an element: splitting may leave a plain one where a compound one stood.
+    const bool elementWrite = node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
+                              utils_.isArrayElement(static_cast<const MemberExpression&>(*node.left));
+    if (node.op == kDefaultAssign || writesOptional(node.left.get(), node.op != 0) || elementWrite) {
+      optionalOperation(node);
+    }
+    tracked(node, [&] { assignment(node); });
+  }
+  void visit(BinaryExpression& node) override {
+    if (node.op == BinaryExpression::NullCoalescing) optionalOperation(node);
+    tracked(node, [&] { binary(node); });
+  }
   void visit(UnaryExpression& node) override { tracked(node, [] {}); }
   void visit(SequenceExpression& node) override { tracked(node, [] {}); }
   void visit(ArrayExpression& node) override { tracked(node, [] {}); }
@@ -76,7 +99,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
   void visit(ForEachStatement& node) override {
-    if (node.right) ta::markExpression(*node.right);
+    if (node.right) markNode(*node.right);
     visitChildren(node);
   }
 
@@ -85,7 +108,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
       const KelvType& type = ga::getTypeOrNone(*node.right);
       if (!annotation::getOperatorInfoType(node).isNone() || type.getTag() == KelvType::MixedArray ||
           type.getTag() == KelvType::NestedExternalArray || type.isArray()) {
-        ta::markExpression(*node.right);
+        markNode(*node.right);
       }
     }
     visitChildren(node);
@@ -108,7 +131,22 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
   void mark() {
-    if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) ta::markExpression(*outermost_);
+    if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) markNode(*outermost_);
+  }
+
+  void markNode(Expression& node) {
+    ta::markExpression(node);
+    record_.split.addHoldersOf(node);
+  }
+
+  void optionalOperation(Expression& node) { record_.optionalOperations.addHoldersOf(node); }
+
+  // A write to an optional target (when compound or an update) or to a member of an optional object.
+  static bool writesOptional(const Expression* target, bool compound) {
+    if (target == nullptr) return false;
+    if (compound && hasOptionalType(target)) return true;
+    return target->nodeKind() == NodeKind::MemberExpression &&
+           hasOptionalType(static_cast<const MemberExpression*>(target)->object.get());
   }
 
   bool safe(Node* node) const { return isSafeToEvaluateTwice(node, modifiers_); }
@@ -202,14 +240,36 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   TransformationHelper& helper_;
   IClosureGenerator& closures_;
   Expression* outermost_ = nullptr;
+  MarkerRecord record_;
 };
+
+bool holdsStatements(const Node& node) {
+  switch (node.nodeKind()) {
+    case NodeKind::Program:
+    case NodeKind::ModuleDeclaration:
+    case NodeKind::ClassDeclaration:
+    case NodeKind::FunctionDeclaration:
+    case NodeKind::ConstructorDeclaration:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
-void runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
-               TransformationHelper& helper, IClosureGenerator& closures) {
+void MarkedDeclarations::addHoldersOf(const Node& start) {
+  for (const Node* node = start.parent; node != nullptr; node = node->parent) {
+    // The holders above one already recorded are recorded too.
+    if (holdsStatements(*node) && !holders_.insert(node)) return;
+  }
+}
+
+MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
+                       TransformationHelper& helper, IClosureGenerator& closures) {
   SplitMarker marker(modifiers, stdlib, utils, helper, closures);
   for (auto& program : programs) marker.visit(*program);
+  return marker.takeRecord();
 }
 
 }  // namespace kelv::frontend

@@ -3,6 +3,8 @@
 // loop body) becomes a block that holds them, so they never run before the outer statement.
 #include "frontend/split/split_visitor.h"
 
+#include "frontend/split/marker.h"
+
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
@@ -185,18 +187,28 @@ void SplitVisitor::wrapDelegationArguments(ExpressionStatement& statement) {
   ta::unmarkExpression(call);
 }
 
-void SplitVisitor::visit(Program& node) { visitStatementList(node.body); }
+bool SplitVisitor::mayHoldMarks(const Node& node) const {
+  return marks_ == nullptr || (flags_ & kSplitAll) != 0 || marks_->holds(node);
+}
+
+void SplitVisitor::visit(Program& node) {
+  if (mayHoldMarks(node)) visitStatementList(node.body);
+}
 void SplitVisitor::visit(BlockStatement& node) { visitStatementList(node.body); }
-void SplitVisitor::visit(ClassDeclaration& node) { visitStatementList(node.body); }
-void SplitVisitor::visit(ModuleDeclaration& node) { visitStatementList(node.body); }
+void SplitVisitor::visit(ClassDeclaration& node) {
+  if (mayHoldMarks(node)) visitStatementList(node.body);
+}
+void SplitVisitor::visit(ModuleDeclaration& node) {
+  if (mayHoldMarks(node)) visitStatementList(node.body);
+}
 void SplitVisitor::visit(SwitchCase& node) { visitStatementList(node.consequent); }
 
 void SplitVisitor::visit(FunctionDeclaration& node) {
-  if (node.body) visit(*node.body);
+  if (node.body && mayHoldMarks(node)) visit(*node.body);
 }
 
 void SplitVisitor::visit(ConstructorDeclaration& node) {
-  if (node.body) visit(*node.body);
+  if (node.body && mayHoldMarks(node)) visit(*node.body);
 }
 
 void SplitVisitor::visit(ExpressionStatement& node) {

@@ -11,6 +11,7 @@
 namespace kelv::frontend {
 
 class ModifiersResolver;
+class MarkedDeclarations;
 class TransformationHelper;
 class TypedNodeCreator;
 
@@ -26,6 +27,10 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   static constexpr std::uint64_t kSplitAll = 1;
 
   SplitVisitor(TransformationHelper& helper, ModifiersResolver& modifiers, std::uint64_t flags);
+
+  // Without the split-all flag only marked expressions are split: a declaration holding no
+  // mark is then skipped whole.
+  void onlyWithin(const MarkedDeclarations& marks) { marks_ = &marks; }
 
   // Visits a statement standing directly in a statement list and places what it needs
   // before it.
@@ -100,6 +105,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   bool readsTargetFirst(const parser::AssignmentExpression& node) const;
   bool readsElementFirst(const parser::AssignmentExpression& node) const;
   void readTargetBeforeValue(parser::AssignmentExpression& node);
+  // False for a declaration that holds no mark of the marks given (never in split-all mode).
+  bool mayHoldMarks(const parser::Node& node) const;
 
   TransformationHelper& helper_;
   TypedNodeCreator& creator_;
@@ -109,6 +116,7 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   StatementList pending_;
   std::size_t position_ = 0;
   StatementList* currentList_ = nullptr;
+  const MarkedDeclarations* marks_ = nullptr;
 };
 
 }  // namespace kelv::frontend

@@ -62,6 +62,24 @@ TEST(NullableLowering, IndexedReadOfACallEvaluatesItOnce) {
             "var t1 = maybe(); var t2 = (t1 != null ? t1[0] : null); return t2;");
 }
 
+// Guided by the marker's record of where such operations stand, the lowering skips only what
+// holds none: each operation is found, in a function, a method or a function nested in one.
+TEST(NullableLowering, TheRecordOfTheMarkerHoldsEveryOperation) {
+  const char* const tests[] = {
+      "void test(C? a) { run(a?.m()); }",
+      "int test(int? x, int y) { return x ?? y; }",
+      "void test(int? x) { x ?= 3; }",
+      "void test(int? x) { x++; }",
+      "void test(C? o) { o.p = 1; }",
+      "void test(int[] arr) { arr[1] += 2; arr[5] = 1; }",
+      "void test(int[]? arr) { run(arr[0]); }",
+      "class D { int? test(C? a) { return a?.p; } int other() { return 1; } }",
+      "void outer() { void test(C? o) { int y = o.p += 1; } }",
+      "void test() { run(function(C? a) { return a?.p; }); }",
+  };
+  for (const char* test : tests) EXPECT_EQ(lowered(test, kMark | kNullable), lowered(test)) << test;
+}
+
 TEST(NullableLowering, ArrayWritesAreBoundsChecked) {
   EXPECT_EQ(lowered("void test(int[] arr) { arr[5] = 1; }"),
             "(5 < unsafe_cast(arr).length && 5 >= 0 ? arr[5] = 1 : undefined);");

@@ -79,10 +79,21 @@ struct Lowering : LoweringRun {
         function->accept(marker);
       }
     }
-    if (passes & kMark) runMarker(programs(), modifiers, stdlib, *utils, *helper, *closures);
+    MarkerRecord marked;
+    if (passes & kMark) marked = runMarker(programs(), modifiers, stdlib, *utils, *helper, *closures);
     auto splitter = createAstSplitter(*helper, modifiers);
-    if (passes & kSplit) splitter->split(programs());
-    if (passes & kNullable) createNullableTransformer(stdlib, *helper, modifiers, *utils, *splitter)->transform(programs());
+    // After the marker the passes walk only what holds their work, as the pipeline does.
+    if ((passes & kSplit) && (passes & kMark)) {
+      splitter->split(programs(), marked.split);
+    } else if (passes & kSplit) {
+      splitter->split(programs());
+    }
+    auto nullable = createNullableTransformer(stdlib, *helper, modifiers, *utils, *splitter);
+    if ((passes & kNullable) && (passes & kMark)) {
+      nullable->transform(programs(), marked.optionalOperations);
+    } else if (passes & kNullable) {
+      nullable->transform(programs());
+    }
     if (passes & kReduce) createExpressionReducer(stdlib, *helper)->reduce(programs());
   }
 

@@ -128,6 +128,66 @@ TEST(Splitter, UnmarkedProgramsAreLeftAlone) {
             loweredFunction(std::string(kDeclarations) + test, 0));
 }
 
+// The statements of every function and constructor and every initializer, as text.
+class BodyTexts : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::FunctionDeclaration& node) override {
+    add(node.body.get());
+    visitChildren(node);
+  }
+  void visit(parser::ConstructorDeclaration& node) override {
+    add(node.body.get());
+    visitChildren(node);
+  }
+  void visit(parser::VariableDeclarator& node) override {
+    if (node.init) result += text_.of(node.init.get()) + "\n";
+    visitChildren(node);
+  }
+  std::string result;
+
+ private:
+  void add(parser::BlockStatement* body) {
+    if (body == nullptr) return;
+    for (const auto& statement : body->body) result += text_.of(statement.get()) + " ";
+    result += "\n";
+  }
+  TreeText text_;
+};
+
+// The text of every body of the main program after marking and splitting, the splitter
+// guided by the marker's record of what holds marks or walking everything.
+std::string markedAndSplit(const std::string& program, bool guided, bool split = true) {
+  Lowering lowering;
+  if (!lowering.load(std::string(kDeclarations) + program)) return "front end failed: " + lowering.errors;
+  const MarkerRecord marked = runMarker(lowering.programs(), lowering.modifiers,
+                                        *lowering.compiler->getStdlibSymbols(), *lowering.utils, *lowering.helper,
+                                        *lowering.closures);
+  auto splitter = createAstSplitter(*lowering.helper, lowering.modifiers);
+  if (split && guided) splitter->split(lowering.programs(), marked.split);
+  if (split && !guided) splitter->split(lowering.programs());
+  BodyTexts texts;
+  lowering.main().accept(texts);
+  return texts.result;
+}
+
+// Leaving out the declarations without marks changes nothing, wherever the marks lie: in a
+// method, a constructor, a function nested in another, a field initializer or at top level.
+TEST(Splitter, DeclarationsWithoutMarksAreSkippedWithoutEffect) {
+  const char* const programs[] = {
+      "class D { int a() { return f(g(), h()); } int b(int? x) { return x ?? g(); } }",
+      "class D { D(int? x) { int y = x ?? g(); } int c() { return f(g(), h()); } }",
+      "int outer(int? x) { int inner() { return x ?? g(); } return inner(); } int plain() { return f(g(), h()); }",
+      "class D { int v = n() ?? g(); int w = f(g(), h()); }",
+      "int? top = n(); int t = top ?? g(); int u = f(g(), h());",
+  };
+  for (const char* program : programs) {
+    const std::string guided = markedAndSplit(program, true);
+    EXPECT_EQ(guided, markedAndSplit(program, false)) << program;
+    EXPECT_NE(guided, markedAndSplit(program, true, false)) << "nothing was split in " << program;
+  }
+}
+
 TEST(Splitter, TemporariesOfAFunctionExpressionStayInIt) {
   const char* test = "void test() { run(function() { return f(g(), h()); }); }";
   EXPECT_EQ(split(test), "var t1 = function() { var t2 = g(); var t3 = h(); var t4 = f(t2, t3); return t4; }; run(t1);");
