@@ -108,7 +108,7 @@ bool SymbolMap::erase(std::string_view name) {
 }
 
 Scope::Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named)
-    : symbols(std::make_shared<SymbolMap>()), parent(std::move(parentScope)), name(std::move(scopeName)),
+    : symbols(std::shared_ptr<SymbolMap>(), &ownSymbols_), parent(std::move(parentScope)), name(std::move(scopeName)),
       isNamed(named) {}
 
 std::shared_ptr<Scope> Scope::createRoot() { return std::make_shared<Scope>(std::weak_ptr<Scope>(), "", false); }

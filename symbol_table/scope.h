@@ -147,6 +147,8 @@ class Scope : public std::enable_shared_from_this<Scope> {
   std::shared_ptr<Symbol> resolveMemberPath(std::string_view qualifiedName, std::uint32_t options) const;
   std::shared_ptr<Symbol> resolveMemberPath(const QualifiedName& qualifiedName, std::uint32_t options) const;
 
+  // Points at the scope's own map (one allocation for both): the pointer owns nothing, so it
+  // is valid while the scope lives.
   std::shared_ptr<SymbolMap> symbols;
   ParentLink parent;
   std::string name;
@@ -155,6 +157,9 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool isImportScope = false;
   std::vector<std::shared_ptr<Scope>> children;
   MemberedSymbol* owner = nullptr;
+
+ private:
+  SymbolMap ownSymbols_;
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.

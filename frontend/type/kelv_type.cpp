@@ -45,23 +45,6 @@ std::uint64_t GenericArgType::hash() const {
 
 std::string GenericArgType::toString() const { return variancePrefix(variance) + type.toString(); }
 
-KelvType::KelvType(KelvType&& other) noexcept
-    : tag_(other.tag_), number_(other.number_), object_(std::move(other.object_)) {
-  other.tag_ = None;
-  other.number_ = 0;
-}
-
-KelvType& KelvType::operator=(KelvType&& other) noexcept {
-  if (this != &other) {
-    tag_ = other.tag_;
-    number_ = other.number_;
-    object_ = std::move(other.object_);
-    other.tag_ = None;
-    other.number_ = 0;
-  }
-  return *this;
-}
-
 KelvType KelvType::fromArray(std::shared_ptr<const type::Array> array) { return fromTagAndObject(Array, std::move(array)); }
 
 KelvType KelvType::fromPrimitive(std::uint32_t id) {

@@ -61,8 +61,22 @@ class KelvType {
   KelvType() : tag_(None), number_(0) {}
   KelvType(const KelvType&) = default;
   KelvType& operator=(const KelvType&) = default;
-  KelvType(KelvType&& other) noexcept;
-  KelvType& operator=(KelvType&& other) noexcept;
+  // Inline: types are moved into and out of annotations at every step of checking.
+  KelvType(KelvType&& other) noexcept
+      : tag_(other.tag_), number_(other.number_), object_(std::move(other.object_)) {
+    other.tag_ = None;
+    other.number_ = 0;
+  }
+  KelvType& operator=(KelvType&& other) noexcept {
+    if (this != &other) {
+      tag_ = other.tag_;
+      number_ = other.number_;
+      object_ = std::move(other.object_);
+      other.tag_ = None;
+      other.number_ = 0;
+    }
+    return *this;
+  }
   ~KelvType() = default;
 
   // Construction

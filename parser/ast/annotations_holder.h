@@ -31,9 +31,10 @@ class AnnotationsHolder {
     // A new object of the same class: values copied, shared and plain pointers copied as they are.
     virtual std::unique_ptr<Annotation> clone() const = 0;
 
-    static void* operator new(std::size_t size) {
-      return common::Arena::current().allocate(size, alignof(std::max_align_t));
-    }
+    // Annotations hold words, pointers and types: word alignment packs them tightly (checked
+    // for every class by KELV_ANNOTATION_CLONE).
+    static constexpr std::size_t kAlignment = alignof(void*);
+    static void* operator new(std::size_t size) { return common::Arena::current().allocate(size, kAlignment); }
     static void operator delete(void* address, std::size_t size) noexcept {
       common::poisonArenaMemory(address, size);
     }
@@ -147,6 +148,8 @@ C& writeAnnotation(AnnotationsHolder& holder) {
 // Gives an annotation class its clone operation.
 #define KELV_ANNOTATION_CLONE(Class)                                               \
   std::unique_ptr<::kelv::parser::AnnotationsHolder::Annotation> clone() const override { \
+    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment, \
+                  "annotations are allocated at word alignment");                  \
     return std::make_unique<Class>(*this);                                          \
   }
 

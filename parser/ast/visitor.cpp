@@ -2,14 +2,14 @@
 
 namespace kelv::parser {
 
-void Visitor::visitChildExpression(std::unique_ptr<Expression>& slot) {
-  if (trackExpressionSlots) expressionSlots.push_back(&slot);
+void Visitor::visitTrackedExpression(std::unique_ptr<Expression>& slot) {
+  expressionSlots.push_back(&slot);
   if (slot) slot->accept(*this);
   if (trackExpressionSlots) expressionSlots.pop_back();
 }
 
-void Visitor::visitChildStatement(std::unique_ptr<Statement>& slot) {
-  if (trackStatementSlots) statementSlots.push_back(&slot);
+void Visitor::visitTrackedStatement(std::unique_ptr<Statement>& slot) {
+  statementSlots.push_back(&slot);
   if (slot) slot->accept(*this);
   if (trackStatementSlots) statementSlots.pop_back();
 }

@@ -102,8 +102,21 @@ class Visitor {
 
   // While a child reached through a slot is visited, the address of the owning pointer
   // that holds it is on top of the matching stack, so a pass can replace the child.
-  void visitChildExpression(std::unique_ptr<Expression>& slot);
-  void visitChildStatement(std::unique_ptr<Statement>& slot);
+  // Inline: every child of every walk goes through these.
+  void visitChildExpression(std::unique_ptr<Expression>& slot) {
+    if (trackExpressionSlots) {
+      visitTrackedExpression(slot);
+    } else if (slot) {
+      slot->accept(*this);
+    }
+  }
+  void visitChildStatement(std::unique_ptr<Statement>& slot) {
+    if (trackStatementSlots) {
+      visitTrackedStatement(slot);
+    } else if (slot) {
+      slot->accept(*this);
+    }
+  }
   void visitChildNode(Node* node);
   // The count is taken once: elements appended during the walk are not visited.
   void visitChildExpressions(std::vector<std::unique_ptr<Expression>>& expressions);
@@ -131,6 +144,9 @@ class Visitor {
   std::vector<std::unique_ptr<Statement>*> statementSlots;
 
  private:
+  void visitTrackedExpression(std::unique_ptr<Expression>& slot);
+  void visitTrackedStatement(std::unique_ptr<Statement>& slot);
+
   template <typename T>
   void visitField(T&) {}
   template <typename T>

@@ -211,3 +211,26 @@ TEST(QueriesTest, SymbolCategoriesAndEnclosingDeclarations) {
 
 }  // namespace
 }  // namespace kelv::parser
+
+namespace kelv::parser {
+namespace {
+
+// The kind-table answers must be the casts' for every node class.
+TEST(QueriesTest, CategoryAndMixinTestsByKindAgreeWithCasts) {
+#define KELV_CHECK_KIND(Name, number, Category)                                          \
+  {                                                                                      \
+    auto node = std::make_unique<Name>();                                                \
+    Node* base = node.get();                                                             \
+    EXPECT_EQ(isExpression(base), dynamic_cast<Expression*>(base) != nullptr) << #Name;  \
+    EXPECT_EQ(asNamed(base), dynamic_cast<Named*>(base)) << #Name;                       \
+    EXPECT_EQ(asSymboled(base), dynamic_cast<Symboled*>(base)) << #Name;                 \
+  }
+  KELV_NODE_KINDS(KELV_CHECK_KIND)
+#undef KELV_CHECK_KIND
+  EXPECT_FALSE(isExpression(nullptr));
+  EXPECT_EQ(asNamed(nullptr), nullptr);
+  EXPECT_EQ(asSymboled(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace kelv::parser
