@@ -121,6 +121,7 @@ class Linker {
   // By head: what the head denotes in each table, then the whole names, looked up only in
   // the tables that have the head.
   struct HeadHits {
+    std::string head;  // the key views it
     TableHits heads;
     // The members of the heads that are modules by simple name, in table order, made at the
     // first name of two parts: such a name is then found once, not in every module's scope.
@@ -131,7 +132,7 @@ class Linker {
   };
   void indexModuleMembers(HeadHits& ofHead) const;
   HeadHits& headHitsOf(std::string_view head) const;
-  mutable std::unordered_map<std::string, HeadHits> tableHits;
+  mutable std::unordered_map<std::string_view, std::unique_ptr<HeadHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };
 

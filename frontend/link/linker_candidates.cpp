@@ -112,16 +112,17 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
 }
 
 Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
-  auto [headSlot, headAdded] = tableHits.try_emplace(std::string(headName));
-  HeadHits& ofHead = headSlot->second;
-  if (headAdded) {
-    // Interned once for all the tables.
-    const symbol_table::QualifiedName head(headSlot->first);
-    for (std::size_t i = 0; i < symbolTables.size(); ++i) {
-      if (!symbolTables[i]) continue;
-      auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
-      if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
-    }
+  auto known = tableHits.find(headName);
+  if (known != tableHits.end()) return *known->second;
+  auto created = std::make_unique<HeadHits>();
+  created->head = std::string(headName);
+  HeadHits& ofHead = *tableHits.emplace(created->head, std::move(created)).first->second;
+  // Interned once for all the tables.
+  const symbol_table::QualifiedName head(ofHead.head);
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (!symbolTables[i]) continue;
+    auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+    if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
   }
   return ofHead;
 }
