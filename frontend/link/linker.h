@@ -128,10 +128,20 @@ class Linker {
     bool membersIndexed = false;
     std::unordered_map<std::string_view, TableHits> moduleMembers;
     std::vector<std::size_t> otherHeads;
+    // The same for the modules `head.name` by name, where each head is a module and each
+    // such name a module: the members of those (see ModulePath).
+    struct ModulePath {
+      std::string name;  // the key views it
+      bool indexed = false;
+      std::unordered_map<std::string_view, TableHits> members;
+    };
+    std::unordered_map<std::string_view, std::unique_ptr<ModulePath>> modulePaths;
     std::unordered_map<std::string, TableHits> names;
   };
   void indexModuleMembers(HeadHits& ofHead) const;
   HeadHits& headHitsOf(std::string_view head) const;
+  // The members of `head.name` by table, or null when some table does not give a module.
+  const HeadHits::ModulePath* modulePathOf(HeadHits& ofHead, std::string_view name) const;
   mutable std::unordered_map<std::string_view, std::unique_ptr<HeadHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };

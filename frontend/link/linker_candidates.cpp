@@ -131,13 +131,22 @@ const Linker::TableHits& Linker::hitsOf(const ImportCandidate& candidate) const 
   if (!candidate.fqn.empty() || candidate.module.empty()) return hitsOf(candidate.fqn);
   // Most candidates name a member of a one-part module: found in the index without making
   // the dotted name.
-  if (candidate.module.find('.') == std::string_view::npos && candidate.member.find('.') == std::string_view::npos) {
+  static const TableHits none;
+  const std::size_t dot = candidate.module.find('.');
+  if (candidate.member.find('.') == std::string_view::npos && dot == std::string_view::npos) {
     HeadHits& ofHead = headHitsOf(candidate.module);
     if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
     if (ofHead.otherHeads.empty()) {
-      static const TableHits none;
       auto members = ofHead.moduleMembers.find(candidate.member);
       return members != ofHead.moduleMembers.end() ? members->second : none;
+    }
+  } else if (candidate.member.find('.') == std::string_view::npos &&
+             candidate.module.find('.', dot + 1) == std::string_view::npos) {
+    // A member of a two-part module (System.Exceptions.X).
+    HeadHits& ofHead = headHitsOf(candidate.module.substr(0, dot));
+    if (const HeadHits::ModulePath* path = modulePathOf(ofHead, candidate.module.substr(dot + 1))) {
+      auto members = path->members.find(candidate.member);
+      return members != path->members.end() ? members->second : none;
     }
   }
   return hitsOf(dottedName(candidate.module, candidate.member));
@@ -188,6 +197,46 @@ void Linker::indexModuleMembers(HeadHits& ofHead) const {
       if (symbol) ofHead.moduleMembers[key.str()].emplace_back(table, symbol);
     }
   }
+}
+
+const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::string_view name) const {
+  auto known = ofHead.modulePaths.find(name);
+  if (known != ofHead.modulePaths.end()) return known->second->indexed ? known->second.get() : nullptr;
+  auto created = std::make_unique<HeadHits::ModulePath>();
+  created->name = std::string(name);
+  HeadHits::ModulePath& path = *ofHead.modulePaths.emplace(created->name, std::move(created)).first->second;
+  // Each table's answer for `head.name`, as the walk of a longer name meets it: a module goes
+  // on to its scope's entry; an external ends the walk, as does a class (its hierarchy), so
+  // those names take the general way; anything else has no members.
+  const std::string text = dottedName(ofHead.head, name);
+  const symbol_table::QualifiedName qualified(text);
+  std::vector<std::pair<std::size_t, SymbolPtr>> modules;
+  for (const auto& [table, head] : ofHead.heads) {
+    if (head->kind != symbol_table::ModuleKind) return nullptr;
+    SymbolPtr found = symbol_table::lookupQualifiedRest(head, qualified, symbol_table::NoLookupOptions);
+    if (!found) continue;
+    if (found->isExternal()) return nullptr;
+    switch (found->kind) {
+      case symbol_table::ModuleKind:
+        modules.emplace_back(table, std::move(found));
+        break;
+      case symbol_table::ClassKind:
+      case symbol_table::InterfaceKind:
+      case symbol_table::EnumKind:
+        return nullptr;
+      default:
+        break;
+    }
+  }
+  for (const auto& [table, module] : modules) {
+    const auto& scope = static_cast<const symbol_table::MemberedSymbol&>(*module).memberScope;
+    if (!scope) continue;
+    for (const auto& [key, symbol] : scope->symbols->entries()) {
+      if (symbol) path.members[key.str()].emplace_back(table, symbol);
+    }
+  }
+  path.indexed = true;
+  return &path;
 }
 
 void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
