@@ -2,6 +2,7 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/intrinsics.h"
+#include "frontend/link/link_helpers.h"
 #include "frontend/link/simplifier_after_linker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/global_annotations.h"
@@ -161,7 +162,9 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   bool merged = false;
   const SymbolPtr local = lookupFromScope(reference, &merged);
   if (merged) global_annotation::setSymbol(reference.node(), local);
-  if (local && (merged || parser::hasQualifiedTypeName(reference, local, 0))) return true;
+  if (local && (merged || isWrittenAsOnePart(reference) || parser::hasQualifiedTypeName(reference, local, 0))) {
+    return true;
+  }
 
   const auto resolved = resolveCandidates(
       collectCandidates(reference, enclosingModuleName(reference.node()), getImportInfo(program), false), nullptr);

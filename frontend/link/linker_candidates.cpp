@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "common/string_utils.h"
+#include "frontend/link/link_helpers.h"
 #include "frontend/link/linker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/queries.h"
@@ -52,9 +53,8 @@ std::string Linker::enclosingModuleName(parser::Node& node) const {
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                        const ImportInfo& info, bool importsOnly) const {
   const std::string& simple = reference.name;
-  const std::string text = qualifiedTypeNameOfType(reference);
   std::vector<std::string> written;
-  if (text.find('.') != std::string::npos) written = common::split(text, '.');
+  if (!isWrittenAsOnePart(reference)) written = common::split(qualifiedTypeNameOfType(reference), '.');
   const bool qualified = written.size() > 1;
   std::vector<ImportCandidate> candidates;
   candidates.reserve(2 * info.imports.size() + 3);
