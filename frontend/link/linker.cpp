@@ -213,10 +213,13 @@ void Linker::reportAmbiguousImport(parser::Named& reference, const SymbolPtr& lo
 void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   auto* conflicts = parser::readAnnotation<parser::annotation::NodeToCheckForConflict>(program);
   if (!conflicts) return;
+  const std::string noEnclosingModule;
+  std::vector<ImportCandidate> candidates;
   for (parser::Node* node : conflicts->nodes.items()) {
     auto* name = asNamed(node);
     if (!name) continue;
-    const auto resolved = resolveCandidates(collectCandidates(*name, "", info, true), program.symbolTable.get());
+    collectCandidates(*name, noEnclosingModule, info, true, candidates);
+    const auto resolved = resolveCandidates(candidates, program.symbolTable.get());
     if (resolved.empty()) continue;
     // The declaration's own symbol: a named function expression declares its name in its own
     // scope, not in the one it stands in.

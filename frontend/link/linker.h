@@ -85,6 +85,9 @@ class Linker {
   std::string enclosingModuleName(parser::Node& node) const;
   std::vector<ImportCandidate> collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                  const ImportInfo& info, bool importsOnly) const;
+  // The same into a vector the caller keeps (emptied first).
+  void collectCandidates(parser::Named& reference, const std::string& enclosingModule, const ImportInfo& info,
+                         bool importsOnly, std::vector<ImportCandidate>& candidates) const;
   std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                    const symbol_table::SymbolTable* leftOut) const;
   // What the name denotes in each table that has it, by table number.

@@ -52,11 +52,18 @@ std::string Linker::enclosingModuleName(parser::Node& node) const {
 
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                        const ImportInfo& info, bool importsOnly) const {
+  std::vector<ImportCandidate> candidates;
+  collectCandidates(reference, enclosingModule, info, importsOnly, candidates);
+  return candidates;
+}
+
+void Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule, const ImportInfo& info,
+                               bool importsOnly, std::vector<ImportCandidate>& candidates) const {
+  candidates.clear();
   const std::string& simple = reference.name;
   std::vector<std::string> written;
   if (!isWrittenAsOnePart(reference)) written = common::split(qualifiedTypeNameOfType(reference), '.');
   const bool qualified = written.size() > 1;
-  std::vector<ImportCandidate> candidates;
   candidates.reserve(2 * info.imports.size() + 3);
   bool found = false;
 
@@ -108,7 +115,6 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   };
   for (const auto& import : info.imports) matchImport(import.first, false);
   if (!importsOnly) matchImport(enclosingModule, true);
-  return candidates;
 }
 
 Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
