@@ -108,6 +108,9 @@ class Linker {
                              const SymbolPtr& second);
   void checkConflicts(parser::Program& program, const ImportInfo& info);
   bool linkStructure(parser::Program& program, parser::Node& declaration);
+  // A base changes only what is looked up through classes: the kept answers of names, not
+  // the heads and the members of modules.
+  void addBase(symbol_table::Struct& derived, symbol_table::Struct* base);
 
   common::ErrorReporter& diagnostics;
   std::vector<std::shared_ptr<symbol_table::SymbolTable>> symbolTables;

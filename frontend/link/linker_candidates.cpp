@@ -253,6 +253,14 @@ void Linker::addToImportScope(symbol_table::Scope& importScope, const std::strin
   tableHitsGeneration = symbol_table::lookupGeneration();
 }
 
+void Linker::addBase(symbol_table::Struct& derived, symbol_table::Struct* base) {
+  const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
+  derived.addBase(base);
+  if (!kept) return;
+  for (auto& entry : tableHits) entry.second->names.clear();
+  tableHitsGeneration = symbol_table::lookupGeneration();
+}
+
 // Table by table, each in the order of the candidates; the first symbol of each qualified name.
 std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                          const symbol_table::SymbolTable* leftOut) const {
