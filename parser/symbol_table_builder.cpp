@@ -191,7 +191,6 @@ KELV_STAMP_ONLY(DocComment)
     stamp(node);                                  \
     visitChildren(node);                          \
   }
-KELV_STAMP_AND_CHILDREN(GlrForkExpression)
 KELV_STAMP_AND_CHILDREN(MemberExpression)
 KELV_STAMP_AND_CHILDREN(CallExpression)
 KELV_STAMP_AND_CHILDREN(NewExpression)
@@ -230,8 +229,15 @@ KELV_STAMP_AND_CHILDREN(NullableType)
 KELV_STAMP_AND_CHILDREN(MemberedType)
 #undef KELV_STAMP_AND_CHILDREN
 
+void SymbolTableBuilder::visit(GlrForkExpression& node) {
+  stamp(node);
+  forksFound = true;
+  visitChildren(node);
+}
+
 void SymbolTableBuilder::visit(GlrForkStatement& node) {
   stamp(node);
+  forksFound = true;
   visitBlockChildren(*this, node);
 }
 
@@ -291,6 +297,7 @@ void SymbolTableBuilder::visit(Program& node) {
               std::make_unique<annotation::NodeToCheckForConflict>(declarationNames));
   annotation::RelocateInfo::replaceSets(node, unresolvedIdentifiers, unresolvedTypeNames);
   annotation::RelocateInfo::setDeclarations(node, structDeclarations);
+  annotation::RelocateInfo::get(node)->hasForks = forksFound;
 }
 
 void SymbolTableBuilder::visit(ModuleDeclaration& node) {

@@ -32,6 +32,8 @@ class SymbolTableBuilder : public Visitor {
   // Full dotted module name to the scope that all its declarations in this file share.
   std::unordered_map<std::string, std::shared_ptr<symbol_table::Scope>> moduleScopes;
   bool inImport = false;
+  // Forks met: linking walks only the programs that have one.
+  bool forksFound = false;
 
  private:
   // Names of the current atom table already added, by atom id.

@@ -1,5 +1,6 @@
 // Member lookup on values and types, properties, the "." and "?." operators and the index operation.
 #include <set>
+#include <typeinfo>
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/conversion_rules.h"
@@ -22,6 +23,17 @@ using global_annotation::setType;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
 namespace {
+
+// The struct a symbol is, told by its exact class where it can be.
+symbol_table::Struct* asStruct(symbol_table::Symbol* symbol) {
+  if (!symbol) return nullptr;
+  const std::type_info& type = typeid(*symbol);
+  if (type == typeid(symbol_table::Class) || type == typeid(symbol_table::Interface)) {
+    return static_cast<symbol_table::Struct*>(symbol);
+  }
+  if (type == typeid(symbol_table::Symbol)) return nullptr;
+  return dynamic_cast<symbol_table::Struct*>(symbol);
+}
 
 SymbolPtr firstOverload(const SymbolPtr& symbol) {
   if (!symbol || symbol->kind != symbol_table::OverloadedKind) return symbol;
@@ -230,10 +242,10 @@ bool TypeCheckerImpl::checkOverloadedReference(const SymbolPtr& symbol, parser::
 }
 
 KelvType TypeCheckerImpl::adaptInheritedMemberType(const SymbolPtr& symbol, const KelvType& type) {
-  auto* current = dynamic_cast<symbol_table::Struct*>(currentClassSymbol.get());
+  auto* current = asStruct(currentClassSymbol.get());
   if (!current || !symbol) return type;
   auto owner = getOwningStructSymbol(*symbol);
-  auto* ownerStruct = dynamic_cast<symbol_table::Struct*>(owner.get());
+  auto* ownerStruct = asStruct(owner.get());
   if (!ownerStruct || ownerStruct == current || !current->inheritsFrom(ownerStruct)) return type;
   return substituteWithFirstMap(typeUtils, type, typeUtils.getBaseSubstitutionMaps(ownerStruct, current));
 }

@@ -118,6 +118,23 @@ bool valueInRange(const KelvType& type, double v, const std::string* text, bool 
 }  // namespace
 
 double parseDouble(const std::string& text) {
+  // Most literals are short runs of decimal digits: below 2^53 their value is exact.
+  constexpr std::size_t kExactDigits = 15;
+  if (!text.empty() && text.size() <= kExactDigits) {
+    std::uint64_t value = 0;
+    bool digitsOnly = true;
+    for (char c : text) {
+      if (c < '0' || c > '9') {
+        digitsOnly = false;
+        break;
+      }
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digitsOnly) {
+      errno = 0;
+      return static_cast<double>(value);
+    }
+  }
   errno = 0;
   const char* begin = text.c_str();
   char* end = nullptr;

@@ -2,6 +2,7 @@
 
 #include "frontend/forks/glr_visitor.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/parser_annotations.h"
 
 namespace kelv::frontend {
 
@@ -13,7 +14,12 @@ class CastGlrResolverImpl : public ICastGlrResolver {
 
   void resolve(Programs& programs) override {
     GlrVisitor visitor(linker_);
-    for (auto& program : programs) program->accept(visitor);
+    for (auto& program : programs) {
+      // A program without forks has nothing to decide.
+      const auto* relocate = parser::annotation::RelocateInfo::get(*program);
+      if (relocate && !relocate->hasForks) continue;
+      program->accept(visitor);
+    }
   }
 
  private:

@@ -4,12 +4,12 @@
 #include <unordered_set>
 
 #include "compiler/diagnostics/error_reporter.h"
+#include "frontend/link/link_helpers.h"
 #include "frontend/link/linker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
-#include "parser/ast/type_printer.h"
 
 namespace kelv::frontend {
 
@@ -218,8 +218,8 @@ bool isIntrinsicName(const std::string& name) {
 }
 
 bool isIntrinsicReference(parser::Named& reference) {
-  return parser::hasNoLocation(reference.node()) && isIntrinsicName(reference.name) &&
-         qualifiedTypeNameOfType(reference) == reference.name;
+  // An intrinsic name has no dot: the written name is it alone when it has one part.
+  return parser::hasNoLocation(reference.node()) && isIntrinsicName(reference.name) && isWrittenAsOnePart(reference);
 }
 
 bool Linker::processIntrinsicCall(parser::Named& reference) {

@@ -36,4 +36,18 @@ parser::Node* getDeclarationNameNode(parser::Node& node) {
   }
 }
 
+bool isWrittenAsOnePart(parser::Named& reference) {
+  using parser::NodeKind;
+  if (reference.name.find('.') != std::string::npos) return false;
+  const parser::Node& node = reference.node();
+  const parser::Node* parent = node.parent;
+  if (node.kind == NodeKind::IdentifierType) {
+    while (parent != nullptr && parent->kind == NodeKind::GenericInstantiationType) parent = parent->parent;
+    return parent == nullptr || parent->kind != NodeKind::MemberedType;
+  }
+  if (parent == nullptr || parent->kind != NodeKind::MemberExpression) return true;
+  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
+  return member.computed || !member.property || member.property->kind != NodeKind::Identifier;
+}
+
 }  // namespace kelv::frontend

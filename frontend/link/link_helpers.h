@@ -7,12 +7,17 @@ class Symbol;
 }
 namespace kelv::parser {
 struct Node;
+struct Named;
 }
 
 namespace kelv::frontend {
 
 // The identifier naming a declaration; null for other nodes and anonymous function expressions.
 parser::Node* getDeclarationNameNode(parser::Node& node);
+
+// Whether the name as written around the reference (qualifiedTypeNameOfType) has one part,
+// told without making it.
+bool isWrittenAsOnePart(parser::Named& reference);
 
 // Saves a shared-pointer variable and restores it when the guard ends. The variable is left
 // empty until the caller sets it.

@@ -2,6 +2,7 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/intrinsics.h"
+#include "frontend/link/link_helpers.h"
 #include "frontend/link/simplifier_after_linker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/global_annotations.h"
@@ -148,7 +149,9 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   bool merged = false;
   const SymbolPtr local = lookupFromScope(reference, &merged);
   if (merged) global_annotation::setSymbol(reference.node(), local);
-  if (local && (merged || parser::hasQualifiedTypeName(reference, local, 0))) return true;
+  if (local && (merged || isWrittenAsOnePart(reference) || parser::hasQualifiedTypeName(reference, local, 0))) {
+    return true;
+  }
 
   const auto resolved = resolveCandidates(
       collectCandidates(reference, enclosingModuleName(reference.node()), getImportInfo(program), false), nullptr);
@@ -197,10 +200,13 @@ void Linker::reportAmbiguousImport(parser::Named& reference, const SymbolPtr& lo
 void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   auto* conflicts = parser::readAnnotation<parser::annotation::NodeToCheckForConflict>(program);
   if (!conflicts) return;
+  const std::string noEnclosingModule;
+  std::vector<ImportCandidate> candidates;
   for (parser::Node* node : conflicts->nodes.items()) {
     auto* name = parser::asNamed(node);
     if (!name) continue;
-    const auto resolved = resolveCandidates(collectCandidates(*name, "", info, true), program.symbolTable.get());
+    collectCandidates(*name, noEnclosingModule, info, true, candidates);
+    const auto resolved = resolveCandidates(candidates, program.symbolTable.get());
     if (resolved.empty()) continue;
     // The declaration's own symbol: a named function expression declares its name in its own
     // scope, not in the one it stands in.

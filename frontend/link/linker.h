@@ -85,6 +85,9 @@ class Linker {
   std::string enclosingModuleName(parser::Node& node) const;
   std::vector<ImportCandidate> collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                  const ImportInfo& info, bool importsOnly) const;
+  // The same into a vector the caller keeps (emptied first).
+  void collectCandidates(parser::Named& reference, const std::string& enclosingModule, const ImportInfo& info,
+                         bool importsOnly, std::vector<ImportCandidate>& candidates) const;
   std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                    const symbol_table::SymbolTable* leftOut) const;
   // What the name denotes in each table that has it, by table number.
@@ -105,6 +108,9 @@ class Linker {
                              const SymbolPtr& second);
   void checkConflicts(parser::Program& program, const ImportInfo& info);
   bool linkStructure(parser::Program& program, parser::Node& declaration);
+  // A base changes only what is looked up through classes: the kept answers of names, not
+  // the heads and the members of modules.
+  void addBase(symbol_table::Struct& derived, symbol_table::Struct* base);
 
   common::ErrorReporter& diagnostics;
   std::vector<std::shared_ptr<symbol_table::SymbolTable>> symbolTables;
@@ -121,17 +127,28 @@ class Linker {
   // By head: what the head denotes in each table, then the whole names, looked up only in
   // the tables that have the head.
   struct HeadHits {
+    std::string head;  // the key views it
     TableHits heads;
     // The members of the heads that are modules by simple name, in table order, made at the
     // first name of two parts: such a name is then found once, not in every module's scope.
     bool membersIndexed = false;
     std::unordered_map<std::string_view, TableHits> moduleMembers;
     std::vector<std::size_t> otherHeads;
+    // The same for the modules `head.name` by name, where each head is a module and each
+    // such name a module: the members of those (see ModulePath).
+    struct ModulePath {
+      std::string name;  // the key views it
+      bool indexed = false;
+      std::unordered_map<std::string_view, TableHits> members;
+    };
+    std::unordered_map<std::string_view, std::unique_ptr<ModulePath>> modulePaths;
     std::unordered_map<std::string, TableHits> names;
   };
   void indexModuleMembers(HeadHits& ofHead) const;
   HeadHits& headHitsOf(std::string_view head) const;
-  mutable std::unordered_map<std::string, HeadHits> tableHits;
+  // The members of `head.name` by table, or null when some table does not give a module.
+  const HeadHits::ModulePath* modulePathOf(HeadHits& ofHead, std::string_view name) const;
+  mutable std::unordered_map<std::string_view, std::unique_ptr<HeadHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
 };
 

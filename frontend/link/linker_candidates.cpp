@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "common/string_utils.h"
+#include "frontend/link/link_helpers.h"
 #include "frontend/link/linker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/queries.h"
@@ -51,12 +52,18 @@ std::string Linker::enclosingModuleName(parser::Node& node) const {
 
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                        const ImportInfo& info, bool importsOnly) const {
-  const std::string& simple = reference.name;
-  const std::string text = qualifiedTypeNameOfType(reference);
-  std::vector<std::string> written;
-  if (text.find('.') != std::string::npos) written = common::split(text, '.');
-  const bool qualified = written.size() > 1;
   std::vector<ImportCandidate> candidates;
+  collectCandidates(reference, enclosingModule, info, importsOnly, candidates);
+  return candidates;
+}
+
+void Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule, const ImportInfo& info,
+                               bool importsOnly, std::vector<ImportCandidate>& candidates) const {
+  candidates.clear();
+  const std::string& simple = reference.name;
+  std::vector<std::string> written;
+  if (!isWrittenAsOnePart(reference)) written = common::split(qualifiedTypeNameOfType(reference), '.');
+  const bool qualified = written.size() > 1;
   candidates.reserve(2 * info.imports.size() + 3);
   bool found = false;
 
@@ -108,20 +115,20 @@ std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference,
   };
   for (const auto& import : info.imports) matchImport(import.first, false);
   if (!importsOnly) matchImport(enclosingModule, true);
-  return candidates;
 }
 
 Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
-  auto [headSlot, headAdded] = tableHits.try_emplace(std::string(headName));
-  HeadHits& ofHead = headSlot->second;
-  if (headAdded) {
-    // Interned once for all the tables.
-    const symbol_table::QualifiedName head(headSlot->first);
-    for (std::size_t i = 0; i < symbolTables.size(); ++i) {
-      if (!symbolTables[i]) continue;
-      auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
-      if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
-    }
+  auto known = tableHits.find(headName);
+  if (known != tableHits.end()) return *known->second;
+  auto created = std::make_unique<HeadHits>();
+  created->head = std::string(headName);
+  HeadHits& ofHead = *tableHits.emplace(created->head, std::move(created)).first->second;
+  // Interned once for all the tables.
+  const symbol_table::QualifiedName head(ofHead.head);
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (!symbolTables[i]) continue;
+    auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+    if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
   }
   return ofHead;
 }
@@ -130,13 +137,22 @@ const Linker::TableHits& Linker::hitsOf(const ImportCandidate& candidate) const 
   if (!candidate.fqn.empty() || candidate.module.empty()) return hitsOf(candidate.fqn);
   // Most candidates name a member of a one-part module: found in the index without making
   // the dotted name.
-  if (candidate.module.find('.') == std::string_view::npos && candidate.member.find('.') == std::string_view::npos) {
+  static const TableHits none;
+  const std::size_t dot = candidate.module.find('.');
+  if (candidate.member.find('.') == std::string_view::npos && dot == std::string_view::npos) {
     HeadHits& ofHead = headHitsOf(candidate.module);
     if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
     if (ofHead.otherHeads.empty()) {
-      static const TableHits none;
       auto members = ofHead.moduleMembers.find(candidate.member);
       return members != ofHead.moduleMembers.end() ? members->second : none;
+    }
+  } else if (candidate.member.find('.') == std::string_view::npos &&
+             candidate.module.find('.', dot + 1) == std::string_view::npos) {
+    // A member of a two-part module (System.Exceptions.X).
+    HeadHits& ofHead = headHitsOf(candidate.module.substr(0, dot));
+    if (const HeadHits::ModulePath* path = modulePathOf(ofHead, candidate.module.substr(dot + 1))) {
+      auto members = path->members.find(candidate.member);
+      return members != path->members.end() ? members->second : none;
     }
   }
   return hitsOf(dottedName(candidate.module, candidate.member));
@@ -189,11 +205,59 @@ void Linker::indexModuleMembers(HeadHits& ofHead) const {
   }
 }
 
+const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::string_view name) const {
+  auto known = ofHead.modulePaths.find(name);
+  if (known != ofHead.modulePaths.end()) return known->second->indexed ? known->second.get() : nullptr;
+  auto created = std::make_unique<HeadHits::ModulePath>();
+  created->name = std::string(name);
+  HeadHits::ModulePath& path = *ofHead.modulePaths.emplace(created->name, std::move(created)).first->second;
+  // Each table's answer for `head.name`, as the walk of a longer name meets it: a module goes
+  // on to its scope's entry; an external ends the walk, as does a class (its hierarchy), so
+  // those names take the general way; anything else has no members.
+  const std::string text = dottedName(ofHead.head, name);
+  const symbol_table::QualifiedName qualified(text);
+  std::vector<std::pair<std::size_t, SymbolPtr>> modules;
+  for (const auto& [table, head] : ofHead.heads) {
+    if (head->kind != symbol_table::ModuleKind) return nullptr;
+    SymbolPtr found = symbol_table::lookupQualifiedRest(head, qualified, symbol_table::NoLookupOptions);
+    if (!found) continue;
+    if (found->isExternal()) return nullptr;
+    switch (found->kind) {
+      case symbol_table::ModuleKind:
+        modules.emplace_back(table, std::move(found));
+        break;
+      case symbol_table::ClassKind:
+      case symbol_table::InterfaceKind:
+      case symbol_table::EnumKind:
+        return nullptr;
+      default:
+        break;
+    }
+  }
+  for (const auto& [table, module] : modules) {
+    const auto& scope = static_cast<const symbol_table::MemberedSymbol&>(*module).memberScope;
+    if (!scope) continue;
+    for (const auto& [key, symbol] : scope->symbols->entries()) {
+      if (symbol) path.members[key.str()].emplace_back(table, symbol);
+    }
+  }
+  path.indexed = true;
+  return &path;
+}
+
 void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
   const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
   importScope.add(name, symbol);
   if (!kept) return;
   tableHits.erase(name);
+  tableHitsGeneration = symbol_table::lookupGeneration();
+}
+
+void Linker::addBase(symbol_table::Struct& derived, symbol_table::Struct* base) {
+  const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
+  derived.addBase(base);
+  if (!kept) return;
+  for (auto& entry : tableHits) entry.second->names.clear();
   tableHitsGeneration = symbol_table::lookupGeneration();
 }
 

@@ -72,7 +72,7 @@ bool Linker::linkStructure(parser::Program& program, parser::Node& declaration) 
       continue;
     }
     auto* baseStruct = static_cast<symbol_table::Struct*>(symbol.get());
-    self->addBase(baseStruct);
+    addBase(*self, baseStruct);
     if (linkedStructs.count(baseStruct) == 0 && baseStruct->node) {
       auto* baseDeclaration = static_cast<parser::Node*>(baseStruct->node);
       if (parser::Program* baseProgram = getEnclosingProgram(baseDeclaration)) {
@@ -82,7 +82,7 @@ bool Linker::linkStructure(parser::Program& program, parser::Node& declaration) 
   }
   if (objectClass && self->kind == symbol_table::ClassKind && self.get() != objectClass.get() &&
       !self->hasBaseClass) {
-    self->addBase(static_cast<symbol_table::Struct*>(objectClass.get()));
+    addBase(*self, static_cast<symbol_table::Struct*>(objectClass.get()));
   }
   return linked;
 }

@@ -37,6 +37,8 @@ struct RelocateInfo : AnnotationsHolder::Annotation {
   std::vector<Node*> nodeList;
   NodeSet firstNodeSet;
   NodeSet secondNodeSet;
+  // False once the symbol table builder found no fork in the program.
+  bool hasForks = true;
 };
 
 // No phase stores this one; code generation asks it when naming parameters.

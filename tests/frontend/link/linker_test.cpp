@@ -135,6 +135,23 @@ TEST(LinkerReferences, NameInTwoImportedModulesIsAmbiguous) {
             (std::vector<std::string>{"main.kelv:3:12", "p.kelv:1:13", "r.kelv:1:13"}));
 }
 
+// Members of one- and two-part modules declared over several files, each found in its own file.
+TEST(LinkerReferences, MembersOfModulesSpreadOverFilesAreFoundInEachFile) {
+  for (const std::string module : {"p", "p.q"}) {
+    auto linked = linkAll({{"one.kelv", "module " + module + " { class T { } }"},
+                           {"two.kelv", "module " + module + " { class U { } }"},
+                           {"main.kelv", "import " + module + ";\nvar t = new T();\nvar u = new U();\nvar w = new W();\n"}});
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->messages(), (std::vector<std::string>{"1 `W' has not been declared"})) << module;
+    for (const char* name : {"T", "U"}) {
+      auto references = referencesNamed(linked->program(2), name);
+      ASSERT_EQ(references.size(), 1u) << module << " " << name;
+      ASSERT_TRUE(boundSymbol(*references[0])) << module << " " << name;
+      EXPECT_EQ(boundSymbol(*references[0])->name, module + "." + name);
+    }
+  }
+}
+
 TEST(LinkerReferences, MissingMemberOfSameFileModuleIsLeftToTypeChecking) {
   auto linked = linkAll({{"m.kelv", "module M { class C { } }\nvar v = M.nope;\n"}, {"main.kelv", "var v = 1;"}});
   ASSERT_TRUE(linked);
