@@ -1,5 +1,7 @@
 #include "frontend/sema/member_access_validator.h"
 
+#include <string_view>
+
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/modifier_rules.h"
 #include "frontend/sema/semantic_analysis.h"
@@ -30,6 +32,11 @@ T* firstAncestor(Node* node, NodeKind kind) {
 
 Node* declarationOf(const Symbol& symbol) { return static_cast<Node*>(symbol.node); }
 
+// isQualifiedBy over a prefix read in place.
+bool qualifiedBy(std::string_view prefix, std::string_view name) {
+  return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '.';
+}
+
 class MemberAccessValidatorImpl : public MemberAccessValidator {
  public:
   MemberAccessValidatorImpl(ModifiersResolver& modifiers, ISemanticAnalysis& analysis,
@@ -41,8 +48,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       Node* object = static_cast<parser::MemberExpression*>(access)->object.get();
       if (isKindOf(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
     }
-    if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
-    const std::string owner = fqnPrefix(fqn);
+    // The owner is the qualified name without its last part (fqnPrefix), read in place.
+    const std::size_t dot = fqn.rfind('.');
+    const std::string_view owner = dot == std::string::npos ? std::string_view() : std::string_view(fqn).substr(0, dot);
     const std::string& context = analysis_.qualifiedNamePrefix();
     if (owner == context) return true;
     const Modifiers modifiers = modifiers_.getModifiers(declaration);
@@ -50,15 +58,16 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     parser::ModuleDeclaration* module = analysis_.currentModuleDeclaration();
     if (module && isInModuleDeclarationContext(&declaration) && moduleName(*module) == owner) return true;
     const bool isProtected = modifiers.has(ProtectedModifier);
-    if (isQualifiedBy(owner, context)) {
+    if (qualifiedBy(owner, context)) {
       if (isProtected) return true;
     } else if (isProtected && isClassMemberDeclaration(&declaration) && inheritsFromDeclaringClass(access, declaration)) {
       return true;
     }
+    if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
     const common::SourceLocation declared = parser::nodeLocation(declaration);
     if (declaration.kind == NodeKind::ConstructorDeclaration) {
       const std::string signature = constructorSignatureText(static_cast<parser::ConstructorDeclaration&>(declaration));
-      diagnostics_.reportError(208, {at, declared}, {{"signature", signature}, {"fqn", owner}});
+      diagnostics_.reportError(208, {at, declared}, {{"signature", signature}, {"fqn", std::string(owner)}});
     } else {
       diagnostics_.reportError(141, {at, declared}, {{"fqn", fqn}});
     }
