@@ -122,7 +122,29 @@ void visitStructHierarchy(const Struct* start, std::uint32_t options, const Hier
     const Struct* s;
   };
   std::vector<Entry> stack;
+  stack.reserve(8);
+  // Hierarchies are small: the visited structs are searched in a short list, and only a large
+  // hierarchy moves them to a hash set.
+  constexpr std::size_t kListed = 16;
+  const Struct* listed[kListed];
+  std::size_t listedCount = 0;
   std::unordered_set<const Struct*> visited;
+  auto isVisited = [&](const Struct* s) {
+    if (listedCount <= kListed) return std::find(listed, listed + listedCount, s) != listed + listedCount;
+    return visited.count(s) != 0;
+  };
+  auto markVisited = [&](const Struct* s) {
+    if (isVisited(s)) return;
+    if (listedCount < kListed) {
+      listed[listedCount++] = s;
+      return;
+    }
+    if (listedCount == kListed) {
+      visited.insert(listed, listed + kListed);
+      ++listedCount;
+    }
+    visited.insert(s);
+  };
   auto pushBases = [&stack](const Struct* s, std::uint64_t depth) {
     for (auto it = s->bases.rbegin(); it != s->bases.rend(); ++it) stack.push_back({{depth, s}, *it});
   };
@@ -135,12 +157,12 @@ void visitStructHierarchy(const Struct* start, std::uint32_t options, const Hier
     const Entry entry = stack.back();
     stack.pop_back();
     if (entry.s == entry.info.from) {  // listed as its own base
-      visited.insert(entry.s);
+      markVisited(entry.s);
       continue;
     }
-    if (visited.count(entry.s) != 0) continue;
+    if (isVisited(entry.s)) continue;
     const common::OnVisitRes answer = callback(entry.s, entry.info);
-    visited.insert(entry.s);
+    markVisited(entry.s);
     if (answer == common::OnVisitRes::Stop) return;
     if (answer == common::OnVisitRes::Skip) continue;
     pushBases(entry.s, entry.info.depth + 1);
