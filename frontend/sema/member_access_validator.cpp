@@ -113,7 +113,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     SymbolPtr symbol = global_annotation::getSymbol(node);
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
-    const bool ok = checkUse(node, *declaration, *symbol, isFieldDeclarator(declaration));
+    // Only a variable asks whether it is a field.
+    const bool field = declaration->kind == NodeKind::VariableDeclarator && isFieldDeclarator(declaration);
+    const bool ok = checkUse(node, *declaration, *symbol, field);
     return isKindOf(declaration, NodeKind::FunctionDeclaration) ? checkIdentifierGetterAccess(node, *symbol) && ok
                                                                 : ok;
   }
