@@ -108,9 +108,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     return rules_.checkMethodModifiers(function, modifiers);
   }
 
-  bool checkNameAccess(parser::Identifier& node) override {
+  bool checkNameAccess(parser::Identifier& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
     if (!node.isReference) return true;
-    SymbolPtr symbol = global_annotation::getSymbol(node);
+    SymbolPtr symbol = bound;
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
     // Only a variable asks whether it is a field.
