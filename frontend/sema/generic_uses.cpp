@@ -48,12 +48,11 @@ void GenericUses::checkFunctionReference(parser::Identifier& reference,
   checkFunctionArguments(reference, symbol);
 }
 
-void GenericUses::checkMember(parser::MemberExpression& member) {
+void GenericUses::checkMember(parser::MemberExpression& member, const std::shared_ptr<symbol_table::Symbol>& symbol) {
   if (member.computed) {
     variance_->checkIndexAccess(member, diagnostics_);
     return;
   }
-  const auto symbol = global_annotation::getSymbol(member);
   if (!isFunctionDeclaration(declarationOf(symbol))) return;
   checkFunctionArguments(member, symbol);
   // Uses on this and super are not checked (the validator tells them apart).

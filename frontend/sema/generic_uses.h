@@ -34,7 +34,7 @@ class GenericUses {
   // one bound to the reference.
   void checkFunctionReference(parser::Identifier& reference, const std::shared_ptr<symbol_table::Symbol>& symbol);
   // The reference checks above, the variance of method uses and index accesses.
-  void checkMember(parser::MemberExpression& member);
+  void checkMember(parser::MemberExpression& member, const std::shared_ptr<symbol_table::Symbol>& symbol);
   void checkInstantiation(parser::GenericInstantiationType& instantiation);
   void checkInstantiation(parser::GenericInstantiation& instantiation);
 

@@ -120,9 +120,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
                                                                 : ok;
   }
 
-  bool checkMemberAccess(parser::MemberExpression& node) override {
+  bool checkMemberAccess(parser::MemberExpression& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
     if (!node.object || node.computed) return true;
-    SymbolPtr symbol = global_annotation::getSymbol(node);
+    SymbolPtr symbol = bound;
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
     const bool ok = checkUse(node, *declaration, *symbol, global_annotation::getTypeOrNone(*node.object).isStruct());

@@ -198,10 +198,10 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     visitChildExpression(node.object);
     if (!result) return false;
     if (node.computed) visitChildExpression(node.property);
-    generics_.checkMember(node);
-    const bool accessible = access_->checkMemberAccess(node);
-    if (node.computed) return accessible;
     auto symbol = global_annotation::getSymbol(node);
+    generics_.checkMember(node, symbol);
+    const bool accessible = access_->checkMemberAccess(node, symbol);
+    if (node.computed) return accessible;
     if (!symbol || !symbol->node) return accessible;
     if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
     return references_.checkMember(node, symbol) && accessible;
