@@ -32,11 +32,6 @@ T* firstAncestor(Node* node, NodeKind kind) {
 
 Node* declarationOf(const Symbol& symbol) { return static_cast<Node*>(symbol.node); }
 
-// isQualifiedBy over a prefix read in place.
-bool qualifiedBy(std::string_view prefix, std::string_view name) {
-  return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '.';
-}
-
 class MemberAccessValidatorImpl : public MemberAccessValidator {
  public:
   MemberAccessValidatorImpl(ModifiersResolver& modifiers, ISemanticAnalysis& analysis,
@@ -58,7 +53,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     parser::ModuleDeclaration* module = analysis_.currentModuleDeclaration();
     if (module && isInModuleDeclarationContext(&declaration) && moduleName(*module) == owner) return true;
     const bool isProtected = modifiers.has(ProtectedModifier);
-    if (qualifiedBy(owner, context)) {
+    if (isQualifiedBy(owner, context)) {
       if (isProtected) return true;
     } else if (isProtected && isClassMemberDeclaration(&declaration) && inheritsFromDeclaringClass(access, declaration)) {
       return true;
