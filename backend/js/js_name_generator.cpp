@@ -124,13 +124,12 @@ std::string JsNameGenerator::freshName() {
 }
 
 const std::string& JsNameGenerator::uniqueName(const parser::Node& node, const std::string& base) {
-  auto it = uniqueNameCache_.find(&node);
-  if (it != uniqueNameCache_.end()) return it->second;
+  if (const std::string* cached = uniqueNameCache_.find(&node)) return *cached;
   std::string name = base;
   while (globalNames_.count(name) != 0) name = "$" + name;
   globalNames_.insert(name);
   usedNames_.insert(name);
-  return uniqueNameCache_.emplace(&node, std::move(name)).first->second;
+  return uniqueNameCache_.emplace(&node, std::move(name));
 }
 
 std::string JsNameGenerator::dollarSuffixName(const std::string& base, parser::Node& declaration) {
@@ -155,8 +154,7 @@ const std::string& JsNameGenerator::hasOwnPropertyName() {
 // ---- classes, modules, externals, constructors ----------------------------------------------
 
 const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& declaration) {
-  auto it = nameCache_.find(&declaration);
-  if (it != nameCache_.end()) return it->second;
+  if (const std::string* cached = nameCache_.find(&declaration)) return *cached;
   const std::string& text = declarationText(declaration);
   std::string name;
   if (isInternalText(text)) {
@@ -166,7 +164,7 @@ const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& decla
   } else {
     name = text;
   }
-  return nameCache_.emplace(&declaration, name).first->second;
+  return nameCache_.emplace(&declaration, name);
 }
 
 std::string JsNameGenerator::className(parser::ClassDeclaration& declaration) {
@@ -183,12 +181,11 @@ std::string JsNameGenerator::className(parser::ClassDeclaration& declaration) {
 }
 
 const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
-  auto it = nameCache_.find(&module);
-  if (it != nameCache_.end()) return it->second;
+  if (const std::string* cached = nameCache_.find(&module)) return *cached;
   const std::string& text = declarationText(module);
   const bool dotted = module.symbol && parser::isQualifiedName(module.symbol->name);
   std::string name = !dotted && globalNames_.count(text) != 0 ? freshName() : text;
-  return nameCache_.emplace(&module, name).first->second;
+  return nameCache_.emplace(&module, name);
 }
 
 std::string JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
@@ -203,17 +200,17 @@ std::string JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
 std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
   const std::string& text = declarationText(declarator);
   if (!declarator.init) return text;
-  auto it = nameCache_.find(&declarator);
-  if (it == nameCache_.end()) {
-    std::string own = frontend::isParentTopLevelCode(&declarator) ? uniqueName(declarator, text) : text;
-    it = nameCache_.emplace(&declarator, own).first;
+  const std::string* own = nameCache_.find(&declarator);
+  if (!own) {
+    std::string name = frontend::isParentTopLevelCode(&declarator) ? uniqueName(declarator, text) : text;
+    own = &nameCache_.emplace(&declarator, std::move(name));
   }
   parser::Node* statement = declarator.parent;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
   if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + it->second;
+    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + *own;
   }
-  return it->second;
+  return *own;
 }
 
 std::string JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
@@ -224,9 +221,8 @@ std::string JsNameGenerator::constructorName(parser::ConstructorDeclaration& con
 
 std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& constructor) {
   if (hasModifier(constructor, parser::StaticModifier)) {
-    auto it = nameCache_.find(&constructor);
-    if (it != nameCache_.end()) return it->second;
-    return nameCache_.emplace(&constructor, freshName()).first->second;
+    if (const std::string* cached = nameCache_.find(&constructor)) return *cached;
+    return nameCache_.emplace(&constructor, freshName());
   }
   auto [cls, symbol] = parser::findEnclosingClass(&constructor);
   return cls ? classOwnName(*cls) : std::string();
@@ -237,9 +233,8 @@ std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& 
 std::string JsNameGenerator::functionName(parser::FunctionDeclaration& function, const KelvType& type) {
   if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return memberName(function, type);
   if (frontend::isClassOrInterfaceMember(&function)) {
-    auto it = memberFunctionNameCache_.find(&function);
-    if (it != memberFunctionNameCache_.end()) return it->second;
-    return memberFunctionNameCache_.emplace(&function, freshName()).first->second;
+    if (const std::string* cached = memberFunctionNameCache_.find(&function)) return *cached;
+    return memberFunctionNameCache_.emplace(&function, freshName());
   }
   parser::Node* owner = ownerOf(function);
   std::string prefix;
@@ -258,23 +253,22 @@ bool JsNameGenerator::multiImplKey(parser::FunctionDeclaration& function, const 
   return true;
 }
 
-std::string* JsNameGenerator::cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type) {
+const std::string* JsNameGenerator::cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type) {
   TypedKey key{nullptr, KelvType()};
   if (multiImplKey(function, type, key)) {
     auto it = typedNameCache_.find(key);
     return it == typedNameCache_.end() ? nullptr : &it->second;
   }
-  auto it = nameCache_.find(&function);
-  return it == nameCache_.end() ? nullptr : &it->second;
+  return nameCache_.find(&function);
 }
 
 const std::string& JsNameGenerator::memberName(parser::FunctionDeclaration& function, const KelvType& type) {
-  if (std::string* cached = cachedMemberName(function, type)) return *cached;
+  if (const std::string* cached = cachedMemberName(function, type)) return *cached;
   std::string name = computeFunctionName(function, type);
   usedNames_.insert(name);
   TypedKey key{nullptr, KelvType()};
   if (multiImplKey(function, type, key)) return typedNameCache_.emplace(key, name).first->second;
-  return nameCache_.emplace(&function, name).first->second;
+  return nameCache_.emplace(&function, name);
 }
 
 std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type) {
@@ -303,7 +297,7 @@ std::string JsNameGenerator::searchAssignedName(parser::FunctionDeclaration& fun
     parser::Node* node = parent ? declarationOf(*parent) : nullptr;
     if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
     auto& method = static_cast<parser::FunctionDeclaration&>(*node);
-    if (std::string* assigned = cachedMemberName(method, type)) return *assigned;
+    if (const std::string* assigned = cachedMemberName(method, type)) return *assigned;
     std::string found = searchAssignedName(method, type, depth + 1);
     if (!found.empty()) return found;
   }
@@ -363,8 +357,7 @@ bool JsNameGenerator::needsFreshVariableName(parser::VariableDeclarator& declara
 }
 
 const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& declarator) {
-  auto it = nameCache_.find(&declarator);
-  if (it != nameCache_.end()) return it->second;
+  if (const std::string* cached = nameCache_.find(&declarator)) return *cached;
   std::string name;
   std::shared_ptr<symbol_table::Symbol> original = ga::getDeclarationInfo(declarator);
   parser::Node* originalNode = original ? declarationOf(*original) : nullptr;
@@ -375,7 +368,7 @@ const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& 
   } else {
     name = declarationText(declarator);
   }
-  return nameCache_.emplace(&declarator, name).first->second;
+  return nameCache_.emplace(&declarator, name);
 }
 
 std::string JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
@@ -389,11 +382,10 @@ std::string JsNameGenerator::variableName(parser::VariableDeclarator& declarator
 }
 
 const std::string& JsNameGenerator::parameterName(parser::FormalParameter& parameter) {
-  auto it = nameCache_.find(&parameter);
-  if (it != nameCache_.end()) return it->second;
+  if (const std::string* cached = nameCache_.find(&parameter)) return *cached;
   const std::string& text = declarationText(parameter);
   const bool fresh = isInternalText(text) || (text == "arguments" && !parser::annotation::ParamInfo::flagOf(parameter));
-  return nameCache_.emplace(&parameter, fresh ? freshName() : text).first->second;
+  return nameCache_.emplace(&parameter, fresh ? freshName() : text);
 }
 
 std::string JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type) {

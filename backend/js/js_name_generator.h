@@ -1,12 +1,14 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "backend/js/name_set.h"
+#include "common/pointer_map.h"
 #include "common/pointer_set.h"
 #include "frontend/lower/short_name.h"
 #include "frontend/type/kelv_type.h"
@@ -70,7 +72,7 @@ class JsNameGenerator {
   std::string dollarSuffixName(const std::string& base, parser::Node& declaration);
   const std::string& classOwnName(parser::ClassDeclaration& declaration);
   bool multiImplKey(parser::FunctionDeclaration& function, const KelvType& type, TypedKey& key);
-  std::string* cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type);
+  const std::string* cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type);
   std::string computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type);
   std::string findInheritedName(parser::FunctionDeclaration& function, const KelvType& type);
   std::string searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type, int depth);
@@ -83,10 +85,31 @@ class JsNameGenerator {
   const frontend::MultiImplInterfaceInfo* multiImpl_;
   NameSet& usedNames_;
   NameSet& globalNames_;
-  std::unordered_map<const parser::Node*, std::string> uniqueNameCache_;
-  std::unordered_map<const parser::Node*, std::string> nameCache_;
+  // Names by declaration: a flat address map to the names' places in a deque, so that a name
+  // handed out by reference stays where it is while others are added. Like the standard maps'
+  // emplace, adding keeps a name already stored.
+  class NodeNames {
+   public:
+    const std::string* find(const parser::Node* node) const {
+      const std::uint32_t* number = index_.find(node);
+      return number ? &names_[*number] : nullptr;
+    }
+    const std::string& emplace(const parser::Node* node, std::string name) {
+      if (const std::string* known = find(node)) return *known;
+      index_.emplace(node, static_cast<std::uint32_t>(names_.size()));
+      names_.push_back(std::move(name));
+      return names_.back();
+    }
+
+   private:
+    common::PointerMap<parser::Node, std::uint32_t> index_;
+    std::deque<std::string> names_;
+  };
+
+  NodeNames uniqueNameCache_;
+  NodeNames nameCache_;
   std::unordered_map<TypedKey, std::string, TypedKeyHash> typedNameCache_;
-  std::unordered_map<const parser::Node*, std::string> memberFunctionNameCache_;
+  NodeNames memberFunctionNameCache_;
   std::unordered_map<std::uint32_t, std::string> kindNames_;
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;

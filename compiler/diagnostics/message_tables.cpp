@@ -4,7 +4,7 @@
 // unbalanced quote marks included.
 namespace kelv::common {
 
-const std::unordered_map<std::uint32_t, std::string> errorMessages = {
+constexpr MessageText kErrorTexts[] = {
     {0, R"KELV(@text)KELV"},
     {1, R"KELV(`@symbol' has not been declared)KELV"},
     {2, R"KELV(`@parent' does not contain a definition for `@member')KELV"},
@@ -205,7 +205,9 @@ const std::unordered_map<std::uint32_t, std::string> errorMessages = {
     {7003, R"KELV(Only classes can implement the same interface twice with different generic arguments)KELV"},
 };
 
-const std::unordered_map<std::uint32_t, std::string> warningMessages = {
+const LazyMessageTable errorMessages(kErrorTexts);
+
+constexpr MessageText kWarningTexts[] = {
     {0, R"KELV(@text)KELV"},
     {13, R"KELV(Expected 'bool' expression. Implicit conversion inserted)KELV"},
     {14, R"KELV(Symbol `@fqn1' conflicts with `@fqn2'. Try renaming one of the symbols to resolve the collision)KELV"},
@@ -213,5 +215,16 @@ const std::unordered_map<std::uint32_t, std::string> warningMessages = {
     {16, R"KELV(Symbol `@fqn1` shadows `@fqn2' and `@fqn2` may be inaccessible. Try renaming one of the symbols to resolve the collision)KELV"},
     {17, R"KELV(External `@name' is initialized but never used. Code will not be automatically removed in case of external side effects)KELV"},
 };
+
+const LazyMessageTable warningMessages(kWarningTexts);
+
+const LazyMessageTable::Table& LazyMessageTable::table() const {
+  if (!table_) {
+    table_ = std::make_unique<Table>();
+    table_->reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) table_->emplace(texts_[i].code, texts_[i].text);
+  }
+  return *table_;
+}
 
 }  // namespace kelv::common

@@ -157,7 +157,7 @@ void Dce::PImpl::markConstructor(parser::ConstructorDeclaration* node) {
   const bool isStatic = modifiers_.getModifiers(*node).has(StaticModifier);
   if (!isStatic && cls) {
     markClass(cls, classSymbol.get());
-    auto* initializer = dynamic_cast<parser::FunctionDeclaration*>(annotation::getClassInfoPointer(*cls));
+    auto* initializer = parser::nodeAs<parser::FunctionDeclaration>(annotation::getClassInfoPointer(*cls));
     if (initializer && initializer->body) walk(initializer->body.get());
   }
   if (!annotation::isForceInline(*node)) {

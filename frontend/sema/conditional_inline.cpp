@@ -17,7 +17,7 @@ bool isDirectiveStatement(parser::Statement& statement) {
   if (expression && expression->kind == NodeKind::CallExpression) {
     expression = static_cast<parser::CallExpression*>(expression)->callee.get();
   }
-  auto* identifier = dynamic_cast<parser::Identifier*>(expression);
+  auto* identifier = parser::nodeAs<parser::Identifier>(expression);
   return identifier && isIntrinsicReference(*identifier);
 }
 

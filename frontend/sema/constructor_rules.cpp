@@ -23,7 +23,7 @@ parser::ConstructorDeclaration* delegationTarget(parser::ConstructorDeclaration&
   if (!call || !call->callee || call->callee->kind != parser::NodeKind::ThisExpression) return nullptr;
   auto called = global_annotation::getSymbol(*call->callee);
   if (!called || !called->node) return nullptr;
-  return dynamic_cast<parser::ConstructorDeclaration*>(static_cast<parser::Node*>(called->node));
+  return parser::nodeAs<parser::ConstructorDeclaration>(static_cast<parser::Node*>(called->node));
 }
 
 constexpr std::uint32_t kThisInStatic = 115;
@@ -35,7 +35,7 @@ constexpr std::uint32_t kDelegationNotFirst = 304;
 bool opensConstructorBody(parser::CallExpression& call) {
   parser::Node* statement = call.parent;
   if (!statement || statement->kind != parser::NodeKind::ExpressionStatement) return false;
-  auto* block = dynamic_cast<parser::BlockStatement*>(statement->parent);
+  auto* block = parser::nodeAs<parser::BlockStatement>(statement->parent);
   if (!block || block->body.empty() || block->body.front().get() != statement) return false;
   return block->parent && block->parent->kind == parser::NodeKind::ConstructorDeclaration;
 }

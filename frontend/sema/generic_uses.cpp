@@ -43,23 +43,25 @@ void GenericUses::checkConstraintLists(parser::FunctionDeclaration& function) {
   }
 }
 
-void GenericUses::checkFunctionReference(parser::Identifier& reference) { checkFunctionArguments(reference); }
+void GenericUses::checkFunctionReference(parser::Identifier& reference,
+                                         const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  checkFunctionArguments(reference, symbol);
+}
 
-void GenericUses::checkMember(parser::MemberExpression& member) {
+void GenericUses::checkMember(parser::MemberExpression& member, const std::shared_ptr<symbol_table::Symbol>& symbol) {
   if (member.computed) {
     variance_->checkIndexAccess(member, diagnostics_);
     return;
   }
-  if (!isFunctionDeclaration(declarationOf(global_annotation::getSymbol(member)))) return;
-  checkFunctionArguments(member);
+  if (!isFunctionDeclaration(declarationOf(symbol))) return;
+  checkFunctionArguments(member, symbol);
   // Uses on this and super are not checked (the validator tells them apart).
   if (!member.object) return;
   const KelvType& objectType = global_annotation::getTypeOrNone(*member.object);
   if (objectType.hasTypeArguments() || objectType.isArray()) variance_->checkMethodUse(member, diagnostics_);
 }
 
-void GenericUses::checkFunctionArguments(parser::Node& reference) {
-  auto symbol = global_annotation::getSymbol(reference);
+void GenericUses::checkFunctionArguments(parser::Node& reference, const std::shared_ptr<symbol_table::Symbol>& symbol) {
   parser::Node* declaration = declarationOf(symbol);
   if (!isFunctionDeclaration(declaration)) return;
   const KelvType& type = global_annotation::getTypeOrError(reference);

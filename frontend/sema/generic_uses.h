@@ -30,10 +30,11 @@ class GenericUses {
   // A class or interface declaration: its constraint lists and its base types.
   void checkDeclaration(parser::Node& declaration, parser::Structure& structure);
   void checkConstraintLists(parser::FunctionDeclaration& function);
-  // A generic function named with generic arguments, written or inferred.
-  void checkFunctionReference(parser::Identifier& reference);
+  // A generic function named with generic arguments, written or inferred; the symbol is the
+  // one bound to the reference.
+  void checkFunctionReference(parser::Identifier& reference, const std::shared_ptr<symbol_table::Symbol>& symbol);
   // The reference checks above, the variance of method uses and index accesses.
-  void checkMember(parser::MemberExpression& member);
+  void checkMember(parser::MemberExpression& member, const std::shared_ptr<symbol_table::Symbol>& symbol);
   void checkInstantiation(parser::GenericInstantiationType& instantiation);
   void checkInstantiation(parser::GenericInstantiation& instantiation);
 
@@ -41,7 +42,7 @@ class GenericUses {
   IUnsupportedGenericValidator& unsupported() { return *unsupported_; }
 
  private:
-  void checkFunctionArguments(parser::Node& reference);
+  void checkFunctionArguments(parser::Node& reference, const std::shared_ptr<symbol_table::Symbol>& symbol);
 
   ITypeUtils& typeUtils_;
   common::ErrorReporter& diagnostics_;

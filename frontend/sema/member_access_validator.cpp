@@ -1,5 +1,7 @@
 #include "frontend/sema/member_access_validator.h"
 
+#include <string_view>
+
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/modifier_rules.h"
 #include "frontend/sema/semantic_analysis.h"
@@ -41,8 +43,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       Node* object = static_cast<parser::MemberExpression*>(access)->object.get();
       if (isKindOf(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
     }
-    if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
-    const std::string owner = fqnPrefix(fqn);
+    // The owner is the qualified name without its last part (fqnPrefix), read in place.
+    const std::size_t dot = fqn.rfind('.');
+    const std::string_view owner = dot == std::string::npos ? std::string_view() : std::string_view(fqn).substr(0, dot);
     const std::string& context = analysis_.qualifiedNamePrefix();
     if (owner == context) return true;
     const Modifiers modifiers = modifiers_.getModifiers(declaration);
@@ -55,10 +58,11 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     } else if (isProtected && isClassMemberDeclaration(&declaration) && inheritsFromDeclaringClass(access, declaration)) {
       return true;
     }
+    if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
     const common::SourceLocation declared = parser::nodeLocation(declaration);
     if (declaration.kind == NodeKind::ConstructorDeclaration) {
       const std::string signature = constructorSignatureText(static_cast<parser::ConstructorDeclaration&>(declaration));
-      diagnostics_.reportError(208, {at, declared}, {{"signature", signature}, {"fqn", owner}});
+      diagnostics_.reportError(208, {at, declared}, {{"signature", signature}, {"fqn", std::string(owner)}});
     } else {
       diagnostics_.reportError(141, {at, declared}, {{"fqn", fqn}});
     }
@@ -99,19 +103,21 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     return rules_.checkMethodModifiers(function, modifiers);
   }
 
-  bool checkNameAccess(parser::Identifier& node) override {
+  bool checkNameAccess(parser::Identifier& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
     if (!node.isReference) return true;
-    SymbolPtr symbol = global_annotation::getSymbol(node);
+    SymbolPtr symbol = bound;
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
-    const bool ok = checkUse(node, *declaration, *symbol, isFieldDeclarator(declaration));
+    // Only a variable asks whether it is a field.
+    const bool field = declaration->kind == NodeKind::VariableDeclarator && isFieldDeclarator(declaration);
+    const bool ok = checkUse(node, *declaration, *symbol, field);
     return isKindOf(declaration, NodeKind::FunctionDeclaration) ? checkIdentifierGetterAccess(node, *symbol) && ok
                                                                 : ok;
   }
 
-  bool checkMemberAccess(parser::MemberExpression& node) override {
+  bool checkMemberAccess(parser::MemberExpression& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
     if (!node.object || node.computed) return true;
-    SymbolPtr symbol = global_annotation::getSymbol(node);
+    SymbolPtr symbol = bound;
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
     const bool ok = checkUse(node, *declaration, *symbol, global_annotation::getTypeOrNone(*node.object).isStruct());

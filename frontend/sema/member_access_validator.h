@@ -51,8 +51,9 @@ class MemberAccessValidator {
 
   // The access checks at the places a declared name is used: a name read as a value, a
   // member, a type name, the constructor `new` and `super(...)` call.
-  virtual bool checkNameAccess(parser::Identifier& node) = 0;
-  virtual bool checkMemberAccess(parser::MemberExpression& node) = 0;
+  // The symbol is the one bound to the name.
+  virtual bool checkNameAccess(parser::Identifier& node, const std::shared_ptr<symbol_table::Symbol>& bound) = 0;
+  virtual bool checkMemberAccess(parser::MemberExpression& node, const std::shared_ptr<symbol_table::Symbol>& bound) = 0;
   virtual bool checkTypeAccess(parser::Node& typeNode) = 0;
   virtual bool checkConstructorAccess(parser::Node& call) = 0;
 };

@@ -1,7 +1,6 @@
 #include "frontend/sema/modifier_rules.h"
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
@@ -41,35 +40,41 @@ constexpr std::uint32_t kNotOnAbstract[] = {StaticModifier, FinalModifier, Overr
                                             PrototypeModifier};
 
 template <typename Wrapper>
-std::vector<Wrapper*> chainFrom(Wrapper& outermost) {
-  std::vector<Wrapper*> chain{&outermost};
-  while (chain.back()->modified && chain.back()->modified->kind == outermost.kind) {
-    chain.push_back(static_cast<Wrapper*>(chain.back()->modified.get()));
-  }
-  return chain;
-}
-
-template <typename Wrapper>
 void checkDuplicates(common::ErrorReporter& diagnostics, Wrapper& node) {
   if (node.parent && node.parent->kind == node.kind) return;
-  const std::vector<Wrapper*> chain = chainFrom(node);
-  std::set<std::uint32_t> handled;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const std::uint32_t id = chain[i]->modifier;
-    if (!handled.insert(id).second) continue;
-    Locations same{parser::nodeLocation(*chain[i])};
-    Locations otherAccess{parser::nodeLocation(*chain[i])};
-    for (std::size_t j = i + 1; j < chain.size(); ++j) {
-      const std::uint32_t below = chain[j]->modifier;
-      if (below == id) same.push_back(parser::nodeLocation(*chain[j]));
-      if (isAccessModifier(id) && isAccessModifier(below) && below != id) {
-        otherAccess.push_back(parser::nodeLocation(*chain[j]));
-      }
+  // The chain is walked in place and locations are taken only for a report: almost every
+  // chain is one modifier long and clean.
+  auto below = [&node](Wrapper* wrapper) -> Wrapper* {
+    Node* next = wrapper->modified.get();
+    return next && next->kind == node.kind ? static_cast<Wrapper*>(next) : nullptr;
+  };
+  for (Wrapper* current = &node; current; current = below(current)) {
+    const std::uint32_t id = current->modifier;
+    bool handled = false;
+    for (Wrapper* earlier = &node; earlier != current && !handled; earlier = below(earlier)) {
+      handled = earlier->modifier == id;
     }
-    if (same.size() > 1) {
+    if (handled) continue;
+    bool repeated = false;
+    bool otherAccessBelow = false;
+    for (Wrapper* next = below(current); next; next = below(next)) {
+      repeated = repeated || next->modifier == id;
+      otherAccessBelow = otherAccessBelow || (isAccessModifier(id) && isAccessModifier(next->modifier) && next->modifier != id);
+    }
+    if (repeated) {
+      Locations same{parser::nodeLocation(*current)};
+      for (Wrapper* next = below(current); next; next = below(next)) {
+        if (next->modifier == id) same.push_back(parser::nodeLocation(*next));
+      }
       diagnostics.reportError(isAccessModifier(id) ? 138 : 122, same, {{"modifier", parser::modifierText(id)}});
     }
-    if (otherAccess.size() > 1) diagnostics.reportError(139, otherAccess);
+    if (otherAccessBelow) {
+      Locations otherAccess{parser::nodeLocation(*current)};
+      for (Wrapper* next = below(current); next; next = below(next)) {
+        if (isAccessModifier(next->modifier) && next->modifier != id) otherAccess.push_back(parser::nodeLocation(*next));
+      }
+      diagnostics.reportError(139, otherAccess);
+    }
   }
 }
 

@@ -84,9 +84,9 @@ bool NameReferenceRules::checkIdentifier(parser::Identifier& use, const std::sha
   parser::Node* declaration = declarationOf(*symbol);
   if (!declaration) return true;
   const NodeKind kind = declaration->nodeKind();
-  const bool instanceField = isFieldDeclarator(declaration) && !isStaticField(declaration);
+  const auto instanceField = [declaration] { return isFieldDeclarator(declaration) && !isStaticField(declaration); };
   if (inStaticContext &&
-      (instanceField || (kind == NodeKind::FunctionDeclaration && isNonStaticMethod(declaration)))) {
+      (instanceField() || (kind == NodeKind::FunctionDeclaration && isNonStaticMethod(declaration)))) {
     diagnostics_.reportError(kInstanceMemberWithoutInstance, {parser::nodeLocation(use)}, {{"fqn", symbol->name}});
     return false;
   }
@@ -136,7 +136,10 @@ bool NameReferenceRules::checkMember(parser::MemberExpression& use, const std::s
   return true;
 }
 
+// Every way through the order checks passes a use that does not come before its declaration,
+// the common case: that is asked first.
 bool NameReferenceRules::checkVariableOrder(parser::Node& use, parser::Node& declaration) {
+  if (!usedBefore(use, declaration)) return true;
   if (!isInSameModule(&use, &declaration)) return true;
   if (inExternalInitializer(use)) return checkOrder(use, declaration);
   const bool field = isFieldDeclarator(&declaration);
@@ -153,6 +156,7 @@ bool NameReferenceRules::checkVariableOrder(parser::Node& use, parser::Node& dec
 }
 
 bool NameReferenceRules::checkExternalOrder(parser::Node& use, parser::Node& declaration) {
+  if (!usedBefore(use, declaration)) return true;
   if (!isInSameModule(&use, &declaration)) return true;
   if (inExternalInitializer(use)) return checkOrder(use, declaration);
   if (isInFieldInitializer(&use) && !inStaticInitializer(use)) return true;
@@ -167,7 +171,7 @@ bool NameReferenceRules::checkOrder(parser::Node& use, parser::Node& declaration
 }
 
 bool NameReferenceRules::checkTypeOrder(parser::Node& use, parser::Node& declaration, const std::string& name) {
-  if (isDeclaredInModule(&declaration) || !usedBefore(use, declaration)) return true;
+  if (!usedBefore(use, declaration) || isDeclaredInModule(&declaration)) return true;
   diagnostics_.reportUndeclared(use, name);
   return false;
 }

@@ -27,14 +27,14 @@ std::string signatureOf(parser::FunctionDeclaration& function) { return function
 
 }  // namespace
 
-template <typename Declaration>
-bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const char* name) {
+template <typename Declaration, typename Name>
+bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const Name& name) {
   auto scope = declaration.scope.lock();
   auto found = scope ? scope->find(name) : nullptr;
   if (!found || found->kind != symbol_table::OverloadedKind) return true;
   if (reportedPartners_.count(&declaration)) return false;
   for (const auto& member : symbol_table::getOverloadSet(*found)) {
-    auto* other = dynamic_cast<Declaration*>(static_cast<parser::Node*>(member->node));
+    auto* other = parser::nodeAs<Declaration>(static_cast<parser::Node*>(member->node));
     if (!other || other == &declaration || !declaration.location || !other->location) continue;
     if (parser::isBefore(declaration, *other)) continue;
     if (!sameParameters(declaration, *other)) continue;
@@ -52,13 +52,13 @@ bool OverloadConflicts::checkSignature(parser::ConstructorDeclaration& construct
 
 bool OverloadConflicts::checkSignature(parser::FunctionDeclaration& function) {
   if (!function.name) return true;
-  return checkSignatureOf(function, function.name->name.c_str());
+  return checkSignatureOf(function, function.name->name);
 }
 
 bool OverloadConflicts::checkEnclosingScopes(parser::FunctionDeclaration& function) {
   auto scope = function.scope.lock();
   if (!scope || !function.name) return true;
-  const std::string& name = function.name->name;
+  const common::Atom& name = function.name->name;
   bool passed = true;
   for (auto outer = scope->parent.lock(); outer; outer = outer->parent.lock()) {
     auto found = outer->find(name);

@@ -25,8 +25,8 @@ class OverloadConflicts {
   bool checkEnclosingScopes(parser::FunctionDeclaration& function);
 
  private:
-  template <typename Declaration>
-  bool checkSignatureOf(Declaration& declaration, const char* name);
+  template <typename Declaration, typename Name>
+  bool checkSignatureOf(Declaration& declaration, const Name& name);
 
   common::ErrorReporter& diagnostics_;
   // Only asked whether a declaration was named: the order of the set never shows.

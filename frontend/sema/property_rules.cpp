@@ -29,7 +29,7 @@ const KelvType& returnTypeOf(parser::FunctionDeclaration& function) {
 
 parser::FormalParameter* onlyParameter(parser::FunctionDeclaration& function) {
   if (function.params.size() != 1) return nullptr;
-  return dynamic_cast<parser::FormalParameter*>(parser::stripParameterModifiers(function.params[0].get()));
+  return parser::nodeAs<parser::FormalParameter>(parser::stripParameterModifiers(function.params[0].get()));
 }
 
 const KelvType& parameterType(parser::FormalParameter& parameter) {
@@ -93,7 +93,7 @@ bool PropertyRules::checkGetterAgainstSetters(parser::FunctionDeclaration& gette
   if (!set) return true;
   std::vector<common::SourceLocation> setters;
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
-    auto* setter = dynamic_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(member->node));
+    auto* setter = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
     if (!setter || !isProperty(*setter)) continue;
     parser::FormalParameter* parameter = onlyParameter(*setter);
     if (!parameter || setterFits(getterType, parameterType(*parameter))) continue;
@@ -112,7 +112,7 @@ bool PropertyRules::checkSingleSetter(parser::FunctionDeclaration& setter) {
   if (!set) return true;
   std::vector<common::SourceLocation> setters;
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
-    auto* other = dynamic_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(member->node));
+    auto* other = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
     if (other && isProperty(*other) && !other->params.empty()) setters.push_back(propertyLocation(*other));
   }
   if (setters.size() < 2) return true;
@@ -126,7 +126,7 @@ bool PropertyRules::checkPlainOverload(parser::FunctionDeclaration& function) {
   symbol_table::Symbol* set = overloadSetOf(function);
   if (!set) return true;
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
-    auto* property = dynamic_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(member->node));
+    auto* property = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
     if (!property || !isProperty(*property)) continue;
     diagnostics_.reportError(kPropertyOverloadedByMethod,
                              {parser::nodeLocation(function), propertyLocation(*property)}, {{"symbol", set->name}});

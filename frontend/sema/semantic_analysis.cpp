@@ -185,9 +185,9 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::Identifier& node) override {
     if (!node.isReference) return true;
-    generics_.checkFunctionReference(node);
-    const bool accessible = access_->checkNameAccess(node);
     auto symbol = global_annotation::getSymbol(node);
+    generics_.checkFunctionReference(node, symbol);
+    const bool accessible = access_->checkNameAccess(node, symbol);
     if (!symbol || !symbol->node) return accessible;
     if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
     return references_.checkIdentifier(node, symbol, inStaticContext_) && accessible;
@@ -198,10 +198,10 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     visitChildExpression(node.object);
     if (!result) return false;
     if (node.computed) visitChildExpression(node.property);
-    generics_.checkMember(node);
-    const bool accessible = access_->checkMemberAccess(node);
-    if (node.computed) return accessible;
     auto symbol = global_annotation::getSymbol(node);
+    generics_.checkMember(node, symbol);
+    const bool accessible = access_->checkMemberAccess(node, symbol);
+    if (node.computed) return accessible;
     if (!symbol || !symbol->node) return accessible;
     if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
     return references_.checkMember(node, symbol) && accessible;

@@ -281,10 +281,24 @@ struct HasFields<T, std::void_t<decltype(T::fields(std::declval<T&>()))>> : std:
 
 // What every concrete node class declares; the definitions come from the kind table.
 #define KELV_NODE(Name, Category)                          \
+  static constexpr ::kelv::parser::NodeKind kKind = ::kelv::parser::NodeKind::Name; \
   Name() : Category(::kelv::parser::NodeKind::Name) {}     \
   std::string typeName() const override;                   \
   void accept(::kelv::parser::Visitor& visitor) override;  \
   std::unique_ptr<::kelv::parser::Node> clone() const override;
+
+// The node as a concrete node class, or null: what dynamic_cast answers, read from the kind
+// (every concrete class is final and has a kind of its own) instead of the type information.
+template <typename T>
+T* nodeAs(Node* node) {
+  static_assert(std::is_final_v<T>, "a concrete node class");
+  return node && node->kind == T::kKind ? static_cast<T*>(node) : nullptr;
+}
+template <typename T>
+const T* nodeAs(const Node* node) {
+  static_assert(std::is_final_v<T>, "a concrete node class");
+  return node && node->kind == T::kKind ? static_cast<const T*>(node) : nullptr;
+}
 
 // False when either node has no location or both share one record.
 bool isBefore(const Node& a, const Node& b);

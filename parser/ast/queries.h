@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -164,7 +165,7 @@ std::string typeNodeToString(parser::Type& type);
 std::string fqnFirstPart(const std::string& name);
 std::string fqnLastPart(const std::string& name);
 std::string fqnPrefix(const std::string& name);
-bool isQualifiedBy(const std::string& prefix, const std::string& name);
+bool isQualifiedBy(std::string_view prefix, std::string_view name);
 // Nothing where the text is no signed 64-bit decimal integer (callers report it), or for
 // a node that is neither a numeric literal nor a unary expression over one.
 std::optional<std::int64_t> getIntegerLiteralValue(Node& expression);

@@ -165,7 +165,7 @@ std::string fqnPrefix(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
 }
 
-bool isQualifiedBy(const std::string& prefix, const std::string& name) {
+bool isQualifiedBy(std::string_view prefix, std::string_view name) {
   return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
          name[prefix.size()] == '.';
 }
