@@ -12,7 +12,7 @@
 
 namespace kelv::parser {
 struct Node;
-struct INode;
+class INode;
 struct Named;
 }  // namespace kelv::parser
 

@@ -104,8 +104,9 @@ class ParamsOptimizationConversionVisitor final : public parser::VisitorVisitChi
 
 class CoercionInserterImpl final : public ICoercionInserter {
  public:
-  CoercionInserterImpl(ITypeUtils& typeUtils, TransformationHelper& context, IConversionGenerator& conversions)
-      : typeUtils_(typeUtils), context_(context), conversions_(conversions) {}
+  // The transformation helper is part of the factory's signature; neither walk needs it.
+  CoercionInserterImpl(ITypeUtils& typeUtils, TransformationHelper& /*context*/, IConversionGenerator& conversions)
+      : typeUtils_(typeUtils), conversions_(conversions) {}
 
   void insertGenericCallCoercions(Programs& programs) override {
     CoercionVisitorGenericCalls visitor(typeUtils_, conversions_);
@@ -123,7 +124,6 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
  private:
   ITypeUtils& typeUtils_;
-  TransformationHelper& context_;  // kept for the passes to come; unused by these two
   IConversionGenerator& conversions_;
 };
 

@@ -184,7 +184,7 @@ void Visitor::visitField(std::vector<T>& field) {
 template <typename T>
 void Visitor::visitChildren(T& node) {
   if constexpr (detail::HasFields<T>::value) {
-    std::apply([this](auto&&... field) { (visitField(field), ...); }, T::fields(node));
+    std::apply([&](auto&&... field) { (visitField(field), ...); }, T::fields(node));
   }
 }
 
