@@ -111,6 +111,27 @@ Scope::Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named
     : symbols(std::shared_ptr<SymbolMap>(), &ownSymbols_), parent(std::move(parentScope)), name(std::move(scopeName)),
       isNamed(named) {}
 
+Scope::~Scope() {
+  if (ScopeAnchor* anchor = anchor_.anchor.load(std::memory_order_acquire)) anchor->release();
+}
+
+ScopeAnchor* retainAnchorOf(const std::shared_ptr<Scope>& scope) {
+  if (!scope) return nullptr;
+  std::atomic<ScopeAnchor*>& slot = scope->anchor_.anchor;
+  ScopeAnchor* anchor = slot.load(std::memory_order_acquire);
+  if (anchor == nullptr) {
+    // Its first reference is the scope's own, given back when the scope goes.
+    auto* made = new ScopeAnchor(scope);
+    if (slot.compare_exchange_strong(anchor, made, std::memory_order_acq_rel)) {
+      anchor = made;
+    } else {
+      made->release();
+    }
+  }
+  anchor->retain();
+  return anchor;
+}
+
 std::shared_ptr<Scope> Scope::createRoot() { return std::make_shared<Scope>(std::weak_ptr<Scope>(), "", false); }
 
 std::shared_ptr<Scope> Scope::createChildScope(const std::string& simpleName) {

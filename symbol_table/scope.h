@@ -8,6 +8,7 @@
 
 #include "common/arena.h"
 #include "common/atom.h"
+#include "symbol_table/scope_handle.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::symbol_table {
@@ -118,6 +119,7 @@ class ParentLink {
 class Scope : public std::enable_shared_from_this<Scope> {
  public:
   Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named);
+  ~Scope();
 
   static std::shared_ptr<Scope> createRoot();
   std::shared_ptr<Scope> createChildScope(const std::string& simpleName);
@@ -159,7 +161,19 @@ class Scope : public std::enable_shared_from_this<Scope> {
   MemberedSymbol* owner = nullptr;
 
  private:
+  friend ScopeAnchor* retainAnchorOf(const std::shared_ptr<Scope>& scope);
+
+  // The anchor the nodes' handles share, made by the first of them; a copy of the scope is
+  // another scope and makes its own.
+  struct AnchorSlot {
+    AnchorSlot() = default;
+    AnchorSlot(const AnchorSlot&) {}
+    AnchorSlot& operator=(const AnchorSlot&) { return *this; }
+    std::atomic<ScopeAnchor*> anchor{nullptr};
+  };
+
   SymbolMap ownSymbols_;
+  AnchorSlot anchor_;
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.

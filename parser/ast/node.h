@@ -14,6 +14,7 @@
 #include "parser/ast/annotations_holder.h"
 #include "parser/ast/node_location.h"
 #include "symbol_table/node_base.h"
+#include "symbol_table/scope_handle.h"
 
 namespace kelv::symbol_table {
 class Symbol;
@@ -171,15 +172,15 @@ class INode {
 // A node's position, carried over to the node that replaces it.
 struct LocationInfo {
   NodeLocation location;
-  std::int64_t startIndex = -1;
-  std::int64_t endIndex = -1;
+  std::int32_t startIndex = -1;
+  std::int32_t endIndex = -1;
 };
 
 // Nodes live in the arena of the compilation that makes them (common::Arena::current()):
 // ownership by unique pointers stays as it is, but deleting a node only runs its destructor;
 // its memory goes with the arena.
 struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
-  explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint64_t>(nodeKind)) {}
+  explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint32_t>(nodeKind)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() override;
@@ -204,11 +205,12 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
   static LocationInfo releaseLocation(Node& node);
   static void setLocation(LocationInfo& info, Node& node);
 
+  // Offsets into the source text, -1 when unknown; a source file is below 2 GB.
   NodeLocation location;
-  std::int64_t startIndex = -1;
-  std::int64_t endIndex = -1;
+  std::int32_t startIndex = -1;
+  std::int32_t endIndex = -1;
   Node* parent = nullptr;
-  std::weak_ptr<symbol_table::Scope> scope;
+  symbol_table::ScopeHandle scope;
 };
 
 // Categories: no fields of their own, never instantiated.
