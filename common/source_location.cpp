@@ -4,6 +4,9 @@
 
 namespace kelv::common {
 
+// Every node with a position holds one of these.
+static_assert(sizeof(SourceLocation) <= 40, "the location record grew");
+
 bool SourceLocation::operator==(const SourceLocation& other) const {
   return startLine == other.startLine && startColumn == other.startColumn && endLine == other.endLine &&
          endColumn == other.endColumn && file.get() == other.file.get();

@@ -31,5 +31,35 @@ TEST(SourceLocation, OrderingAndUnknowns) {
   EXPECT_EQ(empty.file, nullptr);
 }
 
+// Lines and columns are kept in 32 bits but must read back as the 64-bit numbers they were
+// given: unknown stays all bits set (printed as such), a default one is unknown.
+TEST(SourceLocation, CoordinatesReadBackAsGiven) {
+  constexpr std::uint64_t kLargestKept = 0xFFFFFFFEu;
+  const struct {
+    std::uint64_t given;
+    std::uint64_t read;
+  } cases[] = {
+      {0, 0},
+      {1, 1},
+      {123456789, 123456789},
+      {kLargestKept, kLargestKept},
+      {SourceLocation::kUnknown, SourceLocation::kUnknown},
+      {0xFFFFFFFFu, kLargestKept},             // known: never read back as unknown
+      {std::uint64_t{1} << 40, kLargestKept},  // beyond 32 bits: the largest known
+  };
+  for (const auto& c : cases) {
+    SourceLocation location;
+    location.startLine = c.given;
+    location.endColumn = c.given;
+    EXPECT_EQ(std::uint64_t{location.startLine}, c.read) << c.given;
+    EXPECT_EQ(std::to_string(location.endColumn), std::to_string(c.read)) << c.given;
+  }
+  const SourceLocation unset;
+  EXPECT_EQ(std::uint64_t{unset.startLine}, SourceLocation::kUnknown);
+  EXPECT_EQ(std::uint64_t{unset.endColumn}, SourceLocation::kUnknown);
+  EXPECT_TRUE(SourceLocation::hasUnknownColumn(unset));
+  EXPECT_TRUE(unset == SourceLocation::emptyLocation());
+}
+
 }  // namespace
 }  // namespace kelv::common

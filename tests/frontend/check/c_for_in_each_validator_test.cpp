@@ -35,7 +35,7 @@ class ForInEachValidatorTest : public testing::TypeFixture {
     std::vector<std::string> texts;
     for (const auto& error : reporter_.errors) {
       texts.push_back(std::to_string(error.code) + " " + error.message + " @" +
-                      std::to_string(error.locations.empty() ? 0 : error.locations.front().startColumn));
+                      std::to_string(error.locations.empty() ? 0 : std::uint64_t{error.locations.front().startColumn}));
     }
     reporter_.clear();
     return texts;
