@@ -16,6 +16,13 @@ class Symbol;
 // for the hash that arrays and callables cache on first use.
 namespace kelv::frontend::type {
 
+// A slot in which one type-utility object keeps what it computed for this type: `owner` is that
+// object's number (numbers are never reused, so a slot of a gone owner is never read).
+struct UtilityMemo {
+  mutable std::uint64_t owner = 0;
+  mutable const void* value = nullptr;
+};
+
 class Array {
  public:
   // An array element is flattened into more dimensions; its own variance is dropped. A type
@@ -31,6 +38,7 @@ class Array {
   KelvType element;
   std::uint64_t dimensions;
   VarianceKind variance;
+  UtilityMemo memo;
 
  private:
   mutable std::uint64_t cachedHash_ = 0;
@@ -89,6 +97,7 @@ class StructObj {
 
   std::shared_ptr<symbol_table::Struct> symbol;
   std::shared_ptr<const GenericArgs> genericArguments;
+  UtilityMemo memo;
 
  private:
   GenericDeclaration declaration_;

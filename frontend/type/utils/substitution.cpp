@@ -37,32 +37,57 @@ SubstitutionMapPtr convertBindings(const ReverseBindings& bindings) {
   return map;
 }
 
+template <typename Set, typename Key>
 class ScopedMarker {
  public:
-  template <typename Set, typename Key>
-  ScopedMarker(Set& set, const Key& key) : release_([&set, key] { set.erase(key); }) {
-    set.insert(key);
-  }
-  ~ScopedMarker() { release_(); }
+  ScopedMarker(Set& set, const Key& key) : set_(set), key_(key) { set_.insert(key_); }
+  ScopedMarker(const ScopedMarker&) = delete;
+  ScopedMarker& operator=(const ScopedMarker&) = delete;
+  ~ScopedMarker() { set_.erase(key_); }
 
  private:
-  std::function<void()> release_;
+  Set& set_;
+  const Key& key_;
 };
 
 }  // namespace
 
 SubstitutionMapPtr TypeUtilsImpl::getSubstitutionMap(const KelvType& type) {
   const KelvType& key = type.stripOptional();
+  // Types without an object (primitives and the like) bind nothing.
+  if (key.getTypeObject() == nullptr) return nullptr;
+  // Asked for the same type object again and again: its slot spares hashing the value.
+  const type::UtilityMemo* memo = memoOf(key);
+  if (memo != nullptr && memo->owner == id_) return *static_cast<const SubstitutionMapPtr*>(memo->value);
   auto cached = typeMapCache_.find(key);
-  if (cached != typeMapCache_.end()) return cached->second;
+  if (cached != typeMapCache_.end()) {
+    remember(memo, cached->second);
+    return cached->second;
+  }
   if (typesInProgress_.count(key) != 0) return nullptr;
   SubstitutionMapPtr map;
   {
-    ScopedMarker marker(typesInProgress_, key);
+    ScopedMarker<std::unordered_set<KelvType>, KelvType> marker(typesInProgress_, key);
     map = computeSubstitutionMap(key);
   }
-  typeMapCache_.emplace(key, map);
+  auto [entry, inserted] = typeMapCache_.emplace(key, map);
+  if (inserted) remember(memo, entry->second);
   return map;
+}
+
+const type::UtilityMemo* TypeUtilsImpl::memoOf(const KelvType& type) {
+  switch (type.getTag()) {
+    case KelvType::Struct: return &type.getStructObj().memo;
+    case KelvType::Array: return &type.getArrayObj().memo;
+    default: return nullptr;
+  }
+}
+
+// The cache's entries are never erased and a node-based map keeps its values in place.
+void TypeUtilsImpl::remember(const type::UtilityMemo* memo, const SubstitutionMapPtr& entry) const {
+  if (memo == nullptr) return;
+  memo->owner = id_;
+  memo->value = &entry;
 }
 
 SubstitutionMapPtr TypeUtilsImpl::getHierarchySubstitutionMap(const Struct* start) {
@@ -71,7 +96,7 @@ SubstitutionMapPtr TypeUtilsImpl::getHierarchySubstitutionMap(const Struct* star
   if (structsInProgress_.count(start) != 0) return std::make_shared<const SubstitutionMap>();
   SubstitutionMapPtr map;
   {
-    ScopedMarker marker(structsInProgress_, start);
+    ScopedMarker<std::unordered_set<const Struct*>, const Struct*> marker(structsInProgress_, start);
     map = computeHierarchySubstitutionMap(start);
   }
   hierarchyMapCache_.emplace(start, map);
@@ -85,7 +110,7 @@ SubstitutionMaps TypeUtilsImpl::getBaseSubstitutionMaps(const Struct* base, cons
   if (pairsInProgress_.count(key) != 0) return {};
   SubstitutionMaps maps;
   {
-    ScopedMarker marker(pairsInProgress_, key);
+    ScopedMarker<std::unordered_set<StructPair, PointerPairHash>, StructPair> marker(pairsInProgress_, key);
     maps = computeBaseSubstitutionMaps(base, derived);
   }
   baseMapsCache_.emplace(key, maps);
