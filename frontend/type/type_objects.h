@@ -45,6 +45,9 @@ class Array {
   mutable bool hasCachedHash_ = false;
 };
 
+// The one empty parameter list.
+const std::shared_ptr<const TypeVector>& noParameterTypes();
+
 class Callable {
  public:
   Callable() = default;
@@ -63,7 +66,8 @@ class Callable {
   std::string toString() const;
 
   KelvType returnType;
-  std::shared_ptr<const TypeVector> parameterTypes = std::make_shared<const TypeVector>();
+  // Shared by every callable built without parameters (builders replace it at once).
+  std::shared_ptr<const TypeVector> parameterTypes = noParameterTypes();
   std::vector<std::string> parameterNames;
   std::uint64_t variadicIndex = KelvType::kNoVariadic;
   std::shared_ptr<const TypeVector> genericParameters;

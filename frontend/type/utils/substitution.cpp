@@ -312,39 +312,33 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
         return {true, TypeCreator::instantiateStructWithArgs(type, std::move(arguments))};
       }
       if (!type.hasTypeArguments()) return unchanged;
-      auto arguments = std::make_shared<GenericArgs>(*type.getTypeArguments());
-      bool changed = false;
-      for (auto& argument : *arguments) {
-        auto [argumentChanged, replaced] = substitute(argument.type, map);
-        if (argumentChanged) argument.type = std::move(replaced);
-        changed |= argumentChanged;
-      }
-      if (!changed) return unchanged;
+      std::shared_ptr<GenericArgs> arguments = substituteArguments(*type.getTypeArguments(), map);
+      if (!arguments) return unchanged;
       return {true, TypeCreator::makeStructType(type.getSymbol(), std::move(arguments))};
     }
     case KelvType::Callable: {
+      // Most member types mention no parameter the map binds: nothing is copied until a
+      // component changes.
       const type::Callable& callable = type.getCallableObj();
       auto [changed, returnType] = substitute(callable.returnType, map);
-      auto parameters = std::make_shared<TypeVector>();
-      parameters->reserve(callable.parameterTypes->size());
-      for (const KelvType& parameter : *callable.parameterTypes) {
-        auto [parameterChanged, replaced] = substitute(parameter, map);
-        changed |= parameterChanged;
-        parameters->push_back(std::move(replaced));
+      const TypeVector& sourceParameters = *callable.parameterTypes;
+      std::shared_ptr<TypeVector> parameters;
+      for (std::size_t i = 0; i < sourceParameters.size(); ++i) {
+        auto [parameterChanged, replaced] = substitute(sourceParameters[i], map);
+        if (!parameterChanged) continue;
+        if (!parameters) parameters = std::make_shared<TypeVector>(sourceParameters);
+        (*parameters)[i] = std::move(replaced);
       }
-      std::shared_ptr<GenericArgs> arguments;
+      std::shared_ptr<const GenericArgs> arguments = callable.genericArguments;
       if (callable.genericArguments) {
-        arguments = std::make_shared<GenericArgs>(*callable.genericArguments);
-        for (auto& argument : *arguments) {
-          auto [argumentChanged, replaced] = substitute(argument.type, map);
-          if (argumentChanged) argument.type = std::move(replaced);
-          changed |= argumentChanged;
-        }
+        if (auto replaced = substituteArguments(*callable.genericArguments, map)) arguments = std::move(replaced);
       }
-      if (!changed) return unchanged;
-      return {true, TypeCreator::buildInstantiatedCallable(returnType, std::move(parameters), callable.parameterNames,
-                                                           callable.variadicIndex, callable.genericParameters,
-                                                           std::move(arguments))};
+      if (!changed && !parameters && arguments == callable.genericArguments) return unchanged;
+      std::shared_ptr<const TypeVector> parameterTypes =
+          parameters ? std::shared_ptr<const TypeVector>(std::move(parameters)) : callable.parameterTypes;
+      return {true, TypeCreator::buildInstantiatedCallable(returnType, std::move(parameterTypes),
+                                                           callable.parameterNames, callable.variadicIndex,
+                                                           callable.genericParameters, std::move(arguments))};
     }
     case KelvType::Optional: {
       auto [changed, inner] = substitute(type.getOptionalObj().inner, map);
@@ -363,6 +357,17 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
     }
     default: return unchanged;
   }
+}
+
+std::shared_ptr<GenericArgs> TypeUtilsImpl::substituteArguments(const GenericArgs& source, const SubstitutionMap& map) {
+  std::shared_ptr<GenericArgs> arguments;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    auto [changed, replaced] = substitute(source[i].type, map);
+    if (!changed) continue;
+    if (!arguments) arguments = std::make_shared<GenericArgs>(source);
+    (*arguments)[i].type = std::move(replaced);
+  }
+  return arguments;
 }
 
 KelvType substituteWithFirstMap(ITypeUtils& utils, const KelvType& type, const SubstitutionMaps& maps) {

@@ -51,6 +51,8 @@ class TypeUtilsImpl final : public ITypeUtils {
   SubstitutionMapPtr libraryClassMap(const std::shared_ptr<symbol_table::Symbol>& libraryClass,
                                      const KelvType& argument);
   std::pair<bool, KelvType> substitute(const KelvType& type, const SubstitutionMap& map);
+  // A copy of the arguments with each substituted, or null when none changes.
+  std::shared_ptr<GenericArgs> substituteArguments(const GenericArgs& source, const SubstitutionMap& map);
   static const type::UtilityMemo* memoOf(const KelvType& type);
   void remember(const type::UtilityMemo* memo, const SubstitutionMapPtr& entry) const;
 
