@@ -185,8 +185,8 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
   const SymbolPtr overloaded = ga::getSymbol(callee);
   if (!overloaded || overloaded->kind != symbol_table::OverloadedKind) return calleeType;
 
-  const std::vector<SymbolPtr> candidates(symbol_table::getOverloadSet(*overloaded).begin(),
-                                          symbol_table::getOverloadSet(*overloaded).end());
+  // Choosing reads the set and adds nothing to it.
+  const symbol_table::SymbolSet& candidates = symbol_table::getOverloadSet(*overloaded);
   if (candidates.empty()) return KelvType::errorType();
   parser::GenericInstantiation* instantiation =
       isKind(&callee, NodeKind::GenericInstantiation) ? static_cast<parser::GenericInstantiation*>(&callee) : nullptr;

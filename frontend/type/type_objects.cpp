@@ -74,6 +74,11 @@ std::string Array::toString() const {
   return text;
 }
 
+const std::shared_ptr<const TypeVector>& noParameterTypes() {
+  static const std::shared_ptr<const TypeVector> none = std::make_shared<const TypeVector>();
+  return none;
+}
+
 Callable::Callable(const Callable& other)
     : returnType(other.returnType),
       parameterTypes(other.parameterTypes),

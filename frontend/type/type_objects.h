@@ -16,6 +16,13 @@ class Symbol;
 // for the hash that arrays and callables cache on first use.
 namespace kelv::frontend::type {
 
+// A slot in which one type-utility object keeps what it computed for this type: `owner` is that
+// object's number (numbers are never reused, so a slot of a gone owner is never read).
+struct UtilityMemo {
+  mutable std::uint64_t owner = 0;
+  mutable const void* value = nullptr;
+};
+
 class Array {
  public:
   // An array element is flattened into more dimensions; its own variance is dropped. A type
@@ -31,11 +38,15 @@ class Array {
   KelvType element;
   std::uint64_t dimensions;
   VarianceKind variance;
+  UtilityMemo memo;
 
  private:
   mutable std::uint64_t cachedHash_ = 0;
   mutable bool hasCachedHash_ = false;
 };
+
+// The one empty parameter list.
+const std::shared_ptr<const TypeVector>& noParameterTypes();
 
 class Callable {
  public:
@@ -55,7 +66,8 @@ class Callable {
   std::string toString() const;
 
   KelvType returnType;
-  std::shared_ptr<const TypeVector> parameterTypes = std::make_shared<const TypeVector>();
+  // Shared by every callable built without parameters (builders replace it at once).
+  std::shared_ptr<const TypeVector> parameterTypes = noParameterTypes();
   std::vector<std::string> parameterNames;
   std::uint64_t variadicIndex = KelvType::kNoVariadic;
   std::shared_ptr<const TypeVector> genericParameters;
@@ -89,6 +101,7 @@ class StructObj {
 
   std::shared_ptr<symbol_table::Struct> symbol;
   std::shared_ptr<const GenericArgs> genericArguments;
+  UtilityMemo memo;
 
  private:
   GenericDeclaration declaration_;

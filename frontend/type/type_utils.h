@@ -26,6 +26,7 @@ class PrimitiveWrapperMapper;
 
 // Generic parameter type (tag 6) to the argument bound to it. Iterates in insertion order:
 // merges keep the first binding of a key, and which one is first must not depend on hashes.
+// Maps hold a class's few parameters: a scan finds a key, and an index is built only for big ones.
 class SubstitutionMap {
  public:
   using Entry = std::pair<KelvType, GenericArgType>;
@@ -33,28 +34,50 @@ class SubstitutionMap {
 
   // False when the key is present: the first binding stays.
   bool insert(const KelvType& key, GenericArgType value) {
-    if (index_.count(key) != 0) return false;
-    index_.emplace(key, entries_.size());
+    if (contains(key)) return false;
+    if (index_) {
+      index_->emplace(key, entries_.size());
+    } else if (entries_.size() + 1 > kScanLimit) {
+      buildIndex(key);
+    }
     entries_.emplace_back(key, std::move(value));
     return true;
   }
   const GenericArgType* find(const KelvType& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    const std::size_t at = indexOf(key);
+    return at == kAbsent ? nullptr : &entries_[at].second;
   }
-  bool contains(const KelvType& key) const { return index_.count(key) != 0; }
+  bool contains(const KelvType& key) const { return indexOf(key) != kAbsent; }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  void reserve(std::size_t count) {
-    entries_.reserve(count);
-    index_.reserve(count);
-  }
+  void reserve(std::size_t count) { entries_.reserve(count); }
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
 
  private:
+  static constexpr std::size_t kScanLimit = 16;
+  static constexpr std::size_t kAbsent = ~std::size_t{0};
+
+  std::size_t indexOf(const KelvType& key) const {
+    if (index_) {
+      auto it = index_->find(key);
+      return it == index_->end() ? kAbsent : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return i;
+    }
+    return kAbsent;
+  }
+  // Indexes the present entries and the one about to be appended.
+  void buildIndex(const KelvType& next) {
+    index_ = std::make_unique<std::unordered_map<KelvType, std::size_t>>();
+    index_->reserve(entries_.size() + 1);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+    index_->emplace(next, entries_.size());
+  }
+
   std::vector<Entry> entries_;
-  std::unordered_map<KelvType, std::size_t> index_;
+  std::unique_ptr<std::unordered_map<KelvType, std::size_t>> index_;
 };
 
 using VarianceMap = std::unordered_map<KelvType, VarianceKind>;

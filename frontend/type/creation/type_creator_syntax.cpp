@@ -354,6 +354,14 @@ KelvType TypeCreator::typeOfEnum(const std::shared_ptr<symbol_table::Symbol>& sy
 }
 
 KelvType TypeCreator::typeOfGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  // Once the checker typed the declaration, every use shares that type's object.
+  if (parser::Node* declaration = symbol ? declarationNode(*symbol) : nullptr) {
+    const KelvType* stored = global_annotation::findType(*declaration);
+    if (stored != nullptr && stored->getTag() == KelvType::GenericParameter) {
+      const type::GenericParameter& parameter = stored->getGenericParameterObj();
+      if (!parameter.isSelf && parameter.symbol == symbol) return *stored;
+    }
+  }
   return KelvType::fromGenericParameter(std::make_shared<const type::GenericParameter>(symbol, false));
 }
 

@@ -37,32 +37,57 @@ SubstitutionMapPtr convertBindings(const ReverseBindings& bindings) {
   return map;
 }
 
+template <typename Set, typename Key>
 class ScopedMarker {
  public:
-  template <typename Set, typename Key>
-  ScopedMarker(Set& set, const Key& key) : release_([&set, key] { set.erase(key); }) {
-    set.insert(key);
-  }
-  ~ScopedMarker() { release_(); }
+  ScopedMarker(Set& set, const Key& key) : set_(set), key_(key) { set_.insert(key_); }
+  ScopedMarker(const ScopedMarker&) = delete;
+  ScopedMarker& operator=(const ScopedMarker&) = delete;
+  ~ScopedMarker() { set_.erase(key_); }
 
  private:
-  std::function<void()> release_;
+  Set& set_;
+  const Key& key_;
 };
 
 }  // namespace
 
 SubstitutionMapPtr TypeUtilsImpl::getSubstitutionMap(const KelvType& type) {
   const KelvType& key = type.stripOptional();
+  // Types without an object (primitives and the like) bind nothing.
+  if (key.getTypeObject() == nullptr) return nullptr;
+  // Asked for the same type object again and again: its slot spares hashing the value.
+  const type::UtilityMemo* memo = memoOf(key);
+  if (memo != nullptr && memo->owner == id_) return *static_cast<const SubstitutionMapPtr*>(memo->value);
   auto cached = typeMapCache_.find(key);
-  if (cached != typeMapCache_.end()) return cached->second;
+  if (cached != typeMapCache_.end()) {
+    remember(memo, cached->second);
+    return cached->second;
+  }
   if (typesInProgress_.count(key) != 0) return nullptr;
   SubstitutionMapPtr map;
   {
-    ScopedMarker marker(typesInProgress_, key);
+    ScopedMarker<std::unordered_set<KelvType>, KelvType> marker(typesInProgress_, key);
     map = computeSubstitutionMap(key);
   }
-  typeMapCache_.emplace(key, map);
+  auto [entry, inserted] = typeMapCache_.emplace(key, map);
+  if (inserted) remember(memo, entry->second);
   return map;
+}
+
+const type::UtilityMemo* TypeUtilsImpl::memoOf(const KelvType& type) {
+  switch (type.getTag()) {
+    case KelvType::Struct: return &type.getStructObj().memo;
+    case KelvType::Array: return &type.getArrayObj().memo;
+    default: return nullptr;
+  }
+}
+
+// The cache's entries are never erased and a node-based map keeps its values in place.
+void TypeUtilsImpl::remember(const type::UtilityMemo* memo, const SubstitutionMapPtr& entry) const {
+  if (memo == nullptr) return;
+  memo->owner = id_;
+  memo->value = &entry;
 }
 
 SubstitutionMapPtr TypeUtilsImpl::getHierarchySubstitutionMap(const Struct* start) {
@@ -71,7 +96,7 @@ SubstitutionMapPtr TypeUtilsImpl::getHierarchySubstitutionMap(const Struct* star
   if (structsInProgress_.count(start) != 0) return std::make_shared<const SubstitutionMap>();
   SubstitutionMapPtr map;
   {
-    ScopedMarker marker(structsInProgress_, start);
+    ScopedMarker<std::unordered_set<const Struct*>, const Struct*> marker(structsInProgress_, start);
     map = computeHierarchySubstitutionMap(start);
   }
   hierarchyMapCache_.emplace(start, map);
@@ -85,7 +110,7 @@ SubstitutionMaps TypeUtilsImpl::getBaseSubstitutionMaps(const Struct* base, cons
   if (pairsInProgress_.count(key) != 0) return {};
   SubstitutionMaps maps;
   {
-    ScopedMarker marker(pairsInProgress_, key);
+    ScopedMarker<std::unordered_set<StructPair, PointerPairHash>, StructPair> marker(pairsInProgress_, key);
     maps = computeBaseSubstitutionMaps(base, derived);
   }
   baseMapsCache_.emplace(key, maps);
@@ -287,39 +312,33 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
         return {true, TypeCreator::instantiateStructWithArgs(type, std::move(arguments))};
       }
       if (!type.hasTypeArguments()) return unchanged;
-      auto arguments = std::make_shared<GenericArgs>(*type.getTypeArguments());
-      bool changed = false;
-      for (auto& argument : *arguments) {
-        auto [argumentChanged, replaced] = substitute(argument.type, map);
-        if (argumentChanged) argument.type = std::move(replaced);
-        changed |= argumentChanged;
-      }
-      if (!changed) return unchanged;
+      std::shared_ptr<GenericArgs> arguments = substituteArguments(*type.getTypeArguments(), map);
+      if (!arguments) return unchanged;
       return {true, TypeCreator::makeStructType(type.getSymbol(), std::move(arguments))};
     }
     case KelvType::Callable: {
+      // Most member types mention no parameter the map binds: nothing is copied until a
+      // component changes.
       const type::Callable& callable = type.getCallableObj();
       auto [changed, returnType] = substitute(callable.returnType, map);
-      auto parameters = std::make_shared<TypeVector>();
-      parameters->reserve(callable.parameterTypes->size());
-      for (const KelvType& parameter : *callable.parameterTypes) {
-        auto [parameterChanged, replaced] = substitute(parameter, map);
-        changed |= parameterChanged;
-        parameters->push_back(std::move(replaced));
+      const TypeVector& sourceParameters = *callable.parameterTypes;
+      std::shared_ptr<TypeVector> parameters;
+      for (std::size_t i = 0; i < sourceParameters.size(); ++i) {
+        auto [parameterChanged, replaced] = substitute(sourceParameters[i], map);
+        if (!parameterChanged) continue;
+        if (!parameters) parameters = std::make_shared<TypeVector>(sourceParameters);
+        (*parameters)[i] = std::move(replaced);
       }
-      std::shared_ptr<GenericArgs> arguments;
+      std::shared_ptr<const GenericArgs> arguments = callable.genericArguments;
       if (callable.genericArguments) {
-        arguments = std::make_shared<GenericArgs>(*callable.genericArguments);
-        for (auto& argument : *arguments) {
-          auto [argumentChanged, replaced] = substitute(argument.type, map);
-          if (argumentChanged) argument.type = std::move(replaced);
-          changed |= argumentChanged;
-        }
+        if (auto replaced = substituteArguments(*callable.genericArguments, map)) arguments = std::move(replaced);
       }
-      if (!changed) return unchanged;
-      return {true, TypeCreator::buildInstantiatedCallable(returnType, std::move(parameters), callable.parameterNames,
-                                                           callable.variadicIndex, callable.genericParameters,
-                                                           std::move(arguments))};
+      if (!changed && !parameters && arguments == callable.genericArguments) return unchanged;
+      std::shared_ptr<const TypeVector> parameterTypes =
+          parameters ? std::shared_ptr<const TypeVector>(std::move(parameters)) : callable.parameterTypes;
+      return {true, TypeCreator::buildInstantiatedCallable(returnType, std::move(parameterTypes),
+                                                           callable.parameterNames, callable.variadicIndex,
+                                                           callable.genericParameters, std::move(arguments))};
     }
     case KelvType::Optional: {
       auto [changed, inner] = substitute(type.getOptionalObj().inner, map);
@@ -338,6 +357,17 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
     }
     default: return unchanged;
   }
+}
+
+std::shared_ptr<GenericArgs> TypeUtilsImpl::substituteArguments(const GenericArgs& source, const SubstitutionMap& map) {
+  std::shared_ptr<GenericArgs> arguments;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    auto [changed, replaced] = substitute(source[i].type, map);
+    if (!changed) continue;
+    if (!arguments) arguments = std::make_shared<GenericArgs>(source);
+    (*arguments)[i].type = std::move(replaced);
+  }
+  return arguments;
 }
 
 KelvType substituteWithFirstMap(ITypeUtils& utils, const KelvType& type, const SubstitutionMaps& maps) {

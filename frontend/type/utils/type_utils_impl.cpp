@@ -1,5 +1,7 @@
 #include "frontend/type/utils/type_utils_impl.h"
 
+#include <atomic>
+
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/single_type_visitor.h"
@@ -76,8 +78,17 @@ std::unique_ptr<ITypeUtils> ITypeUtils::create(StdlibSymbols& stdlib, const Prim
   return std::make_unique<TypeUtilsImpl>(stdlib);
 }
 
+namespace {
+
+std::uint64_t nextUtilityId() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
 TypeUtilsImpl::TypeUtilsImpl(StdlibSymbols& stdlib)
-    : stdlib_(&stdlib), libraryIncluded_(stdlib.hasStandardLibrary()) {}
+    : id_(nextUtilityId()), stdlib_(&stdlib), libraryIncluded_(stdlib.hasStandardLibrary()) {}
 
 bool TypeUtilsImpl::isStructTypeOutsideModules(const KelvType& type) const {
   if (!type.isStructLike()) return false;

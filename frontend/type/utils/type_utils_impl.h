@@ -1,10 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "frontend/type/type_objects.h"
 #include "frontend/type/type_utils.h"
 
 namespace kelv::frontend {
@@ -49,7 +51,13 @@ class TypeUtilsImpl final : public ITypeUtils {
   SubstitutionMapPtr libraryClassMap(const std::shared_ptr<symbol_table::Symbol>& libraryClass,
                                      const KelvType& argument);
   std::pair<bool, KelvType> substitute(const KelvType& type, const SubstitutionMap& map);
+  // A copy of the arguments with each substituted, or null when none changes.
+  std::shared_ptr<GenericArgs> substituteArguments(const GenericArgs& source, const SubstitutionMap& map);
+  static const type::UtilityMemo* memoOf(const KelvType& type);
+  void remember(const type::UtilityMemo* memo, const SubstitutionMapPtr& entry) const;
 
+  // This object's number in the types' memo slots.
+  std::uint64_t id_;
   StdlibSymbols* stdlib_;
   bool libraryIncluded_;
   std::unordered_map<KelvType, SubstitutionMapPtr> typeMapCache_;
