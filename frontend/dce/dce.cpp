@@ -195,7 +195,9 @@ Dce::RunResult Dce::run(parser::Program* mainProgram, Programs& programs) {
 void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& state) {
   if (!mainProgram) return;
   impl_->start(*mainProgram, programs, PImpl::AnalyzeMode);
-  state = impl_->result();
+  // Moved, not copied: the next run starts from an empty result anyway.
+  state = std::move(impl_->result());
+  impl_->result().reset();
 }
 
 }  // namespace kelv::frontend
