@@ -59,6 +59,7 @@ void Dce::PImpl::reset() {
 void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mode) {
   reset();
   mode_ = mode;
+  result_.liveClassesInDeclarationBodies = mode_ == AnalyzeMode;
   programs_ = &programs;
   mainProgram.accept(*this);
   collectInitializedExternals(programs);
