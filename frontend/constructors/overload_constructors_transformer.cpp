@@ -355,6 +355,9 @@ class OverloadConstructorsTransformerImpl final : public IOverloadConstructorsTr
     InitFunctionsInserter inserter(helper_, usage_, state);
     for (auto& program : programs) program->accept(inserter);
     TransformationHelper::runPendingCallbacks(inserter.pending);
+    // Without an init function no call chose a converted overload: the replacer's walk of
+    // the whole program would change nothing.
+    if (state.initFunctions.empty()) return std::move(state.record);
     CallReplacer replacer(helper_, usage_, std::move(state));
     for (auto& program : programs) program->accept(replacer);
     return replacer.takeRecord();

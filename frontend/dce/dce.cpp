@@ -59,6 +59,7 @@ void Dce::PImpl::reset() {
 void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mode) {
   reset();
   mode_ = mode;
+  result_.liveClassesInDeclarationBodies = mode_ == AnalyzeMode;
   programs_ = &programs;
   mainProgram.accept(*this);
   collectInitializedExternals(programs);
@@ -195,7 +196,9 @@ Dce::RunResult Dce::run(parser::Program* mainProgram, Programs& programs) {
 void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& state) {
   if (!mainProgram) return;
   impl_->start(*mainProgram, programs, PImpl::AnalyzeMode);
-  state = impl_->result();
+  // Moved, not copied: the next run starts from an empty result anyway.
+  state = std::move(impl_->result());
+  impl_->result().reset();
 }
 
 }  // namespace kelv::frontend

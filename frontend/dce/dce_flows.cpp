@@ -52,7 +52,10 @@ void Dce::PImpl::recordFlow(parser::Node* expression, const KelvType& target) {
   typeUnifier_.unite(source, target);
 }
 
+// The type classes are the analysis' answer; the first run hands on only its dictionary
+// flows and multiply implemented interfaces, so it unites nothing.
 void Dce::PImpl::unifyTypes(const KelvType& first, const KelvType& second) {
+  if (mode_ != AnalyzeMode) return;
   const KelvType* a = &first;
   const KelvType* b = &second;
   while (a->getTag() == KelvType::Optional || b->getTag() == KelvType::Optional) {
@@ -86,13 +89,14 @@ void Dce::PImpl::unifyTypes(const KelvType& first, const KelvType& second) {
 }
 
 void Dce::PImpl::recordConversionPair(parser::Node& node) {
+  if (mode_ != AnalyzeMode) return;
   const auto* pair = annotation::getBinExprResultTypes(node);
   if (pair) unifyTypes(pair->second, pair->first);
 }
 
 void Dce::PImpl::unifyGenericArguments(parser::Node* base,
                                         std::vector<std::unique_ptr<parser::Type>>& typeArguments) {
-  if (!base) return;
+  if (mode_ != AnalyzeMode || !base) return;
   auto symbol = ga::getSymbol(*base);
   if (!symbol) return;
   const std::uint32_t tag = ga::getTypeOrNone(*base).getTag();

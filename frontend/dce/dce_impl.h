@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/atom.h"
 #include "common/insertion_ordered_set.h"
 #include "common/pointer_set.h"
 #include "frontend/dce/dce.h"
@@ -30,6 +31,9 @@ inline parser::VariableDeclaration* owningDeclaration(const parser::VariableDecl
 
 class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
  public:
+  // Member functions by name, in the order of the programs.
+  using MethodIndex = std::unordered_map<common::Atom, std::vector<parser::FunctionDeclaration*>>;
+
   PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
         common::ErrorReporter& diagnostics);
 
@@ -169,7 +173,7 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   // The programs of the current run, and the methods by name for inferredOverriders.
   Programs* programs_ = nullptr;
   bool methodIndexBuilt_ = false;
-  std::unordered_map<std::string, std::vector<parser::FunctionDeclaration*>> methodsByName_;
+  MethodIndex methodsByName_;
   struct StructPairHash {
     std::size_t operator()(const std::pair<const symbol_table::Struct*, const symbol_table::Struct*>& key) const {
       return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);

@@ -26,6 +26,22 @@ std::uint64_t classId(const parser::Node* classDeclaration) {
   return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(classDeclaration));
 }
 
+// Whether the parents up to the program are only declarations that hold declarations (and
+// their modifiers). A chain that ends before a program does not count.
+bool inDeclarationBodies(const parser::Node& declaration) {
+  for (const parser::Node* above = declaration.parent; above; above = above->parent) {
+    switch (above->nodeKind()) {
+      case NodeKind::Program: return true;
+      case NodeKind::ModuleDeclaration:
+      case NodeKind::ClassDeclaration:
+      case NodeKind::InterfaceDeclaration:
+      case NodeKind::StatementModifier: continue;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 bool isStaticMember(const parser::Node& node, const ModifiersResolver& modifiers) {
   return isClassOrInterfaceMember(const_cast<parser::Node*>(&node)) &&
          modifiers.getModifiers(node).has(StaticModifier);
@@ -89,6 +105,7 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
   auto* cls = dynamic_cast<symbol_table::Struct*>(symbol);
   if (cls && cls->hasBaseClass) ++result_.liveDerivedClassCount;
   if (mode_ == AnalyzeMode && symbol) markedClasses_.push_back(symbol);
+  if (mode_ == AnalyzeMode && !inDeclarationBodies(*node)) result_.liveClassesInDeclarationBodies = false;
   use(node);
   markEnclosing(node, 0);
   queueForCompletion(symbol);

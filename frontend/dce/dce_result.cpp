@@ -65,6 +65,7 @@ bool DceResult::sameTypeClass(const symbol_table::Symbol* a, const symbol_table:
 void DceResult::reset() {
   liveDerivedClassCount = 0;
   needsHasOwnProperty = false;
+  liveClassesInDeclarationBodies = false;
   usedNodes.clear();
   typeClasses.clear();
 }

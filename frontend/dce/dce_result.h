@@ -27,6 +27,9 @@ struct DceResult {
   std::uint64_t liveDerivedClassCount = 0;
   // A live `in` test or for-in/foreach works on a dictionary: the output needs its alias.
   bool needsHasOwnProperty = false;
+  // Every live class lies in the body of a program, module, class or interface (through
+  // modifiers), none in code: a walk of those bodies alone finds them all. False when unknown.
+  bool liveClassesInDeclarationBodies = false;
   common::PointerSet<parser::Node> usedNodes;
   UnionFind<const symbol_table::Symbol*> typeClasses;
 

@@ -113,7 +113,7 @@ void Dce::PImpl::visit(parser::AssignmentExpression& node) {
 
 void Dce::PImpl::visit(parser::BinaryExpression& node) {
   if (node.op == parser::BinaryExpression::Instanceof) {
-    auto symbol = node.right ? ga::getSymbol(*node.right) : nullptr;
+    auto symbol = mode_ == AnalyzeMode && node.right ? ga::getSymbol(*node.right) : nullptr;
     if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind) &&
         node.left) {
       unifyTypes(ga::getTypeOrNone(*node.left), ga::getTypeOrNone(*node.right));

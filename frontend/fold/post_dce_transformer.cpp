@@ -47,7 +47,14 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   void run(Programs& programs) {
     liveClasses_.clear();
     for (auto& program : programs) {
-      if (program) program->accept(*this);
+      if (!program) continue;
+      // The same classes in the same order as the walk of everything live, without
+      // entering the code of each live function.
+      if (state_.liveClassesInDeclarationBodies) {
+        collectDeclaredClasses(program->body);
+      } else {
+        program->accept(*this);
+      }
     }
     sortDerivedFirst();
     for (parser::ClassDeclaration* cls : liveClasses_) fold(*cls);
@@ -71,6 +78,35 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   void visit(parser::FunctionDeclarationLink&) override {}
 
  private:
+  void collectDeclaredClasses(std::vector<std::unique_ptr<parser::Statement>>& statements) {
+    for (auto& statement : statements) {
+      parser::Node* node = statement.get();
+      while (node && node->kind == parser::NodeKind::StatementModifier) {
+        node = static_cast<parser::StatementModifier*>(node)->modified.get();
+      }
+      if (!node) continue;
+      switch (node->nodeKind()) {
+        case parser::NodeKind::ModuleDeclaration: {
+          auto& module = static_cast<parser::ModuleDeclaration&>(*node);
+          if (state_.isModuleUsed(module)) collectDeclaredClasses(module.body);
+          break;
+        }
+        case parser::NodeKind::ClassDeclaration: {
+          auto& cls = static_cast<parser::ClassDeclaration&>(*node);
+          if (!state_.isUsed(&cls)) break;
+          collectDeclaredClasses(cls.body);
+          liveClasses_.push_back(&cls);
+          break;
+        }
+        case parser::NodeKind::InterfaceDeclaration:
+          collectDeclaredClasses(static_cast<parser::InterfaceDeclaration&>(*node).body);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
   // Each class before every class it inherits from; otherwise in the order met.
   void sortDerivedFirst() {
     std::vector<std::pair<std::size_t, parser::ClassDeclaration*>> keyed;
