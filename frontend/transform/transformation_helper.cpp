@@ -354,6 +354,15 @@ const TransformationHelper::ConstructorChoice& TransformationHelper::constructor
   return choices.back().second;
 }
 
+const KelvType& TransformationHelper::unsafeCastCalleeType(const KelvType& target, const KelvType& source) {
+  auto& callees = unsafeCastCallees_[target];
+  for (const auto& [met, callee] : callees) {
+    if (met == source) return callee;
+  }
+  callees.emplace_back(source, TypeCreator::makeCallable(target, {source}, {""}, KelvType::kNoVariadic));
+  return callees.back().second;
+}
+
 bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) const {
   if (!call.callee) return false;
   SymbolPtr symbol = ga::getSymbol(*call.callee);

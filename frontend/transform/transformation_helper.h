@@ -121,6 +121,10 @@ class TransformationHelper : public TreeBuilding {
   // Drops the kept choices (the second lowering phase may rewrite constructors).
   void forgetConstructorChoices() { constructorChoices_.clear(); }
 
+  // The callable type of unsafe_cast<target> applied to a value of the source type. Types are
+  // immutable and shared when copied: the one object made per pair serves every such cast.
+  const KelvType& unsafeCastCalleeType(const KelvType& target, const KelvType& source);
+
   // A call the inliner will replace by the callee's body.
   bool isInlinedCall(const parser::CallExpression& call) const;
   // The value of a decimal integer literal that fits in 64 bits.
@@ -145,6 +149,8 @@ class TransformationHelper : public TreeBuilding {
   std::unordered_map<const parser::Node*, std::size_t> constructorHeadCounts_;
   // Per class type, the choices made for each argument type met (few per class).
   std::unordered_map<KelvType, std::vector<std::pair<KelvType, ConstructorChoice>>> constructorChoices_;
+  // Per target type, the callee types made for each source type met.
+  std::unordered_map<KelvType, std::vector<std::pair<KelvType, KelvType>>> unsafeCastCallees_;
 };
 
 }  // namespace kelv::frontend

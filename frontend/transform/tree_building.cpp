@@ -90,7 +90,7 @@ std::unique_ptr<parser::CallExpression> TreeBuilding::createUnsafeCast(Expressio
   TypedNodeCreator& nodes = self().nodeCreator();
   KelvType source = global_annotation::getTypeOrNone(*expression).resolveTypeList();
   if (!source.isRealType()) source = KelvType::externalType();
-  const KelvType calleeType = TypeCreator::makeCallable(target, {source}, {""}, KelvType::kNoVariadic);
+  const KelvType calleeType = self().unsafeCastCalleeType(target, source);
   const std::weak_ptr<symbol_table::Scope> scope = expression->scope;
   auto name = nodes.createIdentifier("unsafe_cast", true, scope, calleeType);
   annotation::markDirectiveNode(*name);

@@ -131,6 +131,32 @@ TEST_F(TreeBuildingTest, UnsafeCastsAreMarkedDirectiveCalls) {
   EXPECT_EQ((*calleeType.getParameterTypes(1))[0], KelvType::intType());
 }
 
+// Casts share their callee types: each must still be the one of its own target and source.
+TEST_F(TreeBuildingTest, UnsafeCastCalleesFollowTargetAndSource) {
+  struct Case {
+    const char* variable;
+    KelvType source;
+    KelvType target;
+  };
+  const Case cases[] = {
+      {"x", KelvType::intType(), KelvType::stringType()},
+      {"e", KelvType::externalType(), KelvType::stringType()},
+      {"x", KelvType::intType(), KelvType::doubleType()},
+      {"x", KelvType::intType(), KelvType::stringType()},
+      {"e", KelvType::externalType(), classType("C")},
+      {"n", TypeCreator::makeNullable(KelvType::intType()), KelvType::intType()},
+      {"e", KelvType::externalType(), KelvType::stringType()},
+  };
+  for (const Case& c : cases) {
+    auto cast = helper->createUnsafeCast(reference(c.variable), c.target);
+    const KelvType calleeType = global_annotation::getTypeOrNone(*cast->callee);
+    ASSERT_EQ(calleeType.getTag(), KelvType::Callable) << c.variable << " to " << c.target.toString();
+    EXPECT_EQ(calleeType.getReturnType(), c.target) << c.variable << " to " << c.target.toString();
+    EXPECT_EQ((*calleeType.getParameterTypes(1))[0], c.source) << c.variable << " to " << c.target.toString();
+    EXPECT_EQ(global_annotation::getTypeOrNone(*cast), c.target);
+  }
+}
+
 TEST_F(TreeBuildingTest, InPlaceRewritesKeepTheParent) {
   auto statement = nodes->createExpressionStatement(reference("x"));
   helper->replaceWithNotNullTest(statement->expression);
