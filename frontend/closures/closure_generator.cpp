@@ -59,16 +59,16 @@ class ClosureGeneratorImpl : public IClosureGenerator {
       : modifiers_(modifiers), helper_(helper) {}
 
   bool needsClosure(const MemberExpression& member) override {
-    if (member.computed) return false;
-    const auto symbol = ga::getSymbol(member);
+    // A called method is no value: that answer, the usual one, needs no declaration lookup.
+    if (member.computed || isCalled(member)) return false;
+    const auto& symbol = ga::getSymbol(member);
     auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
     if (declaration == nullptr || declaration->nodeKind() != NodeKind::FunctionDeclaration ||
         !ga::hasOwnerClass(*declaration)) {
       return false;
     }
     const Modifiers modifiers = modifiers_.getSymbolModifiers(*symbol);
-    if (modifiers.has(StaticModifier) || modifiers.has(PropertyModifier)) return false;
-    return !isCalled(member);
+    return !modifiers.has(StaticModifier) && !modifiers.has(PropertyModifier);
   }
 
   // function(<p1>, ..., <pn>) { return <object>.<method>(<p1>, ..., <pn>); } in place of the access;

@@ -98,6 +98,17 @@ class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
   }
   void visit(SuperExpression& node) override { usesThis(node); }
 
+  // Types and parameters hold no expression: nothing below them uses `this`.
+  void visit(IdentifierType&) override {}
+  void visit(MemberedType&) override {}
+  void visit(ArrayType&) override {}
+  void visit(CallbackType&) override {}
+  void visit(GenericInstantiationType&) override {}
+  void visit(NullableType&) override {}
+  void visit(ExistentType&) override {}
+  void visit(FormalParameter&) override {}
+  void visit(GenericParameter&) override {}
+
   void visit(VariableDeclarator& node) override {
     if (!node.init) return;
     Saved<Node*> saved(currentFunction_);

@@ -39,6 +39,17 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
   void visit(parser::BinaryExpression& node) override;
   void visit(parser::AssignmentExpression& node) override;
 
+  // Types and parameters hold no optional operation.
+  void visit(parser::IdentifierType&) override {}
+  void visit(parser::MemberedType&) override {}
+  void visit(parser::ArrayType&) override {}
+  void visit(parser::CallbackType&) override {}
+  void visit(parser::GenericInstantiationType&) override {}
+  void visit(parser::NullableType&) override {}
+  void visit(parser::ExistentType&) override {}
+  void visit(parser::FormalParameter&) override {}
+  void visit(parser::GenericParameter&) override {}
+
   int onStatement(StatementPtr& slot, StatementSink& sink) override;
   int onExpressionStatement(StatementPtr& slot, StatementSink& sink, bool inList);
   void visit(parser::ExpressionStatement& node) override;

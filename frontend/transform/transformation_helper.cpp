@@ -326,7 +326,28 @@ void TransformationHelper::updateScope(parser::Node& node, ScopePtr scope) { sco
 
 const TransformationHelper::ConstructorChoice& TransformationHelper::constructorTaking(const KelvType& classType,
                                                                                        const KelvType& argumentType) {
+  // The pair asked last is asked again most of the time: it is found without hashing.
+  if (lastChoices_ != nullptr && lastClass_ == classType && lastArgument_ == argumentType) {
+    auto& choice = (*lastChoices_)[lastChoice_].second;
+    if (TypeCreator::typeOfSymbolPtr(choice.constructor) == choice.declared) return choice;
+  }
   auto& choices = constructorChoices_[classType];
+  const ConstructorChoice& chosen = chooseConstructor(choices, classType, argumentType);
+  if (chosen.constructor) {
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+      if (&choices[index].second != &chosen) continue;
+      lastChoices_ = &choices;
+      lastChoice_ = index;
+      lastClass_ = classType;
+      lastArgument_ = argumentType;
+    }
+  }
+  return chosen;
+}
+
+const TransformationHelper::ConstructorChoice& TransformationHelper::chooseConstructor(
+    std::vector<std::pair<KelvType, ConstructorChoice>>& choices, const KelvType& classType,
+    const KelvType& argumentType) {
   for (auto& [argument, choice] : choices) {
     if (argument != argumentType) continue;
     // Kept while the constructor's type stands as it was when chosen.
@@ -352,6 +373,15 @@ const TransformationHelper::ConstructorChoice& TransformationHelper::constructor
   }
   choices.emplace_back(argumentType, std::move(made));
   return choices.back().second;
+}
+
+const KelvType& TransformationHelper::unsafeCastCalleeType(const KelvType& target, const KelvType& source) {
+  auto& callees = unsafeCastCallees_[target];
+  for (const auto& [met, callee] : callees) {
+    if (met == source) return callee;
+  }
+  callees.emplace_back(source, TypeCreator::makeCallable(target, {source}, {""}, KelvType::kNoVariadic));
+  return callees.back().second;
 }
 
 bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) const {

@@ -119,7 +119,14 @@ class TransformationHelper : public TreeBuilding {
   };
   const ConstructorChoice& constructorTaking(const KelvType& classType, const KelvType& argumentType);
   // Drops the kept choices (the second lowering phase may rewrite constructors).
-  void forgetConstructorChoices() { constructorChoices_.clear(); }
+  void forgetConstructorChoices() {
+    constructorChoices_.clear();
+    lastChoices_ = nullptr;
+  }
+
+  // The callable type of unsafe_cast<target> applied to a value of the source type. Types are
+  // immutable and shared when copied: the one object made per pair serves every such cast.
+  const KelvType& unsafeCastCalleeType(const KelvType& target, const KelvType& source);
 
   // A call the inliner will replace by the callee's body.
   bool isInlinedCall(const parser::CallExpression& call) const;
@@ -128,6 +135,9 @@ class TransformationHelper : public TreeBuilding {
 
  private:
   std::shared_ptr<symbol_table::Scope> scopeOfBodyStart(parser::BlockStatement& body) const;
+  // The kept choice for the argument type, made and kept when there is none or it is stale.
+  const ConstructorChoice& chooseConstructor(std::vector<std::pair<KelvType, ConstructorChoice>>& choices,
+                                             const KelvType& classType, const KelvType& argumentType);
 
   StdlibSymbols* stdlib_;
   PrimitiveWrapperMapper* wrappers_;
@@ -145,6 +155,13 @@ class TransformationHelper : public TreeBuilding {
   std::unordered_map<const parser::Node*, std::size_t> constructorHeadCounts_;
   // Per class type, the choices made for each argument type met (few per class).
   std::unordered_map<KelvType, std::vector<std::pair<KelvType, ConstructorChoice>>> constructorChoices_;
+  // The choice found last, by its list (a map value: it stays in place) and index.
+  std::vector<std::pair<KelvType, ConstructorChoice>>* lastChoices_ = nullptr;
+  std::size_t lastChoice_ = 0;
+  KelvType lastClass_;
+  KelvType lastArgument_;
+  // Per target type, the callee types made for each source type met.
+  std::unordered_map<KelvType, std::vector<std::pair<KelvType, KelvType>>> unsafeCastCallees_;
 };
 
 }  // namespace kelv::frontend

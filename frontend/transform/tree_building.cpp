@@ -90,7 +90,7 @@ std::unique_ptr<parser::CallExpression> TreeBuilding::createUnsafeCast(Expressio
   TypedNodeCreator& nodes = self().nodeCreator();
   KelvType source = global_annotation::getTypeOrNone(*expression).resolveTypeList();
   if (!source.isRealType()) source = KelvType::externalType();
-  const KelvType calleeType = TypeCreator::makeCallable(target, {source}, {""}, KelvType::kNoVariadic);
+  const KelvType calleeType = self().unsafeCastCalleeType(target, source);
   const std::weak_ptr<symbol_table::Scope> scope = expression->scope;
   auto name = nodes.createIdentifier("unsafe_cast", true, scope, calleeType);
   annotation::markDirectiveNode(*name);
@@ -116,9 +116,15 @@ std::unique_ptr<parser::NewExpression> TreeBuilding::createConstructorCall(Expre
                                                                            const KelvType& argumentType,
                                                                            const KelvType& classType) {
   TypedNodeCreator& nodes = self().nodeCreator();
-  const TransformationHelper::ConstructorChoice choice = self().constructorTaking(classType, argumentType);
+  const TransformationHelper::ConstructorChoice& choice = self().constructorTaking(classType, argumentType);
   const std::weak_ptr<symbol_table::Scope> scope = argument->scope;
   std::unique_ptr<parser::NewExpression> result;
+  if (choice.constructor && !choice.declared.isNone() && !choice.substituted.isNone() && !classType.isNone()) {
+    // The callee is typed with the substituted type and the result with the class type at
+    // once: the choice holds the constructor's own type, which need not be read again.
+    return nodes.createNewExpressionTyped(choice.constructor, makeExpressionList(std::move(argument)), scope,
+                                          choice.substituted, classType);
+  }
   if (choice.constructor) {
     result = nodes.createNewExpression(choice.constructor, makeExpressionList(std::move(argument)), scope);
     global_annotation::setType(*result->callee, choice.substituted);

@@ -279,6 +279,15 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
 }
 
+std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionTyped(const SymbolPtr& constructor,
+                                                                                  ExpressionList arguments,
+                                                                                  const ScopeRef& scope,
+                                                                                  const KelvType& calleeType,
+                                                                                  const KelvType& resultType) {
+  auto callee = createIdentifier(fqnLastPart(constructor->name), true, scope, calleeType, constructor);
+  return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
+}
+
 std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionSimple(ExpressionPtr callee,
                                                                                    ExpressionList arguments,
                                                                                    const KelvType& type) {

@@ -119,6 +119,10 @@ class TypedNodeCreator {
                                                                const KelvType& type = KelvType());
   std::unique_ptr<parser::NewExpression> createNewExpression(const SymbolPtr& constructor, ExpressionList arguments,
                                                              const ScopeRef& scope);
+  // The same with the callee's and the result's types given (neither the none type).
+  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
+                                                                  const ScopeRef& scope, const KelvType& calleeType,
+                                                                  const KelvType& resultType);
   std::unique_ptr<parser::NewExpression> createNewExpressionSimple(ExpressionPtr callee, ExpressionList arguments,
                                                                    const KelvType& type);
   std::unique_ptr<parser::GenericInstantiation> createGenericInstantiation(

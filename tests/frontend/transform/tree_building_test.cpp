@@ -22,6 +22,10 @@ const char* kProgram =
     "class D : C {\n"
     "  D() { super(1); }\n"
     "}\n"
+    "class W {\n"
+    "  W(int a) { }\n"
+    "  W(string s) { }\n"
+    "}\n"
     "int x = 1;\n"
     "int? n = null;\n"
     "external e;\n"
@@ -129,6 +133,60 @@ TEST_F(TreeBuildingTest, UnsafeCastsAreMarkedDirectiveCalls) {
   const KelvType calleeType = global_annotation::getTypeOrNone(*cast->callee);
   ASSERT_EQ(calleeType.getTag(), KelvType::Callable);
   EXPECT_EQ((*calleeType.getParameterTypes(1))[0], KelvType::intType());
+}
+
+// Boxing asks the same pairs again and again, in any order: each call gets the constructor
+// of its own class and argument type.
+TEST_F(TreeBuildingTest, ConstructorCallsTakeTheConstructorOfTheirPair) {
+  struct Case {
+    const char* className;
+    const char* variable;
+    KelvType argumentType;
+  };
+  const Case cases[] = {
+      {"W", "x", KelvType::intType()},    {"W", "x", KelvType::intType()}, {"W", "n", KelvType::stringType()},
+      {"W", "x", KelvType::intType()},    {"C", "x", KelvType::intType()}, {"W", "n", KelvType::stringType()},
+      {"W", "n", KelvType::stringType()}, {"C", "x", KelvType::intType()},
+  };
+  for (const Case& c : cases) {
+    const KelvType type = classType(c.className);
+    auto call = helper->createConstructorCall(reference(c.variable), c.argumentType, type);
+    const std::string what = std::string(c.className) + " of " + c.argumentType.toString();
+    EXPECT_EQ(text(call.get()), std::string("new <this>(") + c.variable + ")") << what;
+    EXPECT_EQ(global_annotation::getTypeOrNone(*call), type) << what;
+    const KelvType calleeType = global_annotation::getTypeOrNone(*call->callee);
+    ASSERT_EQ(calleeType.getTag(), KelvType::Callable) << what;
+    EXPECT_EQ((*calleeType.getParameterTypes(1))[0], c.argumentType) << what;
+    const auto constructor = global_annotation::getSymbol(*call->callee);
+    ASSERT_TRUE(constructor) << what;
+    EXPECT_EQ(TypeCreator::typeOfSymbolPtr(constructor), calleeType) << what;
+  }
+}
+
+// Casts share their callee types: each must still be the one of its own target and source.
+TEST_F(TreeBuildingTest, UnsafeCastCalleesFollowTargetAndSource) {
+  struct Case {
+    const char* variable;
+    KelvType source;
+    KelvType target;
+  };
+  const Case cases[] = {
+      {"x", KelvType::intType(), KelvType::stringType()},
+      {"e", KelvType::externalType(), KelvType::stringType()},
+      {"x", KelvType::intType(), KelvType::doubleType()},
+      {"x", KelvType::intType(), KelvType::stringType()},
+      {"e", KelvType::externalType(), classType("C")},
+      {"n", TypeCreator::makeNullable(KelvType::intType()), KelvType::intType()},
+      {"e", KelvType::externalType(), KelvType::stringType()},
+  };
+  for (const Case& c : cases) {
+    auto cast = helper->createUnsafeCast(reference(c.variable), c.target);
+    const KelvType calleeType = global_annotation::getTypeOrNone(*cast->callee);
+    ASSERT_EQ(calleeType.getTag(), KelvType::Callable) << c.variable << " to " << c.target.toString();
+    EXPECT_EQ(calleeType.getReturnType(), c.target) << c.variable << " to " << c.target.toString();
+    EXPECT_EQ((*calleeType.getParameterTypes(1))[0], c.source) << c.variable << " to " << c.target.toString();
+    EXPECT_EQ(global_annotation::getTypeOrNone(*cast), c.target);
+  }
 }
 
 TEST_F(TreeBuildingTest, InPlaceRewritesKeepTheParent) {
