@@ -90,9 +90,10 @@ parser::VariableDeclarator* declaratorOf(const symbol_table::Symbol& field) {
 }  // namespace
 
 bool GenericRttiHelperImpl::isStaticMethodOfGenericClass(parser::FunctionDeclaration& function) {
-  if (!modifiers_.getModifiers(function).has(parser::StaticModifier)) return false;
+  // The owner first: most functions belong to no generic class, and the modifiers are a lookup.
   const SymbolPtr* owner = global_annotation::findOwnerClass(function);
-  return owner && *owner && hasGenericParameters(**owner);
+  if (!owner || !*owner || !hasGenericParameters(**owner)) return false;
+  return modifiers_.getModifiers(function).has(parser::StaticModifier);
 }
 
 void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDeclaration& constructor) {
@@ -230,7 +231,9 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
   }
   // Read in place: most callees are no static method of a generic class.
   const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(*target);
-  if (!info || !info->symbol) info = parser::readAnnotation<global_annotation::SymbolInfo>(*call.callee);
+  if ((!info || !info->symbol) && target != call.callee.get()) {
+    info = parser::readAnnotation<global_annotation::SymbolInfo>(*call.callee);
+  }
   const symbol_table::Symbol* symbol = info ? info->symbol.get() : nullptr;
   parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
   if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return;
@@ -297,7 +300,6 @@ void GenericRttiHelperImpl::addInterfaceMembers(symbol_table::Symbol& classSymbo
   if (!classDeclaration) return;
   auto memberScope = start->memberScope;
   std::vector<std::pair<SymbolPtr, ExpressionPtr>> collected;
-  EnclosingFunctionStack noFunctions(nullptr);
 
   symbol_table::visitStructHierarchy(
       start, symbol_table::NoWalkOptions,
@@ -325,7 +327,7 @@ void GenericRttiHelperImpl::addInterfaceMembers(symbol_table::Symbol& classSymbo
           if (argument.getTag() == KelvType::GenericParameter) {
             pendingInterfaceFields_[&classSymbol].emplace_back(argument, field);
           } else {
-            collected.emplace_back(field, createTypeDescriptor(argument, memberScope, noFunctions));
+            collected.emplace_back(field, createTypeDescriptor(argument, memberScope, noFunctions_));
           }
         }
         return common::OnVisitRes::Continue;
