@@ -26,6 +26,27 @@ class EnclosingFunctionVisitor : public parser::VisitorVisitChildrenByDefault {
     pop();
   }
 
+  // None of the walks acts on names, parameters or types, and no expression stands below
+  // them: their subtrees are left unvisited.
+  void visit(parser::MemberExpression& node) override {
+    visitChildExpression(node.object);
+    if (node.computed || !node.property || node.property->kind != parser::NodeKind::Identifier) {
+      visitChildExpression(node.property);
+    }
+  }
+  void visit(parser::VariableDeclarator& node) override { visitChildExpression(node.init); }
+  void visit(parser::Identifier&) override {}
+  void visit(parser::FormalParameter&) override {}
+  void visit(parser::GenericParameter&) override {}
+  void visit(parser::IdentifierType&) override {}
+  void visit(parser::MemberedType&) override {}
+  void visit(parser::ArrayType&) override {}
+  void visit(parser::CallbackType&) override {}
+  void visit(parser::GenericInstantiationType&) override {}
+  void visit(parser::NullableType&) override {}
+  void visit(parser::ExistentType&) override {}
+  void visit(parser::DocComment&) override {}
+
  protected:
   virtual void enterConstructor(parser::ConstructorDeclaration&) {}
   virtual void enterFunction(parser::FunctionDeclaration&) {}

@@ -34,6 +34,11 @@ GenericRttiHelperImpl::GenericRttiHelperImpl(StdlibSymbols& stdlib, PrimitiveWra
       helper_(helper),
       toStringGenerator_(toStringGenerator) {
   runtimeCreator_ = createGenTypeRuntimeCreator(stdlib, modifiers, dependencyGraph, helper, *this);
+  const KelvType& external = KelvType::externalType();
+  isInstanceCallable_ = TypeCreator::makeCallableUnnamed(
+      external, std::make_shared<const TypeVector>(TypeVector{external}), KelvType::kNoVariadic);
+  nullableOfCallable_ =
+      TypeCreator::makeCallableUnnamed(external, std::make_shared<const TypeVector>(), KelvType::kNoVariadic);
   if (stdlib.hasStandardLibrary()) {
     if (auto inner = stdlib.findSymbolByFqnOrNull("System.Inner")) {
       extToString_ = stdlib.findMemberNamed(inner, "extToString", {KelvType::externalType()});
@@ -192,9 +197,8 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
   // The arguments keep their Optional: List<int?> holds the descriptor of int?, as the factory
   // of List is asked for it from generic code, so both find the same object.
   std::vector<ExpressionPtr> argumentDescriptors;
-  EnclosingFunctionStack noFunctions(nullptr);
   for (const KelvType& argument : arguments) {
-    argumentDescriptors.push_back(createTypeDescriptor(argument, scope, noFunctions));
+    argumentDescriptors.push_back(createTypeDescriptor(argument, scope, noFunctions_));
   }
   add(TypeArgumentsKind,
       nodes().createArrayExpression(std::move(argumentDescriptors), KelvType::externalType(), scope));
@@ -214,19 +218,15 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::descriptorMember(std
 
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::isInstanceFunction(const KelvType& type,
                                                                                const ScopeRef& scope) {
-  const KelvType& external = KelvType::externalType();
-  KelvType callable = TypeCreator::makeCallableUnnamed(external, std::make_shared<const TypeVector>(TypeVector{external}),
-                                                       KelvType::kNoVariadic);
   bool structLike = type.isStructLike();
   return helper_.createFunctionExpression(
-      callable,
+      isInstanceCallable_,
       [this, type, structLike](parser::FunctionExpression* function, std::weak_ptr<symbol_table::Scope> bodyScope) {
         ExpressionPtr test;
         if (structLike) {
           auto x = nodes().createSymbolIdentifierExpression(getParameterSymbol(function->params[0].get()),
                                                             bodyScope);
-          EnclosingFunctionStack noFunctions(nullptr);
-          test = createInstanceTest(std::move(x), type, noFunctions);
+          test = createInstanceTest(std::move(x), type, noFunctions_);
         } else {
           test = nodes().createBooleanLiteral(false, bodyScope);
         }
@@ -293,18 +293,15 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(c
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::nullableOfFunction(const KelvType& type,
                                                                                const SymbolPtr& self,
                                                                                const ScopeRef& scope) {
-  KelvType callable = TypeCreator::makeCallableUnnamed(KelvType::externalType(),
-                                                       std::make_shared<const TypeVector>(), KelvType::kNoVariadic);
   KelvType nullable = TypeCreator::makeNullable(type);
   auto function = helper_.createFunctionExpression(
-      callable,
+      nullableOfCallable_,
       [this, nullable, type, self](parser::FunctionExpression*, std::weak_ptr<symbol_table::Scope> bodyScope) {
         ExpressionPtr descriptor;
         if (nullable == type) {
           descriptor = nodes().createSymbolIdentifierExpression(self, bodyScope);
         } else {
-          EnclosingFunctionStack noFunctions(nullptr);
-          descriptor = createTypeDescriptor(nullable, bodyScope, noFunctions);
+          descriptor = createTypeDescriptor(nullable, bodyScope, noFunctions_);
         }
         TreeBuilding::StatementList statements;
         statements.push_back(nodes().createReturnStatement(std::move(descriptor), bodyScope, KelvType::externalType()));

@@ -11,6 +11,7 @@
 #include "common/insertion_ordered_set.h"
 #include "frontend/rtti/gen_type_runtime_creator.h"
 #include "frontend/rtti/rtti_generator_helper.h"
+#include "frontend/transform/tree_rewriting.h"
 #include "frontend/type/kelv_type.h"
 #include "frontend/type/type_utils.h"
 
@@ -101,6 +102,11 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ToStringGenerator& toStringGenerator_;
 
   std::unique_ptr<IGenTypeRuntimeCreator> runtimeCreator_;
+  // The stack of code outside any function, for descriptors made at the top level; never pushed.
+  const EnclosingFunctionStack noFunctions_{nullptr};
+  // The callables every descriptor's instance test and nullable form share.
+  KelvType isInstanceCallable_;
+  KelvType nullableOfCallable_;
   SymbolPtr extToString_;
   std::unordered_map<KelvType, SymbolPtr> closedDescriptors_;
   // Class → (class generic parameter type, interface field), for the class's constructors.

@@ -1,6 +1,7 @@
 #include "frontend/rtti/rtti_inserter.h"
 
 #include "frontend/rtti/enclosing_function_visitor.h"
+#include "frontend/rtti/expression_slot.h"
 #include "frontend/rtti/rtti_generator_helper.h"
 #include "frontend/transform/tree_rewriting.h"
 #include "frontend/type/kelv_type.h"
@@ -20,9 +21,8 @@ constexpr std::uint32_t kInstanceOf = 20;
 
 class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
  public:
-  RttiInserterImpl(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti) : stdlib_(stdlib), rtti_(rtti) {
-    trackExpressionSlots = true;
-  }
+  // No slot tracking: instance tests are rare, and their slot is looked up in the parent.
+  RttiInserterImpl(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti) : stdlib_(stdlib), rtti_(rtti) {}
 
   void run(Programs& programs) override {
     for (auto& program : programs) program->accept(*this);
@@ -64,9 +64,10 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
 
   void visit(parser::BinaryExpression& node) override {
     visitChildren(node);
-    if (node.op != kInstanceOf || expressionSlots.empty()) return;
-    std::unique_ptr<parser::Expression>& slot = *expressionSlots.back();
-    if (slot.get() == &node) rtti_.rewriteInstanceOf(node, slot, stack_);
+    if (node.op != kInstanceOf || !node.parent) return;
+    if (std::unique_ptr<parser::Expression>* slot = findExpressionSlot(*node.parent, node)) {
+      rtti_.rewriteInstanceOf(node, *slot, stack_);
+    }
   }
 
   // x.toString() where x's type is a generic parameter constrained to *, enum or function:

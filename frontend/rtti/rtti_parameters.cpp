@@ -39,15 +39,16 @@ std::vector<KelvType> typeArgumentsOf(const KelvType& type) {
   return result;
 }
 
-// Descriptors of the constructor's type arguments, read where the constructor runs.
+// Descriptors of the class's own type arguments where its constructor runs: the hidden
+// parameters, one per generic parameter in declared order.
 class ConstructorDescriptors final : public generic_fqn_generator::IRefToRttiGen {
  public:
-  ConstructorDescriptors(IRttiGeneratorHelper& rtti, parser::ConstructorDeclaration& constructor)
-      : rtti_(rtti), stack_(&constructor) {}
+  ConstructorDescriptors(TypedNodeCreator& nodes, const std::vector<std::shared_ptr<symbol_table::Symbol>>& hidden)
+      : nodes_(nodes), hidden_(hidden) {}
 
-  std::unique_ptr<parser::Expression> typeArgumentDescriptor(const KelvType& type, std::uint64_t index,
+  std::unique_ptr<parser::Expression> typeArgumentDescriptor(const KelvType&, std::uint64_t index,
                                                              const std::weak_ptr<symbol_table::Scope>& scope) override {
-    return rtti_.createTypeDescriptor((*type.stripOptional().getTypeArguments())[index].type, scope, stack_);
+    return nodes_.createSymbolIdentifierExpression(hidden_[index], scope);
   }
   bool isOptionalAtRunTime() const override { return false; }
   std::unique_ptr<parser::Expression> createOptionalTest(const std::weak_ptr<symbol_table::Scope>&) override {
@@ -55,9 +56,23 @@ class ConstructorDescriptors final : public generic_fqn_generator::IRefToRttiGen
   }
 
  private:
-  IRttiGeneratorHelper& rtti_;
-  EnclosingFunctionStack stack_;
+  TypedNodeCreator& nodes_;
+  const std::vector<std::shared_ptr<symbol_table::Symbol>>& hidden_;
 };
+
+// The callable with `count` more external parameters in front, made in one step: a step per
+// parameter would leave an intermediate type behind for each.
+KelvType withLeadingExternalParameters(const KelvType& callable, std::size_t count) {
+  const type::Callable& source = callable.getCallableObj();
+  TypeVector types = *source.parameterTypes;
+  std::vector<std::string> names = source.parameterNames;
+  names.resize(types.size());
+  types.insert(types.begin(), count, KelvType::externalType());
+  names.insert(names.begin(), count, std::string());
+  std::uint64_t variadic = source.variadicIndex;
+  if (variadic != KelvType::kNoVariadic) variadic += count;
+  return TypeCreator::makeCallable(callable.getReturnType(), std::move(types), std::move(names), variadic);
+}
 
 // Wraps the member the field statement just appended to the class in the access modifier.
 void wrapLastMember(TypedNodeCreator& nodes, parser::Declaration& classDeclaration, std::uint32_t modifier) {
@@ -75,9 +90,10 @@ parser::VariableDeclarator* declaratorOf(const symbol_table::Symbol& field) {
 }  // namespace
 
 bool GenericRttiHelperImpl::isStaticMethodOfGenericClass(parser::FunctionDeclaration& function) {
-  if (!modifiers_.getModifiers(function).has(parser::StaticModifier)) return false;
+  // The owner first: most functions belong to no generic class, and the modifiers are a lookup.
   const SymbolPtr* owner = global_annotation::findOwnerClass(function);
-  return owner && *owner && hasGenericParameters(**owner);
+  if (!owner || !*owner || !hasGenericParameters(**owner)) return false;
+  return modifiers_.getModifiers(function).has(parser::StaticModifier);
 }
 
 void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDeclaration& constructor) {
@@ -88,9 +104,10 @@ void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDecl
   auto& parameters = *getGenericParameters(*owner);
   ScopeRef scope = constructor.body->scope;
 
+  std::vector<SymbolPtr> hiddenParameters(parameters.size());
   for (std::size_t i = parameters.size(); i-- > 0;) {
     parser::GenericParameter& parameter = *parameters[i];
-    SymbolPtr hidden;
+    SymbolPtr& hidden = hiddenParameters[i];
     helper_.addConstructorParameter(hidden, constructor, KelvType::externalType(), false);
     SymbolPtr field = helper_.getOrCreateGenericParamField(classDeclaration, parameter);
     helper_.insertMemberInitialization(constructor, field, hidden);
@@ -109,8 +126,9 @@ void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDecl
   }
 
   // Every instance carries its instantiated name (Box<int>), known only where it is made.
-  ConstructorDescriptors descriptors(*this, constructor);
-  auto name = generic_fqn_generator::generateFqnExpression(typeUtils_.getThisType(owner), descriptors, scope, helper_);
+  // The class's own type: the name reads only its symbol and generic parameter count.
+  ConstructorDescriptors descriptors(nodes(), hiddenParameters);
+  auto name = generic_fqn_generator::generateFqnExpression(TypeCreator::typeOfStruct(owner), descriptors, scope, helper_);
   auto target = helper_.createFreshInternalMemberAccess(nodes().createThisExpression(owner, scope));
   global_annotation::setNameKind(*target->property, ClassNameKind);
   helper_.insertConstructorStatement(nodes().createAssignmentStatement(std::move(target), std::move(name)),
@@ -145,12 +163,11 @@ void GenericRttiHelperImpl::prependHiddenArguments(parser::Node& call, parser::E
   for (auto& descriptor : descriptors) nodes().setParent(call, *descriptor);
   arguments.insert(arguments.begin(), std::make_move_iterator(descriptors.begin()),
                    std::make_move_iterator(descriptors.end()));
-  KelvType calleeType = global_annotation::getTypeOrNone(callee);
+  const KelvType& calleeType = global_annotation::getTypeOrNone(callee);
   if (calleeType.getTag() != KelvType::Callable) return;
-  while (calleeType.getParameterCount() < arguments.size()) {
-    calleeType = TypeCreator::withInsertedParameter(calleeType, KelvType::externalType(), 0);
-  }
-  global_annotation::setType(callee, calleeType);
+  const std::uint64_t declared = calleeType.getParameterCount();
+  if (declared >= arguments.size()) return;
+  global_annotation::setType(callee, withLeadingExternalParameters(calleeType, arguments.size() - declared));
 }
 
 void GenericRttiHelperImpl::insertRttiArguments(parser::Node& call, parser::Expression& callee,
@@ -214,7 +231,9 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
   }
   // Read in place: most callees are no static method of a generic class.
   const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(*target);
-  if (!info || !info->symbol) info = parser::readAnnotation<global_annotation::SymbolInfo>(*call.callee);
+  if ((!info || !info->symbol) && target != call.callee.get()) {
+    info = parser::readAnnotation<global_annotation::SymbolInfo>(*call.callee);
+  }
   const symbol_table::Symbol* symbol = info ? info->symbol.get() : nullptr;
   parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
   if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return;
@@ -281,7 +300,6 @@ void GenericRttiHelperImpl::addInterfaceMembers(symbol_table::Symbol& classSymbo
   if (!classDeclaration) return;
   auto memberScope = start->memberScope;
   std::vector<std::pair<SymbolPtr, ExpressionPtr>> collected;
-  EnclosingFunctionStack noFunctions(nullptr);
 
   symbol_table::visitStructHierarchy(
       start, symbol_table::NoWalkOptions,
@@ -309,7 +327,7 @@ void GenericRttiHelperImpl::addInterfaceMembers(symbol_table::Symbol& classSymbo
           if (argument.getTag() == KelvType::GenericParameter) {
             pendingInterfaceFields_[&classSymbol].emplace_back(argument, field);
           } else {
-            collected.emplace_back(field, createTypeDescriptor(argument, memberScope, noFunctions));
+            collected.emplace_back(field, createTypeDescriptor(argument, memberScope, noFunctions_));
           }
         }
         return common::OnVisitRes::Continue;
