@@ -142,8 +142,11 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
     rewriteCallSites(programs, callSites);
   }
   countParameterUsages(programs, modifiers, *conversions);
-  inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
-  coercions->insertParameterConversions(programs);
+  // Converting parameters rides on the inliner's last walk when it makes one.
+  const bool parametersConverted =
+      inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier,
+                  [&](parser::Node& function) { coercions->convertParametersOf(function); });
+  if (!parametersConverted) coercions->insertParameterConversions(programs);
   conversions->finish();
   auto rttiInserter = createRttiInserter(stdlib, *rtti);
   rttiInserter->run(programs);

@@ -3,6 +3,8 @@
 
 #include "frontend/conversion/coercion_inserter.h"
 #include "frontend/conversion/implicit_casts.h"
+#include "frontend/dce/dce_result.h"
+#include "frontend/inline/inliner.h"
 #include "tests/frontend/conversion/conversion_support.h"
 
 namespace kelv::frontend::testing {
@@ -87,6 +89,49 @@ TEST(ImplicitCasts, RepresentationChangesBecomeCasts) {
     EXPECT_NE(cast->parent, nullptr);
     EXPECT_EQ(static_cast<parser::CastExpression*>(cast)->expression->parent, cast);
   }
+}
+
+// Each function's parameter conversions, as the bodies read afterwards.
+std::vector<std::string> functionBodies(ConversionRun& run) {
+  std::vector<std::string> bodies;
+  for (parser::Node* node : collect(run.main(), [](parser::Node& n) {
+         return n.nodeKind() == parser::NodeKind::FunctionDeclaration ||
+                n.nodeKind() == parser::NodeKind::FunctionExpression ||
+                n.nodeKind() == parser::NodeKind::ConstructorDeclaration;
+       })) {
+    if (node->nodeKind() == parser::NodeKind::FunctionDeclaration) {
+      bodies.push_back(js(static_cast<parser::FunctionDeclaration*>(node)->body.get()));
+    } else if (node->nodeKind() == parser::NodeKind::FunctionExpression) {
+      bodies.push_back(js(static_cast<parser::FunctionExpression*>(node)->body.get()));
+    } else {
+      bodies.push_back(js(static_cast<parser::ConstructorDeclaration*>(node)->body.get()));
+    }
+  }
+  return bodies;
+}
+
+// The conversions made during the inliner's last walk are those of their own walk, in every
+// kind of function, nested ones included.
+TEST(Coercions, ParameterConversionsOnTheInlinersWalkMatchTheirOwnWalk) {
+  const std::string source =
+      "class A { A(int x) {} }\n"
+      "class B : A { B(int a, byte b) { super(a); var k = 1; } int m(short s) { return s; } }\n"
+      "int outer(int n) { var f = function(byte v) { var g = function(int w) { return w; }; return v; }; return n; }\n";
+  auto own = conversionRun(source, true);
+  auto riding = conversionRun(source, true);
+  ASSERT_TRUE(own && riding);
+  createCoercionInserter(*own->typeUtils, *own->helper, *own->conversions)->insertParameterConversions(own->programs());
+  auto inserter = createCoercionInserter(*riding->typeUtils, *riding->helper, *riding->conversions);
+  TypeUnifier unifier(&riding->stdlib());
+  const bool converted =
+      inlineCalls(riding->programs(), riding->stdlib(), riding->modifiers, *riding->typeUtils, *riding->helper, unifier,
+                  [&](parser::Node& function) { inserter->convertParametersOf(function); });
+  ASSERT_TRUE(converted);
+  const std::vector<std::string> expected = functionBodies(*own);
+  EXPECT_EQ(functionBodies(*riding), expected);
+  bool convertedNested = false;
+  for (const auto& body : expected) convertedNested = convertedNested || body.find("w = (w | 0)") != std::string::npos;
+  EXPECT_TRUE(convertedNested);
 }
 
 TEST(Coercions, ConstructorParametersAreConvertedAfterTheDelegation) {
