@@ -73,6 +73,33 @@ class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByD
 };
 
 // Every function re-applies the conversion of each primitive parameter on entry.
+void convertFunctionParameters(parser::Node& function, IConversionGenerator& conversions) {
+  switch (function.nodeKind()) {
+    case parser::NodeKind::FunctionDeclaration: {
+      auto& node = static_cast<parser::FunctionDeclaration&>(function);
+      if (ta::functionInfoFlagB(node) || !node.body) return;
+      conversions.convertParameters(node.params, *node.body, 0);
+      return;
+    }
+    case parser::NodeKind::FunctionExpression: {
+      auto& node = static_cast<parser::FunctionExpression&>(function);
+      if (ta::expressionInfoFlagB(node) || !node.body) return;
+      conversions.convertParameters(node.params, *node.body, 0);
+      return;
+    }
+    case parser::NodeKind::ConstructorDeclaration: {
+      auto& node = static_cast<parser::ConstructorDeclaration&>(function);
+      if (!node.body) return;
+      const std::int64_t delegation = getConstructorDelegationCallIndex(node);
+      conversions.convertParameters(node.params, *node.body,
+                                    delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 class ParamsOptimizationConversionVisitor final : public parser::VisitorVisitChildrenByDefault {
  public:
   explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions_(conversions) {}
@@ -81,21 +108,15 @@ class ParamsOptimizationConversionVisitor final : public parser::VisitorVisitChi
 
   void visit(parser::FunctionDeclaration& node) override {
     visitChildren(node);
-    if (ta::functionInfoFlagB(node) || !node.body) return;
-    conversions_.convertParameters(node.params, *node.body, 0);
+    convertFunctionParameters(node, conversions_);
   }
-
   void visit(parser::FunctionExpression& node) override {
     visitChildren(node);
-    if (ta::expressionInfoFlagB(node) || !node.body) return;
-    conversions_.convertParameters(node.params, *node.body, 0);
+    convertFunctionParameters(node, conversions_);
   }
-
   void visit(parser::ConstructorDeclaration& node) override {
     visitChildren(node);
-    if (!node.body) return;
-    const std::int64_t delegation = getConstructorDelegationCallIndex(node);
-    conversions_.convertParameters(node.params, *node.body, delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0);
+    convertFunctionParameters(node, conversions_);
   }
 
  private:
@@ -121,6 +142,8 @@ class CoercionInserterImpl final : public ICoercionInserter {
       if (program) visitor.visit(*program);
     }
   }
+
+  void convertParametersOf(parser::Node& function) override { convertFunctionParameters(function, conversions_); }
 
  private:
   ITypeUtils& typeUtils_;

@@ -3,6 +3,10 @@
 
 #include "frontend/programs.h"
 
+namespace kelv::parser {
+struct Node;
+}
+
 namespace kelv::frontend {
 
 class ITypeUtils;
@@ -16,6 +20,9 @@ class ICoercionInserter {
   virtual ~ICoercionInserter() = default;
   virtual void insertGenericCallCoercions(Programs& programs) = 0;
   virtual void insertParameterConversions(Programs& programs) = 0;
+  // The second pass's work on one function (declaration, expression or constructor; other
+  // nodes are left alone), for a walk that another pass already makes.
+  virtual void convertParametersOf(parser::Node& function) = 0;
 };
 
 std::unique_ptr<ICoercionInserter> createCoercionInserter(ITypeUtils& typeUtils, TransformationHelper& context,

@@ -44,12 +44,13 @@ std::shared_ptr<const TypeVector> parameterTypesOf(const KelvType& callee, std::
 class _Visitor final : public parser::VisitorVisitChildrenByDefault {
  public:
   _Visitor(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, TypedNodeCreator& nodes,
-           TransformUtils& utils)
-      : stdlib_(stdlib), wrapperMapper_(wrapperMapper), nodes_(nodes), utils_(utils) {}
+           TransformUtils& utils, const RidingHooks& riding)
+      : stdlib_(stdlib), wrapperMapper_(wrapperMapper), nodes_(nodes), utils_(utils), riding_(riding) {}
 
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::CallExpression& node) override {
+    if (riding_.beforeCall) riding_.beforeCall(node);
     visitChildren(node);
     if (annotation::isDirectiveNode(node)) return;
     castArguments(node.callee, node.arguments);
@@ -97,6 +98,7 @@ class _Visitor final : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::MemberExpression& node) override {
     visitChildren(node);
+    if (riding_.afterMember) riding_.afterMember(node);
     if (!node.computed || !node.object) return;
     const KelvType& object = ga::getTypeOrNone(*node.object);
     KelvType key = KelvType::intType();
@@ -199,13 +201,14 @@ class _Visitor final : public parser::VisitorVisitChildrenByDefault {
   PrimitiveWrapperMapper& wrapperMapper_;
   TypedNodeCreator& nodes_;
   TransformUtils& utils_;
+  const RidingHooks& riding_;
 };
 
 }  // namespace
 
 void insertImplicitCasts(Programs& programs, StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper,
-                         TransformationHelper& context, TransformUtils& utils) {
-  _Visitor visitor(stdlib, wrapperMapper, context.nodeCreator(), utils);
+                         TransformationHelper& context, TransformUtils& utils, const RidingHooks& riding) {
+  _Visitor visitor(stdlib, wrapperMapper, context.nodeCreator(), utils, riding);
   for (auto& program : programs) {
     if (program) visitor.visit(*program);
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -65,8 +66,9 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   friend class SameClassMethodConverter;
 };
 
-// Phase 2: dictionaries that never meet System.Object are the raw JavaScript object.
-void removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
-                              TypeUnifier& unifier);
+// Phase 2: dictionaries that never meet System.Object are the raw JavaScript object. Calls
+// the hook after each function (see inlineCalls); returns whether the walk ran.
+bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
+                              TypeUnifier& unifier, const std::function<void(parser::Node&)>& afterFunction);
 
 }  // namespace kelv::frontend

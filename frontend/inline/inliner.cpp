@@ -5,13 +5,14 @@
 
 namespace kelv::frontend {
 
-void inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils&,
-                 TransformationHelper& context, TypeUnifier& unifier) {
+bool inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils&,
+                 TransformationHelper& context, TypeUnifier& unifier, const FunctionHook& afterFunction) {
   CallInliner inliner(stdlib, modifiers, context);
   for (auto& program : programs) program->accept(inliner);
   TransformationHelper::runPendingCallbacks(inliner.pending);
   // A dictionary method still called as a method needs its wrapper object.
-  if (!inliner.dictionaryMethodCallLeft) removeDictionaryWrappers(programs, stdlib, context, unifier);
+  if (inliner.dictionaryMethodCallLeft) return false;
+  return removeDictionaryWrappers(programs, stdlib, context, unifier, afterFunction);
 }
 
 }  // namespace kelv::frontend

@@ -1,5 +1,11 @@
 #pragma once
+#include <functional>
+
 #include "frontend/programs.h"
+
+namespace kelv::parser {
+struct Node;
+}
 
 namespace kelv::frontend {
 
@@ -13,7 +19,12 @@ class TypeUnifier;
 // library functions by the expression they return with the arguments substituted; turns the
 // methods of wrapper classes into free functions taking the wrapped value; then removes the
 // wrappers of dictionaries that never meet System.Object.
-void inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils& typeUtils,
-                 TransformationHelper& context, TypeUnifier& unifier);
+// A following pass that only edits each function once its subtree is final may ride on the
+// wrappers' walk: `afterFunction` is then called for every function declaration, function
+// expression and constructor, innermost first, once the walk is done with it. Returns whether
+// it was (false: that walk did not run, and the pass must walk on its own).
+using FunctionHook = std::function<void(parser::Node&)>;
+bool inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils& typeUtils,
+                 TransformationHelper& context, TypeUnifier& unifier, const FunctionHook& afterFunction = {});
 
 }  // namespace kelv::frontend

@@ -1,3 +1,4 @@
+#include <functional>
 #include <utility>
 
 #include "frontend/dce/dce_result.h"
@@ -22,8 +23,9 @@ bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind
 // external, `new` of it is the backing object, and reading its wrapped field is the value itself.
 class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
-  WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier)
-      : creator_(helper.nodeCreator()), unifier_(unifier) {
+  WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier,
+                              const std::function<void(Node&)>& afterFunction)
+      : creator_(helper.nodeCreator()), unifier_(unifier), afterFunction_(afterFunction) {
     trackExpressionSlots = true;
   }
 
@@ -49,10 +51,16 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
   void visit(parser::FunctionDeclaration& node) override {
     retype(node, node.returnType);
     visitChildren(node);
+    if (afterFunction_) afterFunction_(node);
   }
   void visit(parser::FunctionExpression& node) override {
     retype(node, node.returnType);
     visitChildren(node);
+    if (afterFunction_) afterFunction_(node);
+  }
+  void visit(parser::ConstructorDeclaration& node) override {
+    visitChildren(node);
+    if (afterFunction_) afterFunction_(node);
   }
   void visit(parser::GenericInstantiation& node) override {
     for (auto& argument : node.genericArguments) retype(node, argument);
@@ -138,15 +146,17 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
 
   TypedNodeCreator& creator_;
   TypeUnifier& unifier_;
+  const std::function<void(Node&)>& afterFunction_;
 };
 
 }  // namespace
 
-void removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
-                              TypeUnifier& unifier) {
-  if (!stdlib.hasStandardLibrary()) return;
-  WrapperAutoBoxInlineVisitor visitor(helper, unifier);
+bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
+                              TypeUnifier& unifier, const std::function<void(Node&)>& afterFunction) {
+  if (!stdlib.hasStandardLibrary()) return false;
+  WrapperAutoBoxInlineVisitor visitor(helper, unifier, afterFunction);
   for (auto& program : programs) program->accept(visitor);
+  return true;
 }
 
 }  // namespace kelv::frontend

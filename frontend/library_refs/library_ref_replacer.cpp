@@ -69,12 +69,8 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
     for (auto& program : programs) program->accept(*this);
   }
 
- private:
-  using VisitorVisitChildrenByDefault::visit;
-
-  void visit(parser::MemberExpression& node) override {
-    visitChildren(node);
-    if (node.computed || !node.object) return;
+  void afterMember(parser::MemberExpression& node) override {
+    if (!libraryIncluded_ || node.computed || !node.object) return;
     const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(node);
     if (!info) return;
     const SymbolPtr& symbol = info->symbol;
@@ -94,7 +90,8 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
     }
   }
 
-  void visit(parser::CallExpression& node) override {
+  void beforeCall(parser::CallExpression& node) override {
+    if (!libraryIncluded_) return;
     // Read in place: most calls are none of these, and a copy of the pointer costs more than the test.
     const auto* info = node.callee ? parser::readAnnotation<global_annotation::SymbolInfo>(*node.callee) : nullptr;
     const symbol_table::Symbol* symbol = info ? info->symbol.get() : nullptr;
@@ -103,6 +100,18 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
     } else if (symbol && (symbol == traceObject_.get() || symbol == traceExternal_.get())) {
       rewriteTrace(node, symbol == traceObject_.get());
     }
+  }
+
+ private:
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::MemberExpression& node) override {
+    visitChildren(node);
+    afterMember(node);
+  }
+
+  void visit(parser::CallExpression& node) override {
+    beforeCall(node);
     visitChildren(node);
   }
 

@@ -5,6 +5,11 @@
 
 #include "frontend/programs.h"
 
+namespace kelv::parser {
+struct CallExpression;
+struct MemberExpression;
+}  // namespace kelv::parser
+
 namespace kelv::frontend {
 
 class StdlibSymbols;
@@ -21,6 +26,10 @@ class FuncSpecializedRefReplacer {
  public:
   virtual ~FuncSpecializedRefReplacer() = default;
   virtual void run(Programs& programs) = 0;
+  // The work of run for a whole-tree walk that another pass makes: before the children of
+  // each call, after those of each member access.
+  virtual void beforeCall(parser::CallExpression& call) = 0;
+  virtual void afterMember(parser::MemberExpression& member) = 0;
 
   // programCounts: programs per file name, for the position labels of trace.
   static std::unique_ptr<FuncSpecializedRefReplacer> create(

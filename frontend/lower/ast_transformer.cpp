@@ -115,9 +115,15 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   auto rtti = createGenericRttiHelper(stdlib, wrappers, *symbolGraph_, modifiers, typeUtils, helper, utils, *toStrings);
   auto closures = createClosureGenerator(stdlib, modifiers, typeUtils, helper);
   auto internalFunctions = createInternalFuncGenerator(stdlib, helper);
-  FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts)
-      ->run(programs);
-  insertImplicitCasts(programs, stdlib, wrappers, helper, utils);
+  {
+    // The specialised library references ride on the casts' walk: it reaches every call and
+    // member access in the order their own walk would.
+    auto refs =
+        FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts);
+    RidingHooks riding{[&](parser::CallExpression& call) { refs->beforeCall(call); },
+                       [&](parser::MemberExpression& member) { refs->afterMember(member); }};
+    insertImplicitCasts(programs, stdlib, wrappers, helper, utils, riding);
+  }
   const MarkerRecord marked = runMarker(programs, modifiers, stdlib, utils, helper, *closures);
   auto splitter = createAstSplitter(helper, modifiers);
   splitter->split(programs, marked.split);
@@ -142,8 +148,11 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
     rewriteCallSites(programs, callSites);
   }
   countParameterUsages(programs, modifiers, *conversions);
-  inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier);
-  coercions->insertParameterConversions(programs);
+  // Converting parameters rides on the inliner's last walk when it makes one.
+  const bool parametersConverted =
+      inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier,
+                  [&](parser::Node& function) { coercions->convertParametersOf(function); });
+  if (!parametersConverted) coercions->insertParameterConversions(programs);
   conversions->finish();
   auto rttiInserter = createRttiInserter(stdlib, *rtti);
   rttiInserter->run(programs);

@@ -3,6 +3,12 @@
 
 #include "frontend/conversion/coercion_inserter.h"
 #include "frontend/conversion/implicit_casts.h"
+#include "frontend/dce/dce_result.h"
+#include "frontend/inline/inliner.h"
+#include "frontend/internal_functions/internal_func_generator.h"
+#include "frontend/library_refs/library_ref_replacer.h"
+#include "frontend/preprocess/preprocess.h"
+#include "frontend/tostring/to_string_generator.h"
 #include "tests/frontend/conversion/conversion_support.h"
 
 namespace kelv::frontend::testing {
@@ -87,6 +93,113 @@ TEST(ImplicitCasts, RepresentationChangesBecomeCasts) {
     EXPECT_NE(cast->parent, nullptr);
     EXPECT_EQ(static_cast<parser::CastExpression*>(cast)->expression->parent, cast);
   }
+}
+
+// The statements and initializers of the main program, as text.
+std::vector<std::string> mainTexts(ConversionRun& run) {
+  std::vector<std::string> texts;
+  for (parser::Node* node : collect(run.main(), [](parser::Node& n) {
+         return n.nodeKind() == parser::NodeKind::ExpressionStatement ||
+                n.nodeKind() == parser::NodeKind::VariableDeclarator;
+       })) {
+    if (node->nodeKind() == parser::NodeKind::ExpressionStatement) {
+      texts.push_back(js(node));
+    } else {
+      texts.push_back(js(static_cast<parser::VariableDeclarator*>(node)->init.get()));
+    }
+  }
+  return texts;
+}
+
+// The specialised library references done in the casts' walk leave the tree that their own
+// walk followed by the casts' leaves: the casts see the rewritten calls and members.
+TEST(ImplicitCasts, LibraryReferencesRidingOnTheWalkMatchTheirOwnWalk) {
+  const std::string source =
+      "import System;\n"
+      "class P { }\n"
+      "external x;\n"
+      "P p = new P();\n"
+      "int[] n = [3, 1];\n"
+      "Console.log(p, n.toString());\n"
+      "Console.log(n);\n"
+      "Console.trace(p);\n"
+      "Console.error(x ? p : new P());\n"
+      "string s = n.join(\"-\") + n.toString();\n"
+      "string t = x;\n"
+      "bool b = x && p;\n"
+      "n.sort();\n";
+  std::vector<std::string> texts[2];
+  for (int riding = 0; riding < 2; ++riding) {
+    auto run = conversionRun(source, true);
+    ASSERT_TRUE(run);
+    TypeUnifier unifier(&run->stdlib());
+    auto toStrings = ToStringGenerator::create(run->stdlib(), *run->wrappers, *run->helper, unifier);
+    auto internalFunctions = createInternalFuncGenerator(run->stdlib(), *run->helper);
+    const ProgramCounts counts = countProgramsPerFileName(run->programs());
+    auto refs = FuncSpecializedRefReplacer::create(run->stdlib(), *run->wrappers, *run->helper, *toStrings,
+                                                   *internalFunctions, counts);
+    RidingHooks hooks;
+    if (riding) {
+      hooks.beforeCall = [&](parser::CallExpression& call) { refs->beforeCall(call); };
+      hooks.afterMember = [&](parser::MemberExpression& member) { refs->afterMember(member); };
+    } else {
+      refs->run(run->programs());
+    }
+    insertImplicitCasts(run->programs(), run->stdlib(), *run->wrappers, *run->helper, *run->utils, hooks);
+    texts[riding] = mainTexts(*run);
+  }
+  EXPECT_EQ(texts[1], texts[0]);
+  const std::string all = [&] {
+    std::string joined;
+    for (const auto& text : texts[0]) joined += text + "\n";
+    return joined;
+  }();
+  for (const char* part : {"(p.toString(), ", "(n.<", "'main.kelv:8:0:'", "(string) x", "(bool) p"}) {
+    EXPECT_NE(all.find(part), std::string::npos) << part << " in\n" << all;
+  }
+}
+
+// Each function's parameter conversions, as the bodies read afterwards.
+std::vector<std::string> functionBodies(ConversionRun& run) {
+  std::vector<std::string> bodies;
+  for (parser::Node* node : collect(run.main(), [](parser::Node& n) {
+         return n.nodeKind() == parser::NodeKind::FunctionDeclaration ||
+                n.nodeKind() == parser::NodeKind::FunctionExpression ||
+                n.nodeKind() == parser::NodeKind::ConstructorDeclaration;
+       })) {
+    if (node->nodeKind() == parser::NodeKind::FunctionDeclaration) {
+      bodies.push_back(js(static_cast<parser::FunctionDeclaration*>(node)->body.get()));
+    } else if (node->nodeKind() == parser::NodeKind::FunctionExpression) {
+      bodies.push_back(js(static_cast<parser::FunctionExpression*>(node)->body.get()));
+    } else {
+      bodies.push_back(js(static_cast<parser::ConstructorDeclaration*>(node)->body.get()));
+    }
+  }
+  return bodies;
+}
+
+// The conversions made during the inliner's last walk are those of their own walk, in every
+// kind of function, nested ones included.
+TEST(Coercions, ParameterConversionsOnTheInlinersWalkMatchTheirOwnWalk) {
+  const std::string source =
+      "class A { A(int x) {} }\n"
+      "class B : A { B(int a, byte b) { super(a); var k = 1; } int m(short s) { return s; } }\n"
+      "int outer(int n) { var f = function(byte v) { var g = function(int w) { return w; }; return v; }; return n; }\n";
+  auto own = conversionRun(source, true);
+  auto riding = conversionRun(source, true);
+  ASSERT_TRUE(own && riding);
+  createCoercionInserter(*own->typeUtils, *own->helper, *own->conversions)->insertParameterConversions(own->programs());
+  auto inserter = createCoercionInserter(*riding->typeUtils, *riding->helper, *riding->conversions);
+  TypeUnifier unifier(&riding->stdlib());
+  const bool converted =
+      inlineCalls(riding->programs(), riding->stdlib(), riding->modifiers, *riding->typeUtils, *riding->helper, unifier,
+                  [&](parser::Node& function) { inserter->convertParametersOf(function); });
+  ASSERT_TRUE(converted);
+  const std::vector<std::string> expected = functionBodies(*own);
+  EXPECT_EQ(functionBodies(*riding), expected);
+  bool convertedNested = false;
+  for (const auto& body : expected) convertedNested = convertedNested || body.find("w = (w | 0)") != std::string::npos;
+  EXPECT_TRUE(convertedNested);
 }
 
 TEST(Coercions, ConstructorParametersAreConvertedAfterTheDelegation) {
