@@ -87,6 +87,8 @@ bool DirectedGraphBase::hasCycle() const {
 
 bool DirectedGraphBase::reaches(std::uint64_t from, std::uint64_t to) const {
   if (from == to) return true;
+  // Most new edges start at a node with no way on: no table the size of the graph for those.
+  if (successors[from].empty()) return false;
   std::vector<bool> seen(successors.size(), false);
   std::vector<std::uint64_t> work{from};
   seen[from] = true;
