@@ -28,6 +28,26 @@ bool isClassType(const KelvType& type) {
   return symbol && symbol->kind == symbol_table::ClassKind;
 }
 
+// The substitution of an instantiated type, looked up on first use.
+class LazySubstitution {
+ public:
+  LazySubstitution(ITypeUtils& typeUtils, const KelvType& instantiated)
+      : typeUtils_(typeUtils), instantiated_(instantiated) {}
+  const IGenericConstraintValidator::Substitution& get() {
+    if (!made_) {
+      substitution_ = typeUtils_.getSubstitutionMap(instantiated_);
+      made_ = true;
+    }
+    return substitution_;
+  }
+
+ private:
+  ITypeUtils& typeUtils_;
+  const KelvType& instantiated_;
+  IGenericConstraintValidator::Substitution substitution_;
+  bool made_ = false;
+};
+
 class GenericConstraintValidator final : public IGenericConstraintValidator {
  public:
   GenericConstraintValidator(common::ErrorReporter& diagnostics, StdlibSymbols& stdlib, ITypeUtils& typeUtils,
@@ -35,23 +55,25 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       : diagnostics_(diagnostics), stdlib_(stdlib), typeUtils_(typeUtils), conversions_(conversions) {}
 
   void validateTypeArgumentNodes(const std::shared_ptr<Symbol>& generic, const KelvType& genericType,
-                                 const std::vector<std::unique_ptr<parser::Type>>& arguments,
-                                 const common::SourceLocation& at, const Substitution& substitution) override {
+                                 const std::vector<std::unique_ptr<parser::Type>>& arguments, const parser::Node& at,
+                                 const KelvType& instantiated) override {
+    if (!genericParametersOf(generic, genericType)) return;
     std::vector<KelvType> types;
     types.reserve(arguments.size());
     for (const auto& argument : arguments) {
       types.push_back(argument ? global_annotation::getTypeOrError(*argument) : KelvType::errorType());
     }
-    validate(generic, genericType, types, at, substitution);
+    validate(generic, genericType, types, at, instantiated);
   }
 
   void validateGenericArguments(const std::shared_ptr<Symbol>& generic, const KelvType& genericType,
-                                const GenericArgs& arguments, const common::SourceLocation& at,
-                                const Substitution& substitution) override {
+                                const GenericArgs& arguments, const parser::Node& at,
+                                const KelvType& instantiated) override {
+    if (!genericParametersOf(generic, genericType)) return;
     std::vector<KelvType> types;
     types.reserve(arguments.size());
     for (const auto& argument : arguments) types.push_back(argument.type);
-    validate(generic, genericType, types, at, substitution);
+    validate(generic, genericType, types, at, instantiated);
   }
 
   void validateConstraintLists(const Symbol& declaration,
@@ -62,13 +84,19 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
   }
 
  private:
+  // The parameters an instantiation of the generic binds, or null when nothing is checked.
+  static parser::GenericParameterList* genericParametersOf(const std::shared_ptr<Symbol>& generic,
+                                                           const KelvType& genericType) {
+    if (!generic) return nullptr;
+    if (genericType.getTag() != KelvType::Callable && genericType.getTag() != KelvType::Struct) return nullptr;
+    return getGenericParameters(*generic);
+  }
+
   void validate(const std::shared_ptr<Symbol>& generic, const KelvType& genericType,
-                const std::vector<KelvType>& arguments, const common::SourceLocation& at,
-                const Substitution& substitution) {
-    if (!generic) return;
-    if (genericType.getTag() != KelvType::Callable && genericType.getTag() != KelvType::Struct) return;
-    parser::GenericParameterList* parameters = getGenericParameters(*generic);
+                const std::vector<KelvType>& arguments, const parser::Node& at, const KelvType& instantiated) {
+    parser::GenericParameterList* parameters = genericParametersOf(generic, genericType);
     if (!parameters) return;
+    LazySubstitution substitution(typeUtils_, instantiated);
     // Surplus parameters or arguments were reported by the type checker.
     const std::size_t paired = std::min(parameters->size(), arguments.size());
     for (std::size_t i = 0; i < paired; ++i) {
@@ -78,18 +106,18 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
 
   // An unconstrained parameter stands for the constraint `*`, which everything satisfies.
   void checkArgument(const KelvType& genericType, parser::GenericParameter& parameter, const KelvType& argument,
-                     const common::SourceLocation& at, const Substitution& substitution) {
+                     const parser::Node& at, LazySubstitution& substitution) {
     if (isUnknown(argument)) return;
     for (const auto& node : parameter.constraints) {
       if (!node) continue;
       const KelvType& constraint = global_annotation::getTypeOrError(*node);
       if (satisfies(argument, constraint, substitution)) continue;
-      diag::constraintNotSatisfied(diagnostics_, {at, parser::nodeLocation(parameter)}, genericType.toString(),
-                                   argument.toString(), constraint.toString());
+      diag::constraintNotSatisfied(diagnostics_, {parser::nodeLocation(at), parser::nodeLocation(parameter)},
+                                   genericType.toString(), argument.toString(), constraint.toString());
     }
   }
 
-  bool satisfies(const KelvType& argument, const KelvType& constraint, const Substitution& substitution) {
+  bool satisfies(const KelvType& argument, const KelvType& constraint, LazySubstitution& substitution) {
     if (isUnknown(constraint) || constraint.isStar()) return true;
     const bool argumentIsParameter = argument.getTag() == KelvType::GenericParameter;
     if (constraint.isEnumKeywordType()) {
@@ -109,14 +137,14 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       // A constraint that names the instantiated declaration's own parameters is compared as
       // this instantiation binds them too: T : IComparable<T> passes T on to another
       // IComparable<T> constraint.
-      const KelvType bound = typeUtils_.substituteGenericArguments(constraint, substitution);
+      const KelvType bound = typeUtils_.substituteGenericArguments(constraint, substitution.get());
       return hasOwnConstraint(argument, [&](const KelvType& own) {
         return own.isStruct() && (own == constraint || own == bound || constraint.isBaseStructOf(own));
       });
     }
     if (!argument.isStruct()) return false;
     if (stdlib_.isObjectType(constraint)) return true;
-    const KelvType bound = typeUtils_.substituteGenericArguments(constraint, substitution);
+    const KelvType bound = typeUtils_.substituteGenericArguments(constraint, substitution.get());
     return conversions_.isImplicitlyConvertible(argument, bound);
   }
 

@@ -13,6 +13,7 @@ class Symbol;
 }
 namespace kelv::parser {
 struct GenericParameter;
+struct Node;
 struct Type;
 }  // namespace kelv::parser
 
@@ -31,16 +32,18 @@ class IGenericConstraintValidator {
 
   virtual ~IGenericConstraintValidator() = default;
   // Arguments written as type nodes. A null symbol checks nothing; the generic type names
-  // the instantiated entity in messages; the substitution (possibly null) is the
-  // instantiation's own, so that a constraint mentioning a parameter reads its argument.
+  // the instantiated entity in messages; the substitution of the instantiated type is the
+  // instantiation's own, so that a constraint mentioning a parameter reads its argument. The
+  // node is where a report points. The substitution and the location are only made when a
+  // constraint needs them.
   virtual void validateTypeArgumentNodes(const std::shared_ptr<symbol_table::Symbol>& generic,
                                          const KelvType& genericType,
                                          const std::vector<std::unique_ptr<parser::Type>>& arguments,
-                                         const common::SourceLocation& at, const Substitution& substitution) = 0;
+                                         const parser::Node& at, const KelvType& instantiated) = 0;
   // Arguments the type checker inferred or recorded for a generic function reference.
   virtual void validateGenericArguments(const std::shared_ptr<symbol_table::Symbol>& generic,
                                         const KelvType& genericType, const GenericArgs& arguments,
-                                        const common::SourceLocation& at, const Substitution& substitution) = 0;
+                                        const parser::Node& at, const KelvType& instantiated) = 0;
   virtual void validateConstraintLists(const symbol_table::Symbol& declaration,
                                        const std::vector<std::unique_ptr<parser::GenericParameter>>& parameters) = 0;
 };

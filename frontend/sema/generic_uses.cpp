@@ -23,8 +23,7 @@ bool isFunctionDeclaration(const parser::Node* declaration) {
 
 GenericUses::GenericUses(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ITypeUtils& typeUtils,
                          common::ErrorReporter& diagnostics)
-    : typeUtils_(typeUtils),
-      diagnostics_(diagnostics),
+    : diagnostics_(diagnostics),
       conversions_(wrappers, stdlib, typeUtils),
       variance_(createGenericVarianceValidator(stdlib, wrappers, typeUtils)),
       constraints_(createGenericConstraintValidator(diagnostics, stdlib, typeUtils, conversions_)),
@@ -67,15 +66,14 @@ void GenericUses::checkFunctionArguments(parser::Node& reference, const std::sha
   const KelvType& type = global_annotation::getTypeOrError(reference);
   if (!type.hasTypeArguments()) return;
   constraints_->validateGenericArguments(symbol, TypeCreator::getFunctionType(*declaration), *type.getTypeArguments(),
-                                         parser::nodeLocation(reference), typeUtils_.getSubstitutionMap(type));
+                                         reference, type);
 }
 
 void GenericUses::checkInstantiation(parser::GenericInstantiationType& instantiation) {
   if (!instantiation.base) return;
   constraints_->validateTypeArgumentNodes(
       global_annotation::getSymbol(*instantiation.base), global_annotation::getTypeOrError(*instantiation.base),
-      instantiation.genericArguments, parser::nodeLocation(instantiation),
-      typeUtils_.getSubstitutionMap(global_annotation::getTypeOrError(instantiation)));
+      instantiation.genericArguments, instantiation, global_annotation::getTypeOrError(instantiation));
 }
 
 void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation) {
@@ -83,9 +81,9 @@ void GenericUses::checkInstantiation(parser::GenericInstantiation& instantiation
   KelvType type = global_annotation::getTypeOrError(instantiation);
   // A function type without arguments of its own binds nothing; what it returns may.
   if (type.getTag() == KelvType::Callable && !type.hasTypeArguments()) type = type.getReturnType();
-  constraints_->validateTypeArgumentNodes(
-      global_annotation::getSymbol(*instantiation.base), global_annotation::getTypeOrError(*instantiation.base),
-      instantiation.genericArguments, parser::nodeLocation(instantiation), typeUtils_.getSubstitutionMap(type));
+  constraints_->validateTypeArgumentNodes(global_annotation::getSymbol(*instantiation.base),
+                                          global_annotation::getTypeOrError(*instantiation.base),
+                                          instantiation.genericArguments, instantiation, type);
 }
 
 }  // namespace kelv::frontend

@@ -44,7 +44,6 @@ class GenericUses {
  private:
   void checkFunctionArguments(parser::Node& reference, const std::shared_ptr<symbol_table::Symbol>& symbol);
 
-  ITypeUtils& typeUtils_;
   common::ErrorReporter& diagnostics_;
   TypeConversionRules conversions_;
   std::unique_ptr<IGenericVarianceValidator> variance_;

@@ -133,7 +133,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
   // follows from a user declaration that displaced one of its classes (reported there), and
   // has no place in the user's source to point at. Its links are still recorded.
   static bool inLibrary(const parser::Node& declaration) {
-    const common::SourceLocation at = parser::nodeLocation(declaration);
+    const common::SourceLocation& at = declaration.getLocation();
     return at.library || !at.file;
   }
 
@@ -192,10 +192,11 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       if (node && tables_.count(node) != 0) inheritMembers(local, tables_.at(node), type);
     }
 
+    OverrideRules& rules = inLibrary(key) ? libraryRules_ : userRules_;
     for (const auto& member : structure.getAllMembers(1)) {
       auto* node = member ? static_cast<parser::Node*>(member->node) : nullptr;
       if (!node || node->kind != parser::NodeKind::FunctionDeclaration) continue;
-      processMember(inLibrary(key) ? libraryRules_ : userRules_, local, *member, *node, ownType, basesIncomplete);
+      processMember(rules, local, *member, *node, ownType, basesIncomplete);
     }
     linkInheritedImplementations(local);
     MemberTable& stored = tables_.at(&key);

@@ -115,5 +115,40 @@ new Sub().isBase();
   EXPECT_EQ(compiled->used("Base"), 1);
 }
 
+// The folding pass finds live classes through declaration bodies alone when the analysis saw
+// none elsewhere; a live class that lowering left in code is still folded.
+TEST(ClassFolding, ALiveClassInsideCodeIsFoundAndFolded) {
+  const std::string program = std::string(kChain) + "void host() { }\nhost();\nnew C().c();\n";
+  auto compiled = compileAndAnalyze({program});
+  ASSERT_EQ(compiled->errors, "");
+  EXPECT_TRUE(compiled->compiler->state().liveClassesInDeclarationBodies);
+
+  // Moves C from the program's body into host's body, as code.
+  auto* cls = compiled->find("C");
+  auto* host = dynamic_cast<parser::FunctionDeclaration*>(compiled->find("host"));
+  ASSERT_NE(cls, nullptr);
+  ASSERT_TRUE(host && host->body);
+  parser::Program* main = nullptr;
+  for (auto& candidate : compiled->compiler->getPrograms()) {
+    for (auto& statement : candidate->body) {
+      if (statement.get() == cls) main = candidate.get();
+    }
+  }
+  ASSERT_NE(main, nullptr);
+  for (auto it = main->body.begin(); it != main->body.end(); ++it) {
+    if (it->get() != cls) continue;
+    host->body->body.push_back(std::move(*it));
+    main->body.erase(it);
+    break;
+  }
+  cls->parent = host->body.get();
+
+  compiled->compiler->runDce();
+  EXPECT_FALSE(compiled->compiler->state().liveClassesInDeclarationBodies);
+  ASSERT_EQ(compiled->compiler->state().isUsed(cls), true);
+  ASSERT_TRUE(compiled->compiler->transformPhase2());
+  EXPECT_EQ(baseOf(*compiled, "C"), "");
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing
