@@ -48,6 +48,9 @@ class ConstructorDescriptors final : public generic_fqn_generator::IRefToRttiGen
 
   std::unique_ptr<parser::Expression> typeArgumentDescriptor(const KelvType&, std::uint64_t index,
                                                              const std::weak_ptr<symbol_table::Scope>& scope) override {
+    // The class declares as many generic parameters as it has hidden ones; {} stands in should
+    // the two ever differ, rather than a read past the end.
+    if (index >= hidden_.size()) return nodes_.createObjectExpression(scope);
     return nodes_.createSymbolIdentifierExpression(hidden_[index], scope);
   }
   bool isOptionalAtRunTime() const override { return false; }

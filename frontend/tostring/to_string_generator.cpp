@@ -1,6 +1,7 @@
 #include "frontend/tostring/to_string_generator.h"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -86,9 +87,15 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
 
   SymbolPtr getToStringForType(const KelvType& type) override {
     if (!stdlib_.hasStandardLibrary()) return nullptr;
-    const KelvType key = wrapperForm(type.stripOptional());
+    const KelvType& bare = type.stripOptional();
+    // Most receivers are no container: answered from one lookup once their type was seen.
+    if (nonContainers_.count(bare) != 0) return nullptr;
+    const KelvType key = wrapperForm(bare);
     if (auto found = memberToStrings_.find(key); found != memberToStrings_.end()) return found->second;
-    if (!isContainer(key)) return nullptr;
+    if (!isContainer(key)) {
+      nonContainers_.insert(bare);
+      return nullptr;
+    }
     auto forwarder = forwarderOf(getStaticToString(key));
     if (forwarder) memberToStrings_[key] = forwarder;
     return forwarder;
@@ -325,6 +332,8 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
   TypeUnifier& unifier_;
   SymbolPtr join_;
   std::unordered_map<KelvType, SymbolPtr> memberToStrings_;
+  // Receiver types (Optional stripped) whose wrapper form is no container.
+  std::unordered_set<KelvType> nonContainers_;
   std::unordered_map<KelvType, SymbolPtr> staticToStrings_;
   std::unordered_map<const symbol_table::Symbol*, SymbolPtr> helperWithConverter_;
   std::unordered_map<KelvType, SymbolPtr> memberJoins_;
