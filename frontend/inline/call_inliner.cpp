@@ -175,8 +175,9 @@ class SameClassMethodConverter : public parser::VisitorVisitChildrenByDefault {
   SymbolPtr classSymbol_;
 };
 
-CallInliner::CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper)
-    : stdlib_(stdlib), modifiers_(modifiers), helper_(helper), creator_(helper.nodeCreator()) {
+CallInliner::CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper,
+                         const std::vector<ICallSiteRewriter*>& callSites)
+    : stdlib_(stdlib), modifiers_(modifiers), helper_(helper), creator_(helper.nodeCreator()), callSites_(callSites) {
   trackExpressionSlots = true;
 }
 
@@ -201,6 +202,21 @@ void CallInliner::visit(parser::Identifier& node) {
   replaceForceInlineConstant(node);
 }
 
+void CallInliner::visit(parser::NewExpression& node) {
+  visitChildren(node);
+  for (ICallSiteRewriter* rewriter : callSites_) rewriter->afterNew(node);
+}
+
+void CallInliner::visit(parser::ConstructorDeclaration& node) {
+  visitChildren(node);
+  for (ICallSiteRewriter* rewriter : callSites_) rewriter->afterConstructor(node);
+}
+
+void CallInliner::visit(parser::VariableDeclarator& node) {
+  visitChildren(node);
+  if (!callSites_.empty() && annotation::isForceInline(node)) walkedConstants_.insert(&node);
+}
+
 void CallInliner::visit(parser::MemberExpression& node) {
   visitChildren(node);
   if (!node.computed) replaceForceInlineConstant(node);
@@ -218,10 +234,13 @@ void CallInliner::replaceForceInlineConstant(parser::Expression& node) {
   Node* parent = node.parent;
   *slot = parser::cloneAs(*declarator.init);
   (*slot)->parent = parent;
+  // A value the walk has not reached yet is copied as it was before the call sites' rewriting.
+  if (!callSites_.empty() && !walkedConstants_.count(declaration)) rewriteCallSitesIn(**slot, callSites_);
 }
 
 void CallInliner::visit(parser::CallExpression& node) {
   visitChildren(node);
+  for (ICallSiteRewriter* rewriter : callSites_) rewriter->afterCall(node);
   if (!node.callee) return;
   auto* function = functionOf(global_annotation::getSymbol(*node.callee));
   if (!function || annotation::isInternal(*function) || annotation::isNative(*function) || !hasNoLocation(*function)) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frontend/transform/call_site_walk.h"
 #include "frontend/transform/transformation_helper.h"
 #include "parser/ast/visitor.h"
 
@@ -20,13 +21,18 @@ struct Substitution;
 // on a dictionary become calls of free versions taking the wrapped value first.
 class CallInliner : public parser::VisitorVisitChildrenByDefault {
  public:
-  CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper);
+  // The call-site rewriters run in this walk (see inlineCalls).
+  CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper,
+              const std::vector<ICallSiteRewriter*>& callSites = {});
 
   using VisitorVisitChildrenByDefault::visit;
   void visit(parser::FunctionDeclaration& node) override;
   void visit(parser::Identifier& node) override;
   void visit(parser::MemberExpression& node) override;
   void visit(parser::CallExpression& node) override;
+  void visit(parser::NewExpression& node) override;
+  void visit(parser::ConstructorDeclaration& node) override;
+  void visit(parser::VariableDeclarator& node) override;
 
   // Insertions of the free functions made, run once the walk is over.
   std::vector<CommitCallback> pending;
@@ -62,6 +68,9 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   TransformationHelper& helper_;
   TypedNodeCreator& creator_;
   std::unordered_set<const parser::Node*> processed_;
+  const std::vector<ICallSiteRewriter*>& callSites_;
+  // Inlined constants whose value the walk has passed, call sites rewritten (with rewriters only).
+  std::unordered_set<const parser::Node*> walkedConstants_;
 
   friend class SameClassMethodConverter;
 };

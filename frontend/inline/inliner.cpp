@@ -6,8 +6,9 @@
 namespace kelv::frontend {
 
 bool inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils&,
-                 TransformationHelper& context, TypeUnifier& unifier, const FunctionHook& afterFunction) {
-  CallInliner inliner(stdlib, modifiers, context);
+                 TransformationHelper& context, TypeUnifier& unifier, const FunctionHook& afterFunction,
+                 const std::vector<ICallSiteRewriter*>& callSites) {
+  CallInliner inliner(stdlib, modifiers, context, callSites);
   for (auto& program : programs) program->accept(inliner);
   TransformationHelper::runPendingCallbacks(inliner.pending);
   // A dictionary method still called as a method needs its wrapper object.

@@ -19,6 +19,8 @@ using parser::NodeKind;
 
 class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
  public:
+  explicit PureSetConstructorFinder(const std::function<bool(const parser::ConstructorDeclaration&)>& passOver)
+      : passOver_(passOver) {}
   using VisitorNothingByDefault::visit;
 
   void visit(parser::ClassDeclaration& node) override { visitChildStatements(node.body); }
@@ -50,16 +52,21 @@ class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
     if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol) return;
     const auto target = global_annotation::getSymbol(*assignment.left);
     if (!target || std::find(fields.begin(), fields.end(), target) == fields.end()) return;
+    if (passOver_ && passOver_(node)) return;
 
     annotation::setPureSetConstructor(node);
     transformation_annotation::setParamInfoValue(*parameter, target);
   }
+
+ private:
+  const std::function<bool(const parser::ConstructorDeclaration&)>& passOver_;
 };
 
 }  // namespace
 
-void countParameterUsages(Programs& programs, ModifiersResolver&, IConversionGenerator&) {
-  PureSetConstructorFinder finder;
+void countParameterUsages(Programs& programs, ModifiersResolver&, IConversionGenerator&,
+                          const std::function<bool(const parser::ConstructorDeclaration&)>& passOver) {
+  PureSetConstructorFinder finder(passOver);
   for (auto& program : programs) program->accept(finder);
 }
 

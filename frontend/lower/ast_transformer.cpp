@@ -138,20 +138,21 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
                               *internalFunctions, *conversions)
       ->run(programs);
   rtti->flush();
-  {
-    // Packing variadic arguments and passing exception stacks share one walk: each rewrites a
-    // call site by its own callee and arguments only, so the order per node is enough.
-    auto variadic = createVariadicParametersConverter(stdlib, wrappers, helper);
-    auto exceptions = createExceptionsStackGenerator(stdlib, helper, utils);
-    std::vector<ICallSiteRewriter*> callSites{variadic.get()};
-    if (exceptions->isActive()) callSites.push_back(exceptions.get());
-    rewriteCallSites(programs, callSites);
-  }
-  countParameterUsages(programs, modifiers, *conversions);
+  // Packing variadic arguments and passing exception stacks ride on the inliner's first walk,
+  // which rewrites each call site by its own callee and arguments once its children are done.
+  // The pure set constructors are found before it: of the constructors, that rewriting changes
+  // only those of exceptions, and makes them none.
+  auto variadic = createVariadicParametersConverter(stdlib, wrappers, helper);
+  auto exceptions = createExceptionsStackGenerator(stdlib, helper, utils);
+  std::vector<ICallSiteRewriter*> callSites{variadic.get()};
+  if (exceptions->isActive()) callSites.push_back(exceptions.get());
+  countParameterUsages(programs, modifiers, *conversions, [&](const parser::ConstructorDeclaration& constructor) {
+    return exceptions->rewritesConstructor(constructor);
+  });
   // Converting parameters rides on the inliner's last walk when it makes one.
   const bool parametersConverted =
       inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier,
-                  [&](parser::Node& function) { coercions->convertParametersOf(function); });
+                  [&](parser::Node& function) { coercions->convertParametersOf(function); }, callSites);
   if (!parametersConverted) coercions->insertParameterConversions(programs);
   conversions->finish();
   auto rttiInserter = createRttiInserter(stdlib, *rtti);

@@ -24,6 +24,9 @@ class ExceptionsStackGeneratorImpl : public IExceptionsStackGenerator {
   }
 
   bool isActive() const override { return stdlib_.hasStandardLibrary(); }
+  bool rewritesConstructor(const ConstructorDeclaration& node) override {
+    return isActive() && node.body && isExceptionConstructor(node);
+  }
 
   // Called once the children are done: an exception made inside the arguments needs its own
   // stack, and the delegation call of a constructor is already rewritten.
@@ -53,7 +56,7 @@ class ExceptionsStackGeneratorImpl : public IExceptionsStackGenerator {
 // Every exception constructor takes the stack text last and hands it to its base; the one
 // of System.Exception keeps it in `stack`.
 void ExceptionsStackGeneratorImpl::afterConstructor(ConstructorDeclaration& node) {
-  if (!node.body || !isExceptionConstructor(node)) return;
+  if (!rewritesConstructor(node)) return;
   SymbolPtr stack;
   context_.addConstructorParameter(stack, node, KelvType::stringType(), true);
   if (!stack) return;

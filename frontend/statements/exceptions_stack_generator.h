@@ -19,6 +19,8 @@ class IExceptionsStackGenerator : public ICallSiteRewriter {
   virtual void generate(Programs& programs) = 0;
   // Whether it has anything to do in these programs.
   virtual bool isActive() const = 0;
+  // Whether it gives the constructor the stack parameter (then never a pure set constructor).
+  virtual bool rewritesConstructor(const parser::ConstructorDeclaration& constructor) = 0;
 };
 
 std::unique_ptr<IExceptionsStackGenerator> createExceptionsStackGenerator(StdlibSymbols& stdlib,

@@ -13,6 +13,7 @@ class CallSiteWalk final : private parser::VisitorVisitChildrenByDefault {
   void run(Programs& programs) {
     for (auto& program : programs) program->accept(*this);
   }
+  void run(parser::Node& root) { root.accept(*this); }
 
  private:
   using VisitorVisitChildrenByDefault::visit;
@@ -40,6 +41,11 @@ class CallSiteWalk final : private parser::VisitorVisitChildrenByDefault {
 void rewriteCallSites(Programs& programs, const std::vector<ICallSiteRewriter*>& rewriters) {
   if (rewriters.empty()) return;
   CallSiteWalk(rewriters).run(programs);
+}
+
+void rewriteCallSitesIn(parser::Node& root, const std::vector<ICallSiteRewriter*>& rewriters) {
+  if (rewriters.empty()) return;
+  CallSiteWalk(rewriters).run(root);
 }
 
 }  // namespace kelv::frontend

@@ -4,6 +4,7 @@
 #include "frontend/programs.h"
 
 namespace kelv::parser {
+struct Node;
 struct CallExpression;
 struct NewExpression;
 struct ConstructorDeclaration;
@@ -26,5 +27,7 @@ class ICallSiteRewriter {
 // running them one after the other as long as no pass decides on a node by what a later one
 // changes elsewhere in the tree. Nodes a hook creates are not walked.
 void rewriteCallSites(Programs& programs, const std::vector<ICallSiteRewriter*>& rewriters);
+// The same over one subtree, its root included.
+void rewriteCallSitesIn(parser::Node& root, const std::vector<ICallSiteRewriter*>& rewriters);
 
 }  // namespace kelv::frontend

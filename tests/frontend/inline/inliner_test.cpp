@@ -5,6 +5,8 @@
 #include "frontend/dce/dce_result.h"
 #include "frontend/inline/inliner.h"
 #include "frontend/inline/pure_set_constructors.h"
+#include "frontend/transform/call_site_walk.h"
+#include "frontend/variadic/variadic_parameters_converter.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/transformation_annotations.h"
 #include "tests/frontend/preprocess/lowering_support.h"
@@ -136,6 +138,64 @@ TEST(Inliner, UserFunctionsAndBodiesOfOtherShapesStayCalls) {
   inlineAll(*run);
   EXPECT_EQ(initializerOf(*run, "a"), "twice(2)");
   EXPECT_EQ(initializerOf(*run, "b"), "steps(2)");
+}
+
+// The bodies and initializers of the main program, as text with internal names numbered.
+std::vector<std::string> loweredTexts(LoweringRun& run) {
+  std::vector<std::string> texts;
+  for (parser::Node* node : collect(run.main(), [](parser::Node& n) {
+         return n.nodeKind() == NodeKind::BlockStatement || n.nodeKind() == NodeKind::VariableDeclarator;
+       })) {
+    const parser::Node* shown = node;
+    if (node->nodeKind() == NodeKind::VariableDeclarator) shown = static_cast<parser::VariableDeclarator*>(node)->init.get();
+    if (node->nodeKind() == NodeKind::BlockStatement && node->parent &&
+        node->parent->nodeKind() == NodeKind::BlockStatement) {
+      continue;  // shown within the enclosing block
+    }
+    texts.push_back(normalized(text(shown)));
+  }
+  return texts;
+}
+
+// Packing variadic arguments in the inliner's walk leaves what its own walk before it leaves:
+// the inliner copies rewritten bodies and constants.
+TEST(Inliner, CallSitesRewrittenInTheWalkMatchTheirOwnWalk) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> inlined;
+  };
+  const Case cases[] = {
+      {"int sum(...int xs) { return 0; }\n"
+       "int twice(int x) { return sum(x, x); }\n"
+       "int r = twice(sum(1, 2, 3));\n",
+       {"twice"}},
+      // The constant is read before the walk reaches its value, and after.
+      {"int sum(...int xs) { return 0; }\n"
+       "int early() { return K; }\n"
+       "int K = sum(1, 2);\n"
+       "int late = K + early();\n",
+       {"K"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts[2];
+    for (int riding = 0; riding < 2; ++riding) {
+      auto run = typedRun(c.source);
+      ASSERT_TRUE(run);
+      markLibraryInline(*run, c.inlined);
+      auto variadic = createVariadicParametersConverter(run->stdlib(), *run->wrappers, *run->helper);
+      const std::vector<ICallSiteRewriter*> callSites{variadic.get()};
+      TypeUnifier unifier(&run->stdlib());
+      if (riding) {
+        inlineCalls(run->programs(), run->stdlib(), run->modifiers, *run->typeUtils, *run->helper, unifier, {},
+                    callSites);
+      } else {
+        rewriteCallSites(run->programs(), callSites);
+        inlineCalls(run->programs(), run->stdlib(), run->modifiers, *run->typeUtils, *run->helper, unifier);
+      }
+      texts[riding] = loweredTexts(*run);
+    }
+    EXPECT_EQ(texts[1], texts[0]) << c.source;
+  }
 }
 
 parser::ConstructorDeclaration* constructorOf(LoweringRun& run, const std::string& className) {
