@@ -376,12 +376,9 @@ const TransformationHelper::ConstructorChoice& TransformationHelper::chooseConst
 }
 
 const KelvType& TransformationHelper::unsafeCastCalleeType(const KelvType& target, const KelvType& source) {
-  auto& callees = unsafeCastCallees_[target];
-  for (const auto& [met, callee] : callees) {
-    if (met == source) return callee;
-  }
-  callees.emplace_back(source, TypeCreator::makeCallable(target, {source}, {""}, KelvType::kNoVariadic));
-  return callees.back().second;
+  auto [entry, made] = unsafeCastCallees_.try_emplace({target, source});
+  if (made) entry->second = TypeCreator::makeCallable(target, {source}, {""}, KelvType::kNoVariadic);
+  return entry->second;
 }
 
 bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/directed_graph.h"
@@ -160,8 +161,14 @@ class TransformationHelper : public TreeBuilding {
   std::size_t lastChoice_ = 0;
   KelvType lastClass_;
   KelvType lastArgument_;
-  // Per target type, the callee types made for each source type met.
-  std::unordered_map<KelvType, std::vector<std::pair<KelvType, KelvType>>> unsafeCastCallees_;
+  // The callee type made per pair of target and source type (a pair hashes both: one target
+  // is met with many sources).
+  struct TypePairHash {
+    std::size_t operator()(const std::pair<KelvType, KelvType>& types) const {
+      return static_cast<std::size_t>(types.first.hash() * 31 + types.second.hash());
+    }
+  };
+  std::unordered_map<std::pair<KelvType, KelvType>, KelvType, TypePairHash> unsafeCastCallees_;
 };
 
 }  // namespace kelv::frontend

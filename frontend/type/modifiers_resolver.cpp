@@ -124,8 +124,30 @@ bool ModifiersResolver::isFinalSymbol(const symbol_table::Symbol& symbol) const 
   return getSymbolModifiers(symbol).has(FinalModifier);
 }
 
+namespace {
+
+// Whether a variable or parameter may have modifiers written: a modifier node stands right above
+// it or above the declaration and statement that hold it. Asked on every name read, it spares the
+// cache lookup for locals and parameters, which carry none.
+bool mayHaveWrittenModifiers(const Node& declaration) {
+  const Node* holder = &declaration;
+  while (holder->parent &&
+         (holder->parent->kind == NodeKind::VariableDeclaration || holder->parent->kind == NodeKind::VariableStatement)) {
+    holder = holder->parent;
+  }
+  return isKind(holder->parent, NodeKind::StatementModifier) || isKind(holder->parent, NodeKind::ParameterModifier);
+}
+
+}  // namespace
+
 bool ModifiersResolver::isPropertySymbol(const symbol_table::Symbol& symbol) const {
   if (symbol.kind == symbol_table::GetterAndSetterKind) return true;
+  const auto* node = static_cast<const Node*>(symbol.node);
+  if (symbol.kind == symbol_table::Entity && node &&
+      (node->kind == NodeKind::VariableDeclarator || node->kind == NodeKind::FormalParameter) &&
+      !mayHaveWrittenModifiers(*node)) {
+    return false;
+  }
   return getSymbolModifiers(symbol).has(PropertyModifier);
 }
 

@@ -168,10 +168,19 @@ bool PrimitiveWrapperMapper::isMemberOfWrappedValue(parser::MemberExpression& me
     return false;
   }
   const KelvType& objectType = global_annotation::getTypeOrNone(*member.object);
-  if (!hasWrapper(objectType)) return false;
-  const KelvType wrapper = wrapType(objectType);
+  // Asked of every member access: the wrapper map is searched once (hasWrapper, then wrapType,
+  // would search it twice), and every declaring node is a syntax-tree node.
+  KelvType wrapper;
+  const auto known = wrapMap_.find(objectType);
+  if (known != wrapMap_.end()) {
+    wrapper = known->second;
+  } else if (objectType.isArray() || objectType.getTag() == KelvType::Callable || objectType.getTag() == KelvType::Enum) {
+    wrapper = wrapType(objectType);
+  } else {
+    return false;
+  }
   if (!wrapper.isStruct()) return false;
-  auto* declaration = dynamic_cast<parser::Node*>(wrapper.getStructObj().symbol->node);
+  auto* declaration = static_cast<parser::Node*>(wrapper.getStructObj().symbol->node);
   return declaration == nullptr || !annotation::isForceInline(*declaration);
 }
 

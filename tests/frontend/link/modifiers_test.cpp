@@ -108,6 +108,44 @@ TEST(Modifiers, FunctionsAreCachedOnlyOnceTypeCheckingHasFinished) {
   klass->parent = aroundClass->parent;
 }
 
+// Locals and parameters are answered without the cache when nothing is written above them;
+// a modifier node put above one later counts all the same.
+TEST(Modifiers, LocalsAndParametersAreNoPropertiesUnlessWritten) {
+  auto program = parseSource("class C { property int p; void f(int a) { int b = 1; for (int c = 0; c < 1; c++) { } } }");
+  ASSERT_TRUE(program);
+  auto& function = static_cast<parser::FunctionDeclaration&>(*statementAt(*program, {0, 1}));
+  auto& parameter = static_cast<parser::FormalParameter&>(*function.params[0]);
+  auto& local = static_cast<parser::VariableStatement&>(*function.body->body[0]);
+  auto& loop = static_cast<parser::ForStatement&>(*function.body->body[1]);
+  auto& loopDeclaration = static_cast<parser::VariableDeclaration&>(*loop.init);
+  struct Case {
+    const char* name;
+    std::shared_ptr<Symbol> symbol;
+  };
+  const Case plain[] = {{"a", parameter.getSymbol()},
+                        {"b", firstDeclarator(local).getSymbol()},
+                        {"c", loopDeclaration.declarations[0]->getSymbol()}};
+  for (const Case& c : plain) {
+    ModifiersResolver resolver;
+    ASSERT_TRUE(c.symbol) << c.name;
+    EXPECT_FALSE(resolver.isPropertySymbol(*c.symbol)) << c.name;
+  }
+  EXPECT_TRUE(ModifiersResolver().isPropertySymbol(*firstDeclarator(*statementAt(*program, {0, 0})).getSymbol()));
+
+  auto written = [](auto modifier, parser::Node& node) {
+    modifier->modifier = fe::PropertyModifier;
+    modifier->parent = node.parent;
+    node.parent = modifier.get();
+    return modifier;
+  };
+  auto aboveParameter = written(std::make_unique<parser::ParameterModifier>(), parameter);
+  auto aboveLocal = written(std::make_unique<parser::StatementModifier>(), local);
+  EXPECT_TRUE(ModifiersResolver().isPropertySymbol(*parameter.getSymbol()));
+  EXPECT_TRUE(ModifiersResolver().isPropertySymbol(*firstDeclarator(local).getSymbol()));
+  parameter.parent = aboveParameter->parent;
+  local.parent = aboveLocal->parent;
+}
+
 TEST(Modifiers, PropertiesAreFoundThroughBoundSymbols) {
   auto program = parseSource("class C { property int p; int q; void f() { p; q; this[p]; } }");
   ASSERT_TRUE(program);
