@@ -201,13 +201,20 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
     map = ownerClassSubstitutionMap(candidates.front());
   }
 
-  auto adjust = [this, &map, instantiation](KelvType* type, symbol_table::Symbol* symbol) {
-    if (map && !map->empty()) *type = typeUtils.substituteGenericArguments(*type, map);
+  // One captured pointer: the adjuster is stored without an allocation.
+  struct AdjustContext {
+    ITypeUtils& utils;
+    const std::shared_ptr<const SubstitutionMap>& map;
+    parser::GenericInstantiation* instantiation;
+  } context{typeUtils, map, instantiation};
+  auto adjust = [&context](KelvType* type, symbol_table::Symbol* symbol) {
+    if (context.map && !context.map->empty()) *type = context.utils.substituteGenericArguments(*type, context.map);
     auto* node = static_cast<Node*>(symbol->node);
     if (!isKind(node, NodeKind::FunctionDeclaration) || !hasGenericParameters(*symbol)) return;
     auto& function = static_cast<parser::FunctionDeclaration&>(*node);
-    *type = instantiation != nullptr ? typeUtils.instantiateWithExplicitArguments(*type, function, *instantiation)
-                                     : typeUtils.instantiateWithOwnGenericParameters(*type, function);
+    *type = context.instantiation != nullptr
+                ? context.utils.instantiateWithExplicitArguments(*type, function, *context.instantiation)
+                : context.utils.instantiateWithOwnGenericParameters(*type, function);
   };
   const Maybe<std::vector<SymbolPtr>> chosen = overloadChooser->choose(argumentTypes, candidates, adjust);
   if (!chosen || chosen->empty()) return KelvType::errorType();

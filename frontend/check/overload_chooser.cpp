@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -208,6 +209,7 @@ class OverloadChooserImpl final : public IOverloadChooser {
   Maybe<std::vector<SymbolPtr>> chooseAmong(TypeVector& arguments, It begin, It end, const CandidateAdjuster& adjust) {
     if (begin == end) return std::nullopt;
     std::vector<Candidate> candidates;
+    candidates.reserve(static_cast<std::size_t>(std::distance(begin, end)));
     for (It it = begin; it != end; ++it) {
       const SymbolPtr& symbol = *it;
       KelvType type = TypeCreator::typeOfSymbol(*symbol);
@@ -247,12 +249,16 @@ class OverloadChooserImpl final : public IOverloadChooser {
     return candidate.type.getTag() == KelvType::Callable && candidate.type.acceptsArgumentCount(n);
   }
 
+  // As parametersFor, one parameter at a time: most candidates fail early.
   template <typename Match>
   static bool allArguments(const Candidate& candidate, const TypeVector& arguments, Match match) {
-    const std::vector<Param> params = parametersFor(candidate.type, arguments.size());
-    if (params.size() != arguments.size()) return false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      if (!match(arguments[i], params[i])) return false;
+    const std::size_t n = arguments.size();
+    const auto types = candidate.type.getParameterTypes(n);
+    if (types->size() != n) return false;
+    const bool exactCount = candidate.type.getParameterCount() == n;
+    const std::uint64_t variadic = candidate.type.getVariadicParameterIndex();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!match(arguments[i], Param{(*types)[i], exactCount && variadic == i})) return false;
     }
     return true;
   }

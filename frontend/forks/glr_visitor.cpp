@@ -1,5 +1,8 @@
 #include "frontend/forks/glr_visitor.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "common/string_utils.h"
 #include "frontend/forks/identifier_collector.h"
 #include "frontend/link/linker.h"
@@ -164,8 +167,8 @@ VisitorRes GlrVisitor::resolveFork(std::vector<std::unique_ptr<T>>& cases, std::
 void GlrVisitor::withdraw(Node& alternative, Node& fork) {
   IdentifierCollector collector;
   alternative.accept(collector);
-  withdrawnNodes.insert(collector.identifiers.begin(), collector.identifiers.end());
-  withdrawnNodes.insert(collector.typeNames.begin(), collector.typeNames.end());
+  withdrawnNodes.insert(withdrawnNodes.end(), collector.identifiers.begin(), collector.identifiers.end());
+  withdrawnNodes.insert(withdrawnNodes.end(), collector.typeNames.begin(), collector.typeNames.end());
   auto scope = fork.scope.lock();
   for (const auto& declarator : collector.declarators) {
     if (!scope || !declarator.symbol) continue;
@@ -179,11 +182,12 @@ void GlrVisitor::withdraw(Node& alternative, Node& fork) {
 namespace {
 
 // Erasing one by one from an ordered set shifts what follows every time: the set is made again once.
-void eraseAll(parser::annotation::NodeSet& set, const std::unordered_set<const parser::Node*>& gone) {
+// `gone` is sorted.
+void eraseAll(parser::annotation::NodeSet& set, const std::vector<const parser::Node*>& gone) {
   const std::vector<parser::Node*> kept = set.items();
   set.clear();
   for (parser::Node* node : kept) {
-    if (gone.count(node) == 0) set.insert(node);
+    if (!std::binary_search(gone.begin(), gone.end(), node)) set.insert(node);
   }
 }
 
@@ -192,6 +196,7 @@ void eraseAll(parser::annotation::NodeSet& set, const std::unordered_set<const p
 // Takes what the withdrawn alternatives held out of the sets linking goes through.
 void GlrVisitor::forgetWithdrawnNodes() {
   if (withdrawnNodes.empty()) return;
+  std::sort(withdrawnNodes.begin(), withdrawnNodes.end(), std::less<const parser::Node*>());
   if (relocateInfo) {
     eraseAll(relocateInfo->firstNodeSet, withdrawnNodes);
     eraseAll(relocateInfo->secondNodeSet, withdrawnNodes);

@@ -56,8 +56,9 @@ class GlrVisitor : public parser::VisitorWithResult<VisitorRes, parser::DumpOnAf
   // running on them.
   std::vector<std::unique_ptr<parser::Node>> retired;
   std::set<std::string> withdrawnNames;
-  // Names inside withdrawn alternatives, taken out of the program's sets once it is done.
-  std::unordered_set<const parser::Node*> withdrawnNodes;
+  // Names inside withdrawn alternatives, taken out of the program's sets once it is done
+  // (appended as alternatives go, sorted once for the lookups of that cleaning).
+  std::vector<const parser::Node*> withdrawnNodes;
 };
 
 }  // namespace kelv::frontend

@@ -1,7 +1,7 @@
 #include "frontend/link/intrinsics.h"
 
 #include <cstdlib>
-#include <unordered_set>
+#include <string_view>
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/link_helpers.h"
@@ -210,11 +210,16 @@ class IntrinsicApplier {
 
 }  // namespace
 
+// Asked for at every library reference: a few length tests reject nearly every name without
+// hashing it.
 bool isIntrinsicName(const std::string& name) {
-  static const std::unordered_set<std::string> names = {
+  static constexpr std::string_view kNames[] = {
       "INTERNAL", "FORCE_INLINE",         "DONT_CAUSE_SPLIT", "CONDITIONAL_INLINE", "NO_GENERIC_RTTI_PARAMS",
       "SUPPRESS_WARNING", "NATIVE", "PURE_SET_CONSTRUCTOR", "unsafe_cast", "allow_private", "dce_flag"};
-  return names.count(name) != 0;
+  for (std::string_view intrinsic : kNames) {
+    if (intrinsic.size() == name.size() && intrinsic == name) return true;
+  }
+  return false;
 }
 
 bool isIntrinsicReference(parser::Named& reference) {

@@ -1,6 +1,8 @@
 #include "frontend/type/primitive_kinds.h"
 
+#include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 namespace kelv::frontend {
 
@@ -37,12 +39,29 @@ const std::unordered_map<std::string, std::uint32_t>& kindsByName() {
 
 std::uint32_t primitiveKindByName(const std::string& name) { return kindsByName().at(name); }
 
-bool isPrimitiveTypeName(const std::string& name) { return kindsByName().count(name) != 0; }
+bool isPrimitiveTypeName(const std::string& name) { return findPrimitiveKind(name) != NoPrimitive; }
 
+// Asked for at every type name: the names by length (at most 14), so that a lookup compares a
+// few texts of the right length instead of hashing the name.
 std::uint32_t findPrimitiveKind(const std::string& name) {
-  const auto& kinds = kindsByName();
-  auto found = kinds.find(name);
-  return found == kinds.end() ? NoPrimitive : found->second;
+  struct Entry {
+    const std::string* name;
+    std::uint32_t kind;
+  };
+  static constexpr std::size_t kLongest = 14;
+  static const std::vector<std::vector<Entry>> byLength = [] {
+    std::vector<std::vector<Entry>> table(kLongest + 1);
+    for (const auto& [text, kind] : kindsByName()) {
+      if (text.size() > kLongest) throw std::logic_error("primitive type name longer than the lookup allows");
+      table[text.size()].push_back({&text, kind});
+    }
+    return table;
+  }();
+  if (name.size() > kLongest) return NoPrimitive;
+  for (const Entry& entry : byLength[name.size()]) {
+    if (*entry.name == name) return entry.kind;
+  }
+  return NoPrimitive;
 }
 
 const std::string& primitiveName(std::uint32_t id) {

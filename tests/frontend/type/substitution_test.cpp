@@ -274,5 +274,53 @@ class Wrapped<W : Box<int>> {}
   EXPECT_EQ(bindingsOf(types.getSubstitutionMap(parameterOf("Wrapped", "W"))), (Bindings{{"Box.T", "int"}}));
 }
 
+// Small maps are scanned and big ones indexed: at both sizes and across the change, a map keeps
+// the insertion order, keeps the first binding of a key, and finds every key it holds.
+TEST_F(SubstitutionTest, MapsOfEverySizeKeepOrderAndFirstBindings) {
+  std::string parameters;
+  for (int i = 0; i < 40; ++i) parameters += (i ? ", P" : "P") + std::to_string(i);
+  parse("class Many<" + parameters + "> {} class Other<Q> {}");
+  const KelvType outside = parameterOf("Other", "Q");
+  for (const std::size_t size : {1, 16, 17, 40}) {
+    SCOPED_TRACE(size);
+    SubstitutionMap map;
+    Bindings expected;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::string name = "P" + std::to_string(i);
+      EXPECT_TRUE(map.insert(parameterOf("Many", name), {KelvType::intType(), NoVariance}));
+      expected.emplace_back("Many." + name, "int");
+    }
+    EXPECT_FALSE(map.insert(parameterOf("Many", "P0"), {KelvType::stringType(), NoVariance}));
+    EXPECT_EQ(bindingsOf(std::make_shared<const SubstitutionMap>(std::move(map))), expected);
+  }
+  SubstitutionMap map;
+  for (int i = 0; i < 40; ++i) map.insert(parameterOf("Many", "P" + std::to_string(i)), {KelvType::longType(), 0});
+  for (int i = 0; i < 40; ++i) {
+    const GenericArgType* bound = map.find(parameterOf("Many", "P" + std::to_string(i)));
+    ASSERT_NE(bound, nullptr) << i;
+    EXPECT_EQ(bound->type, KelvType::longType());
+  }
+  EXPECT_EQ(map.find(outside), nullptr);
+  EXPECT_FALSE(map.contains(outside));
+}
+
+// A class type remembers the map one utility object found for it; another utility object (here
+// made after the first is gone) must compute its own and not read the first one's.
+TEST_F(SubstitutionTest, TypesRememberMapsPerUtilityObject) {
+  parse("class Box<T> {} class Pair<K, V> : Box<V> {}");
+  const KelvType pair = instance("Pair", {KelvType::stringType(), KelvType::intType()});
+  const Bindings expected{{"Pair.K", "string"}, {"Pair.V", "int"}, {"Box.T", "int"}};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto& types = utils();
+    const auto first = types.getSubstitutionMap(pair);
+    EXPECT_EQ(bindingsOf(first), expected);
+    EXPECT_EQ(types.getSubstitutionMap(pair), first);
+    // An equal type built anew finds the same map by value.
+    EXPECT_EQ(types.getSubstitutionMap(instance("Pair", {KelvType::stringType(), KelvType::intType()})), first);
+    utils_.reset();
+  }
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing
