@@ -1,6 +1,5 @@
 #include <deque>
 #include <iostream>
-#include <sstream>
 #include <unordered_set>
 
 #include "backend/js/code_gen.h"
@@ -164,11 +163,9 @@ class CompilerImpl : public ICompiler {
           ->run(programs_, mainFile);
     }
     for (const auto& name : parser::reservedIdentifiers()) externalNames_.insert(name);
-    std::ostringstream out;
     if (skipJavaScriptTransform_) multiImplInfo_ = std::make_unique<frontend::MultiImplInterfaceInfo>();
     auto builder = backend::js::ICodeGen::IBuilder::create();
-    builder->setOutputStream(out)
-        .setUsedNames(externalNames_)
+    builder->setUsedNames(externalNames_)
         .setGlobalNames(uninitializedExternalNames_)
         .setDebug(sourceMaps_ ? 1 : 0)
         .setMainProgram(mainFile)
@@ -185,7 +182,7 @@ class CompilerImpl : public ICompiler {
     generator->generate();
     if (hasErrors()) return "";
     if (sourceMaps_) sourceMap_ = generator->getSourceMap();
-    return out.str();
+    return generator->takeText();
   }
 
   Programs& getPrograms() override { return programs_; }

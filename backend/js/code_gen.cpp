@@ -18,7 +18,7 @@ class CodeGenBuilderImpl : public ICodeGen::IBuilder {
   IBuilder& setDependencyGraph(frontend::DirectedGraph<symbol_table::Symbol*>& graph) override {
     return set(s_.dependencyGraph, &graph);
   }
-  IBuilder& setDeadCodeRecord(frontend::DceResult record) override { return set(s_.deadCode, std::move(record)); }
+  IBuilder& setDeadCodeRecord(const frontend::DceResult& record) override { return set(s_.deadCode, &record); }
   IBuilder& setStdlibSymbols(frontend::StdlibSymbols* stdlib) override { return set(s_.stdlib, stdlib); }
   IBuilder& setWrapperMapper(frontend::PrimitiveWrapperMapper* wrappers) override { return set(s_.wrappers, wrappers); }
   IBuilder& setModifiersResolver(frontend::ModifiersResolver* modifiers) override {

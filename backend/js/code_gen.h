@@ -29,6 +29,8 @@ class ICodeGen {
   virtual void generate() = 0;
   // Source-map mode only, after generate.
   virtual sourcemap::SourceMap getSourceMap() = 0;
+  // The text written, moved out (once, after generate): no copy through a stream.
+  virtual std::string takeText() = 0;
 
   // Collects what the generator borrows; every setter returns the builder.
   class IBuilder {
@@ -42,7 +44,8 @@ class ICodeGen {
     virtual IBuilder& setMainProgram(parser::Program* mainProgram) = 0;
     virtual IBuilder& setPrograms(frontend::Programs& programs) = 0;
     virtual IBuilder& setDependencyGraph(frontend::DirectedGraph<symbol_table::Symbol*>& graph) = 0;
-    virtual IBuilder& setDeadCodeRecord(frontend::DceResult record) = 0;
+    // Borrowed like the rest, not copied: the record outlives the generator.
+    virtual IBuilder& setDeadCodeRecord(const frontend::DceResult& record) = 0;
     virtual IBuilder& setStdlibSymbols(frontend::StdlibSymbols* stdlib) = 0;
     virtual IBuilder& setWrapperMapper(frontend::PrimitiveWrapperMapper* wrappers) = 0;
     virtual IBuilder& setModifiersResolver(frontend::ModifiersResolver* modifiers) = 0;

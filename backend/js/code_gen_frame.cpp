@@ -17,7 +17,7 @@ CodeGenImpl::CodeGenImpl(CodeGenSettings settings)
       compact_(settings.compact),
       out_(settings.out),
       sourceMapBuilder_(settings.debug ? std::make_unique<SourceMapBuilder>() : nullptr),
-      deadCode_(std::move(settings.deadCode)),
+      deadCode_(settings.deadCode ? *settings.deadCode : ownDeadCode_),
       stdlib_(settings.stdlib),
       wrappers_(settings.wrappers),
       modifiers_(settings.modifiers),

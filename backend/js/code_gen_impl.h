@@ -24,7 +24,7 @@ struct CodeGenSettings {
   parser::Program* mainProgram = nullptr;
   frontend::Programs* programs = nullptr;
   frontend::DirectedGraph<symbol_table::Symbol*>* dependencyGraph = nullptr;
-  frontend::DceResult deadCode;
+  const frontend::DceResult* deadCode = nullptr;  // none given: nothing is used
   frontend::StdlibSymbols* stdlib = nullptr;
   frontend::PrimitiveWrapperMapper* wrappers = nullptr;
   frontend::ModifiersResolver* modifiers = nullptr;
@@ -38,6 +38,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
 
   void generate() override;
   sourcemap::SourceMap getSourceMap() override;
+  std::string takeText() override { return std::move(text_); }
   std::uint32_t currentLine() override { return line_; }
   std::uint32_t currentColumn() override { return column_; }
 
@@ -205,7 +206,8 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   bool compact_;
   std::ostream* out_;
   std::unique_ptr<SourceMapBuilder> sourceMapBuilder_;
-  frontend::DceResult deadCode_;
+  frontend::DceResult ownDeadCode_;  // the empty record, when none was given
+  const frontend::DceResult& deadCode_;
   frontend::StdlibSymbols* stdlib_;
   frontend::PrimitiveWrapperMapper* wrappers_;
   frontend::ModifiersResolver* modifiers_;

@@ -17,6 +17,13 @@ namespace {
 
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
+// Nothing but a known type and a symbol.
+bool holdsOnlyTypeAndSymbol(const parser::Node& node) {
+  const auto* type = parser::readAnnotation<global_annotation::TypeInfo>(node);
+  return node.annotationCount() == 2 && type && !type->type.isNone() &&
+         parser::readAnnotation<global_annotation::SymbolInfo>(node);
+}
+
 parser::Node* declarationOf(const SymbolPtr& symbol) {
   return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
 }
@@ -119,7 +126,9 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     if (modifiers_.getSymbolModifiers(*symbol).has(StaticModifier)) return;
     auto member = nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol,
                                                global_annotation::getTypeOrNone(node));
-    member->copyAnnotationsFrom(node);
+    // The access carries the identifier's type and symbol already: copying them again would
+    // only replace them with equal copies.
+    if (!holdsOnlyTypeAndSymbol(node)) member->copyAnnotationsFrom(node);
     member->parent = node.parent;
     *slot = std::move(member);  // destroys the identifier
   }

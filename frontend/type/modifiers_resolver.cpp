@@ -77,10 +77,21 @@ const symbol_table::Symbol* declaringSymbol(const symbol_table::Symbol& symbol) 
   return &symbol;
 }
 
+// Declarations whose modifiers are those of the statement or declaration holding them.
+bool forwardsToHolder(NodeKind kind) {
+  return kind == NodeKind::VariableDeclarator || kind == NodeKind::ExternalDeclarator ||
+         kind == NodeKind::VariableDeclaration;
+}
+
 }  // namespace
 
 Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
-  if (const Modifiers* cached = cache.find(&declaration)) return *cached;
+  // A declarator is stored under itself only when it was met without its holder: until one
+  // was, its lookup would always miss (most of the calls come through declarators).
+  const bool forwarding = forwardsToHolder(declaration.nodeKind());
+  if (!forwarding || heldForwardingKind_) {
+    if (const CachedModifiers* cached = cache.find(&declaration)) return cached->expand();
+  }
   const Node* parent = declaration.parent;
   switch (declaration.nodeKind()) {
     case NodeKind::VariableDeclarator:
@@ -97,7 +108,10 @@ Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
       break;
   }
   const Modifiers result = compute(declaration);
-  if (declaration.kind != NodeKind::FunctionDeclaration || typeChecked) cache.emplace(&declaration, result);
+  if ((declaration.kind != NodeKind::FunctionDeclaration || typeChecked) && CachedModifiers::fits(result)) {
+    if (forwarding) heldForwardingKind_ = true;
+    cache.emplace(&declaration, CachedModifiers::of(result));
+  }
   return result;
 }
 

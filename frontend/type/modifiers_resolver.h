@@ -61,8 +61,24 @@ class ModifiersResolver {
  private:
   Modifiers compute(const parser::Node& declaration) const;
 
+  // The ids are below 32: a slot of the map is two words, not three.
+  struct CachedModifiers {
+    std::uint32_t bits = 0;
+    std::uint32_t written = 0;
+
+    static bool fits(const Modifiers& modifiers) {
+      return (modifiers.bits >> 32) == 0 && (modifiers.written >> 32) == 0;
+    }
+    static CachedModifiers of(const Modifiers& modifiers) {
+      return {static_cast<std::uint32_t>(modifiers.bits), static_cast<std::uint32_t>(modifiers.written)};
+    }
+    Modifiers expand() const { return {bits, written}; }
+  };
+
   // Asked for at nearly every identifier of several passes: a flat map.
-  mutable common::PointerMap<parser::Node, Modifiers> cache;
+  mutable common::PointerMap<parser::Node, CachedModifiers> cache;
+  // Whether a declarator or declaration was stored under itself.
+  mutable bool heldForwardingKind_ = false;
 };
 
 }  // namespace kelv::frontend

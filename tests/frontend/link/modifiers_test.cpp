@@ -146,6 +146,22 @@ TEST(Modifiers, LocalsAndParametersAreNoPropertiesUnlessWritten) {
   local.parent = aboveLocal->parent;
 }
 
+// A declarator first met without its holder keeps the answer it got then, as any cached
+// declaration does; declarators met later still ask their statement.
+TEST(Modifiers, DeclaratorMetWithoutItsHolderKeepsItsOwnAnswer) {
+  auto program = parseSource("class C { static var x; static var y; }");
+  ASSERT_TRUE(program);
+  ModifiersResolver resolver;
+  auto& loose = firstDeclarator(*statementAt(*program, {0, 0}));
+  parser::Node* holder = loose.parent;
+  loose.parent = nullptr;
+  EXPECT_EQ(resolver.getModifiers(loose).bits, bit(fe::PrivateModifier));
+  loose.parent = holder;
+  EXPECT_EQ(resolver.getModifiers(loose).bits, bit(fe::PrivateModifier));
+  auto& other = firstDeclarator(*statementAt(*program, {0, 1}));
+  EXPECT_EQ(resolver.getModifiers(other).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
+}
+
 TEST(Modifiers, PropertiesAreFoundThroughBoundSymbols) {
   auto program = parseSource("class C { property int p; int q; void f() { p; q; this[p]; } }");
   ASSERT_TRUE(program);

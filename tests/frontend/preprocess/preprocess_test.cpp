@@ -70,6 +70,33 @@ TEST(Preprocess, InstanceMembersGetAnExplicitThisStaticOnesDoNot) {
   EXPECT_EQ(members[0]->parent->nodeKind(), NodeKind::BinaryExpression);
 }
 
+// An identifier holding more than its type and symbol passes all of it to the access.
+TEST(Preprocess, MemberAccessTakesEveryAnnotationOfTheName) {
+  auto run = typedRun("class C {\n  int n;\n  int p;\n  int f() { return n + p; }\n}\n");
+  ASSERT_TRUE(run);
+  auto* f = declarationNamed(run->main(), "C.f");
+  ASSERT_TRUE(f);
+  auto names = collect(*f, [](parser::Node& node) {
+    return node.nodeKind() == NodeKind::Identifier && static_cast<parser::Identifier&>(node).isReference;
+  });
+  ASSERT_EQ(names.size(), 2u);
+  global_annotation::setExpressionFlagB(*names[1]);  // on p only
+  runPreprocess(run->programs(), run->stdlib(), run->modifiers, *run->helper);
+  auto members = collect(*f, [](parser::Node& node) { return node.nodeKind() == NodeKind::MemberExpression; });
+  ASSERT_EQ(members.size(), 2u);
+  const struct {
+    const char* name;
+    bool flagged;
+  } cases[] = {{"C.n", false}, {"C.p", true}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_TRUE(global_annotation::getSymbol(*members[i]));
+    EXPECT_EQ(global_annotation::getSymbol(*members[i])->name, cases[i].name);
+    EXPECT_EQ(global_annotation::getTypeOrNone(*members[i]), KelvType::intType());
+    EXPECT_EQ(global_annotation::getExpressionFlagB(*members[i]), cases[i].flagged);
+  }
+}
+
 TEST(Preprocess, ComputedPropertiesAreRewrittenPlainNamesAreNot) {
   auto run = preprocessed(
       "class C {\n"
