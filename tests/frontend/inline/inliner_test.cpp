@@ -115,6 +115,39 @@ TEST(Inliner, MethodCallsReadTheReceiverForThis) {
   EXPECT_EQ(initializerOf(*run, "d"), "function () { return $1.v + $1.v; }.call(this, make())");
 }
 
+// Methods returning a bare name: the copied body is that one name, replaced by the argument (or
+// kept) where the call was.
+TEST(Inliner, MethodsReturningANameReadTheArgumentOrTheName) {
+  auto run = typedRun(
+      "int g = 3;\n"
+      "int count = 0;\n"
+      "int f() { count = count + 1; return count; }\n"
+      "class O {\n"
+      "  int v = 2;\n"
+      "  int pick(int x) { return x; }\n"
+      "  int global() { return g; }\n"
+      "}\n"
+      "O make() { return new O(); }\n"
+      "O o = new O();\n"
+      "int a = o.pick(5);\n"
+      "int b = o.global();\n"
+      "int c = make().pick(f());\n");
+  ASSERT_TRUE(run);
+  markLibraryInline(*run, {"O.pick", "O.global"});
+  inlineAll(*run);
+  struct Case {
+    const char* variable;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a", "5"},
+           {"b", "g"},
+           {"c", "function () { return $1; }.call(this, make(), f())"},  // both still run, in order
+       }) {
+    EXPECT_EQ(initializerOf(*run, c.variable), c.expected) << c.variable;
+  }
+}
+
 TEST(Inliner, ForceInlineConstantsReadTheirValue) {
   auto run = typedRun("int K = 127;\nint k = K + 1;\n");
   ASSERT_TRUE(run);
