@@ -343,6 +343,8 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
       auto holder = creator_.createExpressionStatement(std::move(copy));
       convertSameClassCalls(*holder, owner);
       copy = std::move(holder->expression);
+      // The holder dies with this block: the copy stays unlinked until it takes the call's place.
+      copy->parent = nullptr;
     }
   }
   ExpressionPtr result;

@@ -4,7 +4,7 @@
 #include "frontend/conversion/coercion_inserter.h"
 #include "frontend/conversion/implicit_casts.h"
 #include "frontend/dce/dce_result.h"
-#include "frontend/inline/call_inliner.h"
+#include "frontend/inline/inliner.h"
 #include "frontend/internal_functions/internal_func_generator.h"
 #include "frontend/library_refs/library_ref_replacer.h"
 #include "frontend/preprocess/preprocess.h"
@@ -191,9 +191,9 @@ TEST(Coercions, ParameterConversionsOnTheInlinersWalkMatchTheirOwnWalk) {
   createCoercionInserter(*own->typeUtils, *own->helper, *own->conversions)->insertParameterConversions(own->programs());
   auto inserter = createCoercionInserter(*riding->typeUtils, *riding->helper, *riding->conversions);
   TypeUnifier unifier(&riding->stdlib());
-  // The inliner's last walk alone: its first one expects the tree the earlier lowering leaves.
-  const bool converted = removeDictionaryWrappers(riding->programs(), riding->stdlib(), *riding->helper, unifier,
-                                                  [&](parser::Node& function) { inserter->convertParametersOf(function); });
+  const bool converted =
+      inlineCalls(riding->programs(), riding->stdlib(), riding->modifiers, *riding->typeUtils, *riding->helper, unifier,
+                  [&](parser::Node& function) { inserter->convertParametersOf(function); });
   ASSERT_TRUE(converted);
   const std::vector<std::string> expected = functionBodies(*own);
   EXPECT_EQ(functionBodies(*riding), expected);

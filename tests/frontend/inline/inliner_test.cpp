@@ -5,6 +5,7 @@
 #include "frontend/dce/dce_result.h"
 #include "frontend/inline/inliner.h"
 #include "frontend/inline/pure_set_constructors.h"
+#include "frontend/statements/exceptions_stack_generator.h"
 #include "frontend/transform/call_site_walk.h"
 #include "frontend/variadic/variadic_parameters_converter.h"
 #include "parser/ast/annotations.h"
@@ -115,6 +116,39 @@ TEST(Inliner, MethodCallsReadTheReceiverForThis) {
   EXPECT_EQ(initializerOf(*run, "d"), "function () { return $1.v + $1.v; }.call(this, make())");
 }
 
+// Methods returning a bare name: the copied body is that one name, replaced by the argument (or
+// kept) where the call was.
+TEST(Inliner, MethodsReturningANameReadTheArgumentOrTheName) {
+  auto run = typedRun(
+      "int g = 3;\n"
+      "int count = 0;\n"
+      "int f() { count = count + 1; return count; }\n"
+      "class O {\n"
+      "  int v = 2;\n"
+      "  int pick(int x) { return x; }\n"
+      "  int global() { return g; }\n"
+      "}\n"
+      "O make() { return new O(); }\n"
+      "O o = new O();\n"
+      "int a = o.pick(5);\n"
+      "int b = o.global();\n"
+      "int c = make().pick(f());\n");
+  ASSERT_TRUE(run);
+  markLibraryInline(*run, {"O.pick", "O.global"});
+  inlineAll(*run);
+  struct Case {
+    const char* variable;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a", "5"},
+           {"b", "g"},
+           {"c", "function () { return $1; }.call(this, make(), f())"},  // both still run, in order
+       }) {
+    EXPECT_EQ(initializerOf(*run, c.variable), c.expected) << c.variable;
+  }
+}
+
 TEST(Inliner, ForceInlineConstantsReadTheirValue) {
   auto run = typedRun("int K = 127;\nint k = K + 1;\n");
   ASSERT_TRUE(run);
@@ -157,39 +191,54 @@ std::vector<std::string> loweredTexts(LoweringRun& run) {
   return texts;
 }
 
-// Packing variadic arguments in the inliner's walk leaves what its own walk before it leaves:
-// the inliner copies rewritten bodies and constants.
+// Packing variadic arguments and passing exception stacks in the inliner's walk leaves what
+// their own walk before it leaves: the inliner copies rewritten bodies and constants, the
+// constructors it asks about are judged as rewritten.
 TEST(Inliner, CallSitesRewrittenInTheWalkMatchTheirOwnWalk) {
   struct Case {
     const char* source;
     std::vector<std::string> inlined;
   };
   const Case cases[] = {
-      {"int sum(...int xs) { return 0; }\n"
+      {"int sum(...int xs) { return xs.length; }\n"
        "int twice(int x) { return sum(x, x); }\n"
        "int r = twice(sum(1, 2, 3));\n",
        {"twice"}},
       // The constant is read before the walk reaches its value, and after.
-      {"int sum(...int xs) { return 0; }\n"
+      {"int sum(...int xs) { return xs.length; }\n"
        "int early() { return K; }\n"
        "int K = sum(1, 2);\n"
        "int late = K + early();\n",
        {"K"}},
+      {"import System;\n"
+       "class E : Exception { int c; E(int x) { super(\"m\"); c = x; } int code() { return c; } }\n"
+       "int sum(...int xs) { return xs.length; }\n"
+       "E make(int x) { return new E(sum(x, x)); }\n"
+       "int r = make(1).code();\n",
+       {"make"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> texts[2];
     for (int riding = 0; riding < 2; ++riding) {
-      auto run = typedRun(c.source);
-      ASSERT_TRUE(run);
+      auto run = typedRun(c.source, true);
+      if (!run) GTEST_SKIP() << "no embedded library";
       markLibraryInline(*run, c.inlined);
       auto variadic = createVariadicParametersConverter(run->stdlib(), *run->wrappers, *run->helper);
-      const std::vector<ICallSiteRewriter*> callSites{variadic.get()};
+      auto exceptions = createExceptionsStackGenerator(run->stdlib(), *run->helper, *run->utils);
+      std::vector<ICallSiteRewriter*> callSites{variadic.get()};
+      if (exceptions->isActive()) callSites.push_back(exceptions.get());
+      NoConversions conversions;
       TypeUnifier unifier(&run->stdlib());
       if (riding) {
+        countParameterUsages(run->programs(), run->modifiers, conversions,
+                             [&](const parser::ConstructorDeclaration& constructor) {
+                               return exceptions->rewritesConstructor(constructor);
+                             });
         inlineCalls(run->programs(), run->stdlib(), run->modifiers, *run->typeUtils, *run->helper, unifier, {},
                     callSites);
       } else {
         rewriteCallSites(run->programs(), callSites);
+        countParameterUsages(run->programs(), run->modifiers, conversions);
         inlineCalls(run->programs(), run->stdlib(), run->modifiers, *run->typeUtils, *run->helper, unifier);
       }
       texts[riding] = loweredTexts(*run);
