@@ -150,9 +150,17 @@ class TreeBuilding {
     std::size_t count = 0;
     bool atEnd = false;
   };
-  ParameterBatch beginAddingParameters(parser::Node& function, bool atEnd);
+  // Asked of every generic-capable function, most of which gain none: the empty cases cost nothing.
+  static ParameterBatch beginAddingParameters(parser::Node& function, bool atEnd) {
+    ParameterBatch batch;
+    batch.function = &function;
+    batch.atEnd = atEnd;
+    return batch;
+  }
   parser::FormalParameter* addBatchParameter(ParameterBatch& batch, SymbolPtr& out, const KelvType& type);
-  void finishAddingParameters(ParameterBatch& batch);
+  static void finishAddingParameters(ParameterBatch& batch) {
+    if (batch.count != 0) retypeWithAddedParameters(batch);
+  }
   // this.<member> = <parameter>; at the constructor's head.
   void insertMemberInitialization(parser::ConstructorDeclaration& constructor, const SymbolPtr& member,
                                   const SymbolPtr& parameter);
@@ -177,6 +185,7 @@ class TreeBuilding {
 
  private:
   TransformationHelper& self();
+  static void retypeWithAddedParameters(ParameterBatch& batch);
 };
 
 }  // namespace kelv::frontend

@@ -1,4 +1,6 @@
 // Functions, methods, parameters and loop-condition rewriting of the tree-building conveniences.
+#include <algorithm>
+
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/tree_building.h"
 #include "frontend/transform/tree_rewriting.h"
@@ -123,13 +125,6 @@ parser::FormalParameter* TreeBuilding::addFunctionParameter(SymbolPtr& out, pars
   return result;
 }
 
-TreeBuilding::ParameterBatch TreeBuilding::beginAddingParameters(parser::Node& function, bool atEnd) {
-  ParameterBatch batch;
-  batch.function = &function;
-  batch.atEnd = atEnd;
-  return batch;
-}
-
 parser::FormalParameter* TreeBuilding::addBatchParameter(ParameterBatch& batch, SymbolPtr& out,
                                                          const KelvType& type) {
   TypedNodeCreator& nodes = self().nodeCreator();
@@ -151,18 +146,32 @@ parser::FormalParameter* TreeBuilding::addBatchParameter(ParameterBatch& batch, 
   return result;
 }
 
-void TreeBuilding::finishAddingParameters(ParameterBatch& batch) {
-  if (batch.count == 0) return;
+void TreeBuilding::retypeWithAddedParameters(ParameterBatch& batch) {
   parser::Node& function = *batch.function;
   // Whether each went in front or after the others, the new ones stand together where the
-  // first went; a variadic parameter at or after that place moves by their number.
+  // first went; a variadic parameter at or after that place moves by their number. The lists
+  // are built in their final size at once.
   const type::Callable& source = batch.before.getCallableObj();
-  TypeVector types = *source.parameterTypes;
-  std::vector<std::string> names = source.parameterNames;
-  names.resize(types.size());
-  const auto at = static_cast<std::ptrdiff_t>(batch.firstPosition);
-  types.insert(types.begin() + at, batch.count, KelvType::externalType());
-  names.insert(names.begin() + at, batch.count, std::string());
+  const TypeVector& oldTypes = *source.parameterTypes;
+  const std::vector<std::string>& oldNames = source.parameterNames;
+  const std::size_t at = std::min(batch.firstPosition, oldTypes.size());
+  TypeVector types;
+  std::vector<std::string> names;
+  types.reserve(oldTypes.size() + batch.count);
+  names.reserve(oldTypes.size() + batch.count);
+  auto copyFrom = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      types.push_back(oldTypes[i]);
+      names.push_back(i < oldNames.size() ? oldNames[i] : std::string());
+    }
+  };
+  copyFrom(0, at);
+  const KelvType& external = KelvType::externalType();
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    types.push_back(external);
+    names.emplace_back();
+  }
+  copyFrom(at, oldTypes.size());
   std::uint64_t variadic = source.variadicIndex;
   if (variadic != KelvType::kNoVariadic && variadic >= batch.firstPosition) variadic += batch.count;
   global_annotation::setType(function, TypeCreator::makeCallable(batch.before.getReturnType(), std::move(types),
