@@ -108,14 +108,16 @@ void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDecl
   ScopeRef scope = constructor.body->scope;
 
   std::vector<SymbolPtr> hiddenParameters(parameters.size());
+  auto batch = helper_.beginAddingParameters(constructor, false);
   for (std::size_t i = parameters.size(); i-- > 0;) {
     parser::GenericParameter& parameter = *parameters[i];
     SymbolPtr& hidden = hiddenParameters[i];
-    helper_.addConstructorParameter(hidden, constructor, KelvType::externalType(), false);
+    helper_.addBatchParameter(batch, hidden, KelvType::externalType());
     SymbolPtr field = helper_.getOrCreateGenericParamField(classDeclaration, parameter);
     helper_.insertMemberInitialization(constructor, field, hidden);
     ta::storeFunctionInfoEntry(constructor, parameter, hidden);
   }
+  helper_.finishAddingParameters(batch);
 
   auto pending = pendingInterfaceFields_.find(owner.get());
   if (pending != pendingInterfaceFields_.end()) {
@@ -139,12 +141,14 @@ void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDecl
 }
 
 void GenericRttiHelperImpl::addFunctionRttiParameters(parser::FunctionDeclaration& function) {
+  // Both kinds go in front, retyping the function once.
+  auto batch = helper_.beginAddingParameters(function, false);
   if (function.genericParams) {
     auto& parameters = *function.genericParams;
     for (std::size_t i = parameters.size(); i-- > 0;) {
       parser::GenericParameter& parameter = *parameters[i];
       SymbolPtr hidden;
-      helper_.addFunctionParameter(hidden, function, KelvType::externalType(), false);
+      helper_.addBatchParameter(batch, hidden, KelvType::externalType());
       if (!ta::getGenericParamValue(parameter)) ta::setGenericParamValue(parameter, hidden);
       ta::storeFunctionInfoEntry(function, parameter, hidden);
     }
@@ -154,10 +158,11 @@ void GenericRttiHelperImpl::addFunctionRttiParameters(parser::FunctionDeclaratio
     auto& parameters = *getGenericParameters(*owner);
     for (std::size_t i = parameters.size(); i-- > 0;) {
       SymbolPtr hidden;
-      helper_.addFunctionParameter(hidden, function, KelvType::externalType(), false);
+      helper_.addBatchParameter(batch, hidden, KelvType::externalType());
       ta::storeFunctionInfoEntry(function, *parameters[i], hidden);
     }
   }
+  helper_.finishAddingParameters(batch);
 }
 
 void GenericRttiHelperImpl::prependHiddenArguments(parser::Node& call, parser::Expression& callee,

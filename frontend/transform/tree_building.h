@@ -136,9 +136,31 @@ class TreeBuilding {
                                               const SymbolPtr& classSymbol);
   parser::FormalParameter* addConstructorParameter(SymbolPtr& out, parser::ConstructorDeclaration& constructor,
                                                    const KelvType& type, bool atEnd);
-  // The function is a FunctionDeclaration or a FunctionExpression.
+  // The function is a FunctionDeclaration or a FunctionExpression. Its callable type gains an
+  // external parameter where the parameter goes.
   parser::FormalParameter* addFunctionParameter(SymbolPtr& out, parser::Node& function, const KelvType& type,
                                                 bool atEnd);
+  // Parameters added to one function in a row, each in front of (or after) those added before
+  // it: the same as addFunctionParameter once per parameter, but the function is retyped once,
+  // by finishAddingParameters, instead of once per parameter.
+  struct ParameterBatch {
+    parser::Node* function = nullptr;
+    KelvType before;
+    std::size_t firstPosition = 0;
+    std::size_t count = 0;
+    bool atEnd = false;
+  };
+  // Asked of every generic-capable function, most of which gain none: the empty cases cost nothing.
+  static ParameterBatch beginAddingParameters(parser::Node& function, bool atEnd) {
+    ParameterBatch batch;
+    batch.function = &function;
+    batch.atEnd = atEnd;
+    return batch;
+  }
+  parser::FormalParameter* addBatchParameter(ParameterBatch& batch, SymbolPtr& out, const KelvType& type);
+  static void finishAddingParameters(ParameterBatch& batch) {
+    if (batch.count != 0) retypeWithAddedParameters(batch);
+  }
   // this.<member> = <parameter>; at the constructor's head.
   void insertMemberInitialization(parser::ConstructorDeclaration& constructor, const SymbolPtr& member,
                                   const SymbolPtr& parameter);
@@ -163,6 +185,7 @@ class TreeBuilding {
 
  private:
   TransformationHelper& self();
+  static void retypeWithAddedParameters(ParameterBatch& batch);
 };
 
 }  // namespace kelv::frontend

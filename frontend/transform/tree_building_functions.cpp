@@ -1,9 +1,12 @@
 // Functions, methods, parameters and loop-condition rewriting of the tree-building conveniences.
+#include <algorithm>
+
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/tree_building.h"
 #include "frontend/transform/tree_rewriting.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -116,19 +119,65 @@ parser::FormalParameter* TreeBuilding::addConstructorParameter(SymbolPtr& out,
 
 parser::FormalParameter* TreeBuilding::addFunctionParameter(SymbolPtr& out, parser::Node& function,
                                                            const KelvType& type, bool atEnd) {
+  ParameterBatch batch = beginAddingParameters(function, atEnd);
+  parser::FormalParameter* result = addBatchParameter(batch, out, type);
+  finishAddingParameters(batch);
+  return result;
+}
+
+parser::FormalParameter* TreeBuilding::addBatchParameter(ParameterBatch& batch, SymbolPtr& out,
+                                                         const KelvType& type) {
   TypedNodeCreator& nodes = self().nodeCreator();
+  parser::Node& function = *batch.function;
+  if (batch.count == 0) {
+    // Read when the first one is added: a batch that adds none leaves the function untouched.
+    batch.before = callableTypeOf(function);
+    batch.firstPosition = batch.atEnd ? parametersOf(function).size() : 0;
+  }
   parser::BlockStatement* body = bodyOf(function);
   const ScopeRef scope = body ? body->scope : function.scope;
-  const KelvType before = callableTypeOf(function);
   auto parameter = nodes.createFormalParameter(type, false, scope);
   out = parameter->getSymbol();
   parser::FormalParameter* result = parameter.get();
   auto& parameters = parametersOf(function);
-  const std::size_t position = atEnd ? parameters.size() : 0;
+  const std::size_t position = batch.atEnd ? parameters.size() : 0;
   insertChildWithParent(nodes.nodeCreator(), function, parameters, position, std::move(parameter));
-  global_annotation::setType(function, TypeCreator::withInsertedParameter(before, KelvType::externalType(), position));
-  if (!annotation::hasFunctionReturnType(function)) annotation::setFunctionReturnType(function, before);
+  ++batch.count;
   return result;
+}
+
+void TreeBuilding::retypeWithAddedParameters(ParameterBatch& batch) {
+  parser::Node& function = *batch.function;
+  // Whether each went in front or after the others, the new ones stand together where the
+  // first went; a variadic parameter at or after that place moves by their number. The lists
+  // are built in their final size at once.
+  const type::Callable& source = batch.before.getCallableObj();
+  const TypeVector& oldTypes = *source.parameterTypes;
+  const std::vector<std::string>& oldNames = source.parameterNames;
+  const std::size_t at = std::min(batch.firstPosition, oldTypes.size());
+  TypeVector types;
+  std::vector<std::string> names;
+  types.reserve(oldTypes.size() + batch.count);
+  names.reserve(oldTypes.size() + batch.count);
+  auto copyFrom = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      types.push_back(oldTypes[i]);
+      names.push_back(i < oldNames.size() ? oldNames[i] : std::string());
+    }
+  };
+  copyFrom(0, at);
+  const KelvType& external = KelvType::externalType();
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    types.push_back(external);
+    names.emplace_back();
+  }
+  copyFrom(at, oldTypes.size());
+  std::uint64_t variadic = source.variadicIndex;
+  if (variadic != KelvType::kNoVariadic && variadic >= batch.firstPosition) variadic += batch.count;
+  global_annotation::setType(function, TypeCreator::makeCallable(batch.before.getReturnType(), std::move(types),
+                                                                 std::move(names), variadic));
+  if (!annotation::hasFunctionReturnType(function)) annotation::setFunctionReturnType(function, batch.before);
+  batch.count = 0;
 }
 
 void TreeBuilding::insertMemberInitialization(parser::ConstructorDeclaration& constructor, const SymbolPtr& member,

@@ -307,5 +307,63 @@ TEST_F(TreeBuildingTest, ConstructorParametersAndMemberInitializationsGoToTheHea
   EXPECT_EQ(helper->constructorHeadCount(constructor), 2u);
 }
 
+// Several parameters added in a row give the function the type and parameters that adding
+// them one at a time gives; the function is retyped once.
+TEST_F(TreeBuildingTest, ParameterBatchesMatchAddingOneAtATime) {
+  struct Case {
+    const char* function;
+    bool atEnd;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"C.<this>", false, 3},
+      {"C.<this>", true, 2},
+      {"C.m", false, 2},
+      {"C.m", true, 1},
+      {"C.<this>", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + (c.atEnd ? " at end " : " in front ") + std::to_string(c.count));
+    auto local = typedRun(kProgram);
+    ASSERT_TRUE(local);
+    parser::Node& function = *declarationNamed(local->main(), c.function);
+    const KelvType before = global_annotation::getTypeOrNone(function);
+    ASSERT_EQ(before.getTag(), KelvType::Callable);
+    const bool hadReturnType = annotation::hasFunctionReturnType(function);
+    const KelvType returnTypeBefore = hadReturnType ? annotation::getFunctionReturnType(function) : before;
+    const std::size_t originalCount = before.getParameterCount();
+
+    auto batch = local->helper->beginAddingParameters(function, c.atEnd);
+    std::vector<std::shared_ptr<symbol_table::Symbol>> added(c.count);
+    KelvType expected = before;
+    for (std::size_t i = 0; i < c.count; ++i) {
+      local->helper->addBatchParameter(batch, added[i], KelvType::intType());
+      ASSERT_TRUE(added[i]);
+      expected = TypeCreator::withInsertedParameter(expected, KelvType::externalType(),
+                                                    c.atEnd ? originalCount + i : 0);
+    }
+    local->helper->finishAddingParameters(batch);
+
+    const KelvType after = global_annotation::getTypeOrNone(function);
+    EXPECT_EQ(after, expected);
+    ASSERT_EQ(after.getParameterCount(), originalCount + c.count);
+    auto& parameters = function.nodeKind() == NodeKind::ConstructorDeclaration
+                           ? static_cast<parser::ConstructorDeclaration&>(function).params
+                           : static_cast<parser::FunctionDeclaration&>(function).params;
+    ASSERT_EQ(parameters.size(), originalCount + c.count);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      // In front, each goes before those added earlier; at the end, after them.
+      const std::size_t index = c.atEnd ? originalCount + i : c.count - 1 - i;
+      EXPECT_EQ(getParameterSymbol(parameters[index].get()), added[i]);
+      EXPECT_EQ(parameters[index]->parent, &function);
+    }
+    if (c.count == 0) {
+      EXPECT_EQ(annotation::hasFunctionReturnType(function), hadReturnType);
+    } else {
+      EXPECT_EQ(annotation::getFunctionReturnType(function), returnTypeBefore);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing
