@@ -4,6 +4,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__GLIBCXX__)
+#include <ext/atomicity.h>
+#endif
+
 namespace kelv::symbol_table {
 
 class Scope;
@@ -17,16 +21,29 @@ class ScopeAnchor {
   ScopeAnchor(const ScopeAnchor&) = delete;
   ScopeAnchor& operator=(const ScopeAnchor&) = delete;
 
+#if defined(__GLIBCXX__)
+  // As the standard library counts shared pointers: atomically only once the process has
+  // more than one thread.
+  void retain() { __gnu_cxx::__atomic_add_dispatch(&references_, 1); }
+  void release() {
+    if (__gnu_cxx::__exchange_and_add_dispatch(&references_, -1) == 1) delete this;
+  }
+#else
   void retain() { references_.fetch_add(1, std::memory_order_relaxed); }
   void release() {
     if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
+#endif
 
   const std::weak_ptr<Scope> scope;
 
  private:
   ~ScopeAnchor() = default;
-  std::atomic<std::uint32_t> references_{1};
+#if defined(__GLIBCXX__)
+  _Atomic_word references_ = 1;
+#else
+  std::atomic<std::int32_t> references_{1};
+#endif
 };
 
 // The anchor of a living scope (made on first use), with a reference taken for the caller;
