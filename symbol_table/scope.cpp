@@ -115,23 +115,23 @@ Scope::Scope(std::weak_ptr<Scope> parentScope, common::Atom scopeName, bool name
       isNamed(named) {}
 
 Scope::~Scope() {
-  if (ScopeAnchor* anchor = anchor_.anchor.load(std::memory_order_acquire)) anchor->release();
+  if (const std::uint32_t anchor = anchor_.anchor.load(std::memory_order_acquire)) detail::releaseAnchor(anchor);
 }
 
-ScopeAnchor* retainAnchorOf(const std::shared_ptr<Scope>& scope) {
-  if (!scope) return nullptr;
-  std::atomic<ScopeAnchor*>& slot = scope->anchor_.anchor;
-  ScopeAnchor* anchor = slot.load(std::memory_order_acquire);
-  if (anchor == nullptr) {
+std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope) {
+  if (!scope) return 0;
+  std::atomic<std::uint32_t>& slot = scope->anchor_.anchor;
+  std::uint32_t anchor = slot.load(std::memory_order_acquire);
+  if (anchor == 0) {
     // Its first reference is the scope's own, given back when the scope goes.
-    auto* made = new ScopeAnchor(scope);
+    const std::uint32_t made = detail::makeAnchor(scope);
     if (slot.compare_exchange_strong(anchor, made, std::memory_order_acq_rel)) {
       anchor = made;
     } else {
-      made->release();
+      detail::releaseAnchor(made);
     }
   }
-  anchor->retain();
+  detail::retainAnchor(anchor);
   return anchor;
 }
 

@@ -165,7 +165,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
   MemberedSymbol* owner = nullptr;
 
  private:
-  friend ScopeAnchor* retainAnchorOf(const std::shared_ptr<Scope>& scope);
+  friend std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope);
 
   // The anchor the nodes' handles share, made by the first of them; a copy of the scope is
   // another scope and makes its own.
@@ -173,7 +173,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
     AnchorSlot() = default;
     AnchorSlot(const AnchorSlot&) {}
     AnchorSlot& operator=(const AnchorSlot&) { return *this; }
-    std::atomic<ScopeAnchor*> anchor{nullptr};
+    std::atomic<std::uint32_t> anchor{0};
   };
 
   SymbolMap ownSymbols_;
