@@ -5,7 +5,7 @@
 namespace kelv::common {
 
 // Every node with a position holds one of these.
-static_assert(sizeof(SourceLocation) <= 40, "the location record grew");
+static_assert(sizeof(SourceLocation) <= 32, "the location record grew");
 
 bool SourceLocation::operator==(const SourceLocation& other) const {
   return startLine == other.startLine && startColumn == other.startColumn && endLine == other.endLine &&
@@ -36,6 +36,11 @@ bool SourceLocation::startsBefore(const SourceLocation& a, const SourceLocation&
 
 bool SourceLocation::isPositionNotAfter(const SourceLocation& a, const SourceLocation& b) {
   return a.startLine < b.startLine || (a.startLine == b.startLine && a.startColumn <= b.startColumn);
+}
+
+const std::shared_ptr<std::string>& SourcePath::none() {
+  static const std::shared_ptr<std::string> empty;
+  return empty;
 }
 
 const SourceLocation& SourceLocation::emptyLocation() {

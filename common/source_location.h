@@ -1,8 +1,14 @@
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+
+#if defined(__GLIBCXX__)
+#include <ext/atomicity.h>
+#endif
 
 namespace kelv::common {
 
@@ -23,6 +29,84 @@ class SourceCoordinate {
   std::uint32_t value_ = kAllBits32;
 };
 
+// The path of a location's file in one word: reads like the shared pointer to the path text it
+// replaces (test, `*`, `->`, `get`, comparison with null, assignment of a shared pointer or null,
+// conversion back to one). Copies share a counted holder; locations of a file copy one another.
+class SourcePath {
+ public:
+  SourcePath() = default;
+  SourcePath(std::nullptr_t) {}  // NOLINT
+  SourcePath(const std::shared_ptr<std::string>& path) : holder_(path ? new Holder{path} : nullptr) {}  // NOLINT
+  SourcePath(const SourcePath& other) : holder_(other.holder_) { retain(); }
+  SourcePath(SourcePath&& other) noexcept : holder_(other.holder_) { other.holder_ = nullptr; }
+  ~SourcePath() { release(); }
+
+  SourcePath& operator=(const SourcePath& other) {
+    if (holder_ != other.holder_) {
+      release();
+      holder_ = other.holder_;
+      retain();
+    }
+    return *this;
+  }
+  SourcePath& operator=(SourcePath&& other) noexcept {
+    if (this != &other) {
+      release();
+      holder_ = other.holder_;
+      other.holder_ = nullptr;
+    }
+    return *this;
+  }
+  SourcePath& operator=(const std::shared_ptr<std::string>& path) { return *this = SourcePath(path); }
+  SourcePath& operator=(std::nullptr_t) { return *this = SourcePath(); }
+
+  explicit operator bool() const { return holder_ != nullptr; }
+  std::string* get() const { return holder_ != nullptr ? holder_->path.get() : nullptr; }
+  std::string& operator*() const { return *holder_->path; }
+  std::string* operator->() const { return holder_->path.get(); }
+  void reset() { *this = SourcePath(); }
+  operator const std::shared_ptr<std::string>&() const { return holder_ != nullptr ? holder_->path : none(); }  // NOLINT
+
+  friend bool operator==(const SourcePath& a, std::nullptr_t) { return a.holder_ == nullptr; }
+  friend bool operator==(std::nullptr_t, const SourcePath& a) { return a.holder_ == nullptr; }
+  friend bool operator!=(const SourcePath& a, std::nullptr_t) { return a.holder_ != nullptr; }
+  friend bool operator!=(std::nullptr_t, const SourcePath& a) { return a.holder_ != nullptr; }
+  // The same path text, as the shared pointers compared.
+  friend bool operator==(const SourcePath& a, const SourcePath& b) { return a.get() == b.get(); }
+  friend bool operator!=(const SourcePath& a, const SourcePath& b) { return a.get() != b.get(); }
+
+ private:
+  struct Holder {
+    std::shared_ptr<std::string> path;
+#if defined(__GLIBCXX__)
+    _Atomic_word references = 1;
+#else
+    std::atomic<int> references{1};
+#endif
+  };
+  static const std::shared_ptr<std::string>& none();
+  // Counted as the standard library counts shared pointers: atomically once there are threads.
+  void retain() const {
+    if (holder_ == nullptr) return;
+#if defined(__GLIBCXX__)
+    __gnu_cxx::__atomic_add_dispatch(&holder_->references, 1);
+#else
+    holder_->references.fetch_add(1, std::memory_order_relaxed);
+#endif
+  }
+  void release() {
+    if (holder_ == nullptr) return;
+#if defined(__GLIBCXX__)
+    if (__gnu_cxx::__exchange_and_add_dispatch(&holder_->references, -1) == 1) delete holder_;
+#else
+    if (holder_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete holder_;
+#endif
+    holder_ = nullptr;
+  }
+
+  Holder* holder_ = nullptr;
+};
+
 // Where a node stands in its source file. Columns count UTF-16 code units from 0,
 // lines count from 1; an unknown position holds all bits set.
 struct SourceLocation {
@@ -32,7 +116,7 @@ struct SourceLocation {
   SourceCoordinate startColumn;
   SourceCoordinate endLine;
   SourceCoordinate endColumn;
-  std::shared_ptr<std::string> file;
+  SourcePath file;
   bool library = false;
 
   // Positions and the identity of the path string; the library flag is not compared.

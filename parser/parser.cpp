@@ -19,6 +19,7 @@ Parser::Parser(const std::string& path, std::uint32_t options)
 Parser::Parser(std::shared_ptr<std::string> path, std::uint32_t options)
     : creator({NodeCreator::LinkParents}),
       sourcePath(std::move(path)),
+      locationPath(sourcePath),
       keepDocComments((options & KeepDocComments) != 0),
       librarySource((options & LibrarySource) != 0),
       tolerant((options & Tolerant) != 0) {}
@@ -263,7 +264,7 @@ Parser::Marker Parser::startNodeHere() {
 }
 
 void Parser::completeLocation(common::SourceLocation& location) const {
-  location.file = sourcePath;
+  location.file = locationPath;
   location.library = librarySource;
 }
 

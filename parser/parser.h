@@ -350,6 +350,8 @@ class Parser {
   NodeCreator creator;
   ParseContext context;
   std::shared_ptr<std::string> sourcePath;
+  // The same path as every location of the file holds it: copied, never made again.
+  common::SourcePath locationPath;
   bool keepDocComments = false;
   bool librarySource = false;
   bool tolerant = false;

@@ -81,11 +81,17 @@ bool isFunctionNode(const symbol_table::NodeBase* node) {
 }  // namespace
 
 SymbolTableBuilder::SymbolTableBuilder()
-    : symbolTable(std::make_shared<symbol_table::SymbolTable>()), scopes{symbolTable->globalScope} {}
+    : symbolTable(std::make_shared<symbol_table::SymbolTable>()), scopes{symbolTable->globalScope} {
+  handles_.emplace_back() = symbolTable->globalScope;
+}
 
 common::ScopeGuard SymbolTableBuilder::push(std::shared_ptr<Scope> scope) {
+  handles_.emplace_back() = scope;
   scopes.push_back(std::move(scope));
-  return common::ScopeGuard([this] { scopes.pop_back(); });
+  return common::ScopeGuard([this] {
+    scopes.pop_back();
+    handles_.pop_back();
+  });
 }
 
 common::ScopeGuard SymbolTableBuilder::enterScope() { return push(symbol_table::SymbolTable::createScope(current(), "")); }

@@ -38,9 +38,12 @@ class SymbolTableBuilder : public Visitor {
  private:
   // Names of the current atom table already added, by atom id.
   std::vector<bool> namesAdded_;
+  // The handle of each scope of `scopes`, made once for the nodes stamped in it.
+  std::vector<symbol_table::ScopeHandle> handles_;
   const common::AtomTable* namesTable_ = &common::AtomTable::current();
   const std::shared_ptr<symbol_table::Scope>& current() const { return scopes.back(); }
-  void stamp(Node& node) const { node.scope = current(); }
+  // Copies the current scope's handle: no visit to the scope itself.
+  void stamp(Node& node) const { node.scope = handles_.back(); }
   common::ScopeGuard push(std::shared_ptr<symbol_table::Scope> scope);
   common::ScopeGuard enterScope();
   common::ScopeGuard enterNamedScope(const std::string& simpleName);

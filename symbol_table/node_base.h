@@ -13,8 +13,10 @@ class NodeBase {
   virtual bool isExternal() const = 0;
   virtual std::string typeName() const = 0;
 
-  // 32 bits leave the rest of the word to the first fields of the node.
   std::uint32_t kind;
+  // The node's start offset in its source text, -1 when unknown (see the node): kept here,
+  // in the half word the kind leaves.
+  std::int32_t startIndex = -1;
 };
 
 }  // namespace kelv::symbol_table

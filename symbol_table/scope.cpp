@@ -107,42 +107,53 @@ bool SymbolMap::erase(std::string_view name) {
   return true;
 }
 
-Scope::Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named)
-    : symbols(std::shared_ptr<SymbolMap>(), &ownSymbols_), parent(std::move(parentScope)), name(std::move(scopeName)),
+Scope::Scope(std::weak_ptr<Scope> parentScope, const std::string& scopeName, bool named)
+    : Scope(std::move(parentScope), common::Atom(scopeName), named, SharedName{}) {}
+
+Scope::Scope(std::weak_ptr<Scope> parentScope, common::Atom scopeName, bool named, SharedName)
+    : symbols(std::shared_ptr<SymbolMap>(), &ownSymbols_), parent(std::move(parentScope)), name(scopeName),
       isNamed(named) {}
 
 Scope::~Scope() {
-  if (ScopeAnchor* anchor = anchor_.anchor.load(std::memory_order_acquire)) anchor->release();
+  if (const std::uint32_t anchor = anchor_.anchor.load(std::memory_order_acquire)) detail::releaseAnchor(anchor);
 }
 
-ScopeAnchor* retainAnchorOf(const std::shared_ptr<Scope>& scope) {
-  if (!scope) return nullptr;
-  std::atomic<ScopeAnchor*>& slot = scope->anchor_.anchor;
-  ScopeAnchor* anchor = slot.load(std::memory_order_acquire);
-  if (anchor == nullptr) {
+std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope) {
+  if (!scope) return 0;
+  std::atomic<std::uint32_t>& slot = scope->anchor_.anchor;
+  std::uint32_t anchor = slot.load(std::memory_order_acquire);
+  if (anchor == 0) {
     // Its first reference is the scope's own, given back when the scope goes.
-    auto* made = new ScopeAnchor(scope);
+    const std::uint32_t made = detail::makeAnchor(scope);
     if (slot.compare_exchange_strong(anchor, made, std::memory_order_acq_rel)) {
       anchor = made;
     } else {
-      made->release();
+      detail::releaseAnchor(made);
     }
   }
-  anchor->retain();
+  detail::retainAnchor(anchor);
   return anchor;
 }
 
 std::shared_ptr<Scope> Scope::createRoot() { return std::make_shared<Scope>(std::weak_ptr<Scope>(), "", false); }
 
 std::shared_ptr<Scope> Scope::createChildScope(const std::string& simpleName) {
-  std::string childName;
-  if (simpleName.empty() || name.empty()) {
-    childName = simpleName.empty() ? name : simpleName;
-  } else {
-    assignDotted(childName, name, simpleName);
+  // An atom lives as long as its table's arena, which this scope's map keeps: a name from
+  // another arena's table is interned anew.
+  common::Atom childName = name.empty() || name.record()->table == &common::AtomTable::current()
+                               ? name
+                               : common::Atom(std::string_view(name.str()));
+  if (!simpleName.empty()) {
+    if (name.empty()) {
+      childName = common::Atom(simpleName);
+    } else {
+      std::string dotted;
+      assignDotted(dotted, name, simpleName);
+      childName = common::Atom(dotted);
+    }
   }
-  auto child = std::make_shared<Scope>(std::weak_ptr<Scope>(shared_from_this()),
-                                       std::move(childName), !simpleName.empty());
+  auto child = std::make_shared<Scope>(std::weak_ptr<Scope>(shared_from_this()), childName, !simpleName.empty(),
+                                       SharedName{});
   children.push_back(child);
   return child;
 }

@@ -118,7 +118,10 @@ class ParentLink {
 // One level of lexical nesting; always owned by a shared pointer.
 class Scope : public std::enable_shared_from_this<Scope> {
  public:
-  Scope(std::weak_ptr<Scope> parentScope, std::string scopeName, bool named);
+  Scope(std::weak_ptr<Scope> parentScope, const std::string& scopeName, bool named);
+  // Takes the name as it is: an unnamed child shares its parent's.
+  struct SharedName {};
+  Scope(std::weak_ptr<Scope> parentScope, common::Atom scopeName, bool named, SharedName);
   ~Scope();
 
   static std::shared_ptr<Scope> createRoot();
@@ -153,7 +156,8 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // is valid while the scope lives.
   std::shared_ptr<SymbolMap> symbols;
   ParentLink parent;
-  std::string name;
+  // Interned: the many block scopes of a function share the one name of their named scope.
+  common::Atom name;
   bool isNamed;
   bool isGlobal = false;
   bool isImportScope = false;
@@ -161,7 +165,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
   MemberedSymbol* owner = nullptr;
 
  private:
-  friend ScopeAnchor* retainAnchorOf(const std::shared_ptr<Scope>& scope);
+  friend std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope);
 
   // The anchor the nodes' handles share, made by the first of them; a copy of the scope is
   // another scope and makes its own.
@@ -169,7 +173,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
     AnchorSlot() = default;
     AnchorSlot(const AnchorSlot&) {}
     AnchorSlot& operator=(const AnchorSlot&) { return *this; }
-    std::atomic<ScopeAnchor*> anchor{nullptr};
+    std::atomic<std::uint32_t> anchor{0};
   };
 
   SymbolMap ownSymbols_;

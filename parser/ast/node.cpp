@@ -6,7 +6,7 @@ namespace kelv::parser {
 
 // Every node pays for its head (vptr and kind, annotations, location, offsets, parent, scope
 // and the mixins' vptr): a word more costs megabytes on a large program.
-static_assert(sizeof(Node) <= 64, "the node head grew");
+static_assert(sizeof(Node) <= 56, "the node head grew");
 
 Node::~Node() = default;
 

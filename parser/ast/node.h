@@ -205,12 +205,12 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
   static LocationInfo releaseLocation(Node& node);
   static void setLocation(LocationInfo& info, Node& node);
 
-  // Offsets into the source text, -1 when unknown; a source file is below 2 GB.
+  // With startIndex (in the head the symbols see): offsets into the source text, -1 when
+  // unknown; a source file is below 2 GB.
   NodeLocation location;
-  std::int32_t startIndex = -1;
   std::int32_t endIndex = -1;
-  Node* parent = nullptr;
   symbol_table::ScopeHandle scope;
+  Node* parent = nullptr;
 };
 
 // Categories: no fields of their own, never instantiated.

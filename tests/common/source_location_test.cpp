@@ -61,5 +61,44 @@ TEST(SourceLocation, CoordinatesReadBackAsGiven) {
   EXPECT_TRUE(unset == SourceLocation::emptyLocation());
 }
 
+// A location's path reads as the shared pointer it was given and keeps the text alive exactly as
+// long as some location holds it.
+TEST(SourceLocation, PathReadsAsTheSharedPointerGiven) {
+  auto path = std::make_shared<std::string>("/p/a.kelv");
+  const std::weak_ptr<std::string> watched = path;
+  SourceLocation none;
+  EXPECT_FALSE(none.file);
+  EXPECT_EQ(none.file, nullptr);
+  EXPECT_EQ(none.file.get(), nullptr);
+  EXPECT_EQ(static_cast<const std::shared_ptr<std::string>&>(none.file), nullptr);
+
+  auto first = std::make_unique<SourceLocation>();
+  first->file = path;
+  ASSERT_TRUE(first->file);
+  EXPECT_EQ(first->file.get(), path.get());
+  EXPECT_EQ(*first->file, "/p/a.kelv");
+  EXPECT_EQ(first->file->size(), 9u);
+  {
+    const std::shared_ptr<std::string> back = first->file;
+    EXPECT_EQ(back, path);
+  }
+
+  SourceLocation copied = *first;
+  SourceLocation assigned;
+  assigned = copied;
+  SourceLocation moved = std::move(assigned);
+  EXPECT_EQ(assigned.file, nullptr);  // NOLINT: a moved-from path holds nothing
+  EXPECT_EQ(copied, *first);
+  EXPECT_EQ(moved.file.get(), path.get());
+
+  path.reset();
+  first.reset();
+  copied.file = nullptr;
+  EXPECT_FALSE(watched.expired()) << "the moved copy still holds the path";
+  moved.file = std::shared_ptr<std::string>();
+  EXPECT_EQ(moved.file, nullptr);
+  EXPECT_TRUE(watched.expired()) << "the last holder let go";
+}
+
 }  // namespace
 }  // namespace kelv::common

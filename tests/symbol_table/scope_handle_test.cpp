@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "symbol_table/scope.h"
 #include "symbol_table/scope_handle.h"
@@ -129,6 +130,36 @@ TEST(ScopeHandle, CopiedScopeHasItsOwnAnchor) {
   original.reset();
   EXPECT_TRUE(toOriginal.expired());
   EXPECT_EQ(toCopy.lock(), copy);
+}
+
+// Anchors go by numbers that are given out again once unreferenced: a handle must never come
+// to see another scope, whatever the order scopes and handles go in, across chunks of numbers.
+TEST(ScopeHandle, ReusedNumbersNeverReachAnotherScope) {
+  auto kept = Scope::createRoot();
+  auto dying = Scope::createRoot();
+  auto freed = Scope::createRoot();
+  ScopeHandle toKept, toDying, toFreed;
+  toKept = kept;
+  toDying = dying;
+  toFreed = freed;
+  dying.reset();  // its anchor stays: a handle still refers to it
+  freed.reset();
+  toFreed.reset();  // nothing refers to that anchor now
+
+  constexpr std::size_t kMany = 20000;  // more than one chunk of numbers
+  std::vector<std::shared_ptr<Scope>> scopes;
+  std::vector<ScopeHandle> handles(kMany);
+  for (std::size_t i = 0; i < kMany; ++i) {
+    scopes.push_back(Scope::createRoot());
+    handles[i] = scopes.back();
+  }
+  for (std::size_t i = 0; i < kMany; i += 2) scopes[i].reset();
+  for (std::size_t i = 0; i < kMany; ++i) {
+    ASSERT_EQ(handles[i].lock(), i % 2 == 0 ? nullptr : scopes[i]) << i;
+  }
+  EXPECT_EQ(toKept.lock(), kept);
+  EXPECT_TRUE(toDying.expired());
+  EXPECT_EQ(toDying.lock(), nullptr);
 }
 
 }  // namespace

@@ -83,7 +83,14 @@ TEST(NodeLocationInNode, ReadsLikeTheOwningPointerItReplaces) {
   node.location.reset();
   EXPECT_EQ(node.location, nullptr);
   EXPECT_EQ(node.getLocation().startLine, common::SourceLocation::kUnknown);
-  EXPECT_EQ(file.use_count(), 3);  // here, in made and in the copy: the reset let go of its own
+  // The reset let go of its record: the copy's record alone keeps the path once the others go.
+  const std::weak_ptr<std::string> watched = file;
+  file.reset();
+  made.reset();
+  EXPECT_FALSE(watched.expired());
+  EXPECT_EQ(*other.location->file, "a.kelv");
+  other.location.reset();
+  EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

@@ -100,10 +100,15 @@ TEST(NodeTest, LocationRecordsReleaseTheirFile) {
     auto c = id("c");
     c->copyNodePartFrom(*b);
     c->copyNodePartFrom(*c);
-    EXPECT_EQ(other.use_count(), 3);
+    // Copies are records of their own that share the path's one holder.
+    EXPECT_NE(c->location.get(), b->location.get());
+    EXPECT_EQ(c->location->file.get(), other.get());
+    EXPECT_EQ(other.use_count(), 2);
     LocationInfo copied = Node::copyLocation(*c);
     b->location = copied.location;
-    EXPECT_EQ(other.use_count(), 4);
+    EXPECT_NE(b->location.get(), copied.location.get());
+    EXPECT_EQ(b->location->file.get(), other.get());
+    EXPECT_EQ(other.use_count(), 2);
   }
   EXPECT_EQ(file.use_count(), 1);
   EXPECT_EQ(other.use_count(), 1) << "destroyed nodes and infos release their records";
