@@ -22,6 +22,7 @@ constexpr const char* kIllegalContinue = "Illegal continue statement";
 constexpr const char* kIllegalBreak = "Illegal break statement";
 constexpr const char* kIllegalReturn = "Illegal return statement";
 constexpr const char* kExpectedSemicolon = "Expected semicolon (;)";
+constexpr const char* kSourceTooLarge = "Source file is too large: it must be under 2 GB";
 constexpr const char* kIllegalSignedness =
     "Illegal type. `%0' cannot be used on `%1'. Expected `byte`, `short`, `int`, or `long`";
 constexpr const char* kTopLevelOnly =

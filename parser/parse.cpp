@@ -6,6 +6,7 @@
 
 #include "parser/build_symbol_table.h"
 #include "parser/module_renesting.h"
+#include "parser/messages.h"
 #include "parser/parser.h"
 
 namespace kelv::parser {
@@ -15,6 +16,8 @@ std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<
   // Outside a compilation the program gets an arena of its own.
   std::optional<common::ArenaScope> ownArena;
   if (!common::Arena::currentShared()) ownArena.emplace(nullptr);
+  // Node offsets are 32-bit: a larger text is refused before a single offset could wrap.
+  if (source.size() > Parser::kMaxSourceBytes) throw ParseError(messages::kSourceTooLarge, 0, 1, 1);
   Parser parser(std::move(path), options);
   std::unique_ptr<Program> program;
   try {

@@ -99,6 +99,8 @@ class Parser {
   // long concatenations) stays well within it. bench/parser/nesting_stack_bench measures
   // each pass per level.
   static constexpr std::uint32_t kMaxNestingDepth = 5000;
+  // Source offsets are kept in 32 bits (see Node::startIndex).
+  static constexpr std::size_t kMaxSourceBytes = 0x7fffffff;
   // Lookahead gives up on types nested deeper than this.
   static constexpr std::uint32_t kMaxLookaheadDepth = 64;
 

@@ -365,5 +365,17 @@ TEST(Parser, ModuleRenesting) {
   });
 }
 
+// Offsets are 32-bit: a text past that is refused at once, not parsed into wrapped positions.
+TEST(ParserLimits, SourcesOf2GbOrMoreAreRefusedAtLineOne) {
+  const std::string huge(std::size_t{0x80000000}, ' ');
+  try {
+    parse(huge, "/huge.kelv", 0);
+    FAIL() << "a 2 GB source was parsed";
+  } catch (const ParseError& error) {
+    EXPECT_EQ(error.message, "Line 1: Source file is too large: it must be under 2 GB");
+  }
+}
+
 }  // namespace
 }  // namespace kelv::parser
+
