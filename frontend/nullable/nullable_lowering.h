@@ -40,13 +40,7 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
   void visit(parser::AssignmentExpression& node) override;
 
   // Types and parameters hold no optional operation.
-  void visit(parser::IdentifierType&) override {}
-  void visit(parser::MemberedType&) override {}
-  void visit(parser::ArrayType&) override {}
-  void visit(parser::CallbackType&) override {}
-  void visit(parser::GenericInstantiationType&) override {}
-  void visit(parser::NullableType&) override {}
-  void visit(parser::ExistentType&) override {}
+  KELV_TYPE_NODE_VISITS(KELV_SKIP_VISIT)
   void visit(parser::FormalParameter&) override {}
   void visit(parser::GenericParameter&) override {}
 

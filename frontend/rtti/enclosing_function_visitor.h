@@ -38,13 +38,7 @@ class EnclosingFunctionVisitor : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::Identifier&) override {}
   void visit(parser::FormalParameter&) override {}
   void visit(parser::GenericParameter&) override {}
-  void visit(parser::IdentifierType&) override {}
-  void visit(parser::MemberedType&) override {}
-  void visit(parser::ArrayType&) override {}
-  void visit(parser::CallbackType&) override {}
-  void visit(parser::GenericInstantiationType&) override {}
-  void visit(parser::NullableType&) override {}
-  void visit(parser::ExistentType&) override {}
+  KELV_TYPE_NODE_VISITS(KELV_SKIP_VISIT)
   void visit(parser::DocComment&) override {}
 
  protected:

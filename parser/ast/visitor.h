@@ -92,6 +92,19 @@ namespace kelv::parser {
   X(Identifier)                \
   X(Program)
 
+// The type-node kinds: a walk that acts only on code leaves them unvisited with
+// KELV_TYPE_NODE_VISITS(KELV_SKIP_VISIT).
+#define KELV_TYPE_NODE_VISITS(X) \
+  X(IdentifierType)              \
+  X(MemberedType)                \
+  X(ArrayType)                   \
+  X(CallbackType)                \
+  X(GenericInstantiationType)    \
+  X(NullableType)                \
+  X(ExistentType)
+#define KELV_SKIP_VISIT(Name) \
+  void visit(::kelv::parser::Name&) override {}
+
 class Visitor {
  public:
   virtual ~Visitor() = default;
