@@ -4,9 +4,11 @@
 
 namespace kelv::parser {
 
-// Every node pays for its head (vptr and kind, annotations, location, offsets, parent, scope
-// and the mixins' vptr): a word more costs megabytes on a large program.
-static_assert(sizeof(Node) <= 56, "the node head grew");
+// Every node pays for its head (vptr and kind, annotations, location, offsets, parent, scope):
+// a word more costs megabytes on a large program. The head fills its words, so no mixin part
+// is laid into a tail of it (NodePart counts on that).
+static_assert(sizeof(Node) == 48, "the node head changed size");
+static_assert(std::is_empty_v<INode> && std::is_empty_v<NodePart>, "the node's parts cost no word");
 
 Node::~Node() = default;
 

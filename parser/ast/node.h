@@ -159,14 +159,14 @@ KELV_NODE_KINDS(KELV_FORWARD_DECLARE_NODE)
 struct Node;
 class Visitor;
 
-// Lets a mixin part answer for the whole node it belongs to.
+// The whole node, as a node and each of its mixin parts answer for it. Empty and without
+// virtual functions: a node pays no word for it.
 class INode {
  public:
-  virtual ~INode() = default;
-  virtual Node& node() = 0;
+  Node& node();
+  const Node& node() const;
   // The node's location, or the shared empty location when it has none.
-  virtual const common::SourceLocation& getLocation() const = 0;
-  const Node& node() const { return const_cast<INode*>(this)->node(); }
+  const common::SourceLocation& getLocation() const;
 };
 
 // A node's position, carried over to the node that replaces it.
@@ -179,7 +179,7 @@ struct LocationInfo {
 // Nodes live in the arena of the compilation that makes them (common::Arena::current()):
 // ownership by unique pointers stays as it is, but deleting a node only runs its destructor;
 // its memory goes with the arena.
-struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
+struct Node : symbol_table::NodeBase, AnnotationsHolder, INode {
   explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint32_t>(nodeKind)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
@@ -194,8 +194,9 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, virtual INode {
   virtual void accept(Visitor& visitor) = 0;
   virtual std::unique_ptr<Node> clone() const = 0;
 
-  Node& node() override { return *this; }
-  const common::SourceLocation& getLocation() const override;
+  Node& node() { return *this; }
+  const Node& node() const { return *this; }
+  const common::SourceLocation& getLocation() const;
   NodeKind nodeKind() const { return static_cast<NodeKind>(kind); }
 
   // The node part of a copy: kind aside (set by construction), everything but the parent.
@@ -234,14 +235,32 @@ struct Literal : Expression {
   using Expression::Expression;
 };
 
-struct Symboled : virtual INode {
+inline Node& INode::node() { return static_cast<Node&>(*this); }
+inline const Node& INode::node() const { return static_cast<const Node&>(*this); }
+inline const common::SourceLocation& INode::getLocation() const { return node().getLocation(); }
+
+// The base of the mixins (Symboled, Named and the parts built on them). Every concrete class
+// lists its category first and a mixin next, and categories add no fields, so the mixin part
+// starts right after the node part (the node tests check this for every class): the part finds
+// its node without the word per node and per part a virtual base would cost.
+class NodePart {
+ public:
+  Node& node() { return *reinterpret_cast<Node*>(reinterpret_cast<char*>(this) - sizeof(Node)); }
+  const Node& node() const { return const_cast<NodePart*>(this)->node(); }
+  const common::SourceLocation& getLocation() const { return node().getLocation(); }
+  // A part passes for its node where a node is asked for as a whole.
+  operator INode&() { return node(); }  // NOLINT
+  operator const INode&() const { return node(); }  // NOLINT
+};
+
+struct Symboled : NodePart {
   const std::shared_ptr<symbol_table::Symbol>& getSymbol() const { return symbol; }
   void setSymbol(std::shared_ptr<symbol_table::Symbol> newSymbol) { symbol = std::move(newSymbol); }
 
   std::shared_ptr<symbol_table::Symbol> symbol;
 };
 
-struct Named : virtual INode {
+struct Named : NodePart {
   common::Atom name;
 };
 
@@ -287,7 +306,9 @@ struct HasFields<T, std::void_t<decltype(T::fields(std::declval<T&>()))>> : std:
   Name() : Category(::kelv::parser::NodeKind::Name) {}     \
   std::string typeName() const override;                   \
   void accept(::kelv::parser::Visitor& visitor) override;  \
-  std::unique_ptr<::kelv::parser::Node> clone() const override;
+  std::unique_ptr<::kelv::parser::Node> clone() const override; \
+  using Category::node;                                     \
+  using Category::getLocation;
 
 // The node as a concrete node class, or null: what dynamic_cast answers, read from the kind
 // (every concrete class is final and has a kind of its own) instead of the type information.

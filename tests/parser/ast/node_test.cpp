@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 #include "parser/ast/clone.h"
 #include "parser/ast/visitor.h"
@@ -12,6 +13,16 @@ namespace kelv::parser {
 namespace {
 
 using namespace testing;
+
+// The node as its mixin part finds it (the node itself for a class without one).
+template <typename T>
+const Node* nodeOfPart(T& node) {
+  if constexpr (std::is_base_of_v<NodePart, T>) {
+    return &static_cast<NodePart&>(node).node();
+  } else {
+    return &node;
+  }
+}
 
 // Instantiates every concrete class without the factories, as the library loader does.
 TEST(NodeTest, EveryClassAnswersItsKindAndName) {
@@ -23,6 +34,7 @@ TEST(NodeTest, EveryClassAnswersItsKindAndName) {
     EXPECT_EQ(node.typeName(), #Name);                              \
     EXPECT_EQ(node.clone()->typeName(), #Name);                     \
     EXPECT_EQ(&static_cast<INode&>(node).node(), &node);            \
+    EXPECT_EQ(nodeOfPart(node), &node) << #Name;                    \
     EXPECT_EQ(node.startIndex, -1);                                 \
     kinds.insert(static_cast<std::uint64_t>(node.nodeKind()));     \
   }
