@@ -19,7 +19,7 @@ using parser::NodeKind;
 
 KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
   if (!node.isReference) return noTypeResult();
-  if (auto bound = global_annotation::getSymbol(node)) {
+  if (const auto& bound = global_annotation::getSymbol(node)) {
     // Linking binds only the first reference of a name reached through an import; a type or module named
     // as a value is wrong at every use, the first included.
     KelvType type = TypeCreator::typeOfReferencedSymbol(*bound, node, reporter);

@@ -54,7 +54,7 @@ class Evaluator {
         return readInteger(static_cast<const parser::NumericLiteral*>(node)->value);
       case NodeKind::Identifier:
       case NodeKind::MemberExpression: {
-        const auto symbol = global_annotation::getSymbol(*node);
+        const auto& symbol = global_annotation::getSymbol(*node);
         if (symbol && symbol == parameter_) return value_;
         return {};
       }

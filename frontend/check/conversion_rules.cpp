@@ -196,7 +196,7 @@ bool TypeConversionRules::structArgumentsCompatible(const KelvType& base, const 
                                                     bool targetIsBase, int depth) {
   const auto mapB = typeUtils_->getSubstitutionMap(base);
   const auto mapD = typeUtils_->getSubstitutionMap(derived);
-  const auto paths =
+  const auto& paths =
       typeUtils_->getBaseSubstitutionMaps(base.getStructObj().symbol.get(), derived.getStructObj().symbol.get());
   for (const auto& path : paths) {
     if (!path) continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -146,7 +147,8 @@ double parseDouble(const std::string& text) {
 KelvType typeOfNumericValue(double v) { return typeOfValue(v, nullptr, false); }
 
 KelvType typeOfNumericLiteral(const parser::NumericLiteral& literal, bool negated) {
-  const std::string& suffix = literal.suffix;
+  // Most literals have no suffix: a view compares by length first.
+  const std::string_view suffix = literal.suffix;
   if (suffix == "d" || suffix == "D") return T::doubleType();
   if (suffix == "f" || suffix == "F") return T::floatType();
   if (suffix == "L") return T::longType();

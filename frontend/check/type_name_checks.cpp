@@ -79,7 +79,7 @@ bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, Kelv
       static_cast<parser::GenericInstantiation*>(parent)->base.get() == &node) {
     return true;
   }
-  auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   auto* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
   if (declaration && declaration->nodeKind() == NodeKind::FunctionDeclaration && isCallee(&node)) {
     type = typeUtils_->instantiateWithOwnGenericParameters(type, *static_cast<parser::FunctionDeclaration*>(declaration));
@@ -90,7 +90,7 @@ bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, Kelv
 }
 
 bool TypeReferenceChecker::checkTypeNameUse(parser::Node& node, const KelvType& type) {
-  auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   if (!symbol || symbol->kind < symbol_table::ModuleKind || symbol->kind > symbol_table::GenericParameterKind) {
     return true;
   }

@@ -1,5 +1,7 @@
 #include "frontend/check/type_reference_checker.h"
 
+#include <string_view>
+
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/type_checker.h"
 #include "frontend/type/creation/type_creator.h"
@@ -49,20 +51,24 @@ std::string symbolName(const symbol_table::Symbol& symbol) { return symbol.name;
 KelvType TypeReferenceChecker::typeOfIdentifierType(parser::IdentifierType& node) {
   if (node.keyword) {
     const std::string& keyword = node.name;
-    if (keyword == "auto") return typeOfAutoKeyword(node);
-    if (keyword == "void") return typeOfVoidKeyword(node);
+    if (std::string_view(keyword) == "auto") return typeOfAutoKeyword(node);
+    if (std::string_view(keyword) == "void") return typeOfVoidKeyword(node);
     return TypeCreator::primitiveTypeByName(node);
   }
-  auto symbol = global_annotation::getSymbol(node);
-  if (!symbol) {
+  // Read in place when linking bound the name: most type names are.
+  std::shared_ptr<symbol_table::Symbol> lookedUp;
+  const std::shared_ptr<symbol_table::Symbol>* bound = &global_annotation::getSymbol(node);
+  if (!*bound) {
     // The name alone: the head of a dotted type is resolved one member at a time by the enclosing types.
     // Where clauses of methods hang off the method without a scope of their own.
     std::shared_ptr<symbol_table::Scope> scope;
     for (parser::Node* at = &node; at && !scope; at = at->parent) scope = at->scope.lock();
-    if (scope) symbol = symbol_table::lookupQualified(scope, node.name, symbol_table::MergedModules);
+    if (scope) lookedUp = symbol_table::lookupQualified(scope, node.name, symbol_table::MergedModules);
+    bound = &lookedUp;
   }
+  const std::shared_ptr<symbol_table::Symbol>& symbol = *bound;
   if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
-  global_annotation::setSymbol(node, symbol);
+  if (lookedUp) global_annotation::setSymbol(node, symbol);
   if (!acceptsSymbolKind(node, *symbol, node)) return KelvType::errorType();
   KelvType type = TypeCreator::typeOfSymbol(*symbol);
   if (!checkTypeArgumentsGiven(node, type)) return KelvType::errorType();

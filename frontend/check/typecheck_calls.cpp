@@ -132,7 +132,7 @@ bool TypeCheckHelper::checkCallee(parser::CallExpression& call, const KelvType& 
   }
   if (!call.callee) return false;
   Node& callee = *call.callee;
-  const auto symbol = global_annotation::getSymbol(callee);
+  const auto& symbol = global_annotation::getSymbol(callee);
   if (symbol && modifiers().isPropertySymbol(*symbol)) {
     reporter.reportError(150, {call.getLocation()});
     return false;

@@ -132,7 +132,7 @@ KelvType TypeCheckHelper::typeOfInstanceOf(parser::BinaryExpression& node, commo
       node.right ? global_annotation::getTypeOrError(*node.right) : KelvType::errorType();
   if (right.isExternal()) return KelvType::boolType();
   if (node.right) {
-    const auto symbol = global_annotation::getSymbol(*node.right);
+    const auto& symbol = global_annotation::getSymbol(*node.right);
     if (symbol &&
         (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind ||
          symbol->kind == symbol_table::GenericParameterKind) &&

@@ -60,26 +60,28 @@ class IntrinsicApplier {
   IntrinsicApplier(Linker& linker, Node& name, const std::shared_ptr<symbol_table::Symbol>& external)
       : linker(linker), at(name), external(external) {}
 
-  bool apply(const std::string& intrinsic) {
-    if (intrinsic == "INTERNAL") return functionDirective(&annotation::setInternal);
-    if (intrinsic == "FORCE_INLINE") return forceInline();
-    if (intrinsic == "DONT_CAUSE_SPLIT") {
-      bindAndMark();
-      if (!isKind(at.s, NodeKind::ExpressionStatement) || !isKind(at.f, NodeKind::FunctionDeclaration)) {
-        return fail("'DONT_CAUSE_SPLIT' can be used only at the beginning of the function", at.n);
-      }
-      return finishFunctionDirective(&annotation::setDontCauseSplit);
+  bool apply(Intrinsic intrinsic) {
+    switch (intrinsic) {
+      case Intrinsic::Internal: return functionDirective(&annotation::setInternal);
+      case Intrinsic::ForceInline: return forceInline();
+      case Intrinsic::DontCauseSplit:
+        bindAndMark();
+        if (!isKind(at.s, NodeKind::ExpressionStatement) || !isKind(at.f, NodeKind::FunctionDeclaration)) {
+          return fail("'DONT_CAUSE_SPLIT' can be used only at the beginning of the function", at.n);
+        }
+        return finishFunctionDirective(&annotation::setDontCauseSplit);
+      case Intrinsic::ConditionalInline:
+        return checkedFunctionDirective("CONDITIONAL_INLINE", &annotation::setConditionalInline);
+      case Intrinsic::NoGenericRttiParams:
+        return checkedFunctionDirective("NO_GENERIC_RTTI_PARAMS", &annotation::setNoGenericRttiParams);
+      case Intrinsic::SuppressWarning: return suppressWarning();
+      case Intrinsic::Native: return native();
+      case Intrinsic::PureSetConstructor: return pureSetConstructor();
+      case Intrinsic::UnsafeCast: return unsafeCast();
+      case Intrinsic::AllowPrivate: return callDirective(1, false, &annotation::markAllowPrivate);
+      case Intrinsic::DceFlag: return callDirective(2, true, &annotation::markDceFlag);
+      case Intrinsic::None: break;
     }
-    if (intrinsic == "CONDITIONAL_INLINE") return checkedFunctionDirective("CONDITIONAL_INLINE", &annotation::setConditionalInline);
-    if (intrinsic == "NO_GENERIC_RTTI_PARAMS") {
-      return checkedFunctionDirective("NO_GENERIC_RTTI_PARAMS", &annotation::setNoGenericRttiParams);
-    }
-    if (intrinsic == "SUPPRESS_WARNING") return suppressWarning();
-    if (intrinsic == "NATIVE") return native();
-    if (intrinsic == "PURE_SET_CONSTRUCTOR") return pureSetConstructor();
-    if (intrinsic == "unsafe_cast") return unsafeCast();
-    if (intrinsic == "allow_private") return callDirective(1, false, &annotation::markAllowPrivate);
-    if (intrinsic == "dce_flag") return callDirective(2, true, &annotation::markDceFlag);
     return false;
   }
 
@@ -112,10 +114,10 @@ class IntrinsicApplier {
     return finishFunctionDirective(flag);
   }
 
-  bool checkedFunctionDirective(const std::string& name, Flag flag) {
+  bool checkedFunctionDirective(const char* name, Flag flag) {
     bindAndMark();
     if (!isKind(at.f, NodeKind::FunctionDeclaration)) {
-      return fail("'" + name + "' can be used only at the beginning of the function", at.f ? *at.f : at.n);
+      return fail(std::string("'") + name + "' can be used only at the beginning of the function", at.f ? *at.f : at.n);
     }
     return finishFunctionDirective(flag);
   }
@@ -211,16 +213,20 @@ class IntrinsicApplier {
 }  // namespace
 
 // Asked for at every library reference: a few length tests reject nearly every name without
-// hashing it.
-bool isIntrinsicName(const std::string& name) {
+// comparing its text. The order is that of Intrinsic.
+Intrinsic intrinsicOf(std::string_view name) {
   static constexpr std::string_view kNames[] = {
       "INTERNAL", "FORCE_INLINE",         "DONT_CAUSE_SPLIT", "CONDITIONAL_INLINE", "NO_GENERIC_RTTI_PARAMS",
       "SUPPRESS_WARNING", "NATIVE", "PURE_SET_CONSTRUCTOR", "unsafe_cast", "allow_private", "dce_flag"};
-  for (std::string_view intrinsic : kNames) {
-    if (intrinsic.size() == name.size() && intrinsic == name) return true;
+  static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<std::size_t>(Intrinsic::None),
+                "one name per intrinsic");
+  for (std::size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i) {
+    if (kNames[i].size() == name.size() && kNames[i] == name) return static_cast<Intrinsic>(i);
   }
-  return false;
+  return Intrinsic::None;
 }
+
+bool isIntrinsicName(const std::string& name) { return intrinsicOf(name) != Intrinsic::None; }
 
 bool isIntrinsicReference(parser::Named& reference) {
   // An intrinsic name has no dot: the written name is it alone when it has one part.
@@ -230,7 +236,7 @@ bool isIntrinsicReference(parser::Named& reference) {
 bool Linker::processIntrinsicCall(parser::Named& reference) {
   // The external declaration exists from here on, whatever follows.
   auto external = stdlibSymbols.getExternalDeclaration(reference.name);
-  return IntrinsicApplier(*this, reference.node(), external).apply(reference.name);
+  return IntrinsicApplier(*this, reference.node(), external).apply(intrinsicOf(reference.name.str()));
 }
 
 void Linker::bindUnsafeCast(parser::Node& reference) {

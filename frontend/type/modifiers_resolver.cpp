@@ -166,7 +166,7 @@ bool ModifiersResolver::isPropertySymbol(const symbol_table::Symbol& symbol) con
 }
 
 bool ModifiersResolver::isPropertyNode(const Node& node) const {
-  auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   return symbol && isPropertySymbol(*symbol);
 }
 

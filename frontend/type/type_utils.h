@@ -110,7 +110,8 @@ class ITypeUtils {
   // Null when the type binds nothing.
   virtual std::shared_ptr<const SubstitutionMap> getSubstitutionMap(const KelvType& type) = 0;
   virtual std::shared_ptr<const SubstitutionMap> getHierarchySubstitutionMap(const symbol_table::Struct* start) = 0;
-  virtual std::vector<std::shared_ptr<const SubstitutionMap>> getBaseSubstitutionMaps(
+  // The kept maps of the pair, valid as long as this object (copy them to change them).
+  virtual const std::vector<std::shared_ptr<const SubstitutionMap>>& getBaseSubstitutionMaps(
       const symbol_table::Struct* base, const symbol_table::Struct* derived) = 0;
   virtual KelvType getThisType(const std::shared_ptr<symbol_table::Symbol>& structSymbol) = 0;
   virtual KelvType getBaseClassType(parser::ClassDeclaration& declaration) = 0;

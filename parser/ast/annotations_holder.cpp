@@ -80,15 +80,19 @@ void checkLinkable(const void* annotation) {
 }  // namespace
 
 void AnnotationsHolder::append(std::uint16_t key, Annotation* annotation) {
+  Annotation* last = first_;
+  while (last != nullptr && last->next() != nullptr) last = last->next();
+  appendAfter(last, key, annotation);
+}
+
+void AnnotationsHolder::appendAfter(Annotation* last, std::uint16_t key, Annotation* annotation) {
   checkLinkable(annotation);
   annotation->link_ = std::uint64_t{key} << Annotation::kKeyShift;
-  if (first_ == nullptr) {
+  if (last == nullptr) {
     first_ = annotation;
-    return;
+  } else {
+    last->setNext(annotation);
   }
-  Annotation* last = first_;
-  while (last->next() != nullptr) last = last->next();
-  last->setNext(annotation);
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {

@@ -96,12 +96,19 @@ class AnnotationsHolder {
     throwIfPresent(key);
     append(key, annotation.release());
   }
+  // One walk of the list: the miss ends at the last annotation, after which the new one goes.
   template <typename C>
   C& getOrCreateInterned(std::uint16_t key) {
-    if (C* existing = getInterned<C>(key)) return *existing;
-    throwIfPresent(key);
+    Annotation* last = nullptr;
+    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) {
+      if (annotation->keyNumber() == key) {
+        if (C* existing = as<C>(annotation)) return *existing;
+        throwIfPresent(key);
+      }
+      last = annotation;
+    }
     C* created = new C();
-    append(key, created);
+    appendAfter(last, key, created);
     return *created;
   }
 
@@ -123,6 +130,8 @@ class AnnotationsHolder {
   void throwIfPresent(std::uint16_t key) const;
   // Takes ownership.
   void append(std::uint16_t key, Annotation* annotation);
+  // As append, given the list's last annotation (null for an empty list).
+  void appendAfter(Annotation* last, std::uint16_t key, Annotation* annotation);
 
   Annotation* first_ = nullptr;
 };

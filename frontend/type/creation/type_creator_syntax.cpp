@@ -145,7 +145,7 @@ KelvType TypeCreator::createForGenericInstantiationNode(parser::GenericInstantia
 KelvType TypeCreator::primitiveTypeByName(parser::IdentifierType& node) {
   if (const std::uint32_t kind = findPrimitiveKind(node.name); kind != NoPrimitive) return KelvType::fromPrimitive(kind);
   // A user type name: what the linker bound it to.
-  auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   return symbol ? typeOfSymbol(*symbol) : KelvType::errorType();
 }
 
@@ -193,7 +193,7 @@ KelvType TypeCreator::typeOfGenericInstantiationTypeNode(parser::GenericInstanti
 }
 
 KelvType TypeCreator::typeOfMemberedTypeNode(parser::MemberedType& node) {
-  auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind)) {
     return typeOfStruct(symbol);
   }

@@ -162,7 +162,7 @@ bool PrimitiveWrapperMapper::isExternalElementContainer(const KelvType& type) co
 
 bool PrimitiveWrapperMapper::isMemberOfWrappedValue(parser::MemberExpression& member) {
   if (!libraryIncluded() || member.computed || !global_annotation::getSymbol(member) || !member.object) return false;
-  auto objectSymbol = global_annotation::getSymbol(*member.object);
+  const auto& objectSymbol = global_annotation::getSymbol(*member.object);
   if (objectSymbol && objectSymbol->kind >= symbol_table::ModuleKind &&
       objectSymbol->kind <= symbol_table::GenericParameterKind) {
     return false;

@@ -103,18 +103,19 @@ SubstitutionMapPtr TypeUtilsImpl::getHierarchySubstitutionMap(const Struct* star
   return map;
 }
 
-SubstitutionMaps TypeUtilsImpl::getBaseSubstitutionMaps(const Struct* base, const Struct* derived) {
+// A node-based map keeps its values in place as it grows: the answer is handed out by reference.
+const SubstitutionMaps& TypeUtilsImpl::getBaseSubstitutionMaps(const Struct* base, const Struct* derived) {
+  static const SubstitutionMaps none;
   const StructPair key{base, derived};
   auto cached = baseMapsCache_.find(key);
   if (cached != baseMapsCache_.end()) return cached->second;
-  if (pairsInProgress_.count(key) != 0) return {};
+  if (pairsInProgress_.count(key) != 0) return none;
   SubstitutionMaps maps;
   {
     ScopedMarker<std::unordered_set<StructPair, PointerPairHash>, StructPair> marker(pairsInProgress_, key);
     maps = computeBaseSubstitutionMaps(base, derived);
   }
-  baseMapsCache_.emplace(key, maps);
-  return maps;
+  return baseMapsCache_.emplace(key, std::move(maps)).first->second;
 }
 
 SubstitutionMapPtr TypeUtilsImpl::libraryClassMap(const std::shared_ptr<symbol_table::Symbol>& libraryClass,
@@ -179,7 +180,7 @@ SubstitutionMapPtr TypeUtilsImpl::computeHierarchySubstitutionMap(const Struct* 
   if (start == nullptr) return map;
   symbol_table::visitStructHierarchy(start, symbol_table::NoWalkOptions,
                                      [&](const Struct* visited, const Struct::VisitInfo& info) {
-                                       const auto maps = getBaseSubstitutionMaps(visited, info.from);
+                                       const auto& maps = getBaseSubstitutionMaps(visited, info.from);
                                        if (!maps.empty() && maps.front()) mergeThrough(*map, *maps.front(), true);
                                        return common::OnVisitRes::Continue;
                                      });

@@ -28,8 +28,8 @@ class TypeUtilsImpl final : public ITypeUtils {
   std::shared_ptr<const GenericArgs> getTypeArgumentsAsClass(const KelvType& type) const override;
   SubstitutionMapPtr getSubstitutionMap(const KelvType& type) override;
   SubstitutionMapPtr getHierarchySubstitutionMap(const symbol_table::Struct* start) override;
-  SubstitutionMaps getBaseSubstitutionMaps(const symbol_table::Struct* base,
-                                           const symbol_table::Struct* derived) override;
+  const SubstitutionMaps& getBaseSubstitutionMaps(const symbol_table::Struct* base,
+                                                  const symbol_table::Struct* derived) override;
   KelvType getThisType(const std::shared_ptr<symbol_table::Symbol>& structSymbol) override;
   KelvType getBaseClassType(parser::ClassDeclaration& declaration) override;
   KelvType substituteGenericArguments(const KelvType& type, const SubstitutionMapPtr& map) override;
