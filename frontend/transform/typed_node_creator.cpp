@@ -22,11 +22,22 @@ using parser::NodeKind;
 
 namespace {
 
-template <typename T>
-std::unique_ptr<T> stamped(std::unique_ptr<T> node, const std::weak_ptr<symbol_table::Scope>& scope,
-                           const KelvType& type) {
+// The scope comes as a weak pointer from callers, or as the handle of a node already built: a
+// handle is copied as it is, where a weak pointer is locked to find its scope's handle.
+template <typename T, typename ScopeOf>
+std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const KelvType& type) {
   node->scope = scope;
   if (!type.isNone()) ga::setType(*node, type);
+  return node;
+}
+
+template <typename ScopeOf>
+std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator& creator, const KelvType& type,
+                                                      const ScopeOf& scope) {
+  auto node = stamped(creator.createIdentifierType("<FAKE>", true, false), scope, type);
+  if (type.isStruct()) {
+    if (auto symbol = type.getSymbol()) ga::setSymbol(*node, symbol);
+  }
   return node;
 }
 
@@ -155,11 +166,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeRef& scope) {
-  auto node = stamped(creator_.createIdentifierType("<FAKE>", true, false), scope, type);
-  if (type.isStruct()) {
-    if (auto symbol = type.getSymbol()) ga::setSymbol(*node, symbol);
-  }
-  return node;
+  return typeReference(creator_, type, scope);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const KelvType& classType,
@@ -200,8 +207,8 @@ std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createThisMemberRefe
 std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createMemberAccess(ExpressionPtr object,
                                                                                const std::string& name,
                                                                                const KelvType& type) {
-  const ScopeRef scope = object->scope;
-  auto property = createIdentifier(name, false, scope, type);
+  const symbol_table::ScopeHandle& scope = object->scope;
+  auto property = stamped(creator_.createIdentifier(name, false), scope, type);
   return stamped(creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(object), std::move(property)),
                  scope, type);
 }
@@ -209,7 +216,7 @@ std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createMemberAccess(E
 std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createMemberExpression(ExpressionPtr object,
                                                                                    ExpressionPtr property,
                                                                                    const KelvType& type) {
-  const ScopeRef scope = object->scope;
+  const symbol_table::ScopeHandle& scope = object->scope;
   return stamped(
       creator_.createMemberExpression(parser::MemberExpression::Computed, std::move(object), std::move(property)),
       scope, type);
@@ -264,7 +271,7 @@ std::unique_ptr<parser::CallExpression> TypedNodeCreator::createCallExpression(E
     const KelvType& calleeType = typeOf(*callee);
     callType = calleeType.getTag() == KelvType::Callable ? calleeType.getReturnType() : calleeType;
   }
-  const ScopeRef scope = callee->scope;
+  const symbol_table::ScopeHandle& scope = callee->scope;
   return stamped(creator_.createCallExpression(std::move(callee), std::move(arguments)), scope, callType);
 }
 
@@ -291,13 +298,13 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionType
 std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionSimple(ExpressionPtr callee,
                                                                                    ExpressionList arguments,
                                                                                    const KelvType& type) {
-  const ScopeRef scope = callee->scope;
+  const symbol_table::ScopeHandle& scope = callee->scope;
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, type);
 }
 
 std::unique_ptr<parser::GenericInstantiation> TypedNodeCreator::createGenericInstantiation(
     ExpressionPtr base, std::vector<std::unique_ptr<parser::Type>> typeArguments, const KelvType& type) {
-  const ScopeRef scope = base->scope;
+  const symbol_table::ScopeHandle& scope = base->scope;
   SymbolPtr symbol = ga::getSymbol(*base);
   auto node = stamped(creator_.createGenericInstantiationWithTypes(std::move(base), std::move(typeArguments)), scope,
                       type);
@@ -313,7 +320,7 @@ std::unique_ptr<parser::BinaryExpression> TypedNodeCreator::createBinaryExpressi
                                                                                    const KelvType& type) {
   const KelvType resultType =
       type.isNone() ? utils_->binaryOperatorResultType(op, typeOf(*left), typeOf(*right)) : type;
-  const ScopeRef scope = left->scope;
+  const symbol_table::ScopeHandle& scope = left->scope;
   auto node = stamped(creator_.createBinaryExpression(op, std::move(left), std::move(right)), scope, resultType);
   if (op < parser::BinaryExpression::BitAnd) annotation::setBinExprOperandTypes(*node, resultType, resultType);
   return node;
@@ -323,7 +330,7 @@ std::unique_ptr<parser::LogicalExpression> TypedNodeCreator::createLogicalExpres
                                                                                      ExpressionPtr left,
                                                                                      ExpressionPtr right,
                                                                                      const KelvType& type) {
-  const ScopeRef scope = left->scope;
+  const symbol_table::ScopeHandle& scope = left->scope;
   return stamped(creator_.createLogicalExpression(op, std::move(left), std::move(right)), scope,
                  type.isNone() ? KelvType::boolType() : type);
 }
@@ -340,7 +347,7 @@ std::unique_ptr<parser::UnaryExpression> TypedNodeCreator::createUnaryExpression
     case parser::UnaryExpression::Typeid: type = KelvType::stringType(); break;
     default: type = KelvType::intType(); break;
   }
-  const ScopeRef scope = argument->scope;
+  const symbol_table::ScopeHandle& scope = argument->scope;
   return stamped(creator_.createUnaryExpression(op, std::move(argument)), scope, type);
 }
 
@@ -348,7 +355,7 @@ std::unique_ptr<parser::UpdateExpression> TypedNodeCreator::createUpdateExpressi
                                                                                    ExpressionPtr argument,
                                                                                    bool prefix) {
   const KelvType type = typeOf(*argument);
-  const ScopeRef scope = argument->scope;
+  const symbol_table::ScopeHandle& scope = argument->scope;
   return stamped(creator_.createUpdateExpression(op, std::move(argument), prefix), scope, type);
 }
 
@@ -357,7 +364,7 @@ std::unique_ptr<parser::AssignmentExpression> TypedNodeCreator::createAssignment
                                                                                            ExpressionPtr right,
                                                                                            const KelvType& type) {
   const KelvType resultType = type.isNone() ? typeOf(*left) : type;
-  const ScopeRef scope = left->scope;
+  const symbol_table::ScopeHandle& scope = left->scope;
   return stamped(creator_.createAssignmentExpression(op, std::move(left), std::move(right)), scope, resultType);
 }
 
@@ -389,7 +396,7 @@ std::unique_ptr<parser::AssignmentExpression> TypedNodeCreator::createCompoundSt
 std::unique_ptr<parser::ConditionalExpression> TypedNodeCreator::createConditionalExpression(
     ExpressionPtr test, ExpressionPtr consequent, ExpressionPtr alternate, const KelvType& type) {
   const KelvType resultType = type.isNone() ? typeOf(*consequent) : type;
-  const ScopeRef scope = test->scope;
+  const symbol_table::ScopeHandle& scope = test->scope;
   return stamped(creator_.createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate)),
                  scope, resultType);
 }
@@ -397,14 +404,14 @@ std::unique_ptr<parser::ConditionalExpression> TypedNodeCreator::createCondition
 std::unique_ptr<parser::SequenceExpression> TypedNodeCreator::createSequenceExpression(ExpressionList expressions) {
   if (expressions.empty()) throw std::logic_error("createSequenceExpression: no expression");
   const KelvType type = typeOf(*expressions.back());
-  const ScopeRef scope = expressions.front()->scope;
+  const symbol_table::ScopeHandle& scope = expressions.front()->scope;
   return stamped(creator_.createSequenceExpression(std::move(expressions)), scope, type);
 }
 
 std::unique_ptr<parser::CastExpression> TypedNodeCreator::createCastExpression(const KelvType& target,
                                                                                ExpressionPtr expression) {
-  const ScopeRef scope = expression->scope;
-  auto typeNode = createTypeReference(target, scope);
+  const symbol_table::ScopeHandle& scope = expression->scope;
+  auto typeNode = typeReference(creator_, target, scope);
   return stamped(creator_.createCastExpression(std::move(typeNode), std::move(expression)), scope, target);
 }
 
@@ -420,7 +427,7 @@ std::unique_ptr<parser::ObjectExpression> TypedNodeCreator::createObjectExpressi
 
 std::unique_ptr<parser::Property> TypedNodeCreator::createProperty(ExpressionPtr key, ExpressionPtr value) {
   const KelvType type = typeOf(*value);
-  const ScopeRef scope = key->scope;
+  const symbol_table::ScopeHandle& scope = key->scope;
   return stamped(creator_.createProperty("init", std::move(key), std::move(value)), scope, type);
 }
 

@@ -20,9 +20,9 @@ using symbol_table::Symbol;
 
 namespace {
 
-template <typename T>
-std::unique_ptr<T> stamped(std::unique_ptr<T> node, const std::weak_ptr<Scope>& scope,
-                           const KelvType& type = KelvType()) {
+// As in the expression builders: a node's handle is copied as it is.
+template <typename T, typename ScopeOf>
+std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const KelvType& type = KelvType()) {
   node->scope = scope;
   if (!type.isNone()) ga::setType(*node, type);
   return node;
@@ -43,8 +43,9 @@ std::shared_ptr<Scope> scopeOrInitializer(const std::weak_ptr<Scope>& scope, con
   throw std::logic_error(std::string(operation) + ": no live scope");
 }
 
+template <typename ScopeOf>
 std::unique_ptr<parser::Statement> asBlock(const parser::NodeCreator& creator, std::unique_ptr<parser::Statement> body,
-                                           const std::weak_ptr<Scope>& scope) {
+                                           const ScopeOf& scope) {
   if (!body || body->nodeKind() == NodeKind::BlockStatement) return body;
   std::vector<std::unique_ptr<parser::Statement>> statements;
   statements.push_back(std::move(body));
@@ -56,7 +57,7 @@ std::unique_ptr<parser::Statement> asBlock(const parser::NodeCreator& creator, s
 // Statements
 
 std::unique_ptr<parser::ExpressionStatement> TypedNodeCreator::createExpressionStatement(ExpressionPtr expression) {
-  const ScopeRef scope = expression->scope;
+  const symbol_table::ScopeHandle& scope = expression->scope;
   return stamped(creator_.createExpressionStatement(std::move(expression)), scope);
 }
 
@@ -67,7 +68,7 @@ std::unique_ptr<parser::BlockStatement> TypedNodeCreator::createBlockStatement(S
 
 std::unique_ptr<parser::IfStatement> TypedNodeCreator::createIfStatement(ExpressionPtr test, StatementPtr consequent,
                                                                          StatementPtr alternate) {
-  const ScopeRef scope = test->scope;
+  const symbol_table::ScopeHandle& scope = test->scope;
   consequent = asBlock(creator_, std::move(consequent), scope);
   alternate = asBlock(creator_, std::move(alternate), scope);
   return stamped(creator_.createIfStatement(std::move(test), std::move(consequent), std::move(alternate)), scope);
@@ -75,20 +76,20 @@ std::unique_ptr<parser::IfStatement> TypedNodeCreator::createIfStatement(Express
 
 std::unique_ptr<parser::ForStatement> TypedNodeCreator::createForStatement(StatementPtr init, ExpressionPtr test,
                                                                            ExpressionPtr update, StatementPtr body) {
-  const ScopeRef scope = body->scope;
+  const symbol_table::ScopeHandle& scope = body->scope;
   return stamped(creator_.createForStatement(std::move(init), std::move(test), std::move(update), std::move(body)),
                  scope);
 }
 
 std::unique_ptr<parser::ForInStatement> TypedNodeCreator::createForInStatement(StatementPtr left, ExpressionPtr right,
                                                                                StatementPtr body) {
-  const ScopeRef scope = body->scope;
+  const symbol_table::ScopeHandle& scope = body->scope;
   return stamped(creator_.createForInStatement(std::move(left), std::move(right), std::move(body)), scope);
 }
 
 std::unique_ptr<parser::SwitchStatement> TypedNodeCreator::createSwitchStatement(
     ExpressionPtr discriminant, std::vector<std::unique_ptr<parser::SwitchCase>> cases) {
-  const ScopeRef scope = discriminant->scope;
+  const symbol_table::ScopeHandle& scope = discriminant->scope;
   return stamped(creator_.createSwitchStatement(std::move(discriminant), std::move(cases)), scope);
 }
 
@@ -117,13 +118,13 @@ std::unique_ptr<parser::ReturnStatement> TypedNodeCreator::createReturnStatement
 }
 
 std::unique_ptr<parser::ThrowStatement> TypedNodeCreator::createThrowStatement(ExpressionPtr expression) {
-  const ScopeRef scope = expression->scope;
+  const symbol_table::ScopeHandle& scope = expression->scope;
   return stamped(creator_.createThrowStatement(std::move(expression)), scope);
 }
 
 std::unique_ptr<parser::ThrowStatement> TypedNodeCreator::createThrowOfNew(const SymbolPtr& constructor,
                                                                            ExpressionPtr argument) {
-  const ScopeRef scope = argument->scope;
+  const symbol_table::ScopeHandle& scope = argument->scope;
   ExpressionList arguments;
   arguments.push_back(std::move(argument));
   return createThrowStatement(createNewExpression(constructor, std::move(arguments), scope));
@@ -137,7 +138,7 @@ std::unique_ptr<parser::CatchClause> TypedNodeCreator::createCatchClause(std::un
 
 std::unique_ptr<parser::StatementModifier> TypedNodeCreator::createStatementModifier(std::uint32_t modifier,
                                                                                      StatementPtr statement) {
-  const ScopeRef scope = statement->scope;
+  const symbol_table::ScopeHandle& scope = statement->scope;
   return stamped(creator_.createStatementModifier(modifier, std::move(statement)), scope);
 }
 
@@ -204,7 +205,7 @@ std::unique_ptr<parser::VariableDeclarator> TypedNodeCreator::createVariableDecl
 std::unique_ptr<parser::VariableDeclaration> TypedNodeCreator::createVariableDeclaration(
     std::vector<std::unique_ptr<parser::VariableDeclarator>> declarators, const KelvType& type) {
   if (declarators.empty() || !declarators.front()) throw std::logic_error("createVariableDeclaration: no declarator");
-  const ScopeRef scope = declarators.front()->scope;
+  const symbol_table::ScopeHandle& scope = declarators.front()->scope;
   auto typeNode = createTypeReference(type, scope);
   return stamped(creator_.createVariableDeclaration(std::move(declarators), std::move(typeNode)), scope);
 }
@@ -214,13 +215,13 @@ std::unique_ptr<parser::VariableDeclaration> TypedNodeCreator::createVariableDec
   if (declarators.empty() || !declarators.front()) {
     throw std::logic_error("createVariableDeclarationWithTypeNode: no declarator");
   }
-  const ScopeRef scope = declarators.front()->scope;
+  const symbol_table::ScopeHandle& scope = declarators.front()->scope;
   return stamped(creator_.createVariableDeclaration(std::move(declarators), std::move(typeNode)), scope);
 }
 
 std::unique_ptr<parser::VariableStatement> TypedNodeCreator::createVariableStatementFromDeclaration(
     std::unique_ptr<parser::VariableDeclaration> declaration) {
-  const ScopeRef scope = declaration->scope;
+  const symbol_table::ScopeHandle& scope = declaration->scope;
   return stamped(creator_.createVariableStatement(std::move(declaration)), scope);
 }
 
