@@ -102,7 +102,9 @@ parser::Expression* returnedExpression(parser::FunctionDeclaration& function, bo
 class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
  public:
   ThisUseChecker(const SymbolPtr& field, const SymbolPtr& classSymbol, ModifiersResolver& modifiers)
-      : field_(field), classSymbol_(classSymbol), modifiers_(modifiers) {}
+      : field_(field), classSymbol_(classSymbol), modifiers_(modifiers) {
+    skipTypeNodes = true;
+  }
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::MemberExpression& node) override {
@@ -143,6 +145,7 @@ class SameClassMethodConverter : public parser::VisitorVisitChildrenByDefault {
   SameClassMethodConverter(CallInliner& inliner, const SymbolPtr& classSymbol)
       : inliner_(inliner), classSymbol_(classSymbol) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
   using VisitorVisitChildrenByDefault::visit;
 
@@ -179,6 +182,7 @@ CallInliner::CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, Tr
                          const std::vector<ICallSiteRewriter*>& callSites)
     : stdlib_(stdlib), modifiers_(modifiers), helper_(helper), creator_(helper.nodeCreator()), callSites_(callSites) {
   trackExpressionSlots = true;
+  skipTypeNodes = true;
 }
 
 CallInliner::ExpressionPtr* CallInliner::currentSlot(const parser::Expression& node) {

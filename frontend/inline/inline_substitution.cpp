@@ -29,6 +29,7 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
  public:
   IdReplacer(Substitution& substitution, TransformationHelper& helper) : substitution_(substitution), helper_(helper) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
 
   using VisitorVisitChildrenByDefault::visit;
@@ -99,7 +100,9 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
 
 class UseCounter : public parser::VisitorVisitChildrenByDefault {
  public:
-  explicit UseCounter(const std::unordered_set<const symbol_table::Symbol*>& symbols) : symbols_(symbols) {}
+  explicit UseCounter(const std::unordered_set<const symbol_table::Symbol*>& symbols) : symbols_(symbols) {
+    skipTypeNodes = true;
+  }
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::Identifier& node) override {

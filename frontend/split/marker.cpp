@@ -50,7 +50,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
  public:
   SplitMarker(ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils, TransformationHelper& helper,
               IClosureGenerator& closures)
-      : modifiers_(modifiers), stdlib_(stdlib), utils_(utils), helper_(helper), closures_(closures) {}
+      : modifiers_(modifiers), stdlib_(stdlib), utils_(utils), helper_(helper), closures_(closures) {
+    skipTypeNodes = true;
+  }
 
   using VisitorVisitChildrenByDefault::visit;
 
