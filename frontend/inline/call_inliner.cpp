@@ -109,7 +109,7 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::MemberExpression& node) override {
     if (isKind(node.object.get(), NodeKind::ThisExpression) && !node.computed) {
-      const auto symbol = global_annotation::getSymbol(node);
+      const SymbolPtr& symbol = global_annotation::getSymbol(node);
       if (symbol == field_) return;
       if (isCalledMethod(node, symbol)) return;
       ok = false;
@@ -193,7 +193,7 @@ CallInliner::ExpressionPtr* CallInliner::currentSlot(const parser::Expression& n
 void CallInliner::visit(parser::FunctionDeclaration& node) { process(node); }
 
 void CallInliner::process(parser::FunctionDeclaration& function) {
-  if (processed_.insert(&function).second) visitChildren(function);
+  if (processed_.insert(&function)) visitChildren(function);
 }
 
 void CallInliner::visit(parser::Identifier& node) {
@@ -228,7 +228,8 @@ void CallInliner::visit(parser::MemberExpression& node) {
 
 // A constant declared (FORCE_INLINE, value) reads as a copy of its value.
 void CallInliner::replaceForceInlineConstant(parser::Expression& node) {
-  const auto symbol = global_annotation::getSymbol(node);
+  // Read in place: the node may be replaced below, and only the declaration is kept.
+  const SymbolPtr& symbol = global_annotation::getSymbol(node);
   auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
   if (!isKind(declaration, NodeKind::VariableDeclarator) || !annotation::isForceInline(*declaration)) return;
   auto& declarator = static_cast<parser::VariableDeclarator&>(*declaration);

@@ -36,14 +36,14 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::Identifier& node) override {
     if (isPropertyOfMember(node)) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     if (symbol && substitution_.arguments.count(symbol.get())) replace(node, symbol.get());
   }
 
   void visit(parser::MemberExpression& node) override {
     if (substitution_.mapsThisMembers && !node.computed && node.object &&
         node.object->kind == NodeKind::ThisExpression) {
-      const auto symbol = global_annotation::getSymbol(node);
+      const auto& symbol = global_annotation::getSymbol(node);
       if (symbol && substitution_.arguments.count(symbol.get())) {
         replace(node, symbol.get());
         return;
@@ -107,7 +107,7 @@ class UseCounter : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::Identifier& node) override {
     if (isPropertyOfMember(node)) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     if (symbol && symbols_.count(symbol.get())) ++counts[symbol.get()];
   }
   void visit(parser::ThisExpression&) override { ++counts[nullptr]; }

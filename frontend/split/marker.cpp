@@ -182,7 +182,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void call(CallExpression& node) {
     if (!helper_.isInlinedCall(node) || annotation::isUnsafeCast(node)) return;
     if (node.callee) {
-      const SymbolPtr symbol = ga::getSymbol(*node.callee);
+      const SymbolPtr& symbol = ga::getSymbol(*node.callee);
       auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
       if (declaration != nullptr && declaration->nodeKind() == NodeKind::FunctionDeclaration &&
           annotation::isDontCauseSplit(*declaration)) {
