@@ -23,6 +23,7 @@ class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByD
   CoercionVisitorGenericCalls(ITypeUtils& typeUtils, IConversionGenerator& conversions)
       : typeUtils_(typeUtils), conversions_(conversions) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
 
   using VisitorVisitChildrenByDefault::visit;
@@ -102,7 +103,9 @@ void convertFunctionParameters(parser::Node& function, IConversionGenerator& con
 
 class ParamsOptimizationConversionVisitor final : public parser::VisitorVisitChildrenByDefault {
  public:
-  explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions_(conversions) {}
+  explicit ParamsOptimizationConversionVisitor(IConversionGenerator& conversions) : conversions_(conversions) {
+    skipTypeNodes = true;
+  }
 
   using VisitorVisitChildrenByDefault::visit;
 

@@ -45,7 +45,9 @@ class _Visitor final : public parser::VisitorVisitChildrenByDefault {
  public:
   _Visitor(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, TypedNodeCreator& nodes,
            TransformUtils& utils, const RidingHooks& riding)
-      : stdlib_(stdlib), wrapperMapper_(wrapperMapper), nodes_(nodes), utils_(utils), riding_(riding) {}
+      : stdlib_(stdlib), wrapperMapper_(wrapperMapper), nodes_(nodes), utils_(utils), riding_(riding) {
+    skipTypeNodes = true;
+  }
 
   using VisitorVisitChildrenByDefault::visit;
 

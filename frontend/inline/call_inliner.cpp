@@ -102,12 +102,14 @@ parser::Expression* returnedExpression(parser::FunctionDeclaration& function, bo
 class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
  public:
   ThisUseChecker(const SymbolPtr& field, const SymbolPtr& classSymbol, ModifiersResolver& modifiers)
-      : field_(field), classSymbol_(classSymbol), modifiers_(modifiers) {}
+      : field_(field), classSymbol_(classSymbol), modifiers_(modifiers) {
+    skipTypeNodes = true;
+  }
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::MemberExpression& node) override {
     if (isKind(node.object.get(), NodeKind::ThisExpression) && !node.computed) {
-      const auto symbol = global_annotation::getSymbol(node);
+      const SymbolPtr& symbol = global_annotation::getSymbol(node);
       if (symbol == field_) return;
       if (isCalledMethod(node, symbol)) return;
       ok = false;
@@ -143,6 +145,7 @@ class SameClassMethodConverter : public parser::VisitorVisitChildrenByDefault {
   SameClassMethodConverter(CallInliner& inliner, const SymbolPtr& classSymbol)
       : inliner_(inliner), classSymbol_(classSymbol) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
   using VisitorVisitChildrenByDefault::visit;
 
@@ -179,6 +182,7 @@ CallInliner::CallInliner(StdlibSymbols& stdlib, ModifiersResolver& modifiers, Tr
                          const std::vector<ICallSiteRewriter*>& callSites)
     : stdlib_(stdlib), modifiers_(modifiers), helper_(helper), creator_(helper.nodeCreator()), callSites_(callSites) {
   trackExpressionSlots = true;
+  skipTypeNodes = true;
 }
 
 CallInliner::ExpressionPtr* CallInliner::currentSlot(const parser::Expression& node) {
@@ -189,7 +193,7 @@ CallInliner::ExpressionPtr* CallInliner::currentSlot(const parser::Expression& n
 void CallInliner::visit(parser::FunctionDeclaration& node) { process(node); }
 
 void CallInliner::process(parser::FunctionDeclaration& function) {
-  if (processed_.insert(&function).second) visitChildren(function);
+  if (processed_.insert(&function)) visitChildren(function);
 }
 
 void CallInliner::visit(parser::Identifier& node) {
@@ -224,7 +228,8 @@ void CallInliner::visit(parser::MemberExpression& node) {
 
 // A constant declared (FORCE_INLINE, value) reads as a copy of its value.
 void CallInliner::replaceForceInlineConstant(parser::Expression& node) {
-  const auto symbol = global_annotation::getSymbol(node);
+  // Read in place: the node may be replaced below, and only the declaration is kept.
+  const SymbolPtr& symbol = global_annotation::getSymbol(node);
   auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
   if (!isKind(declaration, NodeKind::VariableDeclarator) || !annotation::isForceInline(*declaration)) return;
   auto& declarator = static_cast<parser::VariableDeclarator&>(*declaration);

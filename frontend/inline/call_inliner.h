@@ -1,8 +1,9 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <unordered_set>
 #include <vector>
+
+#include "common/pointer_set.h"
 
 #include "frontend/transform/call_site_walk.h"
 #include "frontend/transform/transformation_helper.h"
@@ -67,10 +68,10 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   ModifiersResolver& modifiers_;
   TransformationHelper& helper_;
   TypedNodeCreator& creator_;
-  std::unordered_set<const parser::Node*> processed_;
+  common::PointerSet<parser::Node> processed_;
   const std::vector<ICallSiteRewriter*>& callSites_;
   // Inlined constants whose value the walk has passed, call sites rewritten (with rewriters only).
-  std::unordered_set<const parser::Node*> walkedConstants_;
+  common::PointerSet<parser::Node> walkedConstants_;
 
   friend class SameClassMethodConverter;
 };

@@ -29,20 +29,21 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
  public:
   IdReplacer(Substitution& substitution, TransformationHelper& helper) : substitution_(substitution), helper_(helper) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
 
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::Identifier& node) override {
     if (isPropertyOfMember(node)) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     if (symbol && substitution_.arguments.count(symbol.get())) replace(node, symbol.get());
   }
 
   void visit(parser::MemberExpression& node) override {
     if (substitution_.mapsThisMembers && !node.computed && node.object &&
         node.object->kind == NodeKind::ThisExpression) {
-      const auto symbol = global_annotation::getSymbol(node);
+      const auto& symbol = global_annotation::getSymbol(node);
       if (symbol && substitution_.arguments.count(symbol.get())) {
         replace(node, symbol.get());
         return;
@@ -99,12 +100,14 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
 
 class UseCounter : public parser::VisitorVisitChildrenByDefault {
  public:
-  explicit UseCounter(const std::unordered_set<const symbol_table::Symbol*>& symbols) : symbols_(symbols) {}
+  explicit UseCounter(const std::unordered_set<const symbol_table::Symbol*>& symbols) : symbols_(symbols) {
+    skipTypeNodes = true;
+  }
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::Identifier& node) override {
     if (isPropertyOfMember(node)) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     if (symbol && symbols_.count(symbol.get())) ++counts[symbol.get()];
   }
   void visit(parser::ThisExpression&) override { ++counts[nullptr]; }

@@ -38,6 +38,7 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
   Preprocess(StdlibSymbols& stdlib, ModifiersResolver& modifiers, TransformationHelper& helper)
       : stdlib_(stdlib), modifiers_(modifiers), helper_(helper), nodes_(helper.nodeCreator()) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
 
   using VisitorVisitChildrenByDefault::visit;

@@ -41,6 +41,7 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
  public:
   explicit ExpressionReducerVisitor(TransformationHelper& helper) : helper_(helper), creator_(helper.nodeCreator()) {
     trackExpressionSlots = true;
+    skipTypeNodes = true;
   }
 
   void reduce(Programs& programs) override {

@@ -50,7 +50,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
  public:
   SplitMarker(ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils, TransformationHelper& helper,
               IClosureGenerator& closures)
-      : modifiers_(modifiers), stdlib_(stdlib), utils_(utils), helper_(helper), closures_(closures) {}
+      : modifiers_(modifiers), stdlib_(stdlib), utils_(utils), helper_(helper), closures_(closures) {
+    skipTypeNodes = true;
+  }
 
   using VisitorVisitChildrenByDefault::visit;
 
@@ -180,7 +182,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void call(CallExpression& node) {
     if (!helper_.isInlinedCall(node) || annotation::isUnsafeCast(node)) return;
     if (node.callee) {
-      const SymbolPtr symbol = ga::getSymbol(*node.callee);
+      const SymbolPtr& symbol = ga::getSymbol(*node.callee);
       auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
       if (declaration != nullptr && declaration->nodeKind() == NodeKind::FunctionDeclaration &&
           annotation::isDontCauseSplit(*declaration)) {

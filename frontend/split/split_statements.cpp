@@ -57,7 +57,9 @@ KelvType fieldType(VariableDeclarator& declarator, const Expression& initializer
 }  // namespace
 
 SplitVisitor::SplitVisitor(TransformationHelper& helper, ModifiersResolver& modifiers, std::uint64_t flags)
-    : helper_(helper), creator_(helper.nodeCreator()), modifiers_(modifiers), flags_(flags) {}
+    : helper_(helper), creator_(helper.nodeCreator()), modifiers_(modifiers), flags_(flags) {
+  skipTypeNodes = true;
+}
 
 void SplitVisitor::splitStatementInList(Statement& statement) {
   StatementList* list = listHolding(statement.parent);

@@ -32,8 +32,9 @@ class Recorder : public VisitorVisitChildrenByDefault {
   }
 };
 
-std::vector<std::string> walk(Node& node) {
+std::vector<std::string> walk(Node& node, bool skipTypes = false) {
   Recorder recorder;
+  recorder.skipTypeNodes = skipTypes;
   node.accept(recorder);
   return recorder.met;
 }
@@ -80,6 +81,26 @@ TEST(VisitorTest, FunctionsSkipConstraintsOfOtherDeclarations) {
   auto callback = creator().createCallbackType(typeNamed("void", true), listOf<Type>(typeNamed("int", true)),
                                                listOf<Identifier>(id("name", false)), -1, nullptr);
   EXPECT_THAT(walk(*callback), ElementsAre("CallbackType", "type void", "type int"));
+}
+
+// A code-only walk meets every node but the type annotations and what they hold.
+TEST(VisitorTest, SkippingTypeNodesLeavesOnlyTheTypeSubtreesOut) {
+  auto declaration = variable("v", creator().createNullableType(typeNamed("int", true)), number("1"));
+  EXPECT_THAT(walk(*declaration, true),
+              ElementsAre("VariableStatement", "VariableDeclaration", "VariableDeclarator", "v", "NumericLiteral"));
+  EXPECT_THAT(walk(*declaration), ElementsAre("VariableStatement", "VariableDeclaration", "VariableDeclarator", "v",
+                                              "NumericLiteral", "NullableType", "type int"));
+
+  auto function = creator().createFunctionDeclaration(
+      typeNamed("void", true), id("f", false), listOf<Parameter>(param(typeNamed("int", true), "p")),
+      creator().createBlockStatement({}), nullptr, nullptr);
+  EXPECT_THAT(walk(*function, true), ElementsAre("FunctionDeclaration", "f", "FormalParameter", "p", "BlockStatement"));
+
+  auto instantiation = creator().createGenericInstantiationWithTypes(id("f"), listOf<Type>(typeNamed("T")));
+  EXPECT_THAT(walk(*instantiation, true), ElementsAre("GenericInstantiation", "f"));
+
+  auto cast = exprStatement(creator().createCastExpression(typeNamed("int", true), id("x")));
+  EXPECT_THAT(walk(*cast, true), ElementsAre("ExpressionStatement", "CastExpression", "x"));
 }
 
 TEST(VisitorTest, LinkVisitsTheDeclarationItRefersTo) {
