@@ -63,7 +63,8 @@ void CodeGenImpl::reserveKeptNames() {
 }
 
 void CodeGenImpl::generate() {
-  reserveKeptNames();
+  // The trees stay as they are while code is written: collecting on demand sees the same names.
+  names_.reserveKeptNamesLater([this] { reserveKeptNames(); });
   if (sourceMapBuilder_) sourceMapBuilder_->setPositionManager(this);
   write(std::string("// Compiled with Kelvar v.") + kVersionText + "\n\n");
   line_ = 3;
