@@ -1,5 +1,7 @@
 // The generator's frame: construction, the layout of the whole output, positions for the
 // source map, precedence contexts, mapping guards and the spacing rule.
+#include <algorithm>
+
 #include "backend/js/code_gen_impl.h"
 #include "common/scope_guard.h"
 #include "frontend/link/native_polyfills.h"
@@ -63,7 +65,8 @@ void CodeGenImpl::reserveKeptNames() {
 }
 
 void CodeGenImpl::generate() {
-  reserveKeptNames();
+  // The trees stay as they are while code is written: collecting on demand sees the same names.
+  names_.reserveKeptNamesLater([this] { reserveKeptNames(); });
   if (sourceMapBuilder_) sourceMapBuilder_->setPositionManager(this);
   write(std::string("// Compiled with Kelvar v.") + kVersionText + "\n\n");
   line_ = 3;
@@ -99,6 +102,7 @@ void CodeGenImpl::generate() {
   }
   write("}();");
   if (sourceMapBuilder_) sourceMapBuilder_->finish();
+  text_.resize(written_);
   if (out_) *out_ << text_;
 }
 
@@ -142,21 +146,23 @@ void CodeGenImpl::writeGraphDeclarations() {
 
 // ---- text and positions -------------------------------------------------------------------
 
-void CodeGenImpl::write(std::string_view text) {
-  const std::size_t from = text_.size();
-  text_.append(text.data(), text.size());
-  if (!sourceMapBuilder_) return;  // positions are read by the source map only
+void CodeGenImpl::growText(std::size_t needed) {
+  text_.resize(std::max({text_.size() * 2, written_ + needed, std::size_t{4096}}));
+}
+
+// Positions are read by the source map only.
+void CodeGenImpl::countPositions(std::size_t from) {
   // Lines and columns as JavaScript counts them, since the engine reads the map by its own
   // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
   // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns
   // do: a UTF-8 lead byte starts one unit, a four-byte sequence (outside the basic plane) two.
-  for (std::size_t i = from; i < text_.size(); ++i) {
+  for (std::size_t i = from; i < written_; ++i) {
     const unsigned char c = static_cast<unsigned char>(text_[i]);
     if (c >= 0x20 && c < 0x80) {  // the common case: printable ASCII, one unit
       ++column_;
       continue;
     }
-    const bool separator = c == 0xE2 && i + 2 < text_.size() && text_[i + 1] == '\x80' &&
+    const bool separator = c == 0xE2 && i + 2 < written_ && text_[i + 1] == '\x80' &&
                            (text_[i + 2] == '\xA8' || text_[i + 2] == '\xA9');
     if (c == '\r' || separator || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) {
       ++line_;

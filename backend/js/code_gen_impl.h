@@ -1,11 +1,13 @@
 #pragma once
 // The code generator's state, shared by its emitter files: the frame (code_gen_frame.cpp),
 // declarations, statements, expressions and identifiers (emit_*.cpp).
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "backend/js/code_gen.h"
 #include "backend/js/js_name_generator.h"
@@ -38,7 +40,10 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
 
   void generate() override;
   sourcemap::SourceMap getSourceMap() override;
-  std::string takeText() override { return std::move(text_); }
+  std::string takeText() override {
+    text_.resize(std::exchange(written_, 0));
+    return std::move(text_);
+  }
   std::uint32_t currentLine() override { return line_; }
   std::uint32_t currentColumn() override { return column_; }
 
@@ -163,9 +168,22 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
     const symbol_table::Symbol* name_;
   };
 
-  void write(std::string_view text);
+  // Most texts written are a few characters: they are copied into the text's spare room
+  // (grown by doubling, cut to size at the end) rather than appended one call each.
+  void write(std::string_view text) {
+    if (text.size() > text_.size() - written_) growText(text.size());
+    char* to = &text_[written_];
+    if (text.size() <= 16) {
+      for (char c : text) *to++ = c;
+    } else {
+      std::memcpy(to, text.data(), text.size());
+    }
+    const std::size_t from = written_;
+    written_ += text.size();
+    if (sourceMapBuilder_) countPositions(from);
+  }
   void writeSpace();  // the trailing statement space of source-map mode
-  std::size_t written() const { return text_.size(); }
+  std::size_t written() const { return written_; }
   // The generic parenthesization rule for an expression of the given precedence.
   bool needsParentheses(std::uint32_t ownLevel) const;
   const Precedence& context() const { return context_; }
@@ -218,7 +236,10 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   NameSet ownUsedNames_;
   NameSet ownGlobalNames_;
   JsNameGenerator names_;
-  std::string text_;
+  std::string text_;  // written_ characters, then spare room
+  std::size_t written_ = 0;
+  void growText(std::size_t needed);
+  void countPositions(std::size_t from);
   std::uint32_t line_ = 1;
   std::uint32_t column_ = 0;
   Precedence context_;

@@ -45,16 +45,19 @@ void CodeGenImpl::visit(parser::Identifier& node) {
   parser::MemberExpression* member = afterDot && node.parent && node.parent->nodeKind() == NodeKind::MemberExpression
                                          ? static_cast<parser::MemberExpression*>(node.parent)
                                          : nullptr;
-  std::shared_ptr<symbol_table::Symbol> symbol;
+  // Read through the annotation's pointer: a copy would touch the symbol's count, a cold line.
+  const symbol_table::Symbol* symbol = nullptr;
+  std::shared_ptr<symbol_table::Symbol> declared;
   if (afterDot) {
-    symbol = node.parent ? ga::getSymbol(*node.parent) : nullptr;
+    symbol = node.parent ? ga::getSymbol(*node.parent).get() : nullptr;
   } else if (reference) {
-    symbol = ga::getSymbol(node);
+    symbol = ga::getSymbol(node).get();
   } else {
-    symbol = frontend::DeclIdGetter::getDeclId(node);
+    declared = frontend::DeclIdGetter::getDeclId(node);
     // A declared name is written as its declaration is named, so that a renamed (or
     // compiler-made) variable and its references agree.
-    if (!symbol && node.parent) symbol = frontend::DeclIdGetter::getDeclId(*node.parent);
+    if (!declared && node.parent) declared = frontend::DeclIdGetter::getDeclId(*node.parent);
+    symbol = declared.get();
   }
   parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
   const frontend::KelvType& objectType =

@@ -98,6 +98,11 @@ bool JsNameGenerator::hasModifier(parser::Node& declaration, std::uint32_t modif
 // ---- fresh and unique names ---------------------------------------------------------------
 
 bool JsNameGenerator::isKeptName(const std::string& name) {
+  if (collectKeptNames_) {
+    std::function<void()> collect = std::move(collectKeptNames_);
+    collectKeptNames_ = nullptr;
+    collect();
+  }
   if (name.size() > keptLength_) {
     keptLength_ = name.size();
     std::size_t waiting = 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,10 @@ class JsNameGenerator {
       longKeptNames_.push_back(name.record());
     }
   }
+  // Defers the reservation of kept names to the first fresh name: `collect` then calls
+  // reserveKeptName for each. Most small programs never ask for a fresh name, and collecting
+  // walks every tree.
+  void reserveKeptNamesLater(std::function<void()> collect) { collectKeptNames_ = std::move(collect); }
 
  private:
   struct TypedKey {
@@ -126,6 +131,7 @@ class JsNameGenerator {
     return true;
   }
 
+  std::function<void()> collectKeptNames_;
   NameSet keptNames_;
   std::size_t keptLength_ = 3;  // the longest text keptNames_ holds all of
   std::vector<const common::AtomRecord*> longKeptNames_;

@@ -97,7 +97,7 @@ void Dce::PImpl::recordConversionPair(parser::Node& node) {
 void Dce::PImpl::unifyGenericArguments(parser::Node* base,
                                         std::vector<std::unique_ptr<parser::Type>>& typeArguments) {
   if (mode_ != AnalyzeMode || !base) return;
-  auto symbol = ga::getSymbol(*base);
+  const symbol_table::Symbol* symbol = ga::getSymbol(*base).get();
   if (!symbol) return;
   const std::uint32_t tag = ga::getTypeOrNone(*base).getTag();
   if (tag != KelvType::Callable && tag != KelvType::Struct) return;

@@ -113,7 +113,7 @@ void Dce::PImpl::visit(parser::AssignmentExpression& node) {
 
 void Dce::PImpl::visit(parser::BinaryExpression& node) {
   if (node.op == parser::BinaryExpression::Instanceof) {
-    auto symbol = mode_ == AnalyzeMode && node.right ? ga::getSymbol(*node.right) : nullptr;
+    const symbol_table::Symbol* symbol = mode_ == AnalyzeMode && node.right ? ga::getSymbol(*node.right).get() : nullptr;
     if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind) &&
         node.left) {
       unifyTypes(ga::getTypeOrNone(*node.left), ga::getTypeOrNone(*node.right));
@@ -159,8 +159,7 @@ void Dce::PImpl::visit(parser::CastExpression& node) {
 // this(...) and super(...) as a constructor's first statement keep the constructor called.
 void Dce::PImpl::delegationTarget(parser::Node& node) {
   if (ga::getTypeOrNone(node).getTag() != KelvType::Callable) return;
-  auto symbol = ga::getSymbol(node);
-  parser::Node* declaration = declarationOf(symbol.get());
+  parser::Node* declaration = declarationOf(ga::getSymbol(node).get());
   if (declaration && declaration->nodeKind() == NodeKind::ConstructorDeclaration) {
     markConstructor(static_cast<parser::ConstructorDeclaration*>(declaration));
   }
@@ -174,8 +173,9 @@ void Dce::PImpl::visit(parser::SuperExpression& node) { delegationTarget(node); 
 
 void Dce::PImpl::visit(parser::Identifier& node) {
   if (!node.isReference) return;
-  auto symbol = ga::getSymbol(node);
-  parser::Node* declaration = declarationOf(symbol.get());
+  // Read through the annotation's pointer: a copy would touch the symbol's count, a cold line.
+  symbol_table::Symbol* symbol = ga::getSymbol(node).get();
+  parser::Node* declaration = declarationOf(symbol);
   if (!declaration) return;
   // Locals and instance fields live through their statements, not through references.
   if (declaration->nodeKind() == NodeKind::VariableDeclarator && !isStaticFieldDeclarator(declaration)) return;
@@ -187,7 +187,7 @@ void Dce::PImpl::visit(parser::Identifier& node) {
       return;
     }
   }
-  markSymbol(symbol.get());
+  markSymbol(symbol);
 }
 
 void Dce::PImpl::visit(parser::IdentifierType& node) {
@@ -210,8 +210,8 @@ void Dce::PImpl::visit(parser::GenericInstantiationType& node) {
 }
 
 void Dce::PImpl::visit(parser::MemberExpression& node) {
-  auto symbol = ga::getSymbol(node);
-  if (!symbol && node.property) symbol = ga::getSymbol(*node.property);
+  symbol_table::Symbol* symbol = ga::getSymbol(node).get();
+  if (!symbol && node.property) symbol = ga::getSymbol(*node.property).get();
   if (symbol && symbol->kind == symbol_table::EnumKind) return;
   walk(node.object.get());
   if (node.computed) {
@@ -224,7 +224,7 @@ void Dce::PImpl::visit(parser::MemberExpression& node) {
       return;
     }
   }
-  parser::Node* declaration = declarationOf(symbol.get());
+  parser::Node* declaration = declarationOf(symbol);
   if (!declaration) return;
   if (declaration->nodeKind() == NodeKind::VariableDeclarator) {
     auto* statement = declaration->parent ? declaration->parent->parent : nullptr;
@@ -240,12 +240,11 @@ void Dce::PImpl::visit(parser::MemberExpression& node) {
       return;
     }
   }
-  markSymbol(symbol.get());
+  markSymbol(symbol);
 }
 
 void Dce::PImpl::visit(parser::NewExpression& node) {
-  auto symbol = node.callee ? ga::getSymbol(*node.callee) : nullptr;
-  parser::Node* declaration = declarationOf(symbol.get());
+  parser::Node* declaration = node.callee ? declarationOf(ga::getSymbol(*node.callee).get()) : nullptr;
   if (declaration && declaration->nodeKind() == NodeKind::ConstructorDeclaration) {
     markConstructor(static_cast<parser::ConstructorDeclaration*>(declaration));
     for (auto& argument : node.arguments) walk(argument.get());

@@ -105,7 +105,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
 
   bool checkNameAccess(parser::Identifier& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
     if (!node.isReference) return true;
-    SymbolPtr symbol = bound;
+    const Symbol* symbol = bound.get();
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
     // Only a variable asks whether it is a field.
@@ -117,7 +117,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
 
   bool checkMemberAccess(parser::MemberExpression& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
     if (!node.object || node.computed) return true;
-    SymbolPtr symbol = bound;
+    const Symbol* symbol = bound.get();
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
     const bool ok = checkUse(node, *declaration, *symbol, global_annotation::getTypeOrNone(*node.object).isStruct());
@@ -129,7 +129,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       const auto& type = static_cast<parser::IdentifierType&>(typeNode);
       if (type.keyword || type.member) return true;
     }
-    SymbolPtr symbol = global_annotation::getSymbol(typeNode);
+    const SymbolPtr& symbol = global_annotation::getSymbol(typeNode);
     Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
     return declaration ? checkUse(typeNode, *declaration, *symbol, false) : true;
   }
@@ -185,18 +185,18 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
   }
 
   // A name bound to a constructor stands for its class.
-  static Node* classOfConstructor(SymbolPtr& symbol) {
+  static Node* classOfConstructor(const Symbol*& symbol) {
     Node* declaration = declarationOf(*symbol);
     if (!isKindOf(declaration, NodeKind::ConstructorDeclaration)) return declaration;
     auto* klass = firstAncestor<parser::ClassDeclaration>(declaration, NodeKind::ClassDeclaration);
     if (!klass || !klass->symbol) return nullptr;
-    symbol = klass->symbol;
+    symbol = klass->symbol.get();
     return klass;
   }
 
   const Symbol* readModifyWriteGetter(Node& node, const Symbol& symbol) const {
     if (!modifiers_.isPropertySymbol(symbol) || !isReadModifyWriteTarget(&node)) return nullptr;
-    SymbolPtr bound = global_annotation::getSymbol(node);
+    const SymbolPtr& bound = global_annotation::getSymbol(node);
     if (!bound || bound->kind != symbol_table::GetterAndSetterKind) return nullptr;
     const auto& getter = static_cast<symbol_table::GetterAndSetter&>(*bound).getter;
     return getter && getter->node ? getter.get() : nullptr;

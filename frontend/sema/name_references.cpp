@@ -70,17 +70,16 @@ bool shadowsParameter(parser::Node& declaration) {
 
 }  // namespace
 
-std::shared_ptr<symbol_table::Symbol> NameReferenceRules::classOfConstructor(
-    std::shared_ptr<symbol_table::Symbol> symbol) {
+const symbol_table::Symbol* NameReferenceRules::classOfConstructor(const symbol_table::Symbol* symbol) {
   parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
   if (!declaration || declaration->kind != NodeKind::ConstructorDeclaration) return symbol;
   const auto* owner = global_annotation::findOwnerClass(*declaration);
-  return owner && *owner ? *owner : symbol;
+  return owner && *owner ? owner->get() : symbol;
 }
 
 bool NameReferenceRules::checkIdentifier(parser::Identifier& use, const std::shared_ptr<symbol_table::Symbol>& bound,
                                          bool inStaticContext) {
-  const auto symbol = classOfConstructor(bound);
+  const symbol_table::Symbol* symbol = classOfConstructor(bound.get());
   parser::Node* declaration = declarationOf(*symbol);
   if (!declaration) return true;
   const NodeKind kind = declaration->nodeKind();
@@ -101,7 +100,7 @@ bool NameReferenceRules::checkIdentifier(parser::Identifier& use, const std::sha
 }
 
 bool NameReferenceRules::checkMember(parser::MemberExpression& use, const std::shared_ptr<symbol_table::Symbol>& bound) {
-  const auto symbol = classOfConstructor(bound);
+  const symbol_table::Symbol* symbol = classOfConstructor(bound.get());
   parser::Node* declaration = declarationOf(*symbol);
   if (!declaration || !use.object) return true;
   const NodeKind kind = declaration->nodeKind();

@@ -24,7 +24,7 @@ class NameReferenceRules {
   explicit NameReferenceRules(common::ErrorReporter& diagnostics) : diagnostics_(diagnostics) {}
 
   // A use of a constructor stands for its class.
-  static std::shared_ptr<symbol_table::Symbol> classOfConstructor(std::shared_ptr<symbol_table::Symbol> symbol);
+  static const symbol_table::Symbol* classOfConstructor(const symbol_table::Symbol* symbol);
 
   // The identifier is read as an expression and bound to the symbol, which has a declaration.
   bool checkIdentifier(parser::Identifier& use, const std::shared_ptr<symbol_table::Symbol>& symbol,

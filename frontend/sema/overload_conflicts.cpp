@@ -60,7 +60,8 @@ bool OverloadConflicts::checkEnclosingScopes(parser::FunctionDeclaration& functi
   if (!scope || !function.name) return true;
   const common::Atom& name = function.name->name;
   bool passed = true;
-  for (auto outer = scope->parent.lock(); outer; outer = outer->parent.lock()) {
+  // Up through the parents' addresses: the tree owns them while it is analyzed.
+  for (const symbol_table::Scope* outer = scope->parent.get(); outer; outer = outer->parent.get()) {
     auto found = outer->find(name);
     if (!found) continue;
     std::vector<symbol_table::Symbol*> candidates;

@@ -185,7 +185,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::Identifier& node) override {
     if (!node.isReference) return true;
-    auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     generics_.checkFunctionReference(node, symbol);
     const bool accessible = access_->checkNameAccess(node, symbol);
     if (!symbol || !symbol->node) return accessible;

@@ -32,5 +32,22 @@ TEST(JsNameGenerator, FreshNamesSkipKeptNamesOfEveryLength) {
   EXPECT_EQ(given.count("in"), 0u);  // reserved words are never given
 }
 
+// Names reserved on demand are collected once, before the first fresh name is chosen.
+TEST(JsNameGenerator, NamesReservedLaterAreCollectedBeforeTheFirstFreshName) {
+  NameSet used;
+  NameSet global;
+  JsNameGenerator names(nullptr, nullptr, nullptr, used, global);
+  int collections = 0;
+  names.reserveKeptNamesLater([&] {
+    ++collections;
+    names.reserveKeptName(common::Atom("a"));
+    names.reserveKeptName(common::Atom("b"));
+  });
+  EXPECT_EQ(collections, 0);
+  EXPECT_EQ(names.freshName(), "c");
+  EXPECT_EQ(names.freshName(), "d");
+  EXPECT_EQ(collections, 1);
+}
+
 }  // namespace
 }  // namespace kelv::backend::js
