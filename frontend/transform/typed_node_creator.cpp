@@ -2,6 +2,7 @@
 #include "frontend/transform/typed_node_creator.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "frontend/transform/transform_utils.h"
 #include "frontend/type/creation/type_creator.h"
@@ -42,6 +43,27 @@ std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator&
 }
 
 const KelvType& typeOf(const parser::Node& node) { return ga::getTypeOrNone(node); }
+
+// The last part of a dotted name, read in place.
+std::string_view lastPartOf(const std::string& name) {
+  const std::string_view text(name);
+  const auto dot = text.rfind('.');
+  return dot == std::string_view::npos ? text : text.substr(dot + 1);
+}
+
+// An identifier named by a text read in place: a symbol's name is interned without a copy of
+// its last part being made first.
+template <typename ScopeOf>
+std::unique_ptr<parser::Identifier> typedIdentifier(std::string_view name, bool isReference, const ScopeOf& scope,
+                                                    const KelvType& type,
+                                                    const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  auto identifier = std::make_unique<parser::Identifier>();
+  identifier->name = name;
+  identifier->isReference = isReference;
+  identifier = stamped(std::move(identifier), scope, type);
+  if (symbol) ga::setSymbol(*identifier, symbol);
+  return identifier;
+}
 
 std::weak_ptr<symbol_table::Scope> firstScopeOr(const std::weak_ptr<symbol_table::Scope>& scope,
                                                 const TypedNodeCreator::ExpressionList& arguments,
@@ -115,9 +137,7 @@ std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiter
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
                                                                        const ScopeRef& scope, const KelvType& type,
                                                                        const SymbolPtr& symbol) {
-  auto identifier = stamped(creator_.createIdentifier(name, isReference), scope, type);
-  if (symbol) ga::setSymbol(*identifier, symbol);
-  return identifier;
+  return typedIdentifier(name, isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(bool isReference,
@@ -129,8 +149,8 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(b
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeRef& scope) {
-  return createIdentifier(symbol ? fqnLastPart(symbol->name) : std::string(), true, scope,
-                          TypeCreator::typeOfSymbolPtr(symbol), symbol);
+  return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
+                         TypeCreator::typeOfSymbolPtr(symbol), symbol);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
@@ -279,8 +299,8 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
                                                                              ExpressionList arguments,
                                                                              const ScopeRef& scope) {
   const KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
-  auto callee = createIdentifier(constructor ? fqnLastPart(constructor->name) : std::string(), true, scope,
-                                 constructorType, constructor);
+  auto callee = typedIdentifier(constructor ? lastPartOf(constructor->name) : std::string_view(), true, scope,
+                                constructorType, constructor);
   const KelvType resultType =
       constructorType.getTag() == KelvType::Callable ? constructorType.getReturnType() : KelvType::noneType();
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
@@ -291,7 +311,7 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionType
                                                                                   const ScopeRef& scope,
                                                                                   const KelvType& calleeType,
                                                                                   const KelvType& resultType) {
-  auto callee = createIdentifier(fqnLastPart(constructor->name), true, scope, calleeType, constructor);
+  auto callee = typedIdentifier(lastPartOf(constructor->name), true, scope, calleeType, constructor);
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
 }
 
