@@ -65,6 +65,35 @@ std::unique_ptr<parser::Identifier> typedIdentifier(std::string_view name, bool 
   return identifier;
 }
 
+template <typename ScopeOf>
+TypedNodeCreator::ExpressionPtr numericLiteral(const parser::NodeCreator& creator, std::int64_t value,
+                                               const ScopeOf& scope, const KelvType& type) {
+  const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
+  // Unsigned negation keeps the most negative value representable.
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  TypedNodeCreator::ExpressionPtr literal =
+      stamped(creator.createNumericLiteral(std::to_string(magnitude)), scope, literalType);
+  if (value >= 0) return literal;
+  return stamped(creator.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
+                 literalType);
+}
+
+template <typename ScopeOf>
+std::unique_ptr<parser::StringLiteral> stringLiteral(const parser::NodeCreator& creator, const std::string& value,
+                                                     const ScopeOf& scope) {
+  return stamped(creator.createStringLiteral(value, "'" + parser::escapeJsStringLiteral(value) + "'"), scope,
+                 KelvType::stringType());
+}
+
+template <typename ScopeOf>
+std::unique_ptr<parser::ThisExpression> thisExpression(const parser::NodeCreator& creator,
+                                                       const std::shared_ptr<symbol_table::Symbol>& classSymbol,
+                                                       const ScopeOf& scope) {
+  auto node = stamped(creator.createThisExpression(), scope, TypeCreator::typeOfSymbolPtr(classSymbol));
+  if (classSymbol) ga::setSymbol(*node, classSymbol);
+  return node;
+}
+
 std::weak_ptr<symbol_table::Scope> firstScopeOr(const std::weak_ptr<symbol_table::Scope>& scope,
                                                 const TypedNodeCreator::ExpressionList& arguments,
                                                 const char* operation) {
@@ -105,19 +134,12 @@ std::unique_ptr<parser::CharLiteral> TypedNodeCreator::createCharLiteral(char va
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createNumericLiteral(std::int64_t value, const ScopeRef& scope,
                                                                        const KelvType& type) {
-  const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
-  // Unsigned negation keeps the most negative value representable.
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  ExpressionPtr literal = stamped(creator_.createNumericLiteral(std::to_string(magnitude)), scope, literalType);
-  if (value >= 0) return literal;
-  return stamped(creator_.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
-                 literalType);
+  return numericLiteral(creator_, value, scope, type);
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(const std::string& value,
                                                                              const ScopeRef& scope) {
-  return stamped(creator_.createStringLiteral(value, "'" + parser::escapeJsStringLiteral(value) + "'"), scope,
-                 KelvType::stringType());
+  return stringLiteral(creator_, value, scope);
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createEmptyStringLiteral(const ScopeRef& scope) {
@@ -130,6 +152,52 @@ std::unique_ptr<parser::NullLiteral> TypedNodeCreator::createNullLiteral(const S
 
 std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiteral(const ScopeRef& scope) {
   return stamped(creator_.createUndefinedLiteral(), scope, KelvType::voidType());
+}
+
+// The same given a node's scope handle
+
+std::unique_ptr<parser::BooleanLiteral> TypedNodeCreator::createBooleanLiteral(bool value, const ScopeHandle& scope) {
+  return stamped(creator_.createBooleanLiteral(value), scope, KelvType::boolType());
+}
+
+TypedNodeCreator::ExpressionPtr TypedNodeCreator::createNumericLiteral(std::int64_t value, const ScopeHandle& scope,
+                                                                       const KelvType& type) {
+  return numericLiteral(creator_, value, scope, type);
+}
+
+std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(const std::string& value,
+                                                                             const ScopeHandle& scope) {
+  return stringLiteral(creator_, value, scope);
+}
+
+std::unique_ptr<parser::NullLiteral> TypedNodeCreator::createNullLiteral(const ScopeHandle& scope) {
+  return stamped(creator_.createNullLiteral(), scope, KelvType::nullType());
+}
+
+std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiteral(const ScopeHandle& scope) {
+  return stamped(creator_.createUndefinedLiteral(), scope, KelvType::voidType());
+}
+
+std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
+                                                                       const ScopeHandle& scope, const KelvType& type,
+                                                                       const SymbolPtr& symbol) {
+  return typedIdentifier(name, isReference, scope, type, symbol);
+}
+
+std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
+                                                                             const ScopeHandle& scope) {
+  return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
+                         TypeCreator::typeOfSymbolPtr(symbol), symbol);
+}
+
+TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
+                                                                                   const ScopeHandle& scope) {
+  return createSymbolIdentifier(symbol, scope);
+}
+
+std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createThisExpression(const SymbolPtr& classSymbol,
+                                                                               const ScopeHandle& scope) {
+  return thisExpression(creator_, classSymbol, scope);
 }
 
 // Names and references
@@ -204,9 +272,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const
 
 std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createThisExpression(const SymbolPtr& classSymbol,
                                                                                const ScopeRef& scope) {
-  auto node = stamped(creator_.createThisExpression(), scope, TypeCreator::typeOfSymbolPtr(classSymbol));
-  if (classSymbol) ga::setSymbol(*node, classSymbol);
-  return node;
+  return thisExpression(creator_, classSymbol, scope);
 }
 
 std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createExternalThisExpression(const ScopeRef& scope) {
