@@ -33,9 +33,13 @@ std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const 
 }
 
 template <typename ScopeOf>
-std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator& creator, const KelvType& type,
-                                                      const ScopeOf& scope) {
-  auto node = stamped(creator.createIdentifierType("<FAKE>", true, false), scope, type);
+std::unique_ptr<parser::IdentifierType> typeReference(const KelvType& type, const ScopeOf& scope) {
+  // As the factory makes it, without a string made of the name first.
+  auto made = std::make_unique<parser::IdentifierType>();
+  made->name = std::string_view("<FAKE>");
+  made->keyword = true;
+  made->member = false;
+  auto node = stamped(std::move(made), scope, type);
   if (type.isStruct()) {
     if (auto symbol = type.getSymbol()) ga::setSymbol(*node, symbol);
   }
@@ -184,6 +188,11 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std
   return typedIdentifier(name, isReference, scope, type, symbol);
 }
 
+std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
+                                                                              const ScopeHandle& scope) {
+  return typeReference(type, scope);
+}
+
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeHandle& scope) {
   return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
@@ -254,7 +263,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeRef& scope) {
-  return typeReference(creator_, type, scope);
+  return typeReference(type, scope);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const KelvType& classType,
@@ -497,7 +506,7 @@ std::unique_ptr<parser::SequenceExpression> TypedNodeCreator::createSequenceExpr
 std::unique_ptr<parser::CastExpression> TypedNodeCreator::createCastExpression(const KelvType& target,
                                                                                ExpressionPtr expression) {
   const symbol_table::ScopeHandle& scope = expression->scope;
-  auto typeNode = typeReference(creator_, target, scope);
+  auto typeNode = typeReference(target, scope);
   return stamped(creator_.createCastExpression(std::move(typeNode), std::move(expression)), scope, target);
 }
 

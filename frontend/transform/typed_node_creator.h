@@ -89,6 +89,7 @@ class TypedNodeCreator {
   ExpressionPtr createSymbolIdentifierExpression(const SymbolPtr& symbol, const ScopeHandle& scope);
   std::unique_ptr<parser::ThisExpression> createThisExpression(const SymbolPtr& classSymbol,
                                                                const ScopeHandle& scope);
+  std::unique_ptr<parser::IdentifierType> createTypeReference(const KelvType& type, const ScopeHandle& scope);
 
   // Names and references
   std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference,
