@@ -91,7 +91,8 @@ std::unique_ptr<parser::CallExpression> TreeBuilding::createUnsafeCast(Expressio
   KelvType source = global_annotation::getTypeOrNone(*expression).resolveTypeList();
   if (!source.isRealType()) source = KelvType::externalType();
   const KelvType calleeType = self().unsafeCastCalleeType(target, source);
-  const std::weak_ptr<symbol_table::Scope> scope = expression->scope;
+  // The expression lives on as the call's argument: its handle stays valid while it is read.
+  const symbol_table::ScopeHandle& scope = expression->scope;
   auto name = nodes.createIdentifier("unsafe_cast", true, scope, calleeType);
   annotation::markDirectiveNode(*name);
   std::vector<std::unique_ptr<parser::Type>> typeArguments;

@@ -2,6 +2,7 @@
 #include "frontend/transform/typed_node_creator.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "frontend/transform/transform_utils.h"
 #include "frontend/type/creation/type_creator.h"
@@ -32,9 +33,13 @@ std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const 
 }
 
 template <typename ScopeOf>
-std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator& creator, const KelvType& type,
-                                                      const ScopeOf& scope) {
-  auto node = stamped(creator.createIdentifierType("<FAKE>", true, false), scope, type);
+std::unique_ptr<parser::IdentifierType> typeReference(const KelvType& type, const ScopeOf& scope) {
+  // As the factory makes it, without a string made of the name first.
+  auto made = std::make_unique<parser::IdentifierType>();
+  made->name = std::string_view("<FAKE>");
+  made->keyword = true;
+  made->member = false;
+  auto node = stamped(std::move(made), scope, type);
   if (type.isStruct()) {
     if (auto symbol = type.getSymbol()) ga::setSymbol(*node, symbol);
   }
@@ -42,6 +47,56 @@ std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator&
 }
 
 const KelvType& typeOf(const parser::Node& node) { return ga::getTypeOrNone(node); }
+
+// The last part of a dotted name, read in place.
+std::string_view lastPartOf(const std::string& name) {
+  const std::string_view text(name);
+  const auto dot = text.rfind('.');
+  return dot == std::string_view::npos ? text : text.substr(dot + 1);
+}
+
+// An identifier named by a text read in place: a symbol's name is interned without a copy of
+// its last part being made first.
+template <typename ScopeOf>
+std::unique_ptr<parser::Identifier> typedIdentifier(std::string_view name, bool isReference, const ScopeOf& scope,
+                                                    const KelvType& type,
+                                                    const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  auto identifier = std::make_unique<parser::Identifier>();
+  identifier->name = name;
+  identifier->isReference = isReference;
+  identifier = stamped(std::move(identifier), scope, type);
+  if (symbol) ga::setSymbol(*identifier, symbol);
+  return identifier;
+}
+
+template <typename ScopeOf>
+TypedNodeCreator::ExpressionPtr numericLiteral(const parser::NodeCreator& creator, std::int64_t value,
+                                               const ScopeOf& scope, const KelvType& type) {
+  const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
+  // Unsigned negation keeps the most negative value representable.
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  TypedNodeCreator::ExpressionPtr literal =
+      stamped(creator.createNumericLiteral(std::to_string(magnitude)), scope, literalType);
+  if (value >= 0) return literal;
+  return stamped(creator.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
+                 literalType);
+}
+
+template <typename ScopeOf>
+std::unique_ptr<parser::StringLiteral> stringLiteral(const parser::NodeCreator& creator, const std::string& value,
+                                                     const ScopeOf& scope) {
+  return stamped(creator.createStringLiteral(value, "'" + parser::escapeJsStringLiteral(value) + "'"), scope,
+                 KelvType::stringType());
+}
+
+template <typename ScopeOf>
+std::unique_ptr<parser::ThisExpression> thisExpression(const parser::NodeCreator& creator,
+                                                       const std::shared_ptr<symbol_table::Symbol>& classSymbol,
+                                                       const ScopeOf& scope) {
+  auto node = stamped(creator.createThisExpression(), scope, TypeCreator::typeOfSymbolPtr(classSymbol));
+  if (classSymbol) ga::setSymbol(*node, classSymbol);
+  return node;
+}
 
 std::weak_ptr<symbol_table::Scope> firstScopeOr(const std::weak_ptr<symbol_table::Scope>& scope,
                                                 const TypedNodeCreator::ExpressionList& arguments,
@@ -83,19 +138,12 @@ std::unique_ptr<parser::CharLiteral> TypedNodeCreator::createCharLiteral(char va
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createNumericLiteral(std::int64_t value, const ScopeRef& scope,
                                                                        const KelvType& type) {
-  const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
-  // Unsigned negation keeps the most negative value representable.
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  ExpressionPtr literal = stamped(creator_.createNumericLiteral(std::to_string(magnitude)), scope, literalType);
-  if (value >= 0) return literal;
-  return stamped(creator_.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
-                 literalType);
+  return numericLiteral(creator_, value, scope, type);
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(const std::string& value,
                                                                              const ScopeRef& scope) {
-  return stamped(creator_.createStringLiteral(value, "'" + parser::escapeJsStringLiteral(value) + "'"), scope,
-                 KelvType::stringType());
+  return stringLiteral(creator_, value, scope);
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createEmptyStringLiteral(const ScopeRef& scope) {
@@ -110,14 +158,63 @@ std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiter
   return stamped(creator_.createUndefinedLiteral(), scope, KelvType::voidType());
 }
 
+// The same given a node's scope handle
+
+std::unique_ptr<parser::BooleanLiteral> TypedNodeCreator::createBooleanLiteral(bool value, const ScopeHandle& scope) {
+  return stamped(creator_.createBooleanLiteral(value), scope, KelvType::boolType());
+}
+
+TypedNodeCreator::ExpressionPtr TypedNodeCreator::createNumericLiteral(std::int64_t value, const ScopeHandle& scope,
+                                                                       const KelvType& type) {
+  return numericLiteral(creator_, value, scope, type);
+}
+
+std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(const std::string& value,
+                                                                             const ScopeHandle& scope) {
+  return stringLiteral(creator_, value, scope);
+}
+
+std::unique_ptr<parser::NullLiteral> TypedNodeCreator::createNullLiteral(const ScopeHandle& scope) {
+  return stamped(creator_.createNullLiteral(), scope, KelvType::nullType());
+}
+
+std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiteral(const ScopeHandle& scope) {
+  return stamped(creator_.createUndefinedLiteral(), scope, KelvType::voidType());
+}
+
+std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
+                                                                       const ScopeHandle& scope, const KelvType& type,
+                                                                       const SymbolPtr& symbol) {
+  return typedIdentifier(name, isReference, scope, type, symbol);
+}
+
+std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
+                                                                              const ScopeHandle& scope) {
+  return typeReference(type, scope);
+}
+
+std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
+                                                                             const ScopeHandle& scope) {
+  return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
+                         TypeCreator::typeOfSymbolPtr(symbol), symbol);
+}
+
+TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
+                                                                                   const ScopeHandle& scope) {
+  return createSymbolIdentifier(symbol, scope);
+}
+
+std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createThisExpression(const SymbolPtr& classSymbol,
+                                                                               const ScopeHandle& scope) {
+  return thisExpression(creator_, classSymbol, scope);
+}
+
 // Names and references
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
                                                                        const ScopeRef& scope, const KelvType& type,
                                                                        const SymbolPtr& symbol) {
-  auto identifier = stamped(creator_.createIdentifier(name, isReference), scope, type);
-  if (symbol) ga::setSymbol(*identifier, symbol);
-  return identifier;
+  return typedIdentifier(name, isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(bool isReference,
@@ -129,8 +226,8 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(b
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeRef& scope) {
-  return createIdentifier(symbol ? fqnLastPart(symbol->name) : std::string(), true, scope,
-                          TypeCreator::typeOfSymbolPtr(symbol), symbol);
+  return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
+                         TypeCreator::typeOfSymbolPtr(symbol), symbol);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
@@ -166,7 +263,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeRef& scope) {
-  return typeReference(creator_, type, scope);
+  return typeReference(type, scope);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const KelvType& classType,
@@ -184,9 +281,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const
 
 std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createThisExpression(const SymbolPtr& classSymbol,
                                                                                const ScopeRef& scope) {
-  auto node = stamped(creator_.createThisExpression(), scope, TypeCreator::typeOfSymbolPtr(classSymbol));
-  if (classSymbol) ga::setSymbol(*node, classSymbol);
-  return node;
+  return thisExpression(creator_, classSymbol, scope);
 }
 
 std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createExternalThisExpression(const ScopeRef& scope) {
@@ -279,8 +374,8 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
                                                                              ExpressionList arguments,
                                                                              const ScopeRef& scope) {
   const KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
-  auto callee = createIdentifier(constructor ? fqnLastPart(constructor->name) : std::string(), true, scope,
-                                 constructorType, constructor);
+  auto callee = typedIdentifier(constructor ? lastPartOf(constructor->name) : std::string_view(), true, scope,
+                                constructorType, constructor);
   const KelvType resultType =
       constructorType.getTag() == KelvType::Callable ? constructorType.getReturnType() : KelvType::noneType();
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
@@ -291,7 +386,7 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionType
                                                                                   const ScopeRef& scope,
                                                                                   const KelvType& calleeType,
                                                                                   const KelvType& resultType) {
-  auto callee = createIdentifier(fqnLastPart(constructor->name), true, scope, calleeType, constructor);
+  auto callee = typedIdentifier(lastPartOf(constructor->name), true, scope, calleeType, constructor);
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
 }
 
@@ -411,7 +506,7 @@ std::unique_ptr<parser::SequenceExpression> TypedNodeCreator::createSequenceExpr
 std::unique_ptr<parser::CastExpression> TypedNodeCreator::createCastExpression(const KelvType& target,
                                                                                ExpressionPtr expression) {
   const symbol_table::ScopeHandle& scope = expression->scope;
-  auto typeNode = typeReference(creator_, target, scope);
+  auto typeNode = typeReference(target, scope);
   return stamped(creator_.createCastExpression(std::move(typeNode), std::move(expression)), scope, target);
 }
 

@@ -74,6 +74,23 @@ class TypedNodeCreator {
   std::unique_ptr<parser::NullLiteral> createNullLiteral(const ScopeRef& scope);
   std::unique_ptr<parser::UndefinedLiteral> createUndefinedLiteral(const ScopeRef& scope);
 
+  // The most made nodes, given the scope as the handle of a node already built: the handle is
+  // copied rather than found again through a weak pointer.
+  using ScopeHandle = symbol_table::ScopeHandle;
+  std::unique_ptr<parser::BooleanLiteral> createBooleanLiteral(bool value, const ScopeHandle& scope);
+  ExpressionPtr createNumericLiteral(std::int64_t value, const ScopeHandle& scope, const KelvType& type = KelvType());
+  std::unique_ptr<parser::StringLiteral> createStringLiteral(const std::string& value, const ScopeHandle& scope);
+  std::unique_ptr<parser::NullLiteral> createNullLiteral(const ScopeHandle& scope);
+  std::unique_ptr<parser::UndefinedLiteral> createUndefinedLiteral(const ScopeHandle& scope);
+  std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference,
+                                                       const ScopeHandle& scope, const KelvType& type,
+                                                       const SymbolPtr& symbol = nullptr);
+  std::unique_ptr<parser::Identifier> createSymbolIdentifier(const SymbolPtr& symbol, const ScopeHandle& scope);
+  ExpressionPtr createSymbolIdentifierExpression(const SymbolPtr& symbol, const ScopeHandle& scope);
+  std::unique_ptr<parser::ThisExpression> createThisExpression(const SymbolPtr& classSymbol,
+                                                               const ScopeHandle& scope);
+  std::unique_ptr<parser::IdentifierType> createTypeReference(const KelvType& type, const ScopeHandle& scope);
+
   // Names and references
   std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference,
                                                        const ScopeRef& scope, const KelvType& type,
