@@ -1,9 +1,5 @@
 #include "common/source_location.h"
 
-#include <mutex>
-#include <new>
-#include <vector>
-
 #include "common/hashing.h"
 
 namespace kelv::common {
@@ -13,55 +9,9 @@ static_assert(sizeof(SourceLocation) <= 24, "the location record grew");
 
 namespace detail {
 
-std::atomic<SourcePathHolder*> pathChunks[kPathChunkCount];
+std::uint32_t makePathHolder(const std::shared_ptr<std::string>& path) { return PathHolders::make(path); }
 
-namespace {
-
-// Numbers are handed out and taken back under one lock: that happens once per path made from a
-// shared pointer, while reading a holder by its number takes none.
-struct PathNumbers {
-  std::mutex lock;
-  std::vector<std::uint32_t> free;
-  std::uint32_t next = 1;  // 0 stands for no path
-};
-
-PathNumbers& pathNumbers() {
-  // Never destroyed: paths may be let go during the process's exit.
-  static PathNumbers* const table = new PathNumbers();
-  return *table;
-}
-
-}  // namespace
-
-std::uint32_t makePathHolder(const std::shared_ptr<std::string>& path) {
-  PathNumbers& table = pathNumbers();
-  std::uint32_t number = 0;
-  {
-    const std::lock_guard<std::mutex> guard(table.lock);
-    if (!table.free.empty()) {
-      number = table.free.back();
-      table.free.pop_back();
-    } else {
-      if (table.next >> kPathNumberBits != 0) throw std::bad_alloc();  // every number is live
-      number = table.next++;
-      std::atomic<SourcePathHolder*>& chunk = pathChunks[number >> kPathChunkBits];
-      if (chunk.load(std::memory_order_relaxed) == nullptr) {
-        // Raw room: a holder is made in place when its number is given out.
-        chunk.store(static_cast<SourcePathHolder*>(::operator new(sizeof(SourcePathHolder) * kPathChunkSize)),
-                    std::memory_order_release);
-      }
-    }
-  }
-  new (&pathHolderAt(number)) SourcePathHolder{path};
-  return number;
-}
-
-void freePathHolder(std::uint32_t number) {
-  pathHolderAt(number).~SourcePathHolder();
-  PathNumbers& table = pathNumbers();
-  const std::lock_guard<std::mutex> guard(table.lock);
-  table.free.push_back(number);
-}
+void freePathHolder(std::uint32_t number) { PathHolders::free(number); }
 
 }  // namespace detail
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/numbered_slots.h"
+
 #if defined(__GLIBCXX__)
 #include <ext/atomicity.h>
 #endif
@@ -31,9 +33,12 @@ class SourceCoordinate {
 
 namespace detail {
 
-// The counted holder a path's copies share. Holders live in a table of the process and go by
-// number, so that a location record pays 32 bits for its path instead of a pointer's word.
+// The counted holder a path's copies share. Holders go by number (see NumberedSlots), so that a
+// location record pays 32 bits for its path instead of a pointer's word; a compilation holds one
+// per file.
 struct SourcePathHolder {
+  explicit SourcePathHolder(const std::shared_ptr<std::string>& text) : path(text) {}
+
   std::shared_ptr<std::string> path;
 #if defined(__GLIBCXX__)
   _Atomic_word references = 1;
@@ -42,19 +47,9 @@ struct SourcePathHolder {
 #endif
 };
 
-// Up to 2^20 holders live at once (a compilation holds one per file), in small chunks that,
-// once made, stay.
-constexpr unsigned kPathNumberBits = 20;
-constexpr unsigned kPathChunkBits = 8;
-constexpr std::uint32_t kPathChunkSize = std::uint32_t{1} << kPathChunkBits;
-constexpr std::size_t kPathChunkCount = std::size_t{1} << (kPathNumberBits - kPathChunkBits);
+using PathHolders = NumberedSlots<SourcePathHolder, 20, 8>;
 
-extern std::atomic<SourcePathHolder*> pathChunks[kPathChunkCount];
-
-inline SourcePathHolder& pathHolderAt(std::uint32_t number) {
-  return pathChunks[number >> kPathChunkBits].load(std::memory_order_acquire)[number & (kPathChunkSize - 1)];
-}
-
+inline SourcePathHolder& pathHolderAt(std::uint32_t number) { return PathHolders::at(number); }
 // A new holder of the path with one reference, by number (never 0).
 std::uint32_t makePathHolder(const std::shared_ptr<std::string>& path);
 // Ends a holder whose last reference went; its number is given out again.
