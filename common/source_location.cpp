@@ -4,8 +4,16 @@
 
 namespace kelv::common {
 
-// Every node with a position holds one of these.
-static_assert(sizeof(SourceLocation) <= 32, "the location record grew");
+// Every node with a position holds one of these: four coordinates, the path's number and the flag.
+static_assert(sizeof(SourceLocation) <= 24, "the location record grew");
+
+namespace detail {
+
+std::uint32_t makePathHolder(const std::shared_ptr<std::string>& path) { return PathHolders::make(path); }
+
+void freePathHolder(std::uint32_t number) { PathHolders::free(number); }
+
+}  // namespace detail
 
 bool SourceLocation::operator==(const SourceLocation& other) const {
   return startLine == other.startLine && startColumn == other.startColumn && endLine == other.endLine &&

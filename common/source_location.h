@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/numbered_slots.h"
+
 #if defined(__GLIBCXX__)
 #include <ext/atomicity.h>
 #endif
@@ -29,22 +31,48 @@ class SourceCoordinate {
   std::uint32_t value_ = kAllBits32;
 };
 
-// The path of a location's file in one word: reads like the shared pointer to the path text it
+namespace detail {
+
+// The counted holder a path's copies share. Holders go by number (see NumberedSlots), so that a
+// location record pays 32 bits for its path instead of a pointer's word; a compilation holds one
+// per file.
+struct SourcePathHolder {
+  explicit SourcePathHolder(const std::shared_ptr<std::string>& text) : path(text) {}
+
+  std::shared_ptr<std::string> path;
+#if defined(__GLIBCXX__)
+  _Atomic_word references = 1;
+#else
+  std::atomic<int> references{1};
+#endif
+};
+
+using PathHolders = NumberedSlots<SourcePathHolder, 20, 8>;
+
+inline SourcePathHolder& pathHolderAt(std::uint32_t number) { return PathHolders::at(number); }
+// A new holder of the path with one reference, by number (never 0).
+std::uint32_t makePathHolder(const std::shared_ptr<std::string>& path);
+// Ends a holder whose last reference went; its number is given out again.
+void freePathHolder(std::uint32_t number);
+
+}  // namespace detail
+
+// The path of a location's file in 32 bits: reads like the shared pointer to the path text it
 // replaces (test, `*`, `->`, `get`, comparison with null, assignment of a shared pointer or null,
 // conversion back to one). Copies share a counted holder; locations of a file copy one another.
 class SourcePath {
  public:
   SourcePath() = default;
   SourcePath(std::nullptr_t) {}  // NOLINT
-  SourcePath(const std::shared_ptr<std::string>& path) : holder_(path ? new Holder{path} : nullptr) {}  // NOLINT
-  SourcePath(const SourcePath& other) : holder_(other.holder_) { retain(); }
-  SourcePath(SourcePath&& other) noexcept : holder_(other.holder_) { other.holder_ = nullptr; }
+  SourcePath(const std::shared_ptr<std::string>& path) : number_(path ? detail::makePathHolder(path) : 0) {}  // NOLINT
+  SourcePath(const SourcePath& other) : number_(other.number_) { retain(); }
+  SourcePath(SourcePath&& other) noexcept : number_(other.number_) { other.number_ = 0; }
   ~SourcePath() { release(); }
 
   SourcePath& operator=(const SourcePath& other) {
-    if (holder_ != other.holder_) {
+    if (number_ != other.number_) {
       release();
-      holder_ = other.holder_;
+      number_ = other.number_;
       retain();
     }
     return *this;
@@ -52,59 +80,52 @@ class SourcePath {
   SourcePath& operator=(SourcePath&& other) noexcept {
     if (this != &other) {
       release();
-      holder_ = other.holder_;
-      other.holder_ = nullptr;
+      number_ = other.number_;
+      other.number_ = 0;
     }
     return *this;
   }
   SourcePath& operator=(const std::shared_ptr<std::string>& path) { return *this = SourcePath(path); }
   SourcePath& operator=(std::nullptr_t) { return *this = SourcePath(); }
 
-  explicit operator bool() const { return holder_ != nullptr; }
-  std::string* get() const { return holder_ != nullptr ? holder_->path.get() : nullptr; }
-  std::string& operator*() const { return *holder_->path; }
-  std::string* operator->() const { return holder_->path.get(); }
+  explicit operator bool() const { return number_ != 0; }
+  std::string* get() const { return number_ != 0 ? holder().path.get() : nullptr; }
+  std::string& operator*() const { return *holder().path; }
+  std::string* operator->() const { return holder().path.get(); }
   void reset() { *this = SourcePath(); }
-  operator const std::shared_ptr<std::string>&() const { return holder_ != nullptr ? holder_->path : none(); }  // NOLINT
+  operator const std::shared_ptr<std::string>&() const { return number_ != 0 ? holder().path : none(); }  // NOLINT
 
-  friend bool operator==(const SourcePath& a, std::nullptr_t) { return a.holder_ == nullptr; }
-  friend bool operator==(std::nullptr_t, const SourcePath& a) { return a.holder_ == nullptr; }
-  friend bool operator!=(const SourcePath& a, std::nullptr_t) { return a.holder_ != nullptr; }
-  friend bool operator!=(std::nullptr_t, const SourcePath& a) { return a.holder_ != nullptr; }
+  friend bool operator==(const SourcePath& a, std::nullptr_t) { return a.number_ == 0; }
+  friend bool operator==(std::nullptr_t, const SourcePath& a) { return a.number_ == 0; }
+  friend bool operator!=(const SourcePath& a, std::nullptr_t) { return a.number_ != 0; }
+  friend bool operator!=(std::nullptr_t, const SourcePath& a) { return a.number_ != 0; }
   // The same path text, as the shared pointers compared.
   friend bool operator==(const SourcePath& a, const SourcePath& b) { return a.get() == b.get(); }
   friend bool operator!=(const SourcePath& a, const SourcePath& b) { return a.get() != b.get(); }
 
  private:
-  struct Holder {
-    std::shared_ptr<std::string> path;
-#if defined(__GLIBCXX__)
-    _Atomic_word references = 1;
-#else
-    std::atomic<int> references{1};
-#endif
-  };
   static const std::shared_ptr<std::string>& none();
+  detail::SourcePathHolder& holder() const { return detail::pathHolderAt(number_); }
   // Counted as the standard library counts shared pointers: atomically once there are threads.
   void retain() const {
-    if (holder_ == nullptr) return;
+    if (number_ == 0) return;
 #if defined(__GLIBCXX__)
-    __gnu_cxx::__atomic_add_dispatch(&holder_->references, 1);
+    __gnu_cxx::__atomic_add_dispatch(&holder().references, 1);
 #else
-    holder_->references.fetch_add(1, std::memory_order_relaxed);
+    holder().references.fetch_add(1, std::memory_order_relaxed);
 #endif
   }
   void release() {
-    if (holder_ == nullptr) return;
+    if (number_ == 0) return;
 #if defined(__GLIBCXX__)
-    if (__gnu_cxx::__exchange_and_add_dispatch(&holder_->references, -1) == 1) delete holder_;
+    if (__gnu_cxx::__exchange_and_add_dispatch(&holder().references, -1) == 1) detail::freePathHolder(number_);
 #else
-    if (holder_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete holder_;
+    if (holder().references.fetch_sub(1, std::memory_order_acq_rel) == 1) detail::freePathHolder(number_);
 #endif
-    holder_ = nullptr;
+    number_ = 0;
   }
 
-  Holder* holder_ = nullptr;
+  std::uint32_t number_ = 0;
 };
 
 // Where a node stands in its source file. Columns count UTF-16 code units from 0,

@@ -9,6 +9,8 @@
 #include <ext/atomicity.h>
 #endif
 
+#include "common/numbered_slots.h"
+
 namespace kelv::symbol_table {
 
 class Scope;
@@ -32,17 +34,9 @@ namespace detail {
 
 // Small chunks, so that the library alone takes little; up to 2^28 anchors live at once, far
 // beyond what a compilation holds.
-constexpr unsigned kAnchorNumberBits = 28;
-constexpr unsigned kAnchorChunkBits = 11;
-constexpr std::uint32_t kAnchorChunkSize = std::uint32_t{1} << kAnchorChunkBits;
-constexpr std::size_t kAnchorChunkCount = std::size_t{1} << (kAnchorNumberBits - kAnchorChunkBits);
+using AnchorSlots = common::NumberedSlots<ScopeAnchor, 28, 11>;
 
-// Chunks of anchors by the high bits of the number; a chunk, once made, stays.
-extern std::atomic<ScopeAnchor*> anchorChunks[kAnchorChunkCount];
-
-inline ScopeAnchor& anchorAt(std::uint32_t number) {
-  return anchorChunks[number >> kAnchorChunkBits].load(std::memory_order_acquire)[number & (kAnchorChunkSize - 1)];
-}
+inline ScopeAnchor& anchorAt(std::uint32_t number) { return AnchorSlots::at(number); }
 
 // A new anchor of the scope holding one reference, by number (never 0).
 std::uint32_t makeAnchor(const std::shared_ptr<Scope>& scope);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace kelv::common {
 namespace {
 
@@ -98,6 +102,31 @@ TEST(SourceLocation, PathReadsAsTheSharedPointerGiven) {
   moved.file = std::shared_ptr<std::string>();
   EXPECT_EQ(moved.file, nullptr);
   EXPECT_TRUE(watched.expired()) << "the last holder let go";
+}
+
+// Paths go by number: many live at once (past one chunk of numbers) each read their own text,
+// and numbers let go are given out again without touching the paths still held.
+TEST(SourceLocation, ManyPathsReadTheirOwnTextAsNumbersAreReused) {
+  std::vector<std::shared_ptr<std::string>> texts;
+  std::vector<SourcePath> live;
+  for (int i = 0; i < 700; ++i) {
+    texts.push_back(std::make_shared<std::string>("/p/" + std::to_string(i) + ".kelv"));
+    live.emplace_back(texts.back());
+  }
+  for (int round = 0; round < 3; ++round) {
+    // Every other path let go, then as many new ones made.
+    for (std::size_t i = 0; i < live.size(); i += 2) live[i] = nullptr;
+    for (std::size_t i = 0; i < live.size(); i += 2) {
+      texts[i] = std::make_shared<std::string>("/q/" + std::to_string(round) + "/" + std::to_string(i));
+      live[i] = texts[i];
+    }
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      ASSERT_EQ(live[i].get(), texts[i].get()) << i;
+      SourcePath copy = live[i];
+      EXPECT_EQ(copy, live[i]);
+      EXPECT_EQ(*copy, *texts[i]);
+    }
+  }
 }
 
 }  // namespace
