@@ -12,6 +12,9 @@ namespace {
 
 // Never destroyed: annotations of nodes that outlive static destruction still carry numbers.
 struct KeyRegistry {
+  KeyRegistry() {
+    for (const char* key : kFrequentKeys) keys.emplace(key, static_cast<std::uint16_t>(keys.size() + 1));
+  }
   std::mutex mutex;
   std::map<std::string, std::uint16_t, std::less<>> keys;
 };
@@ -54,7 +57,7 @@ const std::string* internKey(std::string_view key) { return &registeredKey(key, 
 std::uint16_t internKeyNumber(std::string_view key) { return registeredKey(key, true)->second; }
 
 AnnotationsHolder::~AnnotationsHolder() {
-  for (Annotation* annotation = first_; annotation != nullptr;) {
+  for (Annotation* annotation = first(); annotation != nullptr;) {
     Annotation* next = annotation->next();
     delete annotation;
     annotation = next;
@@ -82,18 +85,19 @@ void checkLinkable(const void* annotation) {
 void AnnotationsHolder::append(std::uint16_t key, Annotation* annotation) {
   checkLinkable(annotation);
   annotation->link_ = std::uint64_t{key} << Annotation::kKeyShift;
-  if (first_ == nullptr) {
-    first_ = annotation;
+  head_ |= presenceBit(key);
+  if (first() == nullptr) {
+    setFirst(annotation);
     return;
   }
-  Annotation* last = first_;
+  Annotation* last = first();
   while (last->next() != nullptr) last = last->next();
   last->setNext(annotation);
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
   // The next one is taken first: a holder copied onto itself replaces what it walks.
-  for (Annotation *annotation = source.first_, *next = nullptr; annotation != nullptr; annotation = next) {
+  for (Annotation *annotation = source.first(), *next = nullptr; annotation != nullptr; annotation = next) {
     next = annotation->next();
     const std::uint16_t key = annotation->keyNumber();
     Annotation* replaced = findInterned(key);
@@ -104,10 +108,10 @@ void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
     Annotation* copy = annotation->clone().release();
     checkLinkable(copy);
     copy->link_ = replaced->link_;
-    if (first_ == replaced) {
-      first_ = copy;
+    if (first() == replaced) {
+      setFirst(copy);
     } else {
-      Annotation* before = first_;
+      Annotation* before = first();
       while (before->next() != replaced) before = before->next();
       before->setNext(copy);
     }
@@ -117,7 +121,7 @@ void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
 
 std::size_t AnnotationsHolder::annotationCount() const {
   std::size_t count = 0;
-  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) ++count;
+  for (Annotation* annotation = first(); annotation != nullptr; annotation = annotation->next()) ++count;
   return count;
 }
 

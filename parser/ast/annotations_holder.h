@@ -16,6 +16,40 @@ const std::string* internKey(std::string_view key);
 // The number of a key text, from 1, the same for every copy of the text.
 std::uint16_t internKeyNumber(std::string_view key);
 
+// The most read keys, numbered 1, 2, ... in this order before any other: their numbers are
+// known when compiling, and each has a bit of its own in a holder's presence filter. A key
+// left out is only slower to find.
+inline constexpr const char* kFrequentKeys[] = {
+    "type-info-global",
+    "symbol-info-global",
+    "func-info",
+    "function-info-global",
+    "node-info",
+    "name-kind-info-global",
+    "bin-expr-info",
+    "expression-info-global",
+    "declaration-node-info",
+    "expression_info-ast_transformation",
+    "class_info-type",
+    "function_info-ast_transformation",
+    "declaration-info-global",
+    "class-info",
+    "tc_expression_info",
+};
+
+constexpr bool sameKeyText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The number of a frequent key, else 0.
+constexpr std::uint16_t frequentKeyNumber(const char* key) {
+  for (std::size_t i = 0; i < sizeof kFrequentKeys / sizeof kFrequentKeys[0]; ++i) {
+    if (sameKeyText(kFrequentKeys[i], key)) return static_cast<std::uint16_t>(i + 1);
+  }
+  return 0;
+}
+
 // Per-node side tables: each phase keeps its facts about a node under a key of its own.
 // Annotations live in the current arena (see Node); a node holds few of them, linked
 // through the annotations themselves in the order inserted.
@@ -81,7 +115,10 @@ class AnnotationsHolder {
 
   // As find, get, insert and getOrCreate, given the key's number.
   Annotation* findInterned(std::uint16_t key) const {
-    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) {
+    // Most reads ask for a key the node does not hold: the filter answers those without
+    // touching the annotations, which sit far from the node.
+    if ((head_ & presenceBit(key)) == 0) return nullptr;
+    for (Annotation* annotation = first(); annotation != nullptr; annotation = annotation->next()) {
       if (annotation->keyNumber() == key) return annotation;
     }
     return nullptr;
@@ -120,18 +157,39 @@ class AnnotationsHolder {
     return dynamic_cast<C*>(annotation);
   }
 
+  // The filter bit of a key: the frequent keys have one each, the others share the last.
+  static constexpr unsigned kFilterSlots = 16;
+  static_assert(sizeof kFrequentKeys / sizeof kFrequentKeys[0] < kFilterSlots, "one filter bit is shared");
+  static std::uint64_t presenceBit(std::uint16_t key) {
+    const unsigned slot = key < kFilterSlots ? key - 1u : kFilterSlots - 1u;
+    return std::uint64_t{1} << (Annotation::kKeyShift + slot);
+  }
+  Annotation* first() const {
+    return reinterpret_cast<Annotation*>(static_cast<std::uintptr_t>(head_ & Annotation::kNextMask));
+  }
+  void setFirst(Annotation* annotation) {
+    head_ = (head_ & ~Annotation::kNextMask) | reinterpret_cast<std::uintptr_t>(annotation);
+  }
+
   void throwIfPresent(std::uint16_t key) const;
   // Takes ownership.
   void append(std::uint16_t key, Annotation* annotation);
 
-  Annotation* first_ = nullptr;
+  // The first annotation of the list below the presence filter of the keys held: like the
+  // links, one word for both.
+  std::uint64_t head_ = 0;
 };
 
 // The number of the key of an annotation class that names its key as `key`, looked up once.
 template <typename C>
 std::uint16_t annotationKey() {
-  static const std::uint16_t key = internKeyNumber(C::key);
-  return key;
+  constexpr std::uint16_t frequent = frequentKeyNumber(C::key);
+  if constexpr (frequent != 0) {
+    return frequent;
+  } else {
+    static const std::uint16_t key = internKeyNumber(C::key);
+    return key;
+  }
 }
 
 // The two shapes of every accessor, for annotation classes that name their key as `key`:
