@@ -28,6 +28,9 @@ bool sameText(const std::string& text, std::string_view key) {
   return text.size() == key.size() && std::memcmp(text.data(), key.data(), key.size()) == 0;
 }
 
+// Key numbers take 9 bits of an annotation's link word.
+constexpr std::size_t kMaxKeys = 511;
+
 using Registered = std::map<std::string, std::uint16_t, std::less<>>::value_type;
 
 // The registered key of the text; with `add` false, null when the text has none.
@@ -43,7 +46,7 @@ const Registered* registeredKey(std::string_view key, bool add) {
   auto found = registry.keys.find(key);
   if (found == registry.keys.end()) {
     if (!add) return nullptr;
-    if (registry.keys.size() >= UINT16_MAX) throw std::runtime_error("Internal Error: too many AST annotation keys.");
+    if (registry.keys.size() >= kMaxKeys) throw std::runtime_error("Internal Error: too many AST annotation keys.");
     found = registry.keys.emplace(std::string(key), static_cast<std::uint16_t>(registry.keys.size() + 1)).first;
   }
   recent[slot] = &*found;
@@ -56,10 +59,33 @@ const std::string* internKey(std::string_view key) { return &registeredKey(key, 
 
 std::uint16_t internKeyNumber(std::string_view key) { return registeredKey(key, true)->second; }
 
+namespace {
+// Constant-initialized, so never constructed nor destroyed: annotations of nodes that outlive
+// static destruction are still destroyed through it. Entries are written once, before their
+// number is handed out.
+constexpr std::size_t kClassCapacity = 128;  // class numbers take 7 bits, 0 unused
+std::mutex classMutex;
+std::size_t classCount = 1;
+AnnotationsHolder::AnnotationClass classEntries[kClassCapacity] = {};
+}  // namespace
+
+std::uint8_t AnnotationsHolder::registerClass(AnnotationClass entry) {
+  const std::lock_guard<std::mutex> lock(classMutex);
+  if (classCount >= kClassCapacity) throw std::runtime_error("Internal Error: too many AST annotation classes.");
+  classEntries[classCount] = entry;
+  return static_cast<std::uint8_t>(classCount++);
+}
+
+const AnnotationsHolder::AnnotationClass& AnnotationsHolder::classEntry(std::uint8_t number) {
+  return classEntries[number];
+}
+
+void AnnotationsHolder::destroy(Annotation* annotation) { classEntry(annotation->classNumber()).destroy(annotation); }
+
 AnnotationsHolder::~AnnotationsHolder() {
   for (Annotation* annotation = first(); annotation != nullptr;) {
     Annotation* next = annotation->next();
-    delete annotation;
+    destroy(annotation);
     annotation = next;
   }
 }
@@ -82,9 +108,10 @@ void checkLinkable(const void* annotation) {
 }
 }  // namespace
 
-void AnnotationsHolder::append(std::uint16_t key, Annotation* annotation) {
+void AnnotationsHolder::append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation) {
   checkLinkable(annotation);
-  annotation->link_ = std::uint64_t{key} << Annotation::kKeyShift;
+  annotation->link_ =
+      std::uint64_t{key} << Annotation::kKeyNumberShift | std::uint64_t{classNumber} << Annotation::kKeyShift;
   head_ |= presenceBit(key);
   if (first() == nullptr) {
     setFirst(annotation);
@@ -100,14 +127,16 @@ void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
   for (Annotation *annotation = source.first(), *next = nullptr; annotation != nullptr; annotation = next) {
     next = annotation->next();
     const std::uint16_t key = annotation->keyNumber();
+    const std::uint8_t classNumber = annotation->classNumber();
     Annotation* replaced = findInterned(key);
+    Annotation* copy = classEntry(classNumber).clone(*annotation);
     if (replaced == nullptr) {
-      append(key, annotation->clone().release());
+      append(key, classNumber, copy);
       continue;
     }
-    Annotation* copy = annotation->clone().release();
     checkLinkable(copy);
-    copy->link_ = replaced->link_;
+    // The replaced one's key and place, the copy's class.
+    copy->link_ = (replaced->link_ & ~Annotation::kClassMask) | (annotation->link_ & Annotation::kClassMask);
     if (first() == replaced) {
       setFirst(copy);
     } else {
@@ -115,7 +144,7 @@ void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
       while (before->next() != replaced) before = before->next();
       before->setNext(copy);
     }
-    delete replaced;
+    destroy(replaced);
   }
 }
 

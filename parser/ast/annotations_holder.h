@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 
 #include "common/arena.h"
 
@@ -61,9 +60,6 @@ class AnnotationsHolder {
     // A copy takes the values, never the place in its holder's list.
     Annotation(const Annotation&) noexcept {}
     Annotation& operator=(const Annotation&) noexcept { return *this; }
-    virtual ~Annotation() = default;
-    // A new object of the same class: values copied, shared and plain pointers copied as they are.
-    virtual std::unique_ptr<Annotation> clone() const = 0;
 
     // Annotations hold words, pointers and types: word alignment packs them tightly (checked
     // for every class by KELV_ANNOTATION_CLONE).
@@ -73,20 +69,42 @@ class AnnotationsHolder {
       common::poisonArenaMemory(address, size);
     }
 
+   protected:
+    // Not virtual: a holder destroys and copies an annotation through the entry of its class,
+    // whose number the annotation carries, so that no annotation pays for a table pointer.
+    ~Annotation() = default;
+
    private:
     friend class AnnotationsHolder;
     static constexpr unsigned kKeyShift = 48;
     static constexpr std::uint64_t kNextMask = (std::uint64_t{1} << kKeyShift) - 1;
+    static constexpr unsigned kClassBits = 7;
+    static constexpr unsigned kKeyNumberShift = kKeyShift + kClassBits;
+    static constexpr std::uint64_t kClassMask = ((std::uint64_t{1} << kClassBits) - 1) << kKeyShift;
 
-    std::uint16_t keyNumber() const { return static_cast<std::uint16_t>(link_ >> kKeyShift); }
+    std::uint16_t keyNumber() const { return static_cast<std::uint16_t>(link_ >> kKeyNumberShift); }
+    std::uint8_t classNumber() const { return static_cast<std::uint8_t>((link_ & kClassMask) >> kKeyShift); }
     Annotation* next() const { return reinterpret_cast<Annotation*>(static_cast<std::uintptr_t>(link_ & kNextMask)); }
     void setNext(Annotation* next) { link_ = (link_ & ~kNextMask) | reinterpret_cast<std::uintptr_t>(next); }
 
-    // The key's number (see internKeyNumber) above the next annotation of the holder's list:
-    // user-space addresses take 48 bits (checked when linked), and a node holds many annotations
-    // of few kinds, so one word serves for both.
+    // The key's number (see internKeyNumber, 9 bits) and the class's (7 bits) above the next
+    // annotation of the holder's list: user-space addresses take 48 bits (checked when linked),
+    // and a node holds many annotations of few kinds, so one word serves for all three.
     std::uint64_t link_ = 0;
   };
+
+  // What a holder does with an annotation of one class.
+  struct AnnotationClass {
+    void (*destroy)(Annotation*);
+    // A new object of the same class: values copied, shared and plain pointers copied as they are.
+    Annotation* (*clone)(const Annotation&);
+  };
+  // The class's number, from 1, given when first asked.
+  template <typename C>
+  static std::uint8_t annotationClassNumber() {
+    static const std::uint8_t number = registerClass({&destroyAs<C>, &C::cloneAnnotation});
+    return number;
+  }
 
   AnnotationsHolder() = default;
   AnnotationsHolder(const AnnotationsHolder&) = delete;
@@ -131,14 +149,16 @@ class AnnotationsHolder {
   void insertInterned(std::uint16_t key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
     throwIfPresent(key);
-    append(key, annotation.release());
+    const std::uint8_t classNumber = annotationClassNumber<C>();
+    append(key, classNumber, annotation.release());
   }
   template <typename C>
   C& getOrCreateInterned(std::uint16_t key) {
     if (C* existing = getInterned<C>(key)) return *existing;
     throwIfPresent(key);
+    const std::uint8_t classNumber = annotationClassNumber<C>();
     C* created = new C();
-    append(key, created);
+    append(key, classNumber, created);
     return *created;
   }
 
@@ -148,14 +168,21 @@ class AnnotationsHolder {
   std::size_t annotationCount() const;
 
  private:
-  // The annotation as class C, or null. The key nearly always determines the class: an exact
-  // match of the dynamic type spares the cast's walk of the class hierarchy.
+  // The annotation as class C, or null: annotation classes derive from Annotation alone, so
+  // the class is C exactly or another one.
   template <typename C>
   static C* as(Annotation* annotation) {
-    if (annotation == nullptr) return nullptr;
-    if (&typeid(*annotation) == &typeid(C)) return static_cast<C*>(annotation);
-    return dynamic_cast<C*>(annotation);
+    if (annotation == nullptr || annotation->classNumber() != annotationClassNumber<C>()) return nullptr;
+    return static_cast<C*>(annotation);
   }
+  template <typename C>
+  static void destroyAs(Annotation* annotation) {
+    delete static_cast<C*>(annotation);
+  }
+  static std::uint8_t registerClass(AnnotationClass entry);
+  static const AnnotationClass& classEntry(std::uint8_t number);
+  // Through its class's entry.
+  static void destroy(Annotation* annotation);
 
   // The filter bit of a key: the frequent keys have one each, the others share the last.
   static constexpr unsigned kFilterSlots = 16;
@@ -173,7 +200,7 @@ class AnnotationsHolder {
 
   void throwIfPresent(std::uint16_t key) const;
   // Takes ownership.
-  void append(std::uint16_t key, Annotation* annotation);
+  void append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation);
 
   // The first annotation of the list below the presence filter of the keys held: like the
   // links, one word for both.
@@ -204,11 +231,12 @@ C& writeAnnotation(AnnotationsHolder& holder) {
 }
 
 // Gives an annotation class its clone operation.
-#define KELV_ANNOTATION_CLONE(Class)                                               \
-  std::unique_ptr<::kelv::parser::AnnotationsHolder::Annotation> clone() const override { \
-    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment, \
-                  "annotations are allocated at word alignment");                  \
-    return std::make_unique<Class>(*this);                                          \
+#define KELV_ANNOTATION_CLONE(Class)                                                                   \
+  static ::kelv::parser::AnnotationsHolder::Annotation* cloneAnnotation(                              \
+      const ::kelv::parser::AnnotationsHolder::Annotation& source) {                                  \
+    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment,       \
+                  "annotations are allocated at word alignment");                                     \
+    return new Class(static_cast<const Class&>(source));                                              \
   }
 
 }  // namespace kelv::parser

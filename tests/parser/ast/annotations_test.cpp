@@ -79,6 +79,7 @@ TEST(AnnotationsTest, KeysCompareByTextNotByAddress) {
   target->copyAnnotationsFrom(*node);
   EXPECT_EQ(target->annotationCount(), 2u) << "a same-text key is replaced, not added";
   EXPECT_NE(target->get<ga::SymbolInfo>("other-key"), nullptr);
+  EXPECT_EQ(target->get<ga::TypeInfo>("other-key"), nullptr) << "the copy keeps its own class";
 }
 
 // Copying replaces same-keyed annotations where they stand; a node copied onto itself keeps
