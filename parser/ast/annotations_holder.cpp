@@ -65,12 +65,20 @@ namespace {
 // number is handed out.
 constexpr std::size_t kClassCapacity = 128;  // class numbers take 7 bits, 0 unused
 std::mutex classMutex;
-std::size_t classCount = 1;
+std::size_t classCount = sizeof kFrequentKeys / sizeof kFrequentKeys[0] + 1;  // after the frequent ones
 AnnotationsHolder::AnnotationClass classEntries[kClassCapacity] = {};
 }  // namespace
 
-std::uint8_t AnnotationsHolder::registerClass(AnnotationClass entry) {
+std::uint8_t AnnotationsHolder::registerClass(std::uint8_t number, AnnotationClass entry) {
   const std::lock_guard<std::mutex> lock(classMutex);
+  if (number != 0) {
+    AnnotationClass& existing = classEntries[number];
+    if (existing.identity != nullptr && existing.identity != entry.identity) {
+      throw std::runtime_error("Internal Error: two AST annotation classes name one key.");
+    }
+    existing = entry;
+    return number;
+  }
   if (classCount >= kClassCapacity) throw std::runtime_error("Internal Error: too many AST annotation classes.");
   classEntries[classCount] = entry;
   return static_cast<std::uint8_t>(classCount++);

@@ -95,15 +95,33 @@ class AnnotationsHolder {
 
   // What a holder does with an annotation of one class.
   struct AnnotationClass {
+    const void* identity;  // one per class, so that two classes never share a number
     void (*destroy)(Annotation*);
     // A new object of the same class: values copied, shared and plain pointers copied as they are.
     Annotation* (*clone)(const Annotation&);
   };
-  // The class's number, from 1, given when first asked.
+  // The class's number: a class whose own key is frequent has that key's number, known when
+  // compiling; the others are numbered from kFilterSlots when first asked.
   template <typename C>
   static std::uint8_t annotationClassNumber() {
-    static const std::uint8_t number = registerClass({&destroyAs<C>, &C::cloneAnnotation});
-    return number;
+    constexpr std::uint16_t frequent = frequentKeyNumber(C::key);
+    if constexpr (frequent != 0) {
+      return static_cast<std::uint8_t>(frequent);
+    } else {
+      static const std::uint8_t number = registerClass(0, entryOf<C>());
+      return number;
+    }
+  }
+  // As annotationClassNumber, and the class's entry is there: writers ask this one.
+  template <typename C>
+  static std::uint8_t registeredClassNumber() {
+    constexpr std::uint16_t frequent = frequentKeyNumber(C::key);
+    if constexpr (frequent != 0) {
+      static const std::uint8_t number = registerClass(static_cast<std::uint8_t>(frequent), entryOf<C>());
+      return number;
+    } else {
+      return annotationClassNumber<C>();
+    }
   }
 
   AnnotationsHolder() = default;
@@ -149,14 +167,14 @@ class AnnotationsHolder {
   void insertInterned(std::uint16_t key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
     throwIfPresent(key);
-    const std::uint8_t classNumber = annotationClassNumber<C>();
+    const std::uint8_t classNumber = registeredClassNumber<C>();
     append(key, classNumber, annotation.release());
   }
   template <typename C>
   C& getOrCreateInterned(std::uint16_t key) {
     if (C* existing = getInterned<C>(key)) return *existing;
     throwIfPresent(key);
-    const std::uint8_t classNumber = annotationClassNumber<C>();
+    const std::uint8_t classNumber = registeredClassNumber<C>();
     C* created = new C();
     append(key, classNumber, created);
     return *created;
@@ -179,7 +197,15 @@ class AnnotationsHolder {
   static void destroyAs(Annotation* annotation) {
     delete static_cast<C*>(annotation);
   }
-  static std::uint8_t registerClass(AnnotationClass entry);
+  template <typename C>
+  static inline char classIdentity = 0;
+  template <typename C>
+  static AnnotationClass entryOf() {
+    return {&classIdentity<C>, &destroyAs<C>, &C::cloneAnnotation};
+  }
+  // With `number` 0, the next free number; else that (frequent) number, which must be free or
+  // already the class's.
+  static std::uint8_t registerClass(std::uint8_t number, AnnotationClass entry);
   static const AnnotationClass& classEntry(std::uint8_t number);
   // Through its class's entry.
   static void destroy(Annotation* annotation);
