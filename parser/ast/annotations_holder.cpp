@@ -12,6 +12,9 @@ namespace {
 
 // Never destroyed: annotations of nodes that outlive static destruction still carry numbers.
 struct KeyRegistry {
+  KeyRegistry() {
+    for (const char* key : kFrequentKeys) keys.emplace(key, static_cast<std::uint16_t>(keys.size() + 1));
+  }
   std::mutex mutex;
   std::map<std::string, std::uint16_t, std::less<>> keys;
 };
@@ -24,6 +27,9 @@ KeyRegistry& keyRegistry() {
 bool sameText(const std::string& text, std::string_view key) {
   return text.size() == key.size() && std::memcmp(text.data(), key.data(), key.size()) == 0;
 }
+
+// Key numbers take 9 bits of an annotation's link word.
+constexpr std::size_t kMaxKeys = 511;
 
 using Registered = std::map<std::string, std::uint16_t, std::less<>>::value_type;
 
@@ -40,7 +46,7 @@ const Registered* registeredKey(std::string_view key, bool add) {
   auto found = registry.keys.find(key);
   if (found == registry.keys.end()) {
     if (!add) return nullptr;
-    if (registry.keys.size() >= UINT16_MAX) throw std::runtime_error("Internal Error: too many AST annotation keys.");
+    if (registry.keys.size() >= kMaxKeys) throw std::runtime_error("Internal Error: too many AST annotation keys.");
     found = registry.keys.emplace(std::string(key), static_cast<std::uint16_t>(registry.keys.size() + 1)).first;
   }
   recent[slot] = &*found;
@@ -53,10 +59,41 @@ const std::string* internKey(std::string_view key) { return &registeredKey(key, 
 
 std::uint16_t internKeyNumber(std::string_view key) { return registeredKey(key, true)->second; }
 
+namespace {
+// Constant-initialized, so never constructed nor destroyed: annotations of nodes that outlive
+// static destruction are still destroyed through it. Entries are written once, before their
+// number is handed out.
+constexpr std::size_t kClassCapacity = 128;  // class numbers take 7 bits, 0 unused
+std::mutex classMutex;
+std::size_t classCount = sizeof kFrequentKeys / sizeof kFrequentKeys[0] + 1;  // after the frequent ones
+AnnotationsHolder::AnnotationClass classEntries[kClassCapacity] = {};
+}  // namespace
+
+std::uint8_t AnnotationsHolder::registerClass(std::uint8_t number, AnnotationClass entry) {
+  const std::lock_guard<std::mutex> lock(classMutex);
+  if (number != 0) {
+    AnnotationClass& existing = classEntries[number];
+    if (existing.identity != nullptr && existing.identity != entry.identity) {
+      throw std::runtime_error("Internal Error: two AST annotation classes name one key.");
+    }
+    existing = entry;
+    return number;
+  }
+  if (classCount >= kClassCapacity) throw std::runtime_error("Internal Error: too many AST annotation classes.");
+  classEntries[classCount] = entry;
+  return static_cast<std::uint8_t>(classCount++);
+}
+
+const AnnotationsHolder::AnnotationClass& AnnotationsHolder::classEntry(std::uint8_t number) {
+  return classEntries[number];
+}
+
+void AnnotationsHolder::destroy(Annotation* annotation) { classEntry(annotation->classNumber()).destroy(annotation); }
+
 AnnotationsHolder::~AnnotationsHolder() {
-  for (Annotation* annotation = first_; annotation != nullptr;) {
+  for (Annotation* annotation = first(); annotation != nullptr;) {
     Annotation* next = annotation->next();
-    delete annotation;
+    destroy(annotation);
     annotation = next;
   }
 }
@@ -79,49 +116,49 @@ void checkLinkable(const void* annotation) {
 }
 }  // namespace
 
-void AnnotationsHolder::append(std::uint16_t key, Annotation* annotation) {
-  Annotation* last = first_;
-  while (last != nullptr && last->next() != nullptr) last = last->next();
-  appendAfter(last, key, annotation);
-}
-
-void AnnotationsHolder::appendAfter(Annotation* last, std::uint16_t key, Annotation* annotation) {
+void AnnotationsHolder::append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation) {
   checkLinkable(annotation);
-  annotation->link_ = std::uint64_t{key} << Annotation::kKeyShift;
-  if (last == nullptr) {
-    first_ = annotation;
-  } else {
-    last->setNext(annotation);
+  annotation->link_ =
+      std::uint64_t{key} << Annotation::kKeyNumberShift | std::uint64_t{classNumber} << Annotation::kKeyShift;
+  head_ |= presenceBit(key);
+  if (first() == nullptr) {
+    setFirst(annotation);
+    return;
   }
+  Annotation* last = first();
+  while (last->next() != nullptr) last = last->next();
+  last->setNext(annotation);
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
   // The next one is taken first: a holder copied onto itself replaces what it walks.
-  for (Annotation *annotation = source.first_, *next = nullptr; annotation != nullptr; annotation = next) {
+  for (Annotation *annotation = source.first(), *next = nullptr; annotation != nullptr; annotation = next) {
     next = annotation->next();
     const std::uint16_t key = annotation->keyNumber();
+    const std::uint8_t classNumber = annotation->classNumber();
     Annotation* replaced = findInterned(key);
+    Annotation* copy = classEntry(classNumber).clone(*annotation);
     if (replaced == nullptr) {
-      append(key, annotation->clone().release());
+      append(key, classNumber, copy);
       continue;
     }
-    Annotation* copy = annotation->clone().release();
     checkLinkable(copy);
-    copy->link_ = replaced->link_;
-    if (first_ == replaced) {
-      first_ = copy;
+    // The replaced one's key and place, the copy's class.
+    copy->link_ = (replaced->link_ & ~Annotation::kClassMask) | (annotation->link_ & Annotation::kClassMask);
+    if (first() == replaced) {
+      setFirst(copy);
     } else {
-      Annotation* before = first_;
+      Annotation* before = first();
       while (before->next() != replaced) before = before->next();
       before->setNext(copy);
     }
-    delete replaced;
+    destroy(replaced);
   }
 }
 
 std::size_t AnnotationsHolder::annotationCount() const {
   std::size_t count = 0;
-  for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) ++count;
+  for (Annotation* annotation = first(); annotation != nullptr; annotation = annotation->next()) ++count;
   return count;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeinfo>
 
 #include "common/arena.h"
 
@@ -15,6 +14,40 @@ namespace kelv::parser {
 const std::string* internKey(std::string_view key);
 // The number of a key text, from 1, the same for every copy of the text.
 std::uint16_t internKeyNumber(std::string_view key);
+
+// The most read keys, numbered 1, 2, ... in this order before any other: their numbers are
+// known when compiling, and each has a bit of its own in a holder's presence filter. A key
+// left out is only slower to find.
+inline constexpr const char* kFrequentKeys[] = {
+    "type-info-global",
+    "symbol-info-global",
+    "func-info",
+    "function-info-global",
+    "node-info",
+    "name-kind-info-global",
+    "bin-expr-info",
+    "expression-info-global",
+    "declaration-node-info",
+    "expression_info-ast_transformation",
+    "class_info-type",
+    "function_info-ast_transformation",
+    "declaration-info-global",
+    "class-info",
+    "tc_expression_info",
+};
+
+constexpr bool sameKeyText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The number of a frequent key, else 0.
+constexpr std::uint16_t frequentKeyNumber(const char* key) {
+  for (std::size_t i = 0; i < sizeof kFrequentKeys / sizeof kFrequentKeys[0]; ++i) {
+    if (sameKeyText(kFrequentKeys[i], key)) return static_cast<std::uint16_t>(i + 1);
+  }
+  return 0;
+}
 
 // Per-node side tables: each phase keeps its facts about a node under a key of its own.
 // Annotations live in the current arena (see Node); a node holds few of them, linked
@@ -27,9 +60,6 @@ class AnnotationsHolder {
     // A copy takes the values, never the place in its holder's list.
     Annotation(const Annotation&) noexcept {}
     Annotation& operator=(const Annotation&) noexcept { return *this; }
-    virtual ~Annotation() = default;
-    // A new object of the same class: values copied, shared and plain pointers copied as they are.
-    virtual std::unique_ptr<Annotation> clone() const = 0;
 
     // Annotations hold words, pointers and types: word alignment packs them tightly (checked
     // for every class by KELV_ANNOTATION_CLONE).
@@ -39,20 +69,60 @@ class AnnotationsHolder {
       common::poisonArenaMemory(address, size);
     }
 
+   protected:
+    // Not virtual: a holder destroys and copies an annotation through the entry of its class,
+    // whose number the annotation carries, so that no annotation pays for a table pointer.
+    ~Annotation() = default;
+
    private:
     friend class AnnotationsHolder;
     static constexpr unsigned kKeyShift = 48;
     static constexpr std::uint64_t kNextMask = (std::uint64_t{1} << kKeyShift) - 1;
+    static constexpr unsigned kClassBits = 7;
+    static constexpr unsigned kKeyNumberShift = kKeyShift + kClassBits;
+    static constexpr std::uint64_t kClassMask = ((std::uint64_t{1} << kClassBits) - 1) << kKeyShift;
 
-    std::uint16_t keyNumber() const { return static_cast<std::uint16_t>(link_ >> kKeyShift); }
+    std::uint16_t keyNumber() const { return static_cast<std::uint16_t>(link_ >> kKeyNumberShift); }
+    std::uint8_t classNumber() const { return static_cast<std::uint8_t>((link_ & kClassMask) >> kKeyShift); }
     Annotation* next() const { return reinterpret_cast<Annotation*>(static_cast<std::uintptr_t>(link_ & kNextMask)); }
     void setNext(Annotation* next) { link_ = (link_ & ~kNextMask) | reinterpret_cast<std::uintptr_t>(next); }
 
-    // The key's number (see internKeyNumber) above the next annotation of the holder's list:
-    // user-space addresses take 48 bits (checked when linked), and a node holds many annotations
-    // of few kinds, so one word serves for both.
+    // The key's number (see internKeyNumber, 9 bits) and the class's (7 bits) above the next
+    // annotation of the holder's list: user-space addresses take 48 bits (checked when linked),
+    // and a node holds many annotations of few kinds, so one word serves for all three.
     std::uint64_t link_ = 0;
   };
+
+  // What a holder does with an annotation of one class.
+  struct AnnotationClass {
+    const void* identity;  // one per class, so that two classes never share a number
+    void (*destroy)(Annotation*);
+    // A new object of the same class: values copied, shared and plain pointers copied as they are.
+    Annotation* (*clone)(const Annotation&);
+  };
+  // The class's number: a class whose own key is frequent has that key's number, known when
+  // compiling; the others are numbered from kFilterSlots when first asked.
+  template <typename C>
+  static std::uint8_t annotationClassNumber() {
+    constexpr std::uint16_t frequent = frequentKeyNumber(C::key);
+    if constexpr (frequent != 0) {
+      return static_cast<std::uint8_t>(frequent);
+    } else {
+      static const std::uint8_t number = registerClass(0, entryOf<C>());
+      return number;
+    }
+  }
+  // As annotationClassNumber, and the class's entry is there: writers ask this one.
+  template <typename C>
+  static std::uint8_t registeredClassNumber() {
+    constexpr std::uint16_t frequent = frequentKeyNumber(C::key);
+    if constexpr (frequent != 0) {
+      static const std::uint8_t number = registerClass(static_cast<std::uint8_t>(frequent), entryOf<C>());
+      return number;
+    } else {
+      return annotationClassNumber<C>();
+    }
+  }
 
   AnnotationsHolder() = default;
   AnnotationsHolder(const AnnotationsHolder&) = delete;
@@ -81,7 +151,10 @@ class AnnotationsHolder {
 
   // As find, get, insert and getOrCreate, given the key's number.
   Annotation* findInterned(std::uint16_t key) const {
-    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) {
+    // Most reads ask for a key the node does not hold: the filter answers those without
+    // touching the annotations, which sit far from the node.
+    if ((head_ & presenceBit(key)) == 0) return nullptr;
+    for (Annotation* annotation = first(); annotation != nullptr; annotation = annotation->next()) {
       if (annotation->keyNumber() == key) return annotation;
     }
     return nullptr;
@@ -94,21 +167,16 @@ class AnnotationsHolder {
   void insertInterned(std::uint16_t key, std::unique_ptr<C>&& annotation) {
     static_assert(std::is_base_of_v<Annotation, C>, "annotations derive from Annotation");
     throwIfPresent(key);
-    append(key, annotation.release());
+    const std::uint8_t classNumber = registeredClassNumber<C>();
+    append(key, classNumber, annotation.release());
   }
-  // One walk of the list: the miss ends at the last annotation, after which the new one goes.
   template <typename C>
   C& getOrCreateInterned(std::uint16_t key) {
-    Annotation* last = nullptr;
-    for (Annotation* annotation = first_; annotation != nullptr; annotation = annotation->next()) {
-      if (annotation->keyNumber() == key) {
-        if (C* existing = as<C>(annotation)) return *existing;
-        throwIfPresent(key);
-      }
-      last = annotation;
-    }
+    if (C* existing = getInterned<C>(key)) return *existing;
+    throwIfPresent(key);
+    const std::uint8_t classNumber = registeredClassNumber<C>();
     C* created = new C();
-    appendAfter(last, key, created);
+    append(key, classNumber, created);
     return *created;
   }
 
@@ -118,29 +186,63 @@ class AnnotationsHolder {
   std::size_t annotationCount() const;
 
  private:
-  // The annotation as class C, or null. The key nearly always determines the class: an exact
-  // match of the dynamic type spares the cast's walk of the class hierarchy.
+  // The annotation as class C, or null: annotation classes derive from Annotation alone, so
+  // the class is C exactly or another one.
   template <typename C>
   static C* as(Annotation* annotation) {
-    if (annotation == nullptr) return nullptr;
-    if (&typeid(*annotation) == &typeid(C)) return static_cast<C*>(annotation);
-    return dynamic_cast<C*>(annotation);
+    if (annotation == nullptr || annotation->classNumber() != annotationClassNumber<C>()) return nullptr;
+    return static_cast<C*>(annotation);
+  }
+  template <typename C>
+  static void destroyAs(Annotation* annotation) {
+    delete static_cast<C*>(annotation);
+  }
+  template <typename C>
+  static inline char classIdentity = 0;
+  template <typename C>
+  static AnnotationClass entryOf() {
+    return {&classIdentity<C>, &destroyAs<C>, &C::cloneAnnotation};
+  }
+  // With `number` 0, the next free number; else that (frequent) number, which must be free or
+  // already the class's.
+  static std::uint8_t registerClass(std::uint8_t number, AnnotationClass entry);
+  static const AnnotationClass& classEntry(std::uint8_t number);
+  // Through its class's entry.
+  static void destroy(Annotation* annotation);
+
+  // The filter bit of a key: the frequent keys have one each, the others share the last.
+  static constexpr unsigned kFilterSlots = 16;
+  static_assert(sizeof kFrequentKeys / sizeof kFrequentKeys[0] < kFilterSlots, "one filter bit is shared");
+  static std::uint64_t presenceBit(std::uint16_t key) {
+    const unsigned slot = key < kFilterSlots ? key - 1u : kFilterSlots - 1u;
+    return std::uint64_t{1} << (Annotation::kKeyShift + slot);
+  }
+  Annotation* first() const {
+    return reinterpret_cast<Annotation*>(static_cast<std::uintptr_t>(head_ & Annotation::kNextMask));
+  }
+  void setFirst(Annotation* annotation) {
+    head_ = (head_ & ~Annotation::kNextMask) | reinterpret_cast<std::uintptr_t>(annotation);
   }
 
   void throwIfPresent(std::uint16_t key) const;
   // Takes ownership.
-  void append(std::uint16_t key, Annotation* annotation);
-  // As append, given the list's last annotation (null for an empty list).
-  void appendAfter(Annotation* last, std::uint16_t key, Annotation* annotation);
+  void append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation);
 
-  Annotation* first_ = nullptr;
+  // The first annotation of the list below the presence filter of the keys held: like the
+  // links, one word for both.
+  std::uint64_t head_ = 0;
 };
 
 // The number of the key of an annotation class that names its key as `key`, looked up once.
 template <typename C>
 std::uint16_t annotationKey() {
-  static const std::uint16_t key = internKeyNumber(C::key);
-  return key;
+  constexpr std::uint16_t frequent = frequentKeyNumber(C::key);
+  if constexpr (frequent != 0) {
+    return frequent;
+  } else {
+    static const std::uint16_t key = internKeyNumber(C::key);
+    return key;
+  }
 }
 
 // The two shapes of every accessor, for annotation classes that name their key as `key`:
@@ -155,11 +257,12 @@ C& writeAnnotation(AnnotationsHolder& holder) {
 }
 
 // Gives an annotation class its clone operation.
-#define KELV_ANNOTATION_CLONE(Class)                                               \
-  std::unique_ptr<::kelv::parser::AnnotationsHolder::Annotation> clone() const override { \
-    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment, \
-                  "annotations are allocated at word alignment");                  \
-    return std::make_unique<Class>(*this);                                          \
+#define KELV_ANNOTATION_CLONE(Class)                                                                   \
+  static ::kelv::parser::AnnotationsHolder::Annotation* cloneAnnotation(                              \
+      const ::kelv::parser::AnnotationsHolder::Annotation& source) {                                  \
+    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment,       \
+                  "annotations are allocated at word alignment");                                     \
+    return new Class(static_cast<const Class&>(source));                                              \
   }
 
 }  // namespace kelv::parser

@@ -79,6 +79,7 @@ TEST(AnnotationsTest, KeysCompareByTextNotByAddress) {
   target->copyAnnotationsFrom(*node);
   EXPECT_EQ(target->annotationCount(), 2u) << "a same-text key is replaced, not added";
   EXPECT_NE(target->get<ga::SymbolInfo>("other-key"), nullptr);
+  EXPECT_EQ(target->get<ga::TypeInfo>("other-key"), nullptr) << "the copy keeps its own class";
 }
 
 // Copying replaces same-keyed annotations where they stand; a node copied onto itself keeps
@@ -109,6 +110,32 @@ TEST(AnnotationsTest, CopyReplacesSameKeyedAnnotationsAndSurvivesItself) {
   source.reset();
   target.reset();
   EXPECT_EQ(symbol.use_count(), 1);
+}
+
+// The frequent keys are numbered when compiling: an annotation stored under the key's text
+// must be the one the typed readers find, and a node holding other keys must not hide it.
+TEST(AnnotationsTest, TextKeysAndTypedReadersAgree) {
+  namespace ta = frontend::transformation_annotation;
+  EXPECT_EQ(annotationKey<ga::TypeInfo>(), internKeyNumber(ga::TypeInfo::key));
+  EXPECT_EQ(annotationKey<ga::SymbolInfo>(), internKeyNumber(ga::SymbolInfo::key));
+  EXPECT_EQ(annotationKey<fa::ModuleInfo>(), internKeyNumber(fa::ModuleInfo::key)) << "a key outside the table";
+  EXPECT_EQ(annotationKey<ta::ParamInfo>(), internKeyNumber(ta::ParamInfo::key)) << "a key outside the table";
+  for (const char* key : kFrequentKeys) {
+    EXPECT_EQ(internKeyNumber(key), frequentKeyNumber(key)) << key;
+  }
+
+  auto node = id("x");
+  ga::setNameKind(*node, 5);
+  fa::setModuleInfoValue(*node, nullptr);
+  ta::setParamInfoFlag(*node);
+  EXPECT_EQ(ga::findType(*node), nullptr);
+  EXPECT_EQ(ta::getExpressionValue(*node).has_value(), false) << "shares a filter bit with present keys";
+  node->insert(ga::TypeInfo::key, std::make_unique<ga::TypeInfo>());
+  node->get<ga::TypeInfo>(ga::TypeInfo::key)->type = KelvType::errorType();
+  EXPECT_EQ(ga::getTypeOrNone(*node).getTag(), KelvType::Error);
+  EXPECT_EQ(ga::getNameKind(*node), 5u);
+  EXPECT_TRUE(ta::getParamInfo(*node)->flag);
+  EXPECT_NE(node->find(fa::ModuleInfo::key), nullptr);
 }
 
 TEST(AnnotationsTest, TypesSymbolsAndSingleDeclaratorInfo) {
