@@ -74,13 +74,14 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     return;
   }
   const Role role = roleOf(declaration);
-  auto* variable = static_cast<parser::VariableDeclarator*>(declaration);
   switch (role) {
-    case Role::StaticField:
-      write(afterDot ? names_.variableOwnName(*variable) : names_.variableName(*variable));
+    case Role::StaticField: {
+      auto& variable = static_cast<parser::VariableDeclarator&>(*declaration);
+      write(afterDot ? names_.variableOwnName(variable) : names_.variableName(variable));
       return;
+    }
     case Role::PlainVariable:
-      write(names_.variableOwnName(*variable));
+      write(names_.variableOwnName(static_cast<parser::VariableDeclarator&>(*declaration)));
       return;
     case Role::Parameter:
       write(names_.parameterName(static_cast<parser::FormalParameter&>(*declaration)));
@@ -99,7 +100,7 @@ void CodeGenImpl::visit(parser::Identifier& node) {
   }
   if (role == Role::InstanceField) {
     if (!afterDot && reference) write("this.");
-    write(names_.variableOwnName(*variable));
+    write(names_.variableOwnName(static_cast<parser::VariableDeclarator&>(*declaration)));
     return;
   }
   if (!symbol || (!reference && role != Role::Function && role != Role::NonStaticMethod)) {
