@@ -53,6 +53,7 @@ Arena::Arena() { liveArenas.fetch_add(1, std::memory_order_relaxed); }
 Arena::~Arena() {
   liveArenas.fetch_sub(1, std::memory_order_relaxed);
   atoms_.reset();
+  kept_.clear();
   while (chunks_ != nullptr) {
     Chunk* next = chunks_->next;
 #if KELV_ADDRESS_SANITIZER

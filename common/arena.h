@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kelv::common {
 
@@ -37,6 +38,9 @@ class Arena {
   // The identifier texts of the compilation, made on first use.
   AtomTable& atoms();
 
+  // Keeps an object alive as long as the arena, for what the arena's records point into.
+  void keep(std::shared_ptr<const void> object) { kept_.push_back(std::move(object)); }
+
   // The arena of the current compilation on this thread (see ArenaScope), or the process's
   // fallback arena, which lives until exit, when no compilation is current.
   static Arena& current() {
@@ -70,6 +74,7 @@ class Arena {
   Chunk* chunks_ = nullptr;
   std::size_t reserved_ = 0;
   std::unique_ptr<AtomTable> atoms_;
+  std::vector<std::shared_ptr<const void>> kept_;
 };
 
 // Makes an arena current on this thread for its own lifetime (restoring the previous one).

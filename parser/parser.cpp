@@ -30,6 +30,8 @@ std::unique_ptr<Program> Parser::parse(const std::string& source) {
   // Malformed UTF-8 is refused here, before any token exists. The scanner reads the text in
   // place: it is only used while this call runs.
   scanner = std::make_unique<Scanner>(source, Scanner::BorrowText{});
+  // The library's trees may be shared between compilations: their nodes keep records.
+  lineTable = librarySource ? nullptr : LineTable::make(source, locationPath, librarySource);
   context = ParseContext();
   tokensConsumed = 0;
   furthestIndex = 0;
@@ -269,16 +271,22 @@ void Parser::completeLocation(common::SourceLocation& location) const {
 }
 
 void Parser::finishNode(Marker& marker, Node& node) {
-  node.startIndex = marker.start;
-  node.endIndex = marker.end;
+  node.startIndex = static_cast<std::int32_t>(marker.start);
+  node.endIndex = static_cast<std::int32_t>(marker.end);
+  const common::SourceLocation& at = marker.location;
+  if (lineTable != nullptr && lineTable->agrees(marker.start, at.startLine, at.startColumn) &&
+      lineTable->agrees(marker.end, at.endLine, at.endColumn)) {
+    node.setLineTable(lineTable);
+    return;
+  }
   node.location = marker.location;
+  completeLocation(*node.location);
 }
 
 void Parser::ensureLocation(Marker& marker, Node& node) {
   if (!node.location) {
     if (marker.end == -1) marker.updateEnd();
     finishNode(marker, node);
-    completeLocation(*node.location);
   }
   if (node.kind == NodeKind::BinaryExpression || node.kind == NodeKind::LogicalExpression) fixBinaryRange(node);
 }
@@ -324,7 +332,10 @@ void Parser::fixBinaryRange(Node& root) {
       node->startIndex = left->startIndex;
       node->endIndex = right->endIndex;
     }
-    if (!node->location) {
+    if (!node->location && lineTable != nullptr && left->lineTable() == lineTable && right->lineTable() == lineTable &&
+        node->startIndex == left->startIndex && node->endIndex == right->endIndex) {
+      node->setLineTable(lineTable);
+    } else if (!node->location) {
       common::SourceLocation location;
       const auto& l = left->getLocation();
       const auto& r = right->getLocation();

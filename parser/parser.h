@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/source_location.h"
+#include "parser/ast/line_table.h"
 #include "parser/ast/node_creator.h"
 #include "parser/parse_context.h"
 #include "parser/ast/parse_error.h"
@@ -354,6 +355,8 @@ class Parser {
   std::shared_ptr<std::string> sourcePath;
   // The same path as every location of the file holds it: copied, never made again.
   common::SourcePath locationPath;
+  // The file's line starts, which most locations are made from when read; null for library text.
+  const LineTable* lineTable = nullptr;
   bool keepDocComments = false;
   bool librarySource = false;
   bool tolerant = false;

@@ -9,8 +9,7 @@ namespace kelv::frontend {
 namespace {
 
 const std::string* fileOf(const parser::Node* node) {
-  if (!node || !node->location) return nullptr;
-  return node->location->file.get();
+  return node ? node->locationFile() : nullptr;
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ class INode {
   const common::SourceLocation& getLocation() const;
 };
 
-// A node's position, carried over to the node that replaces it.
+// A node's position, carried over to the node that replaces it (the location first: it
+// finds the offsets beside it when made from a line table).
 struct LocationInfo {
   NodeLocation location;
   std::int32_t startIndex = -1;
@@ -201,6 +202,19 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, INode {
 
   // The node part of a copy: kind aside (set by construction), everything but the parent.
   void copyNodePartFrom(const Node& source);
+
+  // Makes the location from the table and the node's offsets when read; the offsets, already
+  // set, must agree with the table (LineTable::agrees).
+  void setLineTable(const LineTable* table) { location.setTable(table, false); }
+  const LineTable* lineTable() const { return location.table(); }
+
+  // The location as a value, the shared empty one when there is none: made from the line table
+  // without keeping a record.
+  common::SourceLocation locationValue() const;
+  // Whether the node has no location, or one in no file or in library text; reads no record.
+  bool hasNoUserLocation() const;
+  // The path of the node's file, or null when it has no location; reads no record.
+  const std::string* locationFile() const;
 
   static LocationInfo copyLocation(const Node& node);
   static LocationInfo releaseLocation(Node& node);

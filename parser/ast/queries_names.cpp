@@ -13,14 +13,14 @@
 
 namespace kelv::parser {
 
-common::SourceLocation nodeLocation(const Node& node) { return node.getLocation(); }
+common::SourceLocation nodeLocation(const Node& node) { return node.locationValue(); }
 
-bool hasNoLocation(const Node& node) { return !node.location || node.location->library || !node.location->file; }
+bool hasNoLocation(const Node& node) { return node.hasNoUserLocation(); }
 
 namespace {
 
 common::SourceLocation withStartOf(common::SourceLocation location, const Node* from) {
-  const common::SourceLocation& start = from ? from->getLocation() : emptyLocation();
+  const common::SourceLocation start = from ? from->locationValue() : emptyLocation();
   location.startLine = start.startLine;
   location.startColumn = start.startColumn;
   return location;
@@ -47,14 +47,14 @@ M* chainModifier(Node* node, NodeKind kind, bool outermost, Accept accept) {
 }  // namespace
 
 common::SourceLocation locationWithModifiers(Node* node, const std::set<std::uint32_t>& modifiers) {
-  common::SourceLocation location = node ? node->getLocation() : emptyLocation();
+  common::SourceLocation location = node ? node->locationValue() : emptyLocation();
   auto* found = chainModifier<StatementModifier>(node, NodeKind::StatementModifier, true,
                                                  [&](StatementModifier& m) { return modifiers.count(m.modifier) != 0; });
   return found ? withStartOf(location, found) : location;
 }
 
 common::SourceLocation locationOfOutermostModifier(Node* node) {
-  common::SourceLocation location = node ? node->getLocation() : emptyLocation();
+  common::SourceLocation location = node ? node->locationValue() : emptyLocation();
   StatementModifier* access = accessModifierNode(node);
   return access ? withStartOf(location, access) : location;
 }
@@ -63,19 +63,19 @@ common::SourceLocation locationSpanningModifiers(Node* node) {
   if (node == nullptr || !node->location) return emptyLocation();
   auto* outermost = chainModifier<StatementModifier>(node, NodeKind::StatementModifier, true,
                                                      [](StatementModifier&) { return true; });
-  return outermost ? withStartOf(*node->location, outermost) : *node->location;
+  return outermost ? withStartOf(node->locationValue(), outermost) : node->locationValue();
 }
 
 common::SourceLocation locationOfModifier(Node* node, std::uint32_t modifier) {
   if (node == nullptr || !node->location) return emptyLocation();
-  return withStartOf(*node->location, findModifier(node, modifier));
+  return withStartOf(node->locationValue(), findModifier(node, modifier));
 }
 
 common::SourceLocation locationOfParameterModifier(Node* node, std::uint32_t modifier) {
   if (node == nullptr || !node->location) return emptyLocation();
   auto* found = chainModifier<ParameterModifier>(node, NodeKind::ParameterModifier, false,
                                                  [&](ParameterModifier& m) { return m.modifier == modifier; });
-  return withStartOf(*node->location, found);
+  return withStartOf(node->locationValue(), found);
 }
 
 common::SourceLocation locationOfModifierOrNode(Node* node, std::uint32_t modifier) {
@@ -87,7 +87,7 @@ common::SourceLocation locationOfModifierOrNode(Node* node, std::uint32_t modifi
   } else if (parent && parent->kind == NodeKind::VariableDeclaration) {
     chainHolder = parent;
   }
-  return withStartOf(*node->location, findModifier(chainHolder, modifier));
+  return withStartOf(node->locationValue(), findModifier(chainHolder, modifier));
 }
 
 std::deque<std::shared_ptr<symbol_table::Symbol>> collectEnclosingDeclarations(
