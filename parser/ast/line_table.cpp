@@ -5,6 +5,29 @@
 
 namespace kelv::parser {
 
+namespace {
+
+// Whether the text is ASCII without a CR, eight bytes at a time.
+bool isPlainAscii(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kCarriageReturns = kOnes * '\r';
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t cr = word ^ kCarriageReturns;
+    // A high bit set, or a byte equal to CR (a zero byte of `cr`).
+    if (((word | ((cr - kOnes) & ~cr)) & kHighBits) != 0) return false;
+  }
+  for (; p != end; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x80 || byte == '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const LineTable* LineTable::make(const std::string& text, const common::SourcePath& file, bool library) {
   common::Arena& arena = common::Arena::current();
   std::shared_ptr<LineTable> table(new LineTable(file, library, &arena));
@@ -14,6 +37,16 @@ const LineTable* LineTable::make(const std::string& text, const common::SourcePa
   // counts UTF-16 units: a lead byte of a 4-byte sequence counts two, other lead bytes one.
   const char* p = text.data();
   const char* const end = p + text.size();
+  if (isPlainAscii(p, end)) {
+    // Offsets are byte offsets and only LF breaks lines.
+    for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr;) {
+      ++at;
+      starts.push_back(static_cast<std::uint32_t>(at - p));
+    }
+    starts.shrink_to_fit();
+    arena.keep(table);
+    return table.get();
+  }
   std::uint32_t offset = 0;
   while (p != end) {
     const auto byte = static_cast<unsigned char>(*p);
@@ -52,13 +85,6 @@ std::uint64_t LineTable::lineOf(std::int32_t offset) const {
       lineStarts_.begin());
 }
 
-bool LineTable::agrees(std::int64_t offset, std::uint64_t line, std::uint64_t column) const {
-  if (offset < 0 || line == 0 || line > lineStarts_.size() || column > static_cast<std::uint64_t>(offset)) return false;
-  const std::uint64_t lineStart = static_cast<std::uint64_t>(offset) - column;
-  if (lineStarts_[line - 1] != lineStart) return false;
-  return line == lineStarts_.size() || lineStarts_[line] > static_cast<std::uint64_t>(offset);
-}
-
 LineTable::Position LineTable::at(std::int32_t offset) const {
   const std::uint64_t line = lineOf(offset);
   return {line, static_cast<std::uint64_t>(offset) - lineStarts_[line - 1]};
@@ -67,7 +93,10 @@ LineTable::Position LineTable::at(std::int32_t offset) const {
 common::SourceLocation LineTable::locate(std::int32_t start, std::int32_t end) const {
   common::SourceLocation location;
   const Position from = at(start);
-  const Position to = at(end);
+  // Most spans end on the line they start on.
+  const bool oneLine = end >= start && (from.line == lineStarts_.size() ||
+                                        static_cast<std::uint32_t>(end) < lineStarts_[from.line]);
+  const Position to = oneLine ? Position{from.line, from.column + static_cast<std::uint64_t>(end - start)} : at(end);
   location.startLine = from.line;
   location.startColumn = from.column;
   location.endLine = to.line;

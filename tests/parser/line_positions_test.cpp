@@ -44,6 +44,9 @@ TEST(LinePositions, LinesAndColumnsAsTheScannerCountsThem) {
       {"a +\n b +\n  c;", 0, "1:0-3:3"},
       {"f(\n  x,\n  y\n);", 0, "1:0-4:1"},
       {"\n\n\n   last;", 0, "4:3-4:7"},
+      // A CR or a wide character past the first eight bytes.
+      {"abcdefgh;\r\nijklmnop;\rb;", 2, "3:0-3:1"},
+      {"abcdefgh; ijklmnop; '\xF0\x9F\x98\x80'; bc;", 3, "1:26-1:28"},
   };
   for (const Case& c : cases) {
     auto program = parseTree(c.source);
