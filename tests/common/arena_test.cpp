@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -73,6 +74,18 @@ TEST(ArenaScope, NestsAndRestoresTheCurrentArena) {
   }
   EXPECT_EQ(Arena::currentShared(), nullptr);
   EXPECT_EQ(&Arena::current(), &fallback);
+}
+
+TEST(Arena, KeepsObjectsUntilItGoes) {
+  std::weak_ptr<const int> watched;
+  {
+    auto arena = std::make_shared<Arena>();
+    auto kept = std::make_shared<const int>(7);
+    watched = kept;
+    arena->keep(std::move(kept));
+    EXPECT_FALSE(watched.expired());
+  }
+  EXPECT_TRUE(watched.expired());
 }
 
 TEST(ArenaScope, TheCompileThreadSeesTheCallersArena) {
