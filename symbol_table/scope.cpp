@@ -61,13 +61,15 @@ void SymbolMap::addToIndex(std::size_t entry) {
 }
 
 std::shared_ptr<Symbol> SymbolMap::find(std::string_view name) const {
+  if (keyFilter_ == 0) return nullptr;
   const common::AtomRecord* record = recordOf(name);
-  if (record == nullptr) return nullptr;
+  if (record == nullptr || !mayHold(record->hash)) return nullptr;
   const std::size_t i = indexOf(record);
   return i == entries_.size() ? nullptr : entries_[i].second;
 }
 
 std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
+  if (!mayHold(name.hash())) return nullptr;
   if (name.record()->table != table_ && !name.empty()) return find(std::string_view(name.str()));
   const std::size_t i = indexOf(name.record());
   return i == entries_.size() ? nullptr : entries_[i].second;
@@ -75,16 +77,17 @@ std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
 
 bool SymbolMap::insert(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   const common::Atom own = key(name);
-  if (indexOf(own.record()) != entries_.size()) return false;
+  if (mayHold(own.hash()) && indexOf(own.record()) != entries_.size()) return false;
   noteLookupChange();
   entries_.emplace_back(own, std::move(symbol));
+  keyFilter_ |= filterBit(own.hash());
   addToIndex(entries_.size() - 1);
   return true;
 }
 
 void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   const common::Atom own = key(name);
-  const std::size_t i = indexOf(own.record());
+  const std::size_t i = mayHold(own.hash()) ? indexOf(own.record()) : entries_.size();
   if (i == entries_.size()) {
     insert(own, std::move(symbol));
   } else {
@@ -101,6 +104,8 @@ bool SymbolMap::erase(std::string_view name) {
   if (i == entries_.size()) return false;
   noteLookupChange();
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  keyFilter_ = 0;
+  for (const auto& entry : entries_) keyFilter_ |= filterBit(entry.first.hash());
   // Entry numbers after the removed one moved: the index is made again.
   index_.clear();
   if (!entries_.empty()) addToIndex(entries_.size() - 1);

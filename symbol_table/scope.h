@@ -53,12 +53,17 @@ class SymbolMap {
     return atom.record()->table == table_ || atom.empty() ? atom : table_->intern(atom.str());
   }
   const common::AtomRecord* recordOf(std::string_view text) const { return table_->find(text); }
+  // One bit per key, chosen by the high bits of the text's hash (the same in every table): most
+  // lookups walk scopes that lack the name, and the filter answers those without a scan.
+  static std::uint64_t filterBit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 58); }
+  bool mayHold(std::uint64_t hash) const { return (keyFilter_ & filterBit(hash)) != 0; }
   std::size_t indexOf(const common::AtomRecord* record) const;
   void addToIndex(std::size_t entry);
 
   std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>> entries_;
   // Open addressing over entry numbers plus one, made once the map outgrows a short scan.
   std::vector<std::uint32_t> index_;
+  std::uint64_t keyFilter_ = 0;
   common::AtomTable* table_;
   // Keeps the table's arena (null for the process's fallback arena, which never goes).
   std::shared_ptr<common::Arena> arena_;
