@@ -27,6 +27,8 @@ class SymbolMap {
   SymbolMap();
 
   std::shared_ptr<Symbol> find(const common::Atom& name) const;
+  // The stored symbol of the name, read in place (valid until the map changes); null when absent.
+  const std::shared_ptr<Symbol>* slotOf(const common::Atom& name) const;
   std::shared_ptr<Symbol> find(const std::string& name) const { return find(std::string_view(name)); }
   std::shared_ptr<Symbol> find(const char* name) const { return find(std::string_view(name)); }
   std::shared_ptr<Symbol> find(std::string_view name) const;
