@@ -168,8 +168,6 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool isNamed;
   bool isGlobal = false;
   bool isImportScope = false;
-  std::vector<std::shared_ptr<Scope>> children;
-  MemberedSymbol* owner = nullptr;
 
  private:
   friend std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope);
@@ -183,8 +181,15 @@ class Scope : public std::enable_shared_from_this<Scope> {
     std::atomic<std::uint32_t> anchor{0};
   };
 
-  SymbolMap ownSymbols_;
+  // Beside the flags, in what would be padding: a scope is paid once per block of a program.
   AnchorSlot anchor_;
+
+ public:
+  std::vector<std::shared_ptr<Scope>> children;
+  MemberedSymbol* owner = nullptr;
+
+ private:
+  SymbolMap ownSymbols_;
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.
