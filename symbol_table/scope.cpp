@@ -61,30 +61,42 @@ void SymbolMap::addToIndex(std::size_t entry) {
 }
 
 std::shared_ptr<Symbol> SymbolMap::find(std::string_view name) const {
+  if (keyFilter_ == 0) return nullptr;
   const common::AtomRecord* record = recordOf(name);
-  if (record == nullptr) return nullptr;
+  if (record == nullptr || !mayHold(record->hash)) return nullptr;
   const std::size_t i = indexOf(record);
   return i == entries_.size() ? nullptr : entries_[i].second;
 }
 
+const std::shared_ptr<Symbol>* SymbolMap::slotOf(const common::Atom& name) const {
+  if (!mayHold(name.hash())) return nullptr;
+  const common::AtomRecord* record = name.record();
+  if (record->table != table_ && !name.empty()) {
+    record = recordOf(name.str());
+    if (record == nullptr) return nullptr;
+  }
+  const std::size_t i = indexOf(record);
+  return i == entries_.size() ? nullptr : &entries_[i].second;
+}
+
 std::shared_ptr<Symbol> SymbolMap::find(const common::Atom& name) const {
-  if (name.record()->table != table_ && !name.empty()) return find(std::string_view(name.str()));
-  const std::size_t i = indexOf(name.record());
-  return i == entries_.size() ? nullptr : entries_[i].second;
+  const std::shared_ptr<Symbol>* slot = slotOf(name);
+  return slot ? *slot : nullptr;
 }
 
 bool SymbolMap::insert(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   const common::Atom own = key(name);
-  if (indexOf(own.record()) != entries_.size()) return false;
+  if (mayHold(own.hash()) && indexOf(own.record()) != entries_.size()) return false;
   noteLookupChange();
   entries_.emplace_back(own, std::move(symbol));
+  keyFilter_ |= filterBit(own.hash());
   addToIndex(entries_.size() - 1);
   return true;
 }
 
 void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   const common::Atom own = key(name);
-  const std::size_t i = indexOf(own.record());
+  const std::size_t i = mayHold(own.hash()) ? indexOf(own.record()) : entries_.size();
   if (i == entries_.size()) {
     insert(own, std::move(symbol));
   } else {
@@ -101,6 +113,8 @@ bool SymbolMap::erase(std::string_view name) {
   if (i == entries_.size()) return false;
   noteLookupChange();
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  keyFilter_ = 0;
+  for (const auto& entry : entries_) keyFilter_ |= filterBit(entry.first.hash());
   // Entry numbers after the removed one moved: the index is made again.
   index_.clear();
   if (!entries_.empty()) addToIndex(entries_.size() - 1);
@@ -229,12 +243,26 @@ std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::
   return owner.findMemberByAtom(name);
 }
 
-template <typename Name>
-std::shared_ptr<Symbol> lookupStep(const Scope& s, const Name& simpleName, std::uint32_t options) {
-  if ((options & SkipImportScope) && s.isImportScope) return nullptr;
-  if (s.owner && s.owner->kind != ModuleKind) return findMemberOf(*s.owner, simpleName);
-  if (s.owner && (options & MergedModules)) return findMemberOf(*s.owner, simpleName);
-  return s.find(simpleName);
+// The first scope from `from` up that knows the name, and what it denotes there. Plain scopes
+// are read in place, so that only the answer takes a reference.
+std::shared_ptr<Symbol> walkUp(const Scope* from, const common::Atom& name, std::uint32_t options,
+                               const Scope** at) {
+  // The scope tree holds every parent of a scope in use.
+  for (const Scope* s = from; s != nullptr; s = s->parent.get()) {
+    if ((options & SkipImportScope) && s->isImportScope) continue;
+    if (s->owner && (s->owner->kind != ModuleKind || (options & MergedModules))) {
+      if (auto found = findMemberOf(*s->owner, name)) {
+        if (at) *at = s;
+        return found;
+      }
+      continue;
+    }
+    if (const std::shared_ptr<Symbol>* slot = s->symbols->slotOf(name); slot && *slot) {
+      if (at) *at = s;
+      return *slot;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -309,16 +337,7 @@ const std::vector<common::Atom>& QualifiedName::rest() const {
 
 std::shared_ptr<Symbol> lookupQualified(const Scope* from, const QualifiedName& name, std::uint32_t options,
                                         const Scope** headScope) {
-  std::shared_ptr<Symbol> found;
-  // The scope tree holds every parent of a scope in use.
-  for (const Scope* s = from; s != nullptr; s = s->parent.get()) {
-    found = lookupStep(*s, name.head, options);
-    if (found) {
-      if (headScope) *headScope = s;
-      break;
-    }
-  }
-  return lookupQualifiedRest(found, name, options);
+  return lookupQualifiedRest(walkUp(from, name.head, options, headScope), name, options);
 }
 
 std::shared_ptr<Symbol> lookupQualifiedRest(const std::shared_ptr<Symbol>& head, const QualifiedName& name,
@@ -341,9 +360,7 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
                                         std::uint32_t options) {
   if (name.find('.') != std::string::npos) return lookupQualified(from, name.str(), options);
-  std::shared_ptr<Symbol> found;
-  for (const Scope* s = from.get(); s != nullptr && !found; s = s->parent.get()) found = lookupStep(*s, name, options);
-  return found;
+  return walkUp(from.get(), name, options, nullptr);
 }
 
 }  // namespace kelv::symbol_table

@@ -27,6 +27,8 @@ class SymbolMap {
   SymbolMap();
 
   std::shared_ptr<Symbol> find(const common::Atom& name) const;
+  // The stored symbol of the name, read in place (valid until the map changes); null when absent.
+  const std::shared_ptr<Symbol>* slotOf(const common::Atom& name) const;
   std::shared_ptr<Symbol> find(const std::string& name) const { return find(std::string_view(name)); }
   std::shared_ptr<Symbol> find(const char* name) const { return find(std::string_view(name)); }
   std::shared_ptr<Symbol> find(std::string_view name) const;
@@ -53,12 +55,17 @@ class SymbolMap {
     return atom.record()->table == table_ || atom.empty() ? atom : table_->intern(atom.str());
   }
   const common::AtomRecord* recordOf(std::string_view text) const { return table_->find(text); }
+  // One bit per key, chosen by the high bits of the text's hash (the same in every table): most
+  // lookups walk scopes that lack the name, and the filter answers those without a scan.
+  static std::uint64_t filterBit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 58); }
+  bool mayHold(std::uint64_t hash) const { return (keyFilter_ & filterBit(hash)) != 0; }
   std::size_t indexOf(const common::AtomRecord* record) const;
   void addToIndex(std::size_t entry);
 
   std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>> entries_;
   // Open addressing over entry numbers plus one, made once the map outgrows a short scan.
   std::vector<std::uint32_t> index_;
+  std::uint64_t keyFilter_ = 0;
   common::AtomTable* table_;
   // Keeps the table's arena (null for the process's fallback arena, which never goes).
   std::shared_ptr<common::Arena> arena_;
@@ -161,8 +168,6 @@ class Scope : public std::enable_shared_from_this<Scope> {
   bool isNamed;
   bool isGlobal = false;
   bool isImportScope = false;
-  std::vector<std::shared_ptr<Scope>> children;
-  MemberedSymbol* owner = nullptr;
 
  private:
   friend std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope);
@@ -176,8 +181,15 @@ class Scope : public std::enable_shared_from_this<Scope> {
     std::atomic<std::uint32_t> anchor{0};
   };
 
-  SymbolMap ownSymbols_;
+  // Beside the flags, in what would be padding: a scope is paid once per block of a program.
   AnchorSlot anchor_;
+
+ public:
+  std::vector<std::shared_ptr<Scope>> children;
+  MemberedSymbol* owner = nullptr;
+
+ private:
+  SymbolMap ownSymbols_;
 };
 
 // Resolves a simple or dotted name as seen from a scope; empty when nothing is found.

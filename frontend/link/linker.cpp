@@ -200,6 +200,11 @@ void Linker::reportAmbiguousImport(parser::Named& reference, const SymbolPtr& lo
 void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   auto* conflicts = parser::readAnnotation<parser::annotation::NodeToCheckForConflict>(program);
   if (!conflicts) return;
+  // Only imports bring names to clash with: a file without any has nothing to check.
+  if (info.imports.empty()) {
+    conflicts->nodes.clear();
+    return;
+  }
   const std::string noEnclosingModule;
   std::vector<ImportCandidate> candidates;
   for (parser::Node* node : conflicts->nodes.items()) {

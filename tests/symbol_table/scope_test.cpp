@@ -339,5 +339,26 @@ TEST(SymbolMapByAtom, LargeMapsKeepInsertionOrderAndReplaceInPlace) {
   EXPECT_EQ(map.find("n100"), nullptr);
 }
 
+// Many keys share a bit of the map's key filter: removing one must leave every other findable,
+// and a removed key must read as absent by text and by atom alike.
+TEST(SymbolMapByAtom, ErasingFromAManyKeyedMapKeepsTheOthersFindable) {
+  common::ArenaScope scope(nullptr);
+  SymbolMap map;
+  std::vector<std::shared_ptr<Symbol>> symbols;
+  for (int i = 0; i < 200; ++i) {
+    symbols.push_back(std::make_shared<Symbol>(Entity, nullptr));
+    ASSERT_TRUE(map.insert("k" + std::to_string(i), symbols.back()));
+  }
+  for (int i = 0; i < 200; i += 3) ASSERT_TRUE(map.erase("k" + std::to_string(i)));
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "k" + std::to_string(i);
+    const auto expected = i % 3 == 0 ? nullptr : symbols[i];
+    EXPECT_EQ(map.find(name), expected) << name;
+    EXPECT_EQ(map.find(common::Atom(name)), expected) << name;
+  }
+  EXPECT_TRUE(map.insert("k0", symbols[0]));
+  EXPECT_EQ(map.find(common::Atom("k0")), symbols[0]);
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table
