@@ -1,6 +1,7 @@
 // Hidden descriptor parameters of generic constructors and functions, the descriptor
 // arguments of their calls, and the members through which classes tell the interfaces they
 // implement.
+#include <stdexcept>
 #include <utility>
 
 #include "frontend/rtti/generic_fqn_generator.h"
@@ -17,6 +18,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -79,7 +81,9 @@ KelvType withLeadingExternalParameters(const KelvType& callable, std::size_t cou
 
 // Wraps the member the field statement just appended to the class in the access modifier.
 void wrapLastMember(TypedNodeCreator& nodes, parser::Declaration& classDeclaration, std::uint32_t modifier) {
-  auto& body = dynamic_cast<parser::Structure&>(classDeclaration).body;
+  parser::Structure* structure = parser::asStructure(classDeclaration);
+  if (!structure) throw std::logic_error("wrapLastMember: not a class or interface");
+  auto& body = structure->body;
   auto wrapped = nodes.createStatementModifier(modifier, std::move(body.back()));
   nodes.setParent(classDeclaration, *wrapped);
   body.back() = std::move(wrapped);

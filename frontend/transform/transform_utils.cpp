@@ -67,7 +67,8 @@ std::shared_ptr<symbol_table::Scope> TransformUtils::getBodyScope(parser::Node& 
 }
 
 std::shared_ptr<symbol_table::Scope> TransformUtils::declarationScope(parser::Node& declaration) const {
-  auto* part = dynamic_cast<parser::Symboled*>(&declaration);
+  // By kind: a cross-cast from the node head costs a hierarchy search per call.
+  auto* part = parser::asSymboled(&declaration);
   return part ? memberScope(*part) : nullptr;
 }
 

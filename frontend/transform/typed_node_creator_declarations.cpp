@@ -7,6 +7,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 #include "symbol_table/symbol_table.h"
@@ -367,7 +368,9 @@ TypedNodeCreator::SymbolPtr TypedNodeCreator::addField(parser::Declaration& clas
   StatementPtr statement = std::move(field.statement);
   if (options & kStaticField) statement = createStatementModifier(3, std::move(statement));
   if (options & kPrototypeField) statement = createStatementModifier(10, std::move(statement));
-  auto& body = dynamic_cast<parser::Structure&>(classDeclaration).body;
+  parser::Structure* structure = parser::asStructure(classDeclaration);
+  if (!structure) throw std::logic_error("addField: not a class or interface");
+  auto& body = structure->body;
   auto* node = statement.get();
   body.push_back(std::move(statement));
   setParent(classDeclaration, *node);
