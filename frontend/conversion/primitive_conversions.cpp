@@ -1,5 +1,6 @@
 // Primitive conversions (x | 0, x + '', ...), default values and parameter entry conversions.
 #include "frontend/check/enum_utils.h"
+#include "frontend/conversion/coercion_inserter.h"
 #include "frontend/conversion/conversion_generator_impl.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/type/creation/type_creator.h"
@@ -104,9 +105,7 @@ void ConversionGeneratorImpl::coerceGenericResult(ExpressionPtr& slot, const Kel
   markConverted(slot.get());
 }
 
-bool ConversionGeneratorImpl::needsCoercion(const KelvType& type) const {
-  return type.isPrimitive() && !type.isNull() && !type.isVoid();
-}
+bool ConversionGeneratorImpl::needsCoercion(const KelvType& type) const { return needsPrimitiveCoercion(type); }
 
 parser::Expression* ConversionGeneratorImpl::findConvertedType(parser::Expression* expression) const {
   if (expression == nullptr || !isConverted(expression)) return nullptr;
