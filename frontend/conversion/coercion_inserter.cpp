@@ -16,19 +16,55 @@ namespace ta = transformation_annotation;
 
 bool hasEntries(const std::shared_ptr<const SubstitutionMap>& map) { return map && !map->empty(); }
 
+bool calleeMayReturnFromGenericCode(const parser::CallExpression& call, const symbol_table::Symbol* enclosingClass,
+                                    ITypeUtils& typeUtils) {
+  if (!call.callee) return false;
+  const KelvType& calleeType = ga::getTypeOrNone(*call.callee);
+  if (calleeType.hasTypeArguments()) return true;
+  if (call.callee->nodeKind() == parser::NodeKind::Identifier) {
+    if (enclosingClass == nullptr) return false;
+    auto symbol = ga::getSymbol(*call.callee);
+    auto* declaration = symbol ? dynamic_cast<parser::FunctionDeclaration*>(symbol->node) : nullptr;
+    if (declaration == nullptr || !ga::hasOwnerClass(*declaration)) return false;
+    auto* structure = dynamic_cast<const symbol_table::Struct*>(enclosingClass);
+    return structure != nullptr && hasEntries(typeUtils.getHierarchySubstitutionMap(structure));
+  }
+  if (call.callee->nodeKind() == parser::NodeKind::MemberExpression) {
+    auto& member = static_cast<const parser::MemberExpression&>(*call.callee);
+    if (member.computed || !member.object) return false;
+    return hasEntries(typeUtils.getSubstitutionMap(ga::getTypeOrNone(*member.object)));
+  }
+  return false;
+}
+
 // Generic code returns the JavaScript value it computed: a call into it gets the primitive
 // conversion of its instantiated type (f(a) | 0, o.m() + '', ...).
 class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByDefault {
  public:
-  CoercionVisitorGenericCalls(ITypeUtils& typeUtils, IConversionGenerator& conversions)
-      : typeUtils_(typeUtils), conversions_(conversions) {
+  CoercionVisitorGenericCalls(ITypeUtils& typeUtils, IConversionGenerator& conversions,
+                              const std::function<bool(const parser::Node&)>& mayHold)
+      : typeUtils_(typeUtils), conversions_(conversions), mayHold_(mayHold) {
     trackExpressionSlots = true;
     skipTypeNodes = true;
   }
 
   using VisitorVisitChildrenByDefault::visit;
 
+  void visit(parser::Program& node) override {
+    if (mayHold(node)) visitChildren(node);
+  }
+  void visit(parser::ModuleDeclaration& node) override {
+    if (mayHold(node)) visitChildren(node);
+  }
+  void visit(parser::FunctionDeclaration& node) override {
+    if (mayHold(node)) visitChildren(node);
+  }
+  void visit(parser::ConstructorDeclaration& node) override {
+    if (mayHold(node)) visitChildren(node);
+  }
+
   void visit(parser::ClassDeclaration& node) override {
+    if (!mayHold(node)) return;
     symbol_table::Symbol* previous = currentClass_;
     currentClass_ = node.symbol.get();
     struct Restore {
@@ -42,34 +78,17 @@ class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByD
   void visit(parser::CallExpression& node) override {
     visitChildren(node);
     const KelvType type = ga::getTypeOrNone(node);
-    if (!conversions_.needsCoercion(type) || !mayReturnFromGenericCode(node)) return;
+    if (!conversions_.needsCoercion(type) || !calleeMayReturnFromGenericCode(node, currentClass_, typeUtils_)) return;
     if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return;
     conversions_.coerceGenericResult(*expressionSlots.back(), type);
   }
 
  private:
-  bool mayReturnFromGenericCode(parser::CallExpression& call) {
-    if (!call.callee) return false;
-    const KelvType& calleeType = ga::getTypeOrNone(*call.callee);
-    if (calleeType.hasTypeArguments()) return true;
-    if (call.callee->nodeKind() == parser::NodeKind::Identifier) {
-      if (currentClass_ == nullptr) return false;
-      auto symbol = ga::getSymbol(*call.callee);
-      auto* declaration = symbol ? dynamic_cast<parser::FunctionDeclaration*>(symbol->node) : nullptr;
-      if (declaration == nullptr || !ga::hasOwnerClass(*declaration)) return false;
-      auto* structure = dynamic_cast<symbol_table::Struct*>(currentClass_);
-      return structure != nullptr && hasEntries(typeUtils_.getHierarchySubstitutionMap(structure));
-    }
-    if (call.callee->nodeKind() == parser::NodeKind::MemberExpression) {
-      auto& member = static_cast<parser::MemberExpression&>(*call.callee);
-      if (member.computed || !member.object) return false;
-      return hasEntries(typeUtils_.getSubstitutionMap(ga::getTypeOrNone(*member.object)));
-    }
-    return false;
-  }
+  bool mayHold(const parser::Node& node) const { return !mayHold_ || mayHold_(node); }
 
   ITypeUtils& typeUtils_;
   IConversionGenerator& conversions_;
+  const std::function<bool(const parser::Node&)>& mayHold_;
   symbol_table::Symbol* currentClass_ = nullptr;
 };
 
@@ -132,8 +151,9 @@ class CoercionInserterImpl final : public ICoercionInserter {
   CoercionInserterImpl(ITypeUtils& typeUtils, TransformationHelper& /*context*/, IConversionGenerator& conversions)
       : typeUtils_(typeUtils), conversions_(conversions) {}
 
-  void insertGenericCallCoercions(Programs& programs) override {
-    CoercionVisitorGenericCalls visitor(typeUtils_, conversions_);
+  void insertGenericCallCoercions(Programs& programs,
+                                  const std::function<bool(const parser::Node&)>& mayHold) override {
+    CoercionVisitorGenericCalls visitor(typeUtils_, conversions_, mayHold);
     for (auto& program : programs) {
       if (program) visitor.visit(*program);
     }
@@ -154,6 +174,13 @@ class CoercionInserterImpl final : public ICoercionInserter {
 };
 
 }  // namespace
+
+bool needsPrimitiveCoercion(const KelvType& type) { return type.isPrimitive() && !type.isNull() && !type.isVoid(); }
+
+bool mayCoerceGenericResult(const parser::CallExpression& call, const symbol_table::Symbol* enclosingClass,
+                            ITypeUtils& typeUtils) {
+  return needsPrimitiveCoercion(ga::getTypeOrNone(call)) && calleeMayReturnFromGenericCode(call, enclosingClass, typeUtils);
+}
 
 std::unique_ptr<ICoercionInserter> createCoercionInserter(ITypeUtils& typeUtils, TransformationHelper& context,
                                                           IConversionGenerator& conversions) {

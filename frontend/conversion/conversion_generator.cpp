@@ -118,7 +118,8 @@ void ConversionGeneratorImpl::convert(ExpressionPtr& slot, const KelvType& targe
     toCoercion = true;
   }
   if (!toCoercion) {
-    if (wrapperMapper_.hasWrapper(source) && target.isStruct()) {
+    // The cheap tests of each pair first: most conversions are of neither kind.
+    if (target.isStruct() && wrapperMapper_.hasWrapper(source)) {
       convertToTypeOf(slot, wrapperMapper_.needsUnwrap(target) ? target : KelvType::noneType());
       return;
     }
@@ -135,7 +136,7 @@ void ConversionGeneratorImpl::convert(ExpressionPtr& slot, const KelvType& targe
       createValueOf(slot);
       return;
     }
-    if (stdlib_.isDictionaryType(target) && slot->nodeKind() == parser::NodeKind::ObjectExpression) {
+    if (slot->nodeKind() == parser::NodeKind::ObjectExpression && stdlib_.isDictionaryType(target)) {
       parser::Node* parent = slot->parent;
       replaceInSlot(slot, context_.createConstructorCall(std::move(slot), KelvType::externalType(), target), parent);
       return;

@@ -1,9 +1,11 @@
 // Primitive conversions (x | 0, x + '', ...), default values and parameter entry conversions.
 #include "frontend/check/enum_utils.h"
+#include "frontend/conversion/coercion_inserter.h"
 #include "frontend/conversion/conversion_generator_impl.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
+#include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -104,9 +106,7 @@ void ConversionGeneratorImpl::coerceGenericResult(ExpressionPtr& slot, const Kel
   markConverted(slot.get());
 }
 
-bool ConversionGeneratorImpl::needsCoercion(const KelvType& type) const {
-  return type.isPrimitive() && !type.isNull() && !type.isVoid();
-}
+bool ConversionGeneratorImpl::needsCoercion(const KelvType& type) const { return needsPrimitiveCoercion(type); }
 
 parser::Expression* ConversionGeneratorImpl::findConvertedType(parser::Expression* expression) const {
   if (expression == nullptr || !isConverted(expression)) return nullptr;
@@ -191,10 +191,11 @@ void ConversionGeneratorImpl::convertParameters(std::vector<std::unique_ptr<pars
         if (own) scope = own->createChildScope("");
       }
     }
-    ExpressionPtr value = context_.createParameterIdentifier(*parameter, scope);
+    // Both names of the parameter are the same node: the second is a copy of the first.
+    ExpressionPtr target = context_.createParameterIdentifier(*parameter, scope);
+    ExpressionPtr value = parser::cloneAs(target);
     value = applyPrimitiveConversion(std::move(value), type);
     markConverted(value.get());
-    ExpressionPtr target = context_.createParameterIdentifier(*parameter, scope);
     statements.push_back(nodes_.createAssignmentStatement(std::move(target), std::move(value)));
   }
   if (statements.empty()) return;

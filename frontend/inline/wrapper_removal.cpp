@@ -4,6 +4,7 @@
 #include "frontend/dce/dce_result.h"
 #include "frontend/inline/call_inliner.h"
 #include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -23,9 +24,12 @@ bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind
 // external, `new` of it is the backing object, and reading its wrapped field is the value itself.
 class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
-  WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier,
+  WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier, SymbolPtr dictionaryClass,
                               const std::function<void(Node&)>& afterFunction)
-      : creator_(helper.nodeCreator()), unifier_(unifier), afterFunction_(afterFunction) {
+      : creator_(helper.nodeCreator()),
+        unifier_(unifier),
+        dictionaryClass_(std::move(dictionaryClass)),
+        afterFunction_(afterFunction) {
     trackExpressionSlots = true;
   }
 
@@ -104,9 +108,12 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
   }
 
  private:
+  // Only a System.Dictionary type can be apart from Object: the class is compared in place
+  // first, as most nodes have some other type.
   bool passes(const Node& node) {
     const KelvType* type = global_annotation::findType(node);
-    return type && !type->isNone() && unifier_.isApartFromObject(*type);
+    return dictionaryClass_ && type && type->getTag() == KelvType::Struct &&
+           type->getStructObj().symbol.get() == dictionaryClass_.get() && unifier_.isApartFromObject(*type);
   }
 
   template <typename T>
@@ -146,6 +153,7 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
 
   TypedNodeCreator& creator_;
   TypeUnifier& unifier_;
+  SymbolPtr dictionaryClass_;
   const std::function<void(Node&)>& afterFunction_;
 };
 
@@ -154,7 +162,7 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
 bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
                               TypeUnifier& unifier, const std::function<void(Node&)>& afterFunction) {
   if (!stdlib.hasStandardLibrary()) return false;
-  WrapperAutoBoxInlineVisitor visitor(helper, unifier, afterFunction);
+  WrapperAutoBoxInlineVisitor visitor(helper, unifier, stdlib.getDictionaryClass(), afterFunction);
   for (auto& program : programs) program->accept(visitor);
   return true;
 }

@@ -124,13 +124,20 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
                        [&](parser::MemberExpression& member) { refs->afterMember(member); }};
     insertImplicitCasts(programs, stdlib, wrappers, helper, utils, riding);
   }
-  const MarkerRecord marked = runMarker(programs, modifiers, stdlib, utils, helper, *closures);
+  // The marker also notes where a call stands whose result the generic coercions may convert:
+  // that walk then visits only those declarations.
+  const MarkerRecord marked =
+      runMarker(programs, modifiers, stdlib, utils, helper, *closures,
+                [&](const parser::CallExpression& call, const symbol_table::Symbol* enclosingClass) {
+                  return mayCoerceGenericResult(call, enclosingClass, typeUtils);
+                });
   auto splitter = createAstSplitter(helper, modifiers);
   splitter->split(programs, marked.split);
   auto conversions =
       createConversionGenerator(stdlib, wrappers, typeUtils, *checkerHelper_, helper, *rtti, *enumUtils_);
   auto coercions = createCoercionInserter(typeUtils, helper, *conversions);
-  coercions->insertGenericCallCoercions(programs);
+  coercions->insertGenericCallCoercions(
+      programs, [&](const parser::Node& declaration) { return marked.chosenCalls.holds(declaration); });
   createNullableTransformer(stdlib, helper, modifiers, utils, *splitter)
       ->transform(programs, marked.optionalOperations);
   createTransformationMarker(stdlib, modifiers, *closures)->mark(programs);

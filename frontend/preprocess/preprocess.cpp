@@ -94,13 +94,13 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
   }
 
   void visit(parser::ClassDeclaration& node) override {
-    CurrentClass scoped(currentClass_, node.getSymbol());
+    CurrentClass scoped(currentClass_, thisType_, node.getSymbol());
     addFieldInitializerFunction(node);
     visitChildren(node);
   }
 
   void visit(parser::InterfaceDeclaration& node) override {
-    CurrentClass scoped(currentClass_, node.getSymbol());
+    CurrentClass scoped(currentClass_, thisType_, node.getSymbol());
     visitChildren(node);
   }
 
@@ -125,8 +125,11 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     }
     if (!isClassMemberDeclaration(declaration)) return;
     if (modifiers_.getSymbolModifiers(*symbol).has(StaticModifier)) return;
-    auto member = nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol,
-                                               global_annotation::getTypeOrNone(node));
+    const KelvType& type = global_annotation::getTypeOrNone(node);
+    std::unique_ptr<parser::MemberExpression> member =
+        type.isNone() || symbol->name.empty()
+            ? nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol, type)
+            : thisMember(node, symbol, type);
     // The access carries the identifier's type and symbol already: copying them again would
     // only replace them with equal copies.
     if (!holdsOnlyTypeAndSymbol(node)) member->copyAnnotationsFrom(node);
@@ -136,17 +139,56 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
 
  private:
   // Sets the class whose members are visited and restores the outer one.
+  // The type of its `this` is found on the first rewrite in the class.
   class CurrentClass {
    public:
-    CurrentClass(SymbolPtr& current, SymbolPtr next) : current_(current), saved_(current) { current_ = std::move(next); }
-    ~CurrentClass() { current_ = std::move(saved_); }
+    CurrentClass(SymbolPtr& current, KelvType& thisType, SymbolPtr next)
+        : current_(current), thisType_(thisType), saved_(current), savedType_(thisType) {
+      current_ = std::move(next);
+      thisType_ = KelvType::noneType();
+    }
+    ~CurrentClass() {
+      current_ = std::move(saved_);
+      thisType_ = std::move(savedType_);
+    }
     CurrentClass(const CurrentClass&) = delete;
     CurrentClass& operator=(const CurrentClass&) = delete;
 
    private:
     SymbolPtr& current_;
+    KelvType& thisType_;
     SymbolPtr saved_;
+    KelvType savedType_;
   };
+
+  // this.<member> as the typed builder makes it for a member of the given type: the type of
+  // `this` found once per class, and the property named by the identifier's own interned text
+  // when it is the member's name (as it is unless the name was qualified).
+  std::unique_ptr<parser::MemberExpression> thisMember(const parser::Identifier& node, const SymbolPtr& symbol,
+                                                       const KelvType& type) {
+    const parser::NodeCreator& creator = nodes_.nodeCreator();
+    if (thisType_.isNone()) thisType_ = TypeCreator::typeOfSymbolPtr(currentClass_);
+    auto self = creator.createThisExpression();
+    self->scope = node.scope;
+    if (!thisType_.isNone()) global_annotation::setType(*self, thisType_);
+    if (currentClass_) global_annotation::setSymbol(*self, currentClass_);
+    auto property = std::make_unique<parser::Identifier>();
+    const std::string_view full(symbol->name);
+    const std::size_t dot = full.rfind('.');
+    const std::string_view name = dot == std::string_view::npos ? full : full.substr(dot + 1);
+    if (node.name.str() == name) {
+      property->name = node.name;
+    } else {
+      property->name = name;
+    }
+    property->scope = node.scope;
+    global_annotation::setType(*property, type);
+    auto member = creator.createMemberExpression(parser::MemberExpression::Dot, std::move(self), std::move(property));
+    member->scope = node.scope;
+    global_annotation::setType(*member, type);
+    global_annotation::setSymbol(*member, symbol);
+    return member;
+  }
 
   // The slot holding the node being visited, when it was reached through one.
   std::unique_ptr<parser::Expression>* slotOf(parser::Expression& node) {
@@ -181,6 +223,7 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
   TransformationHelper& helper_;
   TypedNodeCreator& nodes_;
   SymbolPtr currentClass_;
+  KelvType thisType_;
 };
 
 }  // namespace

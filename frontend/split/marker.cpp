@@ -49,8 +49,13 @@ bool hasOptionalType(const Node* node) {
 class SplitMarker : public VisitorVisitChildrenByDefault {
  public:
   SplitMarker(ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils, TransformationHelper& helper,
-              IClosureGenerator& closures)
-      : modifiers_(modifiers), stdlib_(stdlib), utils_(utils), helper_(helper), closures_(closures) {
+              IClosureGenerator& closures, const CallChooser& chooseCall)
+      : modifiers_(modifiers),
+        stdlib_(stdlib),
+        utils_(utils),
+        helper_(helper),
+        closures_(closures),
+        chooseCall_(chooseCall) {
     skipTypeNodes = true;
   }
 
@@ -63,7 +68,16 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (node.optional || (node.computed && hasOptionalType(node.object.get()))) optionalOperation(node);
     tracked(node, [&] { member(node); });
   }
-  void visit(CallExpression& node) override { tracked(node, [&] { call(node); }); }
+  void visit(CallExpression& node) override {
+    if (chooseCall_ && chooseCall_(node, currentClass_)) record_.chosenCalls.addHoldersOf(node);
+    tracked(node, [&] { call(node); });
+  }
+  void visit(ClassDeclaration& node) override {
+    const symbol_table::Symbol* outer = currentClass_;
+    currentClass_ = node.symbol.get();
+    visitChildren(node);
+    currentClass_ = outer;
+  }
   void visit(NewExpression& node) override { tracked(node, [] {}); }
   void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
   void visit(LogicalExpression& node) override { tracked(node, [] {}); }
@@ -241,6 +255,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   TransformUtils& utils_;
   TransformationHelper& helper_;
   IClosureGenerator& closures_;
+  const CallChooser& chooseCall_;
+  const symbol_table::Symbol* currentClass_ = nullptr;
   Expression* outermost_ = nullptr;
   MarkerRecord record_;
 };
@@ -268,8 +284,8 @@ void MarkedDeclarations::addHoldersOf(const Node& start) {
 }
 
 MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
-                       TransformationHelper& helper, IClosureGenerator& closures) {
-  SplitMarker marker(modifiers, stdlib, utils, helper, closures);
+                       TransformationHelper& helper, IClosureGenerator& closures, const CallChooser& chooseCall) {
+  SplitMarker marker(modifiers, stdlib, utils, helper, closures, chooseCall);
   for (auto& program : programs) marker.visit(*program);
   return marker.takeRecord();
 }

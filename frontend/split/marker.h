@@ -1,9 +1,15 @@
 #pragma once
+#include <functional>
+
 #include "common/pointer_set.h"
 #include "frontend/programs.h"
 
 namespace kelv::parser {
 struct Node;
+struct CallExpression;
+}  // namespace kelv::parser
+namespace kelv::symbol_table {
+class Symbol;
 }
 
 namespace kelv::frontend {
@@ -29,14 +35,20 @@ class MarkedDeclarations {
 // What the marking walk saw: where its split marks are, and where an operation stands that
 // the optional-value lowering rewrites (?. ?? ?=, writes through or into an optional value,
 // array element writes). Splitting keeps each operation in the declaration it stood in.
+// A later pass that rewrites only some calls may have the walk choose them: `chosenCalls` then
+// records where each one stands, so that pass can skip every other declaration.
 struct MarkerRecord {
   MarkedDeclarations split;
   MarkedDeclarations optionalOperations;
+  MarkedDeclarations chosenCalls;
 };
+
+// Chooses a call, given the class the walk is in (null outside every class).
+using CallChooser = std::function<bool(const parser::CallExpression&, const symbol_table::Symbol* enclosingClass)>;
 
 // Puts the split mark on the outermost expression of every statement part that holds a spot
 // whose lowering evaluates an operand twice or needs statements before it. Changes no shape.
 MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibSymbols& stdlib, TransformUtils& utils,
-               TransformationHelper& helper, IClosureGenerator& closures);
+                       TransformationHelper& helper, IClosureGenerator& closures, const CallChooser& chooseCall = {});
 
 }  // namespace kelv::frontend

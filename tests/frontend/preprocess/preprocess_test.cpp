@@ -97,6 +97,48 @@ TEST(Preprocess, MemberAccessTakesEveryAnnotationOfTheName) {
   }
 }
 
+// Each access is built as the typed builder builds one: `this` typed by the class it stands in
+// (found once per class, so each class must get its own), the property a plain name of the
+// member's type, everything linked to its parent.
+TEST(Preprocess, ThisAccessesTakeTheirClassAndTheMembersType) {
+  auto run = preprocessed(
+      "class A {\n  int n;\n  int f() { return n; }\n}\n"
+      "class G<T> {\n  T v;\n  T get() { return v; }\n}\n"
+      "class B {\n  string k;\n  string g() { return k; }\n}\n");
+  ASSERT_TRUE(run);
+  const struct {
+    const char* function;
+    const char* member;
+    const char* property;
+    const char* owner;
+  } cases[] = {{"A.f", "A.n", "n", "A"}, {"G.get", "G.v", "v", "G"}, {"B.g", "B.k", "k", "B"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    auto* function = declarationNamed(run->main(), c.function);
+    ASSERT_TRUE(function);
+    auto members = collect(*function, [](parser::Node& node) { return node.nodeKind() == NodeKind::MemberExpression; });
+    ASSERT_EQ(members.size(), 1u);
+    auto& member = static_cast<parser::MemberExpression&>(*members[0]);
+    ASSERT_TRUE(global_annotation::getSymbol(member));
+    EXPECT_EQ(global_annotation::getSymbol(member)->name, c.member);
+    const KelvType& type = global_annotation::getTypeOrNone(member);
+    EXPECT_FALSE(type.isNone());
+    ASSERT_TRUE(member.object && member.property);
+    EXPECT_EQ(member.object->parent, &member);
+    EXPECT_EQ(member.property->parent, &member);
+    auto owner = global_annotation::getSymbol(*member.object);
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->name, c.owner);
+    EXPECT_EQ(global_annotation::getTypeOrNone(*member.object), TypeCreator::typeOfSymbolPtr(owner));
+    ASSERT_EQ(member.property->nodeKind(), NodeKind::Identifier);
+    auto& property = static_cast<parser::Identifier&>(*member.property);
+    EXPECT_EQ(property.name.str(), c.property);
+    EXPECT_FALSE(property.isReference);
+    EXPECT_EQ(global_annotation::getTypeOrNone(property), type);
+    EXPECT_FALSE(global_annotation::getSymbol(property));
+  }
+}
+
 TEST(Preprocess, ComputedPropertiesAreRewrittenPlainNamesAreNot) {
   auto run = preprocessed(
       "class C {\n"

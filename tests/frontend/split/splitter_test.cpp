@@ -128,33 +128,6 @@ TEST(Splitter, UnmarkedProgramsAreLeftAlone) {
             loweredFunction(std::string(kDeclarations) + test, 0));
 }
 
-// The statements of every function and constructor and every initializer, as text.
-class BodyTexts : public parser::VisitorVisitChildrenByDefault {
- public:
-  using VisitorVisitChildrenByDefault::visit;
-  void visit(parser::FunctionDeclaration& node) override {
-    add(node.body.get());
-    visitChildren(node);
-  }
-  void visit(parser::ConstructorDeclaration& node) override {
-    add(node.body.get());
-    visitChildren(node);
-  }
-  void visit(parser::VariableDeclarator& node) override {
-    if (node.init) result += text_.of(node.init.get()) + "\n";
-    visitChildren(node);
-  }
-  std::string result;
-
- private:
-  void add(parser::BlockStatement* body) {
-    if (body == nullptr) return;
-    for (const auto& statement : body->body) result += text_.of(statement.get()) + " ";
-    result += "\n";
-  }
-  TreeText text_;
-};
-
 // The text of every body of the main program after marking and splitting, the splitter
 // guided by the marker's record of what holds marks or walking everything.
 std::string markedAndSplit(const std::string& program, bool guided, bool split = true) {

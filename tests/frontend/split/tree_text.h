@@ -8,6 +8,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend::testing {
@@ -169,6 +170,33 @@ class TreeText {
   }
 
   std::map<const symbol_table::Symbol*, std::string> names_;
+};
+
+// The statements of every function and constructor and every initializer, as text.
+class BodyTexts : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(parser::FunctionDeclaration& node) override {
+    add(node.body.get());
+    visitChildren(node);
+  }
+  void visit(parser::ConstructorDeclaration& node) override {
+    add(node.body.get());
+    visitChildren(node);
+  }
+  void visit(parser::VariableDeclarator& node) override {
+    if (node.init) result += text_.of(node.init.get()) + "\n";
+    visitChildren(node);
+  }
+  std::string result;
+
+ private:
+  void add(parser::BlockStatement* body) {
+    if (body == nullptr) return;
+    for (const auto& statement : body->body) result += text_.of(statement.get()) + " ";
+    result += "\n";
+  }
+  TreeText text_;
 };
 
 }  // namespace kelv::frontend::testing
