@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,6 +48,13 @@ class PointerSet {
     slots_.clear();
     size_ = 0;
     shift_ = 64;
+  }
+
+  // Empties the set but keeps its slots: a set refilled to about the same size does not grow
+  // through every doubling again, nor touch fresh memory.
+  void clearKeepingSlots() {
+    std::fill(slots_.begin(), slots_.end(), nullptr);
+    size_ = 0;
   }
 
   std::size_t size() const { return size_; }

@@ -40,7 +40,7 @@ void Dce::PImpl::reset() {
   typeUnifier_ = TypeUnifier(&stdlib_);
   multiImplInfo_ = std::make_unique<MultiImplInterfaceInfo>();
   result_.reset();
-  marked_.clear();
+  marked_.clearKeepingSlots();
   pendingExternals_.clear();
   classesToComplete_.clear();
   completedClasses_.clear();
@@ -195,6 +195,8 @@ Dce::RunResult Dce::run(parser::Program* mainProgram, Programs& programs) {
 
 void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& state) {
   if (!mainProgram) return;
+  // The last result's sets are emptied and refilled in place: the new one is about as large.
+  impl_->result() = std::move(state);
   impl_->start(*mainProgram, programs, PImpl::AnalyzeMode);
   // Moved, not copied: the next run starts from an empty result anyway.
   state = std::move(impl_->result());

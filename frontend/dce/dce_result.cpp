@@ -66,7 +66,7 @@ void DceResult::reset() {
   liveDerivedClassCount = 0;
   needsHasOwnProperty = false;
   liveClassesInDeclarationBodies = false;
-  usedNodes.clear();
+  usedNodes.clearKeepingSlots();
   typeClasses.clear();
 }
 

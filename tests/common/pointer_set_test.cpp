@@ -48,5 +48,27 @@ TEST(PointerSetTest, NullIsNeverAMemberAndClearEmpties) {
   EXPECT_EQ(set.size(), 1u);
 }
 
+// Emptied in place, a grown set must forget every key and behave as new when refilled (with
+// erasures shifting runs over slots that held the old keys).
+TEST(PointerSetTest, ClearKeepingSlotsForgetsEveryKeyAndRefills) {
+  std::vector<int> objects(1000);
+  PointerSet<int> set;
+  for (const int& object : objects) set.insert(&object);
+  set.clearKeepingSlots();
+  EXPECT_TRUE(set.empty());
+  for (const int& object : objects) ASSERT_FALSE(set.contains(&object));
+  std::set<const int*> expected;
+  for (std::size_t i = 0; i < objects.size(); i += 3) {
+    EXPECT_TRUE(set.insert(&objects[i]));
+    expected.insert(&objects[i]);
+  }
+  for (std::size_t i = 0; i < objects.size(); i += 9) {
+    EXPECT_EQ(set.erase(&objects[i]), 1u);
+    expected.erase(&objects[i]);
+  }
+  EXPECT_EQ(set.size(), expected.size());
+  for (const int& object : objects) EXPECT_EQ(set.contains(&object), expected.count(&object) != 0);
+}
+
 }  // namespace
 }  // namespace kelv::common
