@@ -67,7 +67,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
     return typeOfNumericLiteral(static_cast<parser::NumericLiteral&>(*node.argument), true);
   }
   if (node.op > parser::UnaryExpression::Typeid) common::throwInternalError(5);
-  const common::SourceLocation& at = locationOf(node.argument, node);
+  // Read only when reporting: reading a parsed node's location makes its record.
+  const auto at = [&]() -> const common::SourceLocation& { return locationOf(node.argument, node); };
   switch (node.op) {
     case parser::UnaryExpression::Plus:
     case parser::UnaryExpression::Minus: {
@@ -77,21 +78,21 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
         annotation::getOrCreateExpressionInfo(node);
         return KelvType::intType();
       }
-      return reporter.reportError(5015, {at}, {{"operator", parser::unaryOperatorText(node.op)},
+      return reporter.reportError(5015, {at()}, {{"operator", parser::unaryOperatorText(node.op)},
                                                {"type", operand.toMessageString()}});
     }
     case parser::UnaryExpression::BitNot: {
       const KelvType unwrapped = wrappers.unwrapIfWrapped(operand);
       if (primitiveTypeTableHas(kUnaryNotOperandKey, unwrapped.toString())) return KelvType::intType();
-      return reporter.reportError(5015, {at}, {{"operator", "~"}, {"type", operand.toMessageString()}});
+      return reporter.reportError(5015, {at()}, {{"operator", "~"}, {"type", operand.toMessageString()}});
     }
     case parser::UnaryExpression::Not:
       if (conversionRules->isImplicitlyConvertible(operand, KelvType::boolType())) return KelvType::boolType();
-      conversionRules->reportConversionError(operand, KelvType::boolType(), at, reporter);
+      conversionRules->reportConversionError(operand, KelvType::boolType(), at(), reporter);
       return KelvType::errorType();
     case parser::UnaryExpression::Delete:
       if (operand.isExternal()) return KelvType::boolType();
-      return reporter.reportError(5010, {at});
+      return reporter.reportError(5010, {at()});
     case parser::UnaryExpression::Typeof: return KelvType::stringType();
     default: return reporter.reportError(7001, {node.getLocation()});
   }
@@ -248,7 +249,7 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
   const KelvType unwrappedTarget = wrappers.unwrapIfWrapped(target);
   const KelvType unwrappedValue = wrappers.unwrapIfWrapped(value.resolveTypeList());
   const std::string& operatorText = parser::assignmentOperatorText(node.op);
-  const common::SourceLocation& valueLocation = locationOf(node.right, node);
+  const auto valueLocation = [&]() -> const common::SourceLocation& { return locationOf(node.right, node); };
   if (node.op == Op::NullCoalescingAssign) return helper->checkNullCoalescingAssignment(node, target, value, reporter);
   const int range = node.right ? helper->checkNumericLiteralRange(target, *node.right, reporter) : 2;
   const bool arithmetic = node.op >= Op::AddAssign && node.op <= Op::ModAssign;
@@ -265,7 +266,7 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
   if (range == 1) return KelvType::errorType();
   if (node.op != Op::Assign && node.op != Op::AddAssign &&
       (target.isPrimitiveId(StringKind) || value.isPrimitiveId(StringKind))) {
-    const common::SourceLocation& at = value.isPrimitiveId(StringKind) ? valueLocation : locationOf(node.left, node);
+    const common::SourceLocation& at = value.isPrimitiveId(StringKind) ? valueLocation() : locationOf(node.left, node);
     return reporter.reportError(5015, {at}, {{"operator", operatorText}, {"type", "string"}});
   }
   if (target.isExternal() && value.getTag() == KelvType::Callable && value.returnsExternal()) {
@@ -284,10 +285,10 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
         conversionRules->isImplicitlyConvertible(value, KelvType::unsignedShortType())) {
       return target;
     }
-    return conversionRules->reportConversionError(value, target, valueLocation, reporter);
+    return conversionRules->reportConversionError(value, target, valueLocation(), reporter);
   }
   if (conversionRules->isImplicitlyConvertible(value, target)) return target;
-  return conversionRules->reportConversionError(value, target, valueLocation, reporter);
+  return conversionRules->reportConversionError(value, target, valueLocation(), reporter);
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ConditionalExpression& node) {

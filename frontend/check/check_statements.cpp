@@ -170,10 +170,11 @@ void TypeCheckerImpl::checkSwitchCaseTest(parser::SwitchCase& node, const KelvTy
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ReturnStatement& node) {
   KelvType argument = KelvType::voidType();
-  const common::SourceLocation* location = &node.getLocation();
+  // Its location is read only when reporting: reading a parsed node's location makes its record.
+  const parser::Node* located = &node;
   if (node.argument) {
     argument = typeOfExpression(node.argument);
-    location = &node.argument->getLocation();
+    located = node.argument.get();
   }
   if (argument.isError()) return argument;
   const KelvType expected = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
@@ -184,7 +185,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ReturnStatement& node) {
     return KelvType::voidType();
   }
   if (conversionRules->isImplicitlyConvertible(argument, expected)) return expected;
-  return conversionRules->reportConversionError(argument, expected, *location, reporter);
+  return conversionRules->reportConversionError(argument, expected, located->getLocation(), reporter);
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ThrowStatement& node) {
