@@ -48,10 +48,10 @@ KelvType TypeConversionRules::candidateTypes(const KelvType& type, ConversionOpt
   }
   if (type.getTag() == KelvType::TypeList) {
     auto& lists = listCandidates_[literal];
-    auto found = lists.find(type.getTypeObject().get());
+    auto found = lists.find(type.getTypeObject());
     if (found != lists.end()) return found->second.second;
     KelvType computed = computeCandidateTypes(type, options);
-    lists.emplace(type.getTypeObject().get(), std::make_pair(type, computed));
+    lists.emplace(type.getTypeObject(), std::make_pair(type, computed));
     return computed;
   }
   return computeCandidateTypes(type, options);
@@ -173,7 +173,7 @@ namespace {
 // or the address of a type list.
 std::uintptr_t cachedCandidateKey(const KelvType& type, std::uint32_t cachedKinds) {
   if (type.getTag() == KelvType::Primitive && type.getPrimitiveKind() < cachedKinds) return type.getPrimitiveKind() + 1;
-  if (type.getTag() == KelvType::TypeList) return reinterpret_cast<std::uintptr_t>(type.getTypeObject().get());
+  if (type.getTag() == KelvType::TypeList) return reinterpret_cast<std::uintptr_t>(type.getTypeObject());
   return 0;
 }
 

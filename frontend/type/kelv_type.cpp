@@ -10,12 +10,12 @@ namespace kelv::frontend {
 namespace {
 
 template <typename T>
-const T& objectAs(const std::shared_ptr<const void>& object) {
-  return *static_cast<const T*>(object.get());
+const T& objectAs(const type::Counted* object) {
+  return *static_cast<const T*>(object);
 }
 
 KelvType makeFunctionType(const KelvType& returnType) {
-  auto callable = std::make_shared<type::Callable>();
+  auto callable = std::make_unique<type::Callable>();
   callable->returnType = returnType;
   return KelvType::fromCallable(std::move(callable));
 }
@@ -45,7 +45,7 @@ std::uint64_t GenericArgType::hash() const {
 
 std::string GenericArgType::toString() const { return variancePrefix(variance) + type.toString(); }
 
-KelvType KelvType::fromArray(std::shared_ptr<const type::Array> array) { return fromTagAndObject(Array, std::move(array)); }
+KelvType KelvType::fromArray(std::unique_ptr<const type::Array> array) { return fromTagAndObject(Array, array.release()); }
 
 KelvType KelvType::fromPrimitive(std::uint32_t id) {
   KelvType type;
@@ -54,27 +54,45 @@ KelvType KelvType::fromPrimitive(std::uint32_t id) {
   return type;
 }
 
-KelvType KelvType::fromCallable(std::shared_ptr<const type::Callable> callable) {
-  return fromTagAndObject(Callable, std::move(callable));
+KelvType KelvType::fromCallable(std::unique_ptr<const type::Callable> callable) {
+  return fromTagAndObject(Callable, callable.release());
 }
 
-KelvType KelvType::fromTagAndObject(std::uint32_t tag, std::shared_ptr<const void> object) {
+KelvType KelvType::fromStruct(std::unique_ptr<const type::StructObj> structure) {
+  return fromTagAndObject(Struct, structure.release());
+}
+
+KelvType KelvType::fromTagAndObject(std::uint32_t tag, const type::Counted* object) {
   KelvType type;
   type.tag_ = tag;
-  type.object_ = std::move(object);
+  type.object_ = object;
+  retain(object);
   return type;
 }
 
-KelvType KelvType::fromEnum(std::shared_ptr<const type::EnumObj> enumeration) {
-  return fromTagAndObject(Enum, std::move(enumeration));
+KelvType KelvType::fromEnum(std::unique_ptr<const type::EnumObj> enumeration) {
+  return fromTagAndObject(Enum, enumeration.release());
 }
 
-KelvType KelvType::fromGenericParameter(std::shared_ptr<const type::GenericParameter> parameter) {
-  return fromTagAndObject(GenericParameter, std::move(parameter));
+KelvType KelvType::fromGenericParameter(std::unique_ptr<const type::GenericParameter> parameter) {
+  return fromTagAndObject(GenericParameter, parameter.release());
 }
 
-KelvType KelvType::fromOptional(std::shared_ptr<const type::Optional> optional) {
-  return fromTagAndObject(Optional, std::move(optional));
+KelvType KelvType::fromOptional(std::unique_ptr<const type::Optional> optional) {
+  return fromTagAndObject(Optional, optional.release());
+}
+
+void KelvType::destroy(std::uint32_t tag, const type::Counted* object) {
+  switch (tag) {
+    case Array: delete static_cast<const type::Array*>(object); break;
+    case Callable: delete static_cast<const type::Callable*>(object); break;
+    case Struct: delete static_cast<const type::StructObj*>(object); break;
+    case Enum: delete static_cast<const type::EnumObj*>(object); break;
+    case GenericParameter: delete static_cast<const type::GenericParameter*>(object); break;
+    case Optional: delete static_cast<const type::Optional*>(object); break;
+    case TypeList: delete static_cast<const type::TypeList*>(object); break;
+    default: break;  // no other tag carries an object
+  }
 }
 
 KelvType KelvType::fromTag(std::uint32_t tag) {
@@ -103,7 +121,7 @@ KelvType KelvType::fromTypeSet(TypeSet&& set) {
     set.clear();
     return only;
   }
-  return fromTagAndObject(TypeList, std::make_shared<const TypeSet>(std::move(set)));
+  return fromTagAndObject(TypeList, new type::TypeList(std::move(set)));
 }
 
 const type::Array& KelvType::getArrayObj() const { return objectAs<type::Array>(object_); }
@@ -113,7 +131,7 @@ const type::GenericParameter& KelvType::getGenericParameterObj() const {
   return objectAs<type::GenericParameter>(object_);
 }
 const type::Optional& KelvType::getOptionalObj() const { return objectAs<type::Optional>(object_); }
-const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<TypeSet>(object_); }
+const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<type::TypeList>(object_).members; }
 
 bool KelvType::operator==(const KelvType& other) const {
   if (this == &other) return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,24 @@ class StructObj;
 class EnumObj;
 class GenericParameter;
 class Optional;
+class TypeList;
+
+// The head of every type object: the count of the values that share it. Objects are immutable
+// once shared and are destroyed by the last value through its tag (no table pointer).
+class Counted {
+ protected:
+  Counted() = default;
+  // A copy is a new object, owned by nobody yet.
+  Counted(const Counted&) noexcept {}
+  Counted& operator=(const Counted&) = delete;
+  ~Counted() = default;
+
+ private:
+  friend class frontend::KelvType;
+  // Atomic: an object may be shared by values on several threads (predefined values and
+  // library types kept in statics).
+  mutable std::atomic<std::uint32_t> references_{0};
+};
 }  // namespace type
 
 // The value that denotes a type: a tag and a payload (a primitive id, a depth, or a shared
@@ -59,34 +78,50 @@ class KelvType {
   static constexpr std::uint64_t kNoVariadic = ~std::uint64_t{0};
 
   KelvType() : tag_(None), number_(0) {}
-  KelvType(const KelvType&) = default;
-  KelvType& operator=(const KelvType&) = default;
-  // Inline: types are moved into and out of annotations at every step of checking.
-  KelvType(KelvType&& other) noexcept
-      : tag_(other.tag_), number_(other.number_), object_(std::move(other.object_)) {
+  // Inline: types are copied and moved into and out of annotations at every step of checking.
+  KelvType(const KelvType& other) noexcept : tag_(other.tag_), number_(other.number_), object_(other.object_) {
+    retain(object_);
+  }
+  KelvType& operator=(const KelvType& other) noexcept {
+    retain(other.object_);
+    const std::uint32_t oldTag = getTag();
+    const type::Counted* old = object_;
+    tag_ = other.tag_;
+    number_ = other.number_;
+    object_ = other.object_;
+    release(oldTag, old);
+    return *this;
+  }
+  KelvType(KelvType&& other) noexcept : tag_(other.tag_), number_(other.number_), object_(other.object_) {
     other.tag_ = None;
     other.number_ = 0;
+    other.object_ = nullptr;
   }
   KelvType& operator=(KelvType&& other) noexcept {
     if (this != &other) {
+      const std::uint32_t oldTag = getTag();
+      const type::Counted* old = object_;
       tag_ = other.tag_;
       number_ = other.number_;
-      object_ = std::move(other.object_);
+      object_ = other.object_;
       other.tag_ = None;
       other.number_ = 0;
+      other.object_ = nullptr;
+      release(oldTag, old);
     }
     return *this;
   }
-  ~KelvType() = default;
+  ~KelvType() { release(getTag(), object_); }
 
   // Construction
-  static KelvType fromArray(std::shared_ptr<const type::Array> array);
+  // Each takes a new object, which the value and its copies then share.
+  static KelvType fromArray(std::unique_ptr<const type::Array> array);
   static KelvType fromPrimitive(std::uint32_t id);
-  static KelvType fromCallable(std::shared_ptr<const type::Callable> callable);
-  static KelvType fromTagAndObject(std::uint32_t tag, std::shared_ptr<const void> object);
-  static KelvType fromEnum(std::shared_ptr<const type::EnumObj> enumeration);
-  static KelvType fromGenericParameter(std::shared_ptr<const type::GenericParameter> parameter);
-  static KelvType fromOptional(std::shared_ptr<const type::Optional> optional);
+  static KelvType fromCallable(std::unique_ptr<const type::Callable> callable);
+  static KelvType fromStruct(std::unique_ptr<const type::StructObj> structure);
+  static KelvType fromEnum(std::unique_ptr<const type::EnumObj> enumeration);
+  static KelvType fromGenericParameter(std::unique_ptr<const type::GenericParameter> parameter);
+  static KelvType fromOptional(std::unique_ptr<const type::Optional> optional);
   static KelvType fromTag(std::uint32_t tag);
   static KelvType nestedExternalArray(std::uint64_t depth);
   static KelvType nestedExternalDictionary(std::uint64_t depth);
@@ -146,7 +181,8 @@ class KelvType {
   const type::GenericParameter& getGenericParameterObj() const;
   const type::Optional& getOptionalObj() const;
   const TypeSet& getTypeSet() const;
-  const std::shared_ptr<const void>& getTypeObject() const { return object_; }
+  // The shared object, or null: two values with one object are equal.
+  const void* getTypeObject() const { return object_; }
 
   // Tag and primitive tests
   bool isNone() const { return tag_ == None; }
@@ -216,13 +252,23 @@ class KelvType {
   bool typeListHasExternalLike() const;
 
  private:
-  // Tag and number share one word: a type is 24 bytes, and every typed node keeps one.
+  static KelvType fromTagAndObject(std::uint32_t tag, const type::Counted* object);
+  static void retain(const type::Counted* object) {
+    if (object != nullptr) object->references_.fetch_add(1, std::memory_order_relaxed);
+  }
+  static void release(std::uint32_t tag, const type::Counted* object) {
+    if (object != nullptr && object->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(tag, object);
+  }
+  // Destroys the object as the class its tag names: every value sharing an object has its tag.
+  static void destroy(std::uint32_t tag, const type::Counted* object);
+
+  // Tag and number share one word: a type is 16 bytes, and every typed node keeps one.
   std::uint64_t tag_ : 8;
   std::uint64_t number_ : 56;
-  std::shared_ptr<const void> object_;
+  const type::Counted* object_ = nullptr;
 };
 
-static_assert(sizeof(KelvType) == 24, "a type is a tagged word and a shared object");
+static_assert(sizeof(KelvType) == 16, "a type is a tagged word and a counted object");
 
 // The argument bound to a generic parameter, with the variance written before it.
 struct GenericArgType {

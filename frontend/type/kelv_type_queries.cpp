@@ -41,7 +41,7 @@ bool KelvType::isStructLike() const { return stripOptional().getTag() == Struct;
 
 const type::StructObj& KelvType::getStructObj() const {
   if (tag_ == Optional) return getOptionalObj().inner.getStructObj();
-  return *static_cast<const type::StructObj*>(object_.get());
+  return *static_cast<const type::StructObj*>(object_);
 }
 
 bool KelvType::returnsExternal() const {

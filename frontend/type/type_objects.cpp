@@ -48,7 +48,7 @@ Array::Array(KelvType elementType, std::uint64_t dimensionCount, VarianceKind ar
 
 KelvType Array::elementType() const {
   if (dimensions == 1) return element;
-  return KelvType::fromArray(std::make_shared<const Array>(element, dimensions - 1, variance));
+  return KelvType::fromArray(std::make_unique<const Array>(element, dimensions - 1, variance));
 }
 
 bool Array::operator==(const Array& other) const {
@@ -80,7 +80,8 @@ const std::shared_ptr<const TypeVector>& noParameterTypes() {
 }
 
 Callable::Callable(const Callable& other)
-    : returnType(other.returnType),
+    : Counted(),
+      returnType(other.returnType),
       parameterTypes(other.parameterTypes),
       parameterNames(other.parameterNames),
       variadicIndex(other.variadicIndex),
@@ -209,7 +210,7 @@ std::string Optional::toString() const {
 
 KelvType arrayTypeOf(KelvType element, std::uint64_t dimensions, VarianceKind variance) {
   if (element.getTag() != KelvType::TypeList) {
-    return KelvType::fromArray(std::make_shared<const Array>(std::move(element), dimensions, variance));
+    return KelvType::fromArray(std::make_unique<const Array>(std::move(element), dimensions, variance));
   }
   KelvType::TypeSet members;
   for (const KelvType& member : element.getTypeSet()) members.insert(arrayTypeOf(member, dimensions, variance));

@@ -23,7 +23,7 @@ struct UtilityMemo {
   mutable const void* value = nullptr;
 };
 
-class Array {
+class Array : public Counted {
  public:
   // An array element is flattened into more dimensions; its own variance is dropped. A type
   // list is taken as it is: arrayTypeOf is the way to build arrays of lists.
@@ -48,7 +48,7 @@ class Array {
 // The one empty parameter list.
 const std::shared_ptr<const TypeVector>& noParameterTypes();
 
-class Callable {
+class Callable : public Counted {
  public:
   Callable() = default;
   // Copies every field but the cached hash.
@@ -85,7 +85,7 @@ struct GenericDeclaration {
   std::uint64_t count = 0;
 };
 
-class StructObj {
+class StructObj : public Counted {
  public:
   StructObj(std::shared_ptr<symbol_table::Struct> symbol, std::shared_ptr<const GenericArgs> genericArguments,
             GenericDeclaration declaration);
@@ -107,7 +107,7 @@ class StructObj {
   GenericDeclaration declaration_;
 };
 
-class EnumObj {
+class EnumObj : public Counted {
  public:
   EnumObj(std::shared_ptr<symbol_table::Symbol> symbol, KelvType underlyingType)
       : symbol(std::move(symbol)), underlyingType(std::make_shared<const KelvType>(std::move(underlyingType))) {}
@@ -118,7 +118,7 @@ class EnumObj {
   std::shared_ptr<const KelvType> underlyingType;
 };
 
-class GenericParameter {
+class GenericParameter : public Counted {
  public:
   GenericParameter(std::shared_ptr<symbol_table::Symbol> symbol, bool isSelf)
       : symbol(std::move(symbol)), isSelf(isSelf) {}
@@ -131,7 +131,7 @@ class GenericParameter {
   bool isSelf;
 };
 
-class Optional {
+class Optional : public Counted {
  public:
   enum Kind : std::uint32_t { Nullable = 0, Existent = 1, NullableExistent = 2 };
 
@@ -144,6 +144,14 @@ class Optional {
 
   KelvType inner;
   std::uint32_t kind;
+};
+
+// The members of a type list, in the order they were added.
+class TypeList : public Counted {
+ public:
+  explicit TypeList(KelvType::TypeSet&& members) : members(std::move(members)) {}
+
+  KelvType::TypeSet members;
 };
 
 // The array of an element, a type list giving the list of the arrays of its members: every

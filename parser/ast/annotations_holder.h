@@ -172,8 +172,11 @@ class AnnotationsHolder {
   }
   template <typename C>
   C& getOrCreateInterned(std::uint16_t key) {
-    if (C* existing = getInterned<C>(key)) return *existing;
-    throwIfPresent(key);
+    // One walk: a key held by another class is the error throwIfPresent reports.
+    if (Annotation* existing = findInterned(key)) {
+      if (C* same = as<C>(existing)) return *same;
+      throwIfPresent(key);
+    }
     const std::uint8_t classNumber = registeredClassNumber<C>();
     C* created = new C();
     append(key, classNumber, created);

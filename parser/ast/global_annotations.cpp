@@ -7,32 +7,11 @@ namespace kelv::frontend::global_annotation {
 using parser::readAnnotation;
 using parser::writeAnnotation;
 
-const KelvType* findType(const parser::Node& node) {
-  const auto* info = readAnnotation<TypeInfo>(node);
-  return info ? &info->type : nullptr;
-}
-
-const KelvType& getTypeOrError(const parser::Node& node) {
-  const auto* type = findType(node);
-  return type ? *type : KelvType::errorType();
-}
-
-const KelvType& getTypeOrNone(const parser::Node& node) {
-  const auto* type = findType(node);
-  return type ? *type : KelvType::noneType();
-}
-
 void setType(parser::Node& node, KelvType type) { writeAnnotation<TypeInfo>(node).type = std::move(type); }
 
 void setTypeIfNone(parser::Node& node, const KelvType& type) {
   auto& info = writeAnnotation<TypeInfo>(node);
   if (info.type.getTag() == KelvType::None) info.type = type;
-}
-
-const SymbolPtr& getSymbol(const parser::Node& node) {
-  static const SymbolPtr none;
-  const auto* info = readAnnotation<SymbolInfo>(node);
-  return info ? info->symbol : none;
 }
 
 void setSymbol(parser::Node& node, const SymbolPtr& symbol) { writeAnnotation<SymbolInfo>(node).symbol = symbol; }

@@ -53,15 +53,32 @@ struct NameKindInfo : AnnotationsHolder::Annotation {
   std::uint32_t kind = 0;
 };
 
-const KelvType* findType(const parser::Node& node);
-const KelvType& getTypeOrError(const parser::Node& node);
-const KelvType& getTypeOrNone(const parser::Node& node);
+// The readers below run at nearly every node of every pass: inline, and without the guard of
+// a function's static for their empty values.
+inline const KelvType* findType(const parser::Node& node) {
+  const auto* info = parser::readAnnotation<TypeInfo>(node);
+  return info ? &info->type : nullptr;
+}
+inline const KelvType& getTypeOrError(const parser::Node& node) {
+  const auto* type = findType(node);
+  return type ? *type : KelvType::errorType();
+}
+inline const KelvType& getTypeOrNone(const parser::Node& node) {
+  const auto* type = findType(node);
+  return type ? *type : KelvType::noneType();
+}
 void setType(parser::Node& node, KelvType type);
 void setTypeIfNone(parser::Node& node, const KelvType& type);
 
-// The node's symbol, or the shared empty pointer: a reference into the annotation, valid until
-// the symbol is set again or the node goes (copy it to keep it longer).
-const SymbolPtr& getSymbol(const parser::Node& node);
+// Constant-initialized: the symbol of a node that has none.
+inline const SymbolPtr kNoSymbol;
+
+// The node's symbol, or kNoSymbol: a reference into the annotation, valid until the symbol is
+// set again or the node goes (copy it to keep it longer).
+inline const SymbolPtr& getSymbol(const parser::Node& node) {
+  const auto* info = parser::readAnnotation<SymbolInfo>(node);
+  return info ? info->symbol : kNoSymbol;
+}
 void setSymbol(parser::Node& node, const SymbolPtr& symbol);
 void setSymbol(parser::INode& part, const SymbolPtr& symbol);
 

@@ -97,7 +97,7 @@ std::vector<KelvType> getGenericParameterTypes(const symbol_table::Symbol& symbo
   if (auto* parameters = getGenericParameters(symbol)) {
     for (auto& parameter : *parameters) {
       if (parameter) {
-        types.push_back(KelvType::fromGenericParameter(std::make_shared<const type::GenericParameter>(parameter->symbol, false)));
+        types.push_back(KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(parameter->symbol, false)));
       }
     }
   }

@@ -12,7 +12,7 @@ std::shared_ptr<const GenericArgs> oneArgument(const KelvType& type, VarianceKin
 }
 
 KelvType optionalOf(KelvType inner, std::uint32_t kind) {
-  return KelvType::fromOptional(std::make_shared<const type::Optional>(std::move(inner), kind));
+  return KelvType::fromOptional(std::make_unique<const type::Optional>(std::move(inner), kind));
 }
 
 KelvType::TypeSet membersOf(const KelvType& type) {
@@ -101,7 +101,7 @@ KelvType TypeCreator::buildInstantiatedCallable(const KelvType& returnType,
                                                 std::shared_ptr<const TypeVector> genericParameters,
                                                 std::shared_ptr<const GenericArgs> genericArguments) {
   if (returnType.isError()) return KelvType::errorType();
-  auto callable = std::make_shared<type::Callable>();
+  auto callable = std::make_unique<type::Callable>();
   callable->returnType = returnType;
   if (parameterTypes) callable->parameterTypes = std::move(parameterTypes);
   callable->parameterNames = std::move(parameterNames);
@@ -173,7 +173,7 @@ KelvType TypeCreator::withRemovedParameter(const KelvType& callable, std::uint64
 KelvType TypeCreator::instantiateCallable(const KelvType& callable, std::shared_ptr<const GenericArgs> genericArguments,
                                           ITypeUtils& typeUtils) {
   if (callable.getTag() != KelvType::Callable || !callable.isGenericWithoutArguments()) return callable;
-  auto copy = std::make_shared<type::Callable>(callable.getCallableObj());
+  auto copy = std::make_unique<type::Callable>(callable.getCallableObj());
   copy->genericArguments = std::move(genericArguments);
   const KelvType instantiated = KelvType::fromCallable(std::move(copy));
   return typeUtils.substituteGenericArguments(instantiated, typeUtils.getSubstitutionMap(instantiated));
@@ -193,9 +193,8 @@ KelvType TypeCreator::makeStructType(const std::shared_ptr<symbol_table::Symbol>
                                      std::shared_ptr<const GenericArgs> genericArguments) {
   auto structure = std::static_pointer_cast<symbol_table::Struct>(symbol);
   const type::GenericDeclaration declaration = symbol ? genericDeclarationOf(*symbol) : type::GenericDeclaration{};
-  return KelvType::fromTagAndObject(
-      KelvType::Struct, std::make_shared<const type::StructObj>(std::move(structure), std::move(genericArguments),
-                                                                declaration));
+  return KelvType::fromStruct(
+      std::make_unique<const type::StructObj>(std::move(structure), std::move(genericArguments), declaration));
 }
 
 KelvType TypeCreator::instantiateStruct(const std::shared_ptr<symbol_table::Symbol>& symbol,

@@ -350,7 +350,7 @@ KelvType TypeCreator::typeOfEnum(const std::shared_ptr<symbol_table::Symbol>& sy
     auto& enumeration = static_cast<parser::EnumDeclaration&>(*declaration);
     if (enumeration.type) underlying = create(*enumeration.type);
   }
-  return KelvType::fromEnum(std::make_shared<const type::EnumObj>(symbol, std::move(underlying)));
+  return KelvType::fromEnum(std::make_unique<const type::EnumObj>(symbol, std::move(underlying)));
 }
 
 KelvType TypeCreator::typeOfGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
@@ -362,11 +362,11 @@ KelvType TypeCreator::typeOfGenericParameter(const std::shared_ptr<symbol_table:
       if (!parameter.isSelf && parameter.symbol == symbol) return *stored;
     }
   }
-  return KelvType::fromGenericParameter(std::make_shared<const type::GenericParameter>(symbol, false));
+  return KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(symbol, false));
 }
 
 KelvType TypeCreator::typeOfSelfGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  return KelvType::fromGenericParameter(std::make_shared<const type::GenericParameter>(symbol, true));
+  return KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(symbol, true));
 }
 
 bool hasNullableConstraint(const KelvType& genericParameter) {
