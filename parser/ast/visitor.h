@@ -171,7 +171,29 @@ class Visitor {
   void visitField(std::unique_ptr<T>& field);
   template <typename T>
   void visitField(std::vector<T>& field);
+
+  // A walk is bound by reading nodes it has not touched yet: the heads of a node's children
+  // are asked for before the first child is visited, so their reads overlap with that work.
+  template <typename T>
+  void prefetchField(T&) {}
+  template <typename T>
+  void prefetchField(std::unique_ptr<T>& field);
 };
+
+template <typename T>
+inline void prefetchNode(const std::unique_ptr<T>& node) {
+  __builtin_prefetch(node.get());
+}
+
+template <typename T>
+void Visitor::prefetchField(std::unique_ptr<T>& field) {
+  if constexpr (std::is_base_of_v<Node, T>) {
+    if constexpr (std::is_base_of_v<Type, T>) {
+      if (skipTypeNodes) return;
+    }
+    prefetchNode(field);
+  }
+}
 
 template <typename T>
 void Visitor::visitField(std::unique_ptr<T>& field) {
@@ -197,13 +219,19 @@ void Visitor::visitField(std::unique_ptr<T>& field) {
 template <typename T>
 void Visitor::visitField(std::vector<T>& field) {
   const std::size_t count = field.size();
-  for (std::size_t i = 0; i < count; ++i) visitField(field[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The next element's head is read while this one is visited.
+    if (i + 1 < count) prefetchField(field[i + 1]);
+    visitField(field[i]);
+  }
 }
 
 template <typename T>
 void Visitor::visitChildren(T& node) {
   if constexpr (detail::HasFields<T>::value) {
-    std::apply([&](auto&&... field) { (visitField(field), ...); }, T::fields(node));
+    auto fields = T::fields(node);
+    std::apply([&](auto&&... field) { (prefetchField(field), ...); }, fields);
+    std::apply([&](auto&&... field) { (visitField(field), ...); }, fields);
   }
 }
 
