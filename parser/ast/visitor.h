@@ -160,8 +160,25 @@ class Visitor {
   std::vector<std::unique_ptr<Statement>*> statementSlots;
 
  private:
-  void visitTrackedExpression(std::unique_ptr<Expression>& slot);
-  void visitTrackedStatement(std::unique_ptr<Statement>& slot);
+  // Inline, so that each child field dispatches from a call site of its own.
+  void visitTrackedExpression(std::unique_ptr<Expression>& slot) {
+    pushSlot(expressionSlots, &slot);
+    if (slot) slot->accept(*this);
+    if (trackExpressionSlots) expressionSlots.pop_back();
+  }
+  void visitTrackedStatement(std::unique_ptr<Statement>& slot) {
+    pushSlot(statementSlots, &slot);
+    if (slot) slot->accept(*this);
+    if (trackStatementSlots) statementSlots.pop_back();
+  }
+  template <typename S>
+  static void pushSlot(std::vector<S*>& slots, S* slot) {
+    if (slots.size() == slots.capacity()) reserveSlots(slots);
+    slots.push_back(slot);
+  }
+  // A walk starts with room for a deep nesting, not with a regrowth at each level.
+  static void reserveSlots(std::vector<std::unique_ptr<Expression>*>& slots);
+  static void reserveSlots(std::vector<std::unique_ptr<Statement>*>& slots);
 
   template <typename T>
   void visitField(T&) {}
