@@ -24,9 +24,7 @@ void Visitor::visitChildStatements(std::vector<std::unique_ptr<Statement>>& stat
 void Visitor::visitGenericParameters(std::unique_ptr<GenericParameterList>& parameters) { visitField(parameters); }
 
 void Visitor::visitStructureMembers(Structure& structure) {
-  auto fields = Structure::fields(structure);
-  std::apply([this](auto&&... field) { (prefetchField(field), ...); }, fields);
-  std::apply([this](auto&&... field) { (visitField(field), ...); }, fields);
+  std::apply([this](auto&&... field) { (visitField(field), ...); }, Structure::fields(structure));
 }
 
 void Visitor::visitChildren(ClassDeclaration& node) { visitStructureMembers(node); }
@@ -34,24 +32,18 @@ void Visitor::visitChildren(InterfaceDeclaration& node) { visitStructureMembers(
 
 // The value before the target.
 void Visitor::visitChildren(AssignmentExpression& node) {
-  prefetchNode(node.left);
-  prefetchNode(node.right);
   visitChildExpression(node.right);
   visitChildExpression(node.left);
 }
 
 // Source order, not declared order.
 void Visitor::visitChildren(ConditionalExpression& node) {
-  prefetchNode(node.test);
-  prefetchNode(node.consequent);
-  prefetchNode(node.alternate);
   visitChildExpression(node.test);
   visitChildExpression(node.consequent);
   visitChildExpression(node.alternate);
 }
 
 void Visitor::visitChildren(GenericInstantiation& node) {
-  prefetchNode(node.base);
   visitChildExpression(node.base);
   visitField(node.genericArguments);
 }

@@ -105,6 +105,16 @@ namespace kelv::parser {
 #define KELV_SKIP_VISIT(Name) \
   void visit(::kelv::parser::Name&) override {}
 
+namespace detail {
+template <typename F>
+struct IsNodePointer : std::false_type {};
+template <typename T>
+struct IsNodePointer<std::unique_ptr<T>> {
+  static constexpr bool value = std::is_base_of_v<Node, T>;
+  static constexpr bool isType = std::is_base_of_v<Type, T>;
+};
+}  // namespace detail
+
 class Visitor {
  public:
   virtual ~Visitor() = default;
@@ -202,6 +212,21 @@ inline void prefetchNode(const std::unique_ptr<T>& node) {
   __builtin_prefetch(node.get());
 }
 
+// Asked for when a node is dispatched, so that a visit reading its children in an order of
+// its own gains as much as the default visits.
+template <typename T>
+void prefetchChildren(T& node, bool skipTypeNodes) {
+  if constexpr (detail::HasFields<T>::value) {
+    auto each = [skipTypeNodes](auto&& field) {
+      using F = std::remove_cv_t<std::remove_reference_t<decltype(field)>>;
+      if constexpr (detail::IsNodePointer<F>::value) {
+        if (!(detail::IsNodePointer<F>::isType && skipTypeNodes)) prefetchNode(field);
+      }
+    };
+    std::apply([&](auto&&... field) { (each(field), ...); }, T::fields(node));
+  }
+}
+
 template <typename T>
 void Visitor::prefetchField(std::unique_ptr<T>& field) {
   if constexpr (std::is_base_of_v<Node, T>) {
@@ -246,9 +271,7 @@ void Visitor::visitField(std::vector<T>& field) {
 template <typename T>
 void Visitor::visitChildren(T& node) {
   if constexpr (detail::HasFields<T>::value) {
-    auto fields = T::fields(node);
-    std::apply([&](auto&&... field) { (prefetchField(field), ...); }, fields);
-    std::apply([&](auto&&... field) { (visitField(field), ...); }, fields);
+    std::apply([&](auto&&... field) { (visitField(field), ...); }, T::fields(node));
   }
 }
 
