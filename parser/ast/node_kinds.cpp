@@ -10,7 +10,10 @@ namespace kelv::parser {
 
 #define KELV_DEFINE_NODE_OPERATIONS(Name, number, Category)                    \
   std::string Name::typeName() const { return #Name; }                         \
-  void Name::accept(Visitor& visitor) { visitor.visit(*this); }                \
+  void Name::accept(Visitor& visitor) {                                         \
+    prefetchChildren(*this, visitor.skipTypeNodes);                            \
+    visitor.visit(*this);                                                      \
+  }                                                                            \
   std::unique_ptr<Node> Name::clone() const { return cloneNode(*this); }
 KELV_NODE_KINDS(KELV_DEFINE_NODE_OPERATIONS)
 #undef KELV_DEFINE_NODE_OPERATIONS

@@ -2,17 +2,16 @@
 
 namespace kelv::parser {
 
-void Visitor::visitTrackedExpression(std::unique_ptr<Expression>& slot) {
-  expressionSlots.push_back(&slot);
-  if (slot) slot->accept(*this);
-  if (trackExpressionSlots) expressionSlots.pop_back();
+namespace {
+template <typename S>
+void reserveAtLeast(std::vector<S*>& slots) {
+  constexpr std::size_t kFirstCapacity = 32;
+  slots.reserve(slots.capacity() < kFirstCapacity ? kFirstCapacity : 2 * slots.capacity());
 }
+}  // namespace
 
-void Visitor::visitTrackedStatement(std::unique_ptr<Statement>& slot) {
-  statementSlots.push_back(&slot);
-  if (slot) slot->accept(*this);
-  if (trackStatementSlots) statementSlots.pop_back();
-}
+void Visitor::reserveSlots(std::vector<std::unique_ptr<Expression>*>& slots) { reserveAtLeast(slots); }
+void Visitor::reserveSlots(std::vector<std::unique_ptr<Statement>*>& slots) { reserveAtLeast(slots); }
 
 void Visitor::visitChildNode(Node* node) {
   if (node != nullptr) node->accept(*this);

@@ -105,6 +105,16 @@ namespace kelv::parser {
 #define KELV_SKIP_VISIT(Name) \
   void visit(::kelv::parser::Name&) override {}
 
+namespace detail {
+template <typename F>
+struct IsNodePointer : std::false_type {};
+template <typename T>
+struct IsNodePointer<std::unique_ptr<T>> {
+  static constexpr bool value = std::is_base_of_v<Node, T>;
+  static constexpr bool isType = std::is_base_of_v<Type, T>;
+};
+}  // namespace detail
+
 class Visitor {
  public:
   virtual ~Visitor() = default;
@@ -160,8 +170,25 @@ class Visitor {
   std::vector<std::unique_ptr<Statement>*> statementSlots;
 
  private:
-  void visitTrackedExpression(std::unique_ptr<Expression>& slot);
-  void visitTrackedStatement(std::unique_ptr<Statement>& slot);
+  // Inline, so that each child field dispatches from a call site of its own.
+  void visitTrackedExpression(std::unique_ptr<Expression>& slot) {
+    pushSlot(expressionSlots, &slot);
+    if (slot) slot->accept(*this);
+    if (trackExpressionSlots) expressionSlots.pop_back();
+  }
+  void visitTrackedStatement(std::unique_ptr<Statement>& slot) {
+    pushSlot(statementSlots, &slot);
+    if (slot) slot->accept(*this);
+    if (trackStatementSlots) statementSlots.pop_back();
+  }
+  template <typename S>
+  static void pushSlot(std::vector<S*>& slots, S* slot) {
+    if (slots.size() == slots.capacity()) reserveSlots(slots);
+    slots.push_back(slot);
+  }
+  // A walk starts with room for a deep nesting, not with a regrowth at each level.
+  static void reserveSlots(std::vector<std::unique_ptr<Expression>*>& slots);
+  static void reserveSlots(std::vector<std::unique_ptr<Statement>*>& slots);
 
   template <typename T>
   void visitField(T&) {}
@@ -171,7 +198,44 @@ class Visitor {
   void visitField(std::unique_ptr<T>& field);
   template <typename T>
   void visitField(std::vector<T>& field);
+
+  // A walk is bound by reading nodes it has not touched yet: the heads of a node's children
+  // are asked for before the first child is visited, so their reads overlap with that work.
+  template <typename T>
+  void prefetchField(T&) {}
+  template <typename T>
+  void prefetchField(std::unique_ptr<T>& field);
 };
+
+template <typename T>
+inline void prefetchNode(const std::unique_ptr<T>& node) {
+  __builtin_prefetch(node.get());
+}
+
+// Asked for when a node is dispatched, so that a visit reading its children in an order of
+// its own gains as much as the default visits.
+template <typename T>
+void prefetchChildren(T& node, bool skipTypeNodes) {
+  if constexpr (detail::HasFields<T>::value) {
+    auto each = [skipTypeNodes](auto&& field) {
+      using F = std::remove_cv_t<std::remove_reference_t<decltype(field)>>;
+      if constexpr (detail::IsNodePointer<F>::value) {
+        if (!(detail::IsNodePointer<F>::isType && skipTypeNodes)) prefetchNode(field);
+      }
+    };
+    std::apply([&](auto&&... field) { (each(field), ...); }, T::fields(node));
+  }
+}
+
+template <typename T>
+void Visitor::prefetchField(std::unique_ptr<T>& field) {
+  if constexpr (std::is_base_of_v<Node, T>) {
+    if constexpr (std::is_base_of_v<Type, T>) {
+      if (skipTypeNodes) return;
+    }
+    prefetchNode(field);
+  }
+}
 
 template <typename T>
 void Visitor::visitField(std::unique_ptr<T>& field) {
@@ -197,7 +261,11 @@ void Visitor::visitField(std::unique_ptr<T>& field) {
 template <typename T>
 void Visitor::visitField(std::vector<T>& field) {
   const std::size_t count = field.size();
-  for (std::size_t i = 0; i < count; ++i) visitField(field[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The next element's head is read while this one is visited.
+    if (i + 1 < count) prefetchField(field[i + 1]);
+    visitField(field[i]);
+  }
 }
 
 template <typename T>

@@ -160,6 +160,22 @@ TEST(VisitorTest, SlotTrackingLetsAPassReplaceTheVisitedNode) {
   EXPECT_THAT(replacer.depths, ElementsAre(2u, 2u));
 }
 
+// Far deeper than the room a slot stack starts with: every level must still find its own slot.
+TEST(VisitorTest, SlotTrackingHoldsThroughDeepNesting) {
+  constexpr std::size_t kDepth = 200;
+  std::unique_ptr<Expression> expression = id("b");
+  for (std::size_t i = 0; i < kDepth; ++i) expression = creator().createGroupExpression(std::move(expression));
+  auto statement = exprStatement(std::move(expression));
+  Replacer replacer;
+  statement->accept(replacer);
+
+  Expression* innermost = statement->expression.get();
+  for (std::size_t i = 0; i < kDepth; ++i) innermost = static_cast<GroupExpression&>(*innermost).expression.get();
+  EXPECT_EQ(static_cast<Identifier&>(*innermost).name, "c");
+  EXPECT_THAT(replacer.depths, ElementsAre(kDepth + 1));
+  EXPECT_TRUE(replacer.expressionSlots.empty());
+}
+
 TEST(VisitorTest, NamesReachedWithoutASlotPushNothing) {
   auto declarator = creator().createVariableDeclarator(id("v", false), nullptr);
   Replacer replacer;
