@@ -53,9 +53,7 @@ void TypeCheckerImpl::check(Programs& programs) {
   {
     inPrepass = true;
     common::ScopeGuard endPrepass([this] { inPrepass = false; });
-    for (auto& program : programs) {
-      for (parser::Node* typeNode : collectTypeNodes(*program)) typeNode->accept(*this);
-    }
+    for (auto& program : programs) visitTypeNodes(*program, *this);
   }
   for (auto& program : programs) program->accept(*this);
   propagateExpectedTypes(stdlib, wrappers, programs);

@@ -6,16 +6,18 @@ namespace kelv::frontend {
 
 namespace {
 
-class TypeNodeCollector : public parser::VisitorVisitChildrenByDefault {
+class TypeNodeWalker : public parser::VisitorVisitChildrenByDefault {
  public:
+  explicit TypeNodeWalker(parser::Visitor& typer) : typer_(typer) {}
+
   using VisitorVisitChildrenByDefault::visit;
-  void visit(parser::IdentifierType& node) override { found.push_back(&node); }
-  void visit(parser::MemberedType& node) override { found.push_back(&node); }
-  void visit(parser::ArrayType& node) override { found.push_back(&node); }
-  void visit(parser::CallbackType& node) override { found.push_back(&node); }
-  void visit(parser::GenericInstantiationType& node) override { found.push_back(&node); }
-  void visit(parser::NullableType& node) override { found.push_back(&node); }
-  void visit(parser::ExistentType& node) override { found.push_back(&node); }
+  void visit(parser::IdentifierType& node) override { node.accept(typer_); }
+  void visit(parser::MemberedType& node) override { node.accept(typer_); }
+  void visit(parser::ArrayType& node) override { node.accept(typer_); }
+  void visit(parser::CallbackType& node) override { node.accept(typer_); }
+  void visit(parser::GenericInstantiationType& node) override { node.accept(typer_); }
+  void visit(parser::NullableType& node) override { node.accept(typer_); }
+  void visit(parser::ExistentType& node) override { node.accept(typer_); }
   // A method's where clauses on its class's generic parameters are not children of the method, but their
   // constraint types are annotations of the method all the same: member lookups inside it read them.
   void visit(parser::FunctionDeclaration& node) override {
@@ -29,15 +31,15 @@ class TypeNodeCollector : public parser::VisitorVisitChildrenByDefault {
     }
   }
 
-  std::vector<parser::Node*> found;
+ private:
+  parser::Visitor& typer_;
 };
 
 }  // namespace
 
-std::vector<parser::Node*> collectTypeNodes(parser::Program& program) {
-  TypeNodeCollector collector;
-  program.accept(collector);
-  return std::move(collector.found);
+void visitTypeNodes(parser::Program& program, parser::Visitor& typer) {
+  TypeNodeWalker walker(typer);
+  program.accept(walker);
 }
 
 }  // namespace kelv::frontend
