@@ -83,7 +83,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ConstructorDeclaration& node) 
     if (parameter) parameter->accept(*this);
   }
   if (!isStatic) insertImplicitSuperCall(node);
-  if (node.body) visit(*node.body);
+  if (node.body) visitBody(*node.body);
   TypeCreator::getConstructorType(node);
   return noTypeResult();
 }
@@ -107,7 +107,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionDeclaration& node) {
   for (auto& parameter : node.params) {
     if (parameter) parameter->accept(*this);
   }
-  if (node.body) visit(*node.body);
+  if (node.body) visitBody(*node.body);
   const bool inUserCode = !parser::hasNoLocation(node);
   if (node.genericParams) {
     if (overloaded && inUserCode) {

@@ -41,6 +41,7 @@ TypeCheckerImpl::TypeCheckerImpl(common::ErrorReporter& reporter, StdlibSymbols&
   typeReferenceChecker = std::make_unique<TypeReferenceChecker>(*this, reporter, typeUtils);
   errorMarker = std::make_unique<ErrorMarker>();
   inferencer = createGenericArgsInferencer(typeUtils, *conversionRules);
+  expectedTypes = createExpectedTypeSettler(stdlib, wrappers);
   comparableInterface = comparableInterfaceOf(stdlib);
   trackExpressionSlots = true;
   trackStatementSlots = true;
@@ -56,7 +57,20 @@ void TypeCheckerImpl::check(Programs& programs) {
     for (auto& program : programs) visitTypeNodes(*program, *this);
   }
   for (auto& program : programs) program->accept(*this);
-  propagateExpectedTypes(stdlib, wrappers, programs);
+  expectedTypes->settleRest(programs);
+}
+
+void TypeCheckerImpl::visitBody(parser::BlockStatement& body) {
+  struct Leave {
+    std::uint32_t& depth;
+    ~Leave() { --depth; }
+  };
+  {
+    ++bodyDepth;
+    Leave leave{bodyDepth};
+    visit(body);
+  }
+  if (bodyDepth == 0) expectedTypes->settleBody(body);
 }
 
 std::unique_ptr<TypeConversionRules> TypeCheckerImpl::releaseConversionRules() { return std::move(conversionRules); }

@@ -1,6 +1,9 @@
-// Settling of provisional literal types: one top-down walk after typing that hands each position's expected
-// type to its child expression and replaces every type list by a final type.
+// Settling of provisional literal types: a top-down walk that hands each position's expected type to its child
+// expression and replaces every type list by a final type. It starts at a statement, whose settling depends on
+// nothing above it, so a body can be settled alone.
 #include "frontend/check/expected_types.h"
+
+#include <algorithm>
 
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
@@ -26,11 +29,25 @@ const KelvType& typeOf(const parser::Node* node) {
 
 bool expectsNothing(const KelvType& expected) { return expected.isNone() || expected.isError(); }
 
-class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
+class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, public IExpectedTypeSettler {
  public:
   ExpectedTypePass(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers) : stdlib_(stdlib), wrappers_(wrappers) {}
 
+  void settleBody(parser::BlockStatement& body) override {
+    visitChildren(body);
+    settledBodies_.push_back(&body);
+  }
+
+  void settleRest(Programs& programs) override {
+    checkBlocks_ = !settledBodies_.empty();
+    for (auto& program : programs) program->accept(*this);
+  }
+
   using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::BlockStatement& node) override {
+    if (!checkBlocks_ || !isDeclarationBody(node) || !isSettledBody(node)) visitChildren(node);
+  }
 
   void visit(parser::CallExpression& node) override { visitCall(node.callee, node.arguments); }
   void visit(parser::NewExpression& node) override { visitCall(node.callee, node.arguments); }
@@ -369,13 +386,44 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault {
 
   StdlibSymbols& stdlib_;
   PrimitiveWrapperMapper& wrappers_;
+  static bool isDeclarationBody(const parser::BlockStatement& node) {
+    const parser::Node* parent = node.parent;
+    if (parent == nullptr) return false;
+    if (parent->nodeKind() == parser::NodeKind::FunctionDeclaration) {
+      return static_cast<const parser::FunctionDeclaration*>(parent)->body.get() == &node;
+    }
+    if (parent->nodeKind() == parser::NodeKind::ConstructorDeclaration) {
+      return static_cast<const parser::ConstructorDeclaration*>(parent)->body.get() == &node;
+    }
+    return false;
+  }
+
+  // Bodies are typed, and settled, in tree order: the final walk meets them in the order kept here, and the
+  // next one is one comparison away. A body met out of that order is looked up by address (answered alike
+  // whatever the addresses are).
+  bool isSettledBody(const parser::BlockStatement& node) {
+    if (next_ < settledBodies_.size() && settledBodies_[next_] == &node) {
+      ++next_;
+      return true;
+    }
+    if (sortedBodies_.empty()) {
+      sortedBodies_ = settledBodies_;
+      std::sort(sortedBodies_.begin(), sortedBodies_.end());
+    }
+    return std::binary_search(sortedBodies_.begin(), sortedBodies_.end(), &node);
+  }
+
+  std::vector<const parser::Node*> settledBodies_;
+  std::vector<const parser::Node*> sortedBodies_;
+  std::size_t next_ = 0;
+  // Only the final walk passes settled bodies by; a body's own walk has none inside it.
+  bool checkBlocks_ = false;
 };
 
 }  // namespace
 
-void propagateExpectedTypes(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, Programs& programs) {
-  ExpectedTypePass pass(stdlib, wrappers);
-  for (auto& program : programs) program->accept(pass);
+std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers) {
+  return std::make_unique<ExpectedTypePass>(stdlib, wrappers);
 }
 
 }  // namespace kelv::frontend

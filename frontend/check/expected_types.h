@@ -1,13 +1,30 @@
 #pragma once
+#include <memory>
+
 #include "frontend/programs.h"
+
+namespace kelv::parser {
+struct BlockStatement;
+}
 
 namespace kelv::frontend {
 
 class StdlibSymbols;
 class PrimitiveWrapperMapper;
 
-// After the whole tree is typed: replaces every provisional type (a type list) by a final one, the type the
-// position expects when the list holds it, else the list's first member.
-void propagateExpectedTypes(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, Programs& programs);
+// Replaces every provisional type (a type list) by a final one, the type the position expects when the list holds
+// it, else the list's first member. A function's body is settled as soon as it is typed, while its nodes are in
+// cache: nothing outside a body reads the types inside it afterwards. What is left (declarations, signatures,
+// initialisers outside bodies) is settled once the whole tree is typed.
+class IExpectedTypeSettler {
+ public:
+  virtual ~IExpectedTypeSettler() = default;
+  // The body of a function or constructor, once typed; the final walk then passes it by.
+  virtual void settleBody(parser::BlockStatement& body) = 0;
+  // Everything outside the bodies settled already.
+  virtual void settleRest(Programs& programs) = 0;
+};
+
+std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers);
 
 }  // namespace kelv::frontend

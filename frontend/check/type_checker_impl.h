@@ -20,6 +20,7 @@ class IForInEachTypeValidator;
 class IGenericArgsInferencer;
 class TypeReferenceChecker;
 class ErrorMarker;
+class IExpectedTypeSettler;
 class SubstitutionMap;
 
 // Stores a visit's type on the node kinds that carry one (expressions, type nodes, names, parameters, a few
@@ -104,6 +105,8 @@ class TypeCheckerImpl final : public ITypeChecker,
   void checkBaseTypes(parser::Structure& structure);
   void insertImplicitSuperCall(parser::ConstructorDeclaration& node);
   KelvType reportSuperWithoutBase(parser::Node& node, const std::string& className);
+  // Types a function's or constructor's body; an outermost body is settled at once.
+  void visitBody(parser::BlockStatement& body);
 
   // auto deduction, assignment operands and switch cases (check_auto.cpp, check_assignment.cpp)
   KelvType deduceAutoType(parser::VariableDeclaration& declaration, const TypeVector& initialiserTypes);
@@ -124,6 +127,7 @@ class TypeCheckerImpl final : public ITypeChecker,
   std::unique_ptr<TypeReferenceChecker> typeReferenceChecker;
   std::unique_ptr<ErrorMarker> errorMarker;
   std::unique_ptr<IGenericArgsInferencer> inferencer;
+  std::unique_ptr<IExpectedTypeSettler> expectedTypes;
   parser::NodeCreator nodeCreator{parser::NodeCreator::LinkParents};
   SymbolPtr comparableInterface;
 
@@ -134,6 +138,8 @@ class TypeCheckerImpl final : public ITypeChecker,
   bool inMethod = false;
   bool inNestedFunction = false;
   bool inPrepass = false;
+  // Function and constructor bodies being typed, one inside the other.
+  std::uint32_t bodyDepth = 0;
   KelvType currentClassType;
   SymbolPtr currentClassSymbol;
   KelvType switchType;

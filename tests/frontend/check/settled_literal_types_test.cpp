@@ -117,6 +117,41 @@ TEST(SettledLiteralTypes, EachPositionGivesItsExpectedType) {
   }
 }
 
+// Bodies are settled as soon as they are typed, the rest once the whole tree is: each literal below is settled
+// once, by its position, wherever its body sits, and also where the checker never types the body.
+TEST(SettledLiteralTypes, LiteralsInBodiesAreSettledWhereverTheBodySits) {
+  if (!parser::serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "this build has no embedded library";
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> expected;
+    bool errors;
+  };
+  const std::vector<Case> cases{
+      {"a function's body", "void f() { long v = 1; }\n", {"1:20 long"}, false},
+      {"a method's and a constructor's bodies", "class C {\n  C() { long v = 1; }\n  void m() { short s = 2; }\n}\n",
+       {"2:17 long", "3:23 short"}, false},
+      {"a function inside a function", "void f() {\n  void g() { long v = 1; }\n  short s = 2;\n}\n",
+       {"2:22 long", "3:12 short"}, false},
+      {"a function inside a field's initialiser", "class C {\n  var h = function() { void g() { long v = 1; } };\n}\n",
+       {"2:43 long"}, false},
+      {"a body next to code outside any body", "void f() { long v = 1; }\nlong w = 2;\n", {"1:20 long", "2:9 long"},
+       false},
+      // A nested class is refused and its members are never typed (they are marked wrong): its body is left to the
+  // final walk.
+      {"a method of a nested class", "class C {\n  class D {\n    void m() { long v = 1; }\n  }\n}\n",
+       {"3:24 <ERROR>"}, true},
+  };
+  for (const Case& c : cases) {
+    auto compiler = typeCheck(c.source);
+    LiteralTypes types;
+    compiler->getPrograms().front()->accept(types);
+    EXPECT_EQ(joined(types.seen), joined(c.expected)) << c.what;
+    EXPECT_EQ(types.typeLists, 0) << c.what;
+    EXPECT_EQ(compiler->hasErrors(), c.errors) << c.what;
+  }
+}
+
 TEST(SettledLiteralTypes, NoTypeListIsLeftInAnyProgram) {
   if (!parser::serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "this build has no embedded library";
   auto compiler = typeCheck(
