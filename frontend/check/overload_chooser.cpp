@@ -119,10 +119,10 @@ Preference preferParameter(const Param& a, const Param& b, const KelvType& argum
   return Preference::Neither;
 }
 
-Preference compareCandidates(const Candidate& a, const Candidate& b, const TypeVector& arguments) {
+// pa and pb: the parameters of a and b for the call (parametersFor).
+Preference compareCandidates(const Candidate& a, const std::vector<Param>& pa, const Candidate& b,
+                             const std::vector<Param>& pb, const TypeVector& arguments) {
   const std::size_t n = arguments.size();
-  const std::vector<Param> pa = parametersFor(a.type, n);
-  const std::vector<Param> pb = parametersFor(b.type, n);
   if (pa.size() != pb.size() || pa.size() != n) return Preference::Neither;
   for (std::size_t i = 0; i < n; ++i) {
     if (pa[i] == pb[i]) continue;
@@ -136,17 +136,27 @@ Preference compareCandidates(const Candidate& a, const Candidate& b, const TypeV
   return Preference::Neither;
 }
 
-std::vector<Candidate> mostSpecific(const std::vector<Candidate>& list, const TypeVector& arguments) {
-  std::vector<Candidate> best;
-  for (const Candidate& candidate : list) {
+// Candidates are handed around by address: they stay in the chooser's list for the whole choice.
+// Each candidate's parameters are worked out once, not at every comparison.
+std::vector<const Candidate*> mostSpecific(const std::vector<const Candidate*>& list, const TypeVector& arguments) {
+  if (list.size() < 2) return list;
+  std::vector<std::vector<Param>> params;
+  params.reserve(list.size());
+  for (const Candidate* candidate : list) params.push_back(parametersFor(candidate->type, arguments.size()));
+  // Positions in list.
+  std::vector<std::size_t> best;
+  best.reserve(list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const Candidate& candidate = *list[k];
     if (best.empty()) {
-      best.push_back(candidate);
+      best.push_back(k);
       continue;
     }
     bool dominated = false;
     std::size_t j = 0;
     while (j < best.size()) {
-      const Preference preference = compareCandidates(candidate, best[j], arguments);
+      const Preference preference =
+          compareCandidates(candidate, params[k], *list[best[j]], params[best[j]], arguments);
       if (preference == Preference::First) {
         // Move the last member into the removed place and compare that position again.
         best[j] = best.back();
@@ -156,10 +166,13 @@ std::vector<Candidate> mostSpecific(const std::vector<Candidate>& list, const Ty
       if (preference == Preference::Second) dominated = true;
       ++j;
     }
-    if (!dominated) best.push_back(candidate);
+    if (!dominated) best.push_back(k);
   }
-  if (best.empty()) best = list;
-  return best;
+  if (best.empty()) return list;
+  std::vector<const Candidate*> chosen;
+  chosen.reserve(best.size());
+  for (std::size_t k : best) chosen.push_back(list[k]);
+  return chosen;
 }
 
 void narrowArguments(const Candidate& winner, TypeVector& arguments) {
@@ -219,22 +232,24 @@ class OverloadChooserImpl final : public IOverloadChooser {
     }
     const std::size_t n = arguments.size();
 
-    std::vector<Candidate> exact;
+    std::vector<const Candidate*> exact;
+    exact.reserve(candidates.size());
     for (const Candidate& candidate : candidates) {
       if (fitsCount(candidate, n) && allArguments(candidate, arguments, [](const KelvType& a, const Param& p) {
             return matchesExactlyOrMember(a, p);
           })) {
-        exact.push_back(candidate);
+        exact.push_back(&candidate);
       }
     }
     if (!exact.empty()) return finish(exact, arguments);
 
-    std::vector<Candidate> converting;
+    std::vector<const Candidate*> converting;
+    converting.reserve(candidates.size());
     for (const Candidate& candidate : candidates) {
       if (fitsCount(candidate, n) && allArguments(candidate, arguments, [this](const KelvType& a, const Param& p) {
             return rules_->isImplicitlyConvertible(a, p.type);
           })) {
-        converting.push_back(candidate);
+        converting.push_back(&candidate);
       }
     }
     if (!converting.empty()) return finish(converting, arguments);
@@ -263,12 +278,12 @@ class OverloadChooserImpl final : public IOverloadChooser {
     return true;
   }
 
-  static std::vector<SymbolPtr> finish(const std::vector<Candidate>& passed, TypeVector& arguments) {
-    const std::vector<Candidate> best = mostSpecific(passed, arguments);
-    if (best.size() == 1) narrowArguments(best.front(), arguments);
+  static std::vector<SymbolPtr> finish(const std::vector<const Candidate*>& passed, TypeVector& arguments) {
+    const std::vector<const Candidate*> best = mostSpecific(passed, arguments);
+    if (best.size() == 1) narrowArguments(*best.front(), arguments);
     std::vector<SymbolPtr> symbols;
     symbols.reserve(best.size());
-    for (const Candidate& candidate : best) symbols.push_back(candidate.symbol);
+    for (const Candidate* candidate : best) symbols.push_back(candidate->symbol);
     return symbols;
   }
 
