@@ -37,9 +37,11 @@ parser::ConstructorDeclaration* constructorOf(const SymbolPtr& symbol) {
   return isKind(node, NodeKind::ConstructorDeclaration) ? static_cast<parser::ConstructorDeclaration*>(node) : nullptr;
 }
 
-SymbolPtr ownerOf(const Node& node) {
+// Read in place: most uses only compare it.
+const SymbolPtr& ownerOf(const Node& node) {
+  static const SymbolPtr none;
   const auto* owner = global_annotation::findOwnerClass(node);
-  return owner ? *owner : nullptr;
+  return owner ? *owner : none;
 }
 
 // The member access a call goes through, looking through a generic instantiation.
