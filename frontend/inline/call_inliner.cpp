@@ -37,9 +37,11 @@ parser::ConstructorDeclaration* constructorOf(const SymbolPtr& symbol) {
   return isKind(node, NodeKind::ConstructorDeclaration) ? static_cast<parser::ConstructorDeclaration*>(node) : nullptr;
 }
 
-SymbolPtr ownerOf(const Node& node) {
+// Read in place: most uses only compare it.
+const SymbolPtr& ownerOf(const Node& node) {
+  static const SymbolPtr none;
   const auto* owner = global_annotation::findOwnerClass(node);
-  return owner ? *owner : nullptr;
+  return owner ? *owner : none;
 }
 
 // The member access a call goes through, looking through a generic instantiation.
@@ -296,29 +298,27 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
 
   ExpressionPtr copy = returned ? parser::cloneAs(*returned) : ExpressionPtr(creator_.createUndefinedLiteral(call.scope));
   std::vector<SymbolPtr> parameters;
-  std::unordered_set<const symbol_table::Symbol*> parameterSet;
+  parameters.reserve(function.params.size());
   for (auto& parameter : function.params) {
     parameters.push_back(getParameterSymbol(stripParameterModifiers(parameter.get())));
-    parameterSet.insert(parameters.back().get());
   }
-  const auto uses = countUses(*copy, parameterSet);
-  auto usesOf = [&uses](const symbol_table::Symbol* symbol) {
-    const auto found = uses.find(symbol);
-    return found == uses.end() ? std::size_t{0} : found->second;
-  };
+  const UseCounts uses = countUses(*copy, parameters);
 
   // A value whose parameter is read other than exactly once, and that is not safe to
   // evaluate again, is evaluated once, in order with the other unsafe ones, as the argument
   // of a function holding the body.
-  bool hoist = hasReceiver && usesOf(nullptr) != 1 && !isSafeToEvaluateTwice(member->object.get(), modifiers_);
+  bool hoist = hasReceiver && uses.ofThis != 1 && !isSafeToEvaluateTwice(member->object.get(), modifiers_);
   for (std::size_t i = 0; i < parameters.size() && !hoist; ++i) {
-    hoist = usesOf(parameters[i].get()) != 1 && !isSafeToEvaluateTwice(call.arguments[i].get(), modifiers_);
+    // A parameter without a symbol has no reads of its own: it is counted with `this`.
+    const std::size_t count = parameters[i] ? uses.ofSymbols[i] : uses.ofThis;
+    hoist = count != 1 && !isSafeToEvaluateTwice(call.arguments[i].get(), modifiers_);
   }
 
   const KelvType callType = global_annotation::getTypeOrNone(call);
   Node* parent = call.parent;
   const auto scope = call.scope;
   Substitution substitution;
+  substitution.arguments.reserve(parameters.size());
   std::vector<const symbol_table::Symbol*> hoisted;
   std::vector<ExpressionPtr> values;
   if (hasReceiver) {

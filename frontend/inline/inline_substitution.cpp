@@ -37,14 +37,14 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::Identifier& node) override {
     if (isPropertyOfMember(node)) return;
     const auto& symbol = global_annotation::getSymbol(node);
-    if (symbol && substitution_.arguments.count(symbol.get())) replace(node, symbol.get());
+    if (symbol && substitution_.arguments.contains(symbol.get())) replace(node, symbol.get());
   }
 
   void visit(parser::MemberExpression& node) override {
     if (substitution_.mapsThisMembers && !node.computed && node.object &&
         node.object->kind == NodeKind::ThisExpression) {
       const auto& symbol = global_annotation::getSymbol(node);
-      if (symbol && substitution_.arguments.count(symbol.get())) {
+      if (symbol && substitution_.arguments.contains(symbol.get())) {
         replace(node, symbol.get());
         return;
       }
@@ -74,13 +74,13 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
     if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return;
     auto& slot = *expressionSlots.back();
     std::unique_ptr<parser::Expression> value;
-    auto first = firstUse_.find(key);
-    if (first == firstUse_.end()) {
-      auto& stored = key ? substitution_.arguments[key] : substitution_.receiver;
-      if (!stored) return;
-      value = std::move(stored);
+    parser::Expression* first = firstUseOf(key);
+    if (!first) {
+      std::unique_ptr<parser::Expression>* stored = key ? substitution_.arguments.find(key) : &substitution_.receiver;
+      if (!stored || !*stored) return;
+      value = std::move(*stored);
     } else {
-      value = parser::cloneAs(*first->second);
+      value = parser::cloneAs(*first);
     }
     const KelvType& replacedType = global_annotation::getTypeOrNone(node);
     if (needsRetyping(replacedType)) {
@@ -90,33 +90,45 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
     Node* parent = node.parent;
     slot = std::move(value);
     slot->parent = parent;
-    if (first == firstUse_.end()) firstUse_[key] = slot.get();
+    if (!first) firstUse_.emplace_back(key, slot.get());
+  }
+
+  parser::Expression* firstUseOf(const symbol_table::Symbol* key) const {
+    for (const auto& use : firstUse_) {
+      if (use.first == key) return use.second;
+    }
+    return nullptr;
   }
 
   Substitution& substitution_;
   TransformationHelper& helper_;
-  std::unordered_map<const symbol_table::Symbol*, parser::Expression*> firstUse_;
+  // Where each symbol (null: the receiver) was placed first; as few as the mapped symbols.
+  std::vector<std::pair<const symbol_table::Symbol*, parser::Expression*>> firstUse_;
 };
 
 class UseCounter : public parser::VisitorVisitChildrenByDefault {
  public:
-  explicit UseCounter(const std::unordered_set<const symbol_table::Symbol*>& symbols) : symbols_(symbols) {
+  explicit UseCounter(const std::vector<std::shared_ptr<symbol_table::Symbol>>& symbols) : symbols_(symbols) {
     skipTypeNodes = true;
+    counts.ofSymbols.assign(symbols.size(), 0);
   }
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::Identifier& node) override {
     if (isPropertyOfMember(node)) return;
     const auto& symbol = global_annotation::getSymbol(node);
-    if (symbol && symbols_.count(symbol.get())) ++counts[symbol.get()];
+    if (!symbol) return;
+    for (std::size_t i = 0; i < symbols_.size(); ++i) {
+      if (symbols_[i] == symbol) ++counts.ofSymbols[i];
+    }
   }
-  void visit(parser::ThisExpression&) override { ++counts[nullptr]; }
-  void visit(parser::SuperExpression&) override { ++counts[nullptr]; }
+  void visit(parser::ThisExpression&) override { ++counts.ofThis; }
+  void visit(parser::SuperExpression&) override { ++counts.ofThis; }
 
-  std::unordered_map<const symbol_table::Symbol*, std::size_t> counts;
+  UseCounts counts;
 
  private:
-  const std::unordered_set<const symbol_table::Symbol*>& symbols_;
+  const std::vector<std::shared_ptr<symbol_table::Symbol>>& symbols_;
 };
 
 }  // namespace
@@ -131,8 +143,7 @@ void substituteIn(parser::Node& root, Substitution& substitution, Transformation
   root.accept(replacer);
 }
 
-std::unordered_map<const symbol_table::Symbol*, std::size_t> countUses(
-    parser::Node& root, const std::unordered_set<const symbol_table::Symbol*>& symbols) {
+UseCounts countUses(parser::Node& root, const std::vector<std::shared_ptr<symbol_table::Symbol>>& symbols) {
   UseCounter counter(symbols);
   root.accept(counter);
   return std::move(counter.counts);

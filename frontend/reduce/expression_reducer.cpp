@@ -53,26 +53,30 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
   void visit(BinaryExpression& node) override {
     visitChildren(node);
     if (!node.left || !node.right) return;
-    const std::optional<std::int64_t> right = integerValue(node.right.get());
+    // The literal's value is read only for the operators that reduce: most binaries are others.
     switch (node.op) {
-      case BinaryExpression::BitAnd:
+      case BinaryExpression::BitAnd: {
+        const std::optional<std::int64_t> right = integerValue(node.right.get());
         if (right == 255 || right == 65535) {
           if (auto* inner = binaryWithLiteral(node.left.get(), BinaryExpression::BitAnd, *right)) {
             replaceLeft(node, inner->left);
           }
         }
         return;
+      }
       case BinaryExpression::BitOr:
       case BinaryExpression::UnsignedRightShift:
-        if (right == 0) {
+        if (integerValue(node.right.get()) == 0) {
           if (auto* inner = binaryWithLiteral(node.left.get(), node.op, 0)) replaceLeft(node, inner->left);
         }
         return;
-      case BinaryExpression::RightShift:
+      case BinaryExpression::RightShift: {
+        const std::optional<std::int64_t> right = integerValue(node.right.get());
         if (right == 16 || right == 24) reduceSignExtension(node, *right);
         return;
+      }
       case BinaryExpression::Add:
-        if (ga::getTypeOrNone(node) == KelvType::stringType() && node.right->nodeKind() == NodeKind::StringLiteral) {
+        if (node.right->nodeKind() == NodeKind::StringLiteral && ga::getTypeOrNone(node) == KelvType::stringType()) {
           foldStrings(node);
         }
         return;

@@ -74,7 +74,7 @@ void SplitVisitor::hoist(ExpressionPtr& slot) {
       break;
     default: {
       // Names of functions, classes, modules, enumerations and parameters stay where they are.
-      const auto symbol = ga::getSymbol(*slot);
+      const auto& symbol = ga::getSymbol(*slot);
       auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
       const bool variable = declaration != nullptr && declaration->nodeKind() == NodeKind::VariableDeclarator;
       if (symbol && !variable && !modifiers_.isPropertySymbol(*symbol)) return;

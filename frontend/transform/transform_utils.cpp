@@ -92,7 +92,7 @@ std::vector<TransformUtils::SymbolPtr> TransformUtils::parameterSymbols(parser::
 
 bool TransformUtils::isNonPropertyIdentifier(parser::Node& node) const {
   if (node.nodeKind() != NodeKind::Identifier) return false;
-  SymbolPtr symbol = ga::getSymbol(node);
+  const SymbolPtr& symbol = ga::getSymbol(node);
   return !symbol || !modifiers_->isPropertySymbol(*symbol);
 }
 

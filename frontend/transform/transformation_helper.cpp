@@ -383,7 +383,7 @@ const KelvType& TransformationHelper::unsafeCastCalleeType(const KelvType& targe
 
 bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) const {
   if (!call.callee) return false;
-  SymbolPtr symbol = ga::getSymbol(*call.callee);
+  const SymbolPtr& symbol = ga::getSymbol(*call.callee);
   if (!symbol || !symbol->node) return false;
   auto* declaration = static_cast<parser::Node*>(symbol->node);
   if (declaration->nodeKind() != NodeKind::FunctionDeclaration) return false;

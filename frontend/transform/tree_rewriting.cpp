@@ -79,8 +79,8 @@ class SymbolReplacer : public parser::VisitorVisitChildrenByDefault {
 
   void visit(parser::Identifier& node) override {
     if (!node.isReference) return;
-    const auto symbol = global_annotation::getSymbol(node);
-    const auto found = symbol ? symbols_->find(symbol.get()) : symbols_->end();
+    const auto* symbol = global_annotation::getSymbol(node).get();
+    const auto found = symbol ? symbols_->find(symbol) : symbols_->end();
     if (found == symbols_->end()) return;
     replace(node, nodes_->createSymbolIdentifier(found->second, node.scope));
   }
