@@ -1,5 +1,6 @@
 #include "frontend/sema/generic_variance_validator.h"
 
+#include <algorithm>
 #include <bitset>
 
 #include "compiler/diagnostics/error_reporter.h"
@@ -82,6 +83,13 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     }
     const KelvType declared = TypeCreator::typeOfSymbolPtr(method);
     if (declared.getTag() != KelvType::Callable) return;
+    // Only an argument with a variance can forbid a method: most have none, and then the map of
+    // variances is not built.
+    const GenericArgs& given = *object.getTypeArguments();
+    if (std::none_of(given.begin(), given.end(),
+                     [this](const GenericArgType& argument) { return typeUtils_.argumentVariance(argument) != NoVariance; })) {
+      return;
+    }
     auto variances = typeUtils_.computeVariance(object);
     if (!variances || !object.getSymbol()) return;
     // In the order the class declares its parameters, so that reports come in a fixed order.
