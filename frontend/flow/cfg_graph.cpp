@@ -50,7 +50,16 @@ CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
   return result;
 }
 
-CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) { newBlock(); }
+// A body makes a handful of blocks with a few actions each: room for them is taken at once
+// rather than by doubling from one.
+constexpr std::size_t kBlocksReserved = 8;
+
+CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) {
+  blocks_.reserve(kBlocksReserved);
+  graph_.successors.reserve(kBlocksReserved);
+  graph_.alive.reserve(kBlocksReserved);
+  newBlock();
+}
 
 std::uint64_t CfgGraph::Builder::newBlock() {
   const std::uint64_t id = graph_.addNode();
@@ -227,7 +236,11 @@ CfgGraph CfgGraph::Builder::build() {
   finish();
   CfgGraph result;
   result.blocks = std::move(blocks_);
-  result.graph = std::move(graph_);
+  // The graph type declares no move: its parts are handed over by swapping, not copied. The
+  // builder never asks about cycles, so the graph holds nothing else.
+  result.graph.successors.swap(graph_.successors);
+  result.graph.alive.swap(graph_.alive);
+  std::swap(result.graph.liveCount, graph_.liveCount);
   blocks_.clear();
   graph_ = DirectedGraphBase();
   functionBlocks_.clear();

@@ -128,7 +128,13 @@ class CfgGraph::Builder {
     std::uint32_t scopeId;
   };
 
-  void append(CfgGraph::Action action) { blocks_[current_].actions.push_back(action); }
+  void append(CfgGraph::Action action) {
+    std::vector<CfgGraph::Action>& actions = blocks_[current_].actions;
+    if (actions.capacity() == 0) actions.reserve(kActionsReserved);
+    actions.push_back(action);
+  }
+  // Room for the first actions of a block at once (see kBlocksReserved).
+  static constexpr std::size_t kActionsReserved = 8;
   void appendScopeEnd(std::uint64_t block, std::uint32_t id);
   void finish();
   // The actions after `at` move to a new block that takes over the block's successors; the
