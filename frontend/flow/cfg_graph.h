@@ -43,10 +43,24 @@ struct CfgGraph {
     bool functionEntry = false;
   };
 
-  // Reverse post-order from a start block, and the predecessors met on the way.
+  // Reverse post-order from a start block, and the predecessors met on the way: those of block
+  // b, in the order they were met, are predecessorList[predecessorStart[b]] up to
+  // predecessorList[predecessorStart[b + 1]] (one list for all blocks, not one per block).
   struct TopoSortResult {
+    struct Blocks {
+      const std::uint64_t* first;
+      const std::uint64_t* last;
+      const std::uint64_t* begin() const { return first; }
+      const std::uint64_t* end() const { return last; }
+    };
+    Blocks predecessors(std::uint64_t block) const {
+      const std::uint64_t* list = predecessorList.data();
+      return {list + predecessorStart[block], list + predecessorStart[block + 1]};
+    }
+
     std::vector<std::uint64_t> order;
-    std::vector<std::vector<std::uint64_t>> predecessors;  // by block index
+    std::vector<std::uint64_t> predecessorStart;
+    std::vector<std::uint64_t> predecessorList;
   };
 
   class Builder;

@@ -103,7 +103,7 @@ class BodyCheck {
     const auto sorted = buildCfg(graph_, graph_.graph.firstNode());
     states_.resize(graph_.blocks.size());
     for (std::uint64_t block : sorted.order) {
-      join(block, sorted.predecessors[block]);
+      join(block, sorted.predecessors(block));
       // Entered from nowhere processed: nothing is assigned yet.
       if (states_[block].assigned.empty()) states_[block].assigned.assign(variables_.words(), 0);
       apply(block);
@@ -114,7 +114,7 @@ class BodyCheck {
  private:
   // A predecessor not processed yet (only a call edge closing a cycle) adds nothing: its
   // state can only hold more than the one it was entered with.
-  void join(std::uint64_t block, const std::vector<std::uint64_t>& predecessors) {
+  void join(std::uint64_t block, CfgGraph::TopoSortResult::Blocks predecessors) {
     BlockState& state = states_[block];
     bool first = true;
     for (std::uint64_t predecessor : predecessors) {
