@@ -22,12 +22,17 @@ CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
   CfgGraph::TopoSortResult result;
   if (graph.blocks.empty()) return result;
   const std::size_t count = graph.graph.lastNode() + 1;
-  result.predecessors.resize(count);
   std::vector<bool> visited(count, false);
   std::vector<bool> finished(count, false);
   std::vector<std::uint64_t> postOrder;
+  // Each edge as it is met, (successor, predecessor), grouped by successor at the end.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> met;
+  postOrder.reserve(count);
+  met.reserve(2 * count);
   enum Phase { Enter, Exit };
-  std::vector<std::pair<Phase, std::uint64_t>> stack{{Enter, start}};
+  std::vector<std::pair<Phase, std::uint64_t>> stack;
+  stack.reserve(2 * count);
+  stack.emplace_back(Enter, start);
   while (!stack.empty()) {
     const auto [phase, block] = stack.back();
     stack.pop_back();
@@ -42,15 +47,30 @@ CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
     visited[block] = true;
     if (!finished[block]) stack.emplace_back(Exit, block);
     for (std::uint64_t successor : graph.graph.node(block)) {
-      result.predecessors[successor].push_back(block);
+      met.emplace_back(successor, block);
       if (!visited[successor]) stack.emplace_back(Enter, successor);
     }
   }
   result.order.assign(postOrder.rbegin(), postOrder.rend());
+  result.predecessorStart.assign(count + 1, 0);
+  for (const auto& edge : met) ++result.predecessorStart[edge.first + 1];
+  for (std::size_t b = 0; b < count; ++b) result.predecessorStart[b + 1] += result.predecessorStart[b];
+  result.predecessorList.resize(met.size());
+  std::vector<std::uint64_t> next(result.predecessorStart.begin(), result.predecessorStart.end() - 1);
+  for (const auto& edge : met) result.predecessorList[next[edge.first]++] = edge.second;
   return result;
 }
 
-CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) { newBlock(); }
+// A body makes a handful of blocks with a few actions each: room for them is taken at once
+// rather than by doubling from one.
+constexpr std::size_t kBlocksReserved = 8;
+
+CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) {
+  blocks_.reserve(kBlocksReserved);
+  graph_.successors.reserve(kBlocksReserved);
+  graph_.alive.reserve(kBlocksReserved);
+  newBlock();
+}
 
 std::uint64_t CfgGraph::Builder::newBlock() {
   const std::uint64_t id = graph_.addNode();
@@ -227,7 +247,11 @@ CfgGraph CfgGraph::Builder::build() {
   finish();
   CfgGraph result;
   result.blocks = std::move(blocks_);
-  result.graph = std::move(graph_);
+  // The graph type declares no move: its parts are handed over by swapping, not copied. The
+  // builder never asks about cycles, so the graph holds nothing else.
+  result.graph.successors.swap(graph_.successors);
+  result.graph.alive.swap(graph_.alive);
+  std::swap(result.graph.liveCount, graph_.liveCount);
   blocks_.clear();
   graph_ = DirectedGraphBase();
   functionBlocks_.clear();

@@ -43,10 +43,24 @@ struct CfgGraph {
     bool functionEntry = false;
   };
 
-  // Reverse post-order from a start block, and the predecessors met on the way.
+  // Reverse post-order from a start block, and the predecessors met on the way: those of block
+  // b, in the order they were met, are predecessorList[predecessorStart[b]] up to
+  // predecessorList[predecessorStart[b + 1]] (one list for all blocks, not one per block).
   struct TopoSortResult {
+    struct Blocks {
+      const std::uint64_t* first;
+      const std::uint64_t* last;
+      const std::uint64_t* begin() const { return first; }
+      const std::uint64_t* end() const { return last; }
+    };
+    Blocks predecessors(std::uint64_t block) const {
+      const std::uint64_t* list = predecessorList.data();
+      return {list + predecessorStart[block], list + predecessorStart[block + 1]};
+    }
+
     std::vector<std::uint64_t> order;
-    std::vector<std::vector<std::uint64_t>> predecessors;  // by block index
+    std::vector<std::uint64_t> predecessorStart;
+    std::vector<std::uint64_t> predecessorList;
   };
 
   class Builder;
@@ -128,7 +142,13 @@ class CfgGraph::Builder {
     std::uint32_t scopeId;
   };
 
-  void append(CfgGraph::Action action) { blocks_[current_].actions.push_back(action); }
+  void append(CfgGraph::Action action) {
+    std::vector<CfgGraph::Action>& actions = blocks_[current_].actions;
+    if (actions.capacity() == 0) actions.reserve(kActionsReserved);
+    actions.push_back(action);
+  }
+  // Room for the first actions of a block at once (see kBlocksReserved).
+  static constexpr std::size_t kActionsReserved = 8;
   void appendScopeEnd(std::uint64_t block, std::uint32_t id);
   void finish();
   // The actions after `at` move to a new block that takes over the block's successors; the

@@ -45,7 +45,7 @@ FieldsSummary FieldsTraversal::run(std::uint64_t start) {
     BlockState& state = states[block];
     bool first = true;
     // A predecessor not processed yet closes a cycle through a call: it adds nothing.
-    for (std::uint64_t predecessor : sorted.predecessors[block]) {
+    for (std::uint64_t predecessor : sorted.predecessors(block)) {
       const BlockState& other = states[predecessor];
       if (!other.processed) continue;
       if (first) {

@@ -1,6 +1,7 @@
 #include "frontend/flow/local_variables_validator.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/flow/cfg_from_ast.h"
@@ -31,11 +32,33 @@ struct ScopeMark {
   std::size_t count;
 };
 
+// The variables surely assigned on entry to a block, one bit per variable of the body (numbered
+// by VariableNumbers): a block's state is copied from its first predecessor and intersected
+// with the others, which on words costs no hashing and no node per variable.
 struct BlockState {
   std::vector<Symbol*> declared;
   std::vector<ScopeMark> marks;
-  std::unordered_set<Symbol*> assigned;
+  std::vector<std::uint64_t> assigned;
   bool processed = false;
+};
+
+// Numbers the variables the body's actions name, in the order they are first met. Lookups only.
+class VariableNumbers {
+ public:
+  explicit VariableNumbers(const CfgGraph& graph) {
+    for (const CfgGraph::Block& block : graph.blocks) {
+      for (const CfgGraph::Action& action : block.actions) {
+        if (action.kind == CfgGraph::Use || action.kind == CfgGraph::Declare || action.kind == CfgGraph::Assign) {
+          numbers_.emplace(action.symbol, numbers_.size());
+        }
+      }
+    }
+  }
+  std::size_t words() const { return (numbers_.size() + 63) / 64; }
+  std::size_t of(Symbol* symbol) const { return numbers_.at(symbol); }
+
+ private:
+  std::unordered_map<Symbol*, std::size_t> numbers_;
 };
 
 void dropInnermostMark(BlockState& state) {
@@ -44,10 +67,8 @@ void dropInnermostMark(BlockState& state) {
   state.marks.pop_back();
 }
 
-void intersect(std::unordered_set<Symbol*>& into, const std::unordered_set<Symbol*>& other) {
-  for (auto it = into.begin(); it != into.end();) {
-    it = other.count(*it) ? std::next(it) : into.erase(it);
-  }
+void intersect(std::vector<std::uint64_t>& into, const std::vector<std::uint64_t>& other) {
+  for (std::size_t i = 0; i < into.size(); ++i) into[i] &= other[i];
 }
 
 // A function entry joins call sites of different depths: only the scopes they share stay.
@@ -74,14 +95,17 @@ void mergeAtJoin(BlockState& state, const BlockState& other) {
 
 class BodyCheck {
  public:
-  BodyCheck(const CfgGraph& graph, common::ErrorReporter& diagnostics) : graph_(graph), diagnostics_(diagnostics) {}
+  BodyCheck(const CfgGraph& graph, common::ErrorReporter& diagnostics)
+      : graph_(graph), diagnostics_(diagnostics), variables_(graph) {}
 
   void run() {
     if (graph_.blocks.empty()) return;
     const auto sorted = buildCfg(graph_, graph_.graph.firstNode());
     states_.resize(graph_.blocks.size());
     for (std::uint64_t block : sorted.order) {
-      join(block, sorted.predecessors[block]);
+      join(block, sorted.predecessors(block));
+      // Entered from nowhere processed: nothing is assigned yet.
+      if (states_[block].assigned.empty()) states_[block].assigned.assign(variables_.words(), 0);
       apply(block);
       states_[block].processed = true;
     }
@@ -90,7 +114,7 @@ class BodyCheck {
  private:
   // A predecessor not processed yet (only a call edge closing a cycle) adds nothing: its
   // state can only hold more than the one it was entered with.
-  void join(std::uint64_t block, const std::vector<std::uint64_t>& predecessors) {
+  void join(std::uint64_t block, CfgGraph::TopoSortResult::Blocks predecessors) {
     BlockState& state = states_[block];
     bool first = true;
     for (std::uint64_t predecessor : predecessors) {
@@ -117,22 +141,24 @@ class BodyCheck {
     for (const CfgGraph::Action& action : graph_.blocks[block].actions) {
       switch (action.kind) {
         case CfgGraph::Use:
-          if (!state.assigned.count(action.symbol)) reportVariable(*action.symbol);
+          if (!isAssigned(state, action.symbol)) reportVariable(*action.symbol);
           break;
         case CfgGraph::Declare:
           state.declared.push_back(action.symbol);
           if (!state.marks.empty()) ++state.marks.back().count;
           break;
-        case CfgGraph::Assign:
-          state.assigned.insert(action.symbol);
+        case CfgGraph::Assign: {
+          const std::size_t number = variables_.of(action.symbol);
+          state.assigned[number / 64] |= std::uint64_t{1} << (number % 64);
           break;
+        }
         case CfgGraph::ScopeBegin:
           state.marks.push_back({static_cast<std::uint32_t>(action.value), state.declared.size(), 0});
           break;
         case CfgGraph::ScopeEnd:
           if (state.marks.empty()) break;
           for (std::size_t i = state.marks.back().start; i < state.declared.size(); ++i) {
-            if (!state.assigned.count(state.declared[i])) reportVariable(*state.declared[i]);
+            if (!isAssigned(state, state.declared[i])) reportVariable(*state.declared[i]);
           }
           dropInnermostMark(state);
           break;
@@ -143,6 +169,11 @@ class BodyCheck {
           break;
       }
     }
+  }
+
+  bool isAssigned(const BlockState& state, Symbol* variable) const {
+    const std::size_t number = variables_.of(variable);
+    return (state.assigned[number / 64] >> (number % 64)) & 1u;
   }
 
   void reportVariable(const Symbol& variable) {
@@ -160,6 +191,7 @@ class BodyCheck {
 
   const CfgGraph& graph_;
   common::ErrorReporter& diagnostics_;
+  VariableNumbers variables_;
   std::vector<BlockState> states_;
 };
 

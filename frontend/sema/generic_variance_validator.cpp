@@ -1,5 +1,6 @@
 #include "frontend/sema/generic_variance_validator.h"
 
+#include <algorithm>
 #include <bitset>
 
 #include "compiler/diagnostics/error_reporter.h"
@@ -82,6 +83,13 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     }
     const KelvType declared = TypeCreator::typeOfSymbolPtr(method);
     if (declared.getTag() != KelvType::Callable) return;
+    // Only an argument with a variance can forbid a method: most have none, and then the map of
+    // variances is not built.
+    const GenericArgs& given = *object.getTypeArguments();
+    if (std::none_of(given.begin(), given.end(),
+                     [this](const GenericArgType& argument) { return typeUtils_.argumentVariance(argument) != NoVariance; })) {
+      return;
+    }
     auto variances = typeUtils_.computeVariance(object);
     if (!variances || !object.getSymbol()) return;
     // In the order the class declares its parameters, so that reports come in a fixed order.
@@ -134,10 +142,21 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
 
  private:
   // The variance of the only generic argument; none for a type with more parameters.
+  // Read from the one argument and the declaration's parameter count: no map of variances.
   VarianceKind singleArgumentVariance(const KelvType& type) {
     const KelvType wrapped = type.isArray() ? wrappers_.wrapType(type) : type;
-    auto variances = typeUtils_.computeVariance(wrapped);
-    return variances && variances->size() == 1 ? variances->begin()->second : NoVariance;
+    if (!wrapped.isStruct() || !wrapped.hasTypeArguments()) return NoVariance;
+    const GenericArgs& arguments = *wrapped.getTypeArguments();
+    const auto symbol = wrapped.getSymbol();
+    if (arguments.size() != 1 || !symbol || declaredParameterCount(*symbol) != 1) return NoVariance;
+    return typeUtils_.argumentVariance(arguments.front());
+  }
+
+  static std::size_t declaredParameterCount(const symbol_table::Symbol& declaration) {
+    const parser::GenericParameterList* parameters = getGenericParameters(declaration);
+    if (!parameters) return 0;
+    return static_cast<std::size_t>(std::count_if(parameters->begin(), parameters->end(),
+                                                  [](const auto& parameter) { return parameter != nullptr; }));
   }
 
   PrimitiveWrapperMapper& wrappers_;

@@ -195,7 +195,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
   }
 
   const Symbol* readModifyWriteGetter(Node& node, const Symbol& symbol) const {
-    if (!modifiers_.isPropertySymbol(symbol) || !isReadModifyWriteTarget(&node)) return nullptr;
+    // The position is read first: it is a look at the parent, the property test a lookup.
+    if (!isReadModifyWriteTarget(&node) || !modifiers_.isPropertySymbol(symbol)) return nullptr;
     const SymbolPtr& bound = global_annotation::getSymbol(node);
     if (!bound || bound->kind != symbol_table::GetterAndSetterKind) return nullptr;
     const auto& getter = static_cast<symbol_table::GetterAndSetter&>(*bound).getter;

@@ -358,7 +358,10 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       bool allAbstract = true;
       for (const auto& inherited : list) {
         auto* node = static_cast<parser::Node*>(inherited.symbol->node);
-        if (!node || !modifiers_.getModifiers(*node).has(AbstractModifier)) allAbstract = false;
+        if (!node || !modifiers_.getModifiers(*node).has(AbstractModifier)) {
+          allAbstract = false;
+          break;
+        }
       }
       if (!allAbstract) continue;
       if (abstractClass && isClassMember(*list.front().symbol)) continue;

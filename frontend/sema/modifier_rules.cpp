@@ -150,11 +150,14 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
     return parser::findModifier(&function, id) ? parser::locationOfModifier(&function, id)
                                                : parser::nodeLocation(function);
   };
-  const common::SourceLocation spanning = parser::locationSpanningModifiers(&function);
+  // Locations and names are taken only for a report: almost every method is clean.
+  const auto spanning = [&] { return parser::locationSpanningModifiers(&function); };
   const SymbolPtr* owner = global_annotation::findOwnerClass(function);
   const bool inInterface = owner && *owner && (*owner)->kind == symbol_table::InterfaceKind;
-  const std::string kind = has(PropertyModifier) ? "property" : "method";
-  const std::string fqn = function.symbol ? function.symbol->name : std::string();
+  const auto kindAndName = [&]() -> common::DiagnosticArgs {
+    return {{"method_or_property", has(PropertyModifier) ? "property" : "method"},
+            {"fqn", function.symbol ? function.symbol->name : std::string()}};
+  };
   bool ok = true;
   const auto fail = [&](std::uint32_t code, const Locations& at, const common::DiagnosticArgs& args = {}) {
     diagnostics_.reportError(code, at, args);
@@ -176,19 +179,19 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
     fail(254, {from(OverwriteModifier), from(second)}, {{"virtualModifier", parser::modifierText(second)}});
   }
   if (!inInterface) {
-    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier)) fail(148, {spanning});
-    if (written(VirtualModifier) && written(OverrideModifier)) fail(211, {spanning});
-    if (written(VirtualModifier) && written(FinalModifier)) fail(234, {spanning});
-    if (written(OverrideModifier) && written(FinalModifier)) fail(235, {spanning});
+    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier)) fail(148, {spanning()});
+    if (written(VirtualModifier) && written(OverrideModifier)) fail(211, {spanning()});
+    if (written(VirtualModifier) && written(FinalModifier)) fail(234, {spanning()});
+    if (written(OverrideModifier) && written(FinalModifier)) fail(235, {spanning()});
   }
   if (has(AbstractModifier) && function.body) {
-    fail(217, {from(AbstractModifier)}, {{"method_or_property", kind}, {"fqn", fqn}});
+    fail(217, {from(AbstractModifier)}, kindAndName());
   }
   if (!has(AbstractModifier) && !function.body) {
-    fail(218, {spanning}, {{"method_or_property", kind}, {"fqn", fqn}});
+    fail(218, {spanning()}, kindAndName());
   }
   if (inInterface && (written(PrivateModifier) || written(ProtectedModifier))) {
-    diagnostics_.reportError(222, {spanning});
+    diagnostics_.reportError(222, {spanning()});
   }
   if (!inInterface && has(AbstractModifier)) {
     for (std::uint32_t id : kNotOnAbstract) {

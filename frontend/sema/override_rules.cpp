@@ -1,5 +1,7 @@
 #include "frontend/sema/override_rules.h"
 
+#include <vector>
+
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
@@ -26,9 +28,18 @@ std::string signatureOf(parser::Node& declaration) {
   return functionSignatureText(static_cast<parser::FunctionDeclaration&>(declaration));
 }
 
-std::string symbolName(parser::Node& declaration) {
+// Members are function declarations: those are read without a cast through the hierarchy.
+const std::shared_ptr<symbol_table::Symbol>* symbolOf(parser::Node& declaration) {
+  if (declaration.kind == parser::NodeKind::FunctionDeclaration) {
+    return &static_cast<parser::FunctionDeclaration&>(declaration).symbol;
+  }
   auto* symboled = dynamic_cast<parser::Symboled*>(&declaration);
-  return symboled && symboled->symbol ? symboled->symbol->name : std::string();
+  return symboled ? &symboled->symbol : nullptr;
+}
+
+std::string symbolName(parser::Node& declaration) {
+  const std::shared_ptr<symbol_table::Symbol>* symbol = symbolOf(declaration);
+  return symbol && *symbol ? (*symbol)->name : std::string();
 }
 
 bool ownedByInterface(const parser::Node& declaration) {
@@ -79,32 +90,34 @@ bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symb
     return false;
   }
   if (cm.has(OverwriteModifier)) return checkOverwrite(child, *parentNode);
-  const SourceLocation childAt = overrideKeywordLocation(modifiers_, child);
-  const SourceLocation parentAt = parser::nodeLocation(*parentNode);
+  // Locations are taken only for a report: almost every override is sound.
+  const auto childAt = [&] { return overrideKeywordLocation(modifiers_, child); };
+  const auto parentAt = [&] { return parser::nodeLocation(*parentNode); };
   if (!pm.has(VirtualModifier)) {
-    diagnostics_.reportError(212, {childAt, parentAt}, {{"fqn", parent.name}});
+    diagnostics_.reportError(212, {childAt(), parentAt()}, {{"fqn", parent.name}});
     return false;
   }
   if (pm.has(FinalModifier)) {
-    diagnostics_.reportError(201, {childAt, parentAt},
+    diagnostics_.reportError(201, {childAt(), parentAt()},
                              {{"childSignature", signatureOf(child)},
                               {"parentSignature", signatureOf(*parentNode)},
                               {"method_getter_or_setter", memberKindWord(child)}});
     return false;
   }
-  const SourceLocation childSpan = parser::locationSpanningModifiers(&child);
-  const SourceLocation parentSpan = parser::locationSpanningModifiers(parentNode);
+  const auto spans = [&]() -> std::vector<SourceLocation> {
+    return {parser::locationSpanningModifiers(&child), parser::locationSpanningModifiers(parentNode)};
+  };
   if (parentInInterface && !cm.has(PublicModifier)) {
-    diagnostics_.reportError(184, {childSpan, parentSpan});
+    diagnostics_.reportError(184, spans());
     return false;
   }
   if (!parentInInterface && accessLevel(cm) != accessLevel(pm)) {
-    diagnostics_.reportError(213, {childSpan, parentSpan},
+    diagnostics_.reportError(213, spans(),
                              {{"parentSignature", signatureOf(*parentNode)}, {"childSignature", signatureOf(child)}});
     return false;
   }
   if (cm.has(PropertyModifier) != pm.has(PropertyModifier)) {
-    diagnostics_.reportError(cm.has(PropertyModifier) ? 215 : 216, {childSpan, parentSpan},
+    diagnostics_.reportError(cm.has(PropertyModifier) ? 215 : 216, spans(),
                              {{"fqnParent", parent.name}, {"fqnChild", symbolName(child)}});
     return false;
   }
@@ -112,11 +125,11 @@ bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symb
   if (parentType.isNone() || parentType.isError()) return false;
   const KelvType& childType = ga::getTypeOrError(child);
   if (childType.getTag() != KelvType::Callable || !(childType.getReturnType() == recordedReturnType)) {
-    diagnostics_.reportError(214, {parser::nodeLocation(child), parentAt}, {{"fqnChild", symbolName(child)}});
+    diagnostics_.reportError(214, {parser::nodeLocation(child), parentAt()}, {{"fqnChild", symbolName(child)}});
     return false;
   }
-  auto* childSymboled = dynamic_cast<parser::Symboled*>(&child);
-  if (childSymboled && childSymboled->symbol) ga::addOverrideLink(*parentNode, childSymboled->symbol.get());
+  const std::shared_ptr<symbol_table::Symbol>* childSymbol = symbolOf(child);
+  if (childSymbol && *childSymbol) ga::addOverrideLink(*parentNode, childSymbol->get());
   return true;
 }
 

@@ -124,6 +124,8 @@ class ITypeUtils {
                                                     parser::GenericInstantiation& instantiation) = 0;
   // Null unless a class type with arguments whose count matches its parameters.
   virtual std::shared_ptr<const VarianceMap> computeVariance(const KelvType& type) const = 0;
+  // The variance one argument gives its parameter in computeVariance, without building the map.
+  virtual VarianceKind argumentVariance(const GenericArgType& argument) const = 0;
   virtual GenericParameterSet collectGenericParameters(const KelvType& type) const = 0;
   virtual bool isIndexableContainerType(const KelvType& type) const = 0;
   virtual bool isIterableContainerType(const KelvType& type) const = 0;

@@ -157,16 +157,15 @@ std::shared_ptr<const VarianceMap> TypeUtilsImpl::computeVariance(const KelvType
   const GenericArgs& arguments = *type.getTypeArguments();
   if (parameters.size() != arguments.size()) return nullptr;
   auto variances = std::make_shared<VarianceMap>(parameters.size());
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    VarianceKind variance = arguments[i].variance;
-    if (variance == NoVariance) {
-      VarianceCalculator calculator;
-      calculator.visit(arguments[i].type);
-      variance = calculator.result;
-    }
-    variances->emplace(parameters[i], variance);
-  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) variances->emplace(parameters[i], argumentVariance(arguments[i]));
   return variances;
+}
+
+VarianceKind TypeUtilsImpl::argumentVariance(const GenericArgType& argument) const {
+  if (argument.variance != NoVariance) return argument.variance;
+  VarianceCalculator calculator;
+  calculator.visit(argument.type);
+  return calculator.result;
 }
 
 bool TypeUtilsImpl::isIndexableContainerType(const KelvType& type) const {

@@ -38,6 +38,7 @@ class TypeUtilsImpl final : public ITypeUtils {
   KelvType instantiateWithExplicitArguments(const KelvType& callable, parser::FunctionDeclaration& function,
                                             parser::GenericInstantiation& instantiation) override;
   std::shared_ptr<const VarianceMap> computeVariance(const KelvType& type) const override;
+  VarianceKind argumentVariance(const GenericArgType& argument) const override;
   GenericParameterSet collectGenericParameters(const KelvType& type) const override;
   bool isIndexableContainerType(const KelvType& type) const override;
   bool isIterableContainerType(const KelvType& type) const override;
