@@ -126,8 +126,7 @@ Linker::SymbolPtr Linker::lookupName(parser::Named& reference, parser::Program& 
   const ImportInfo& info = getImportInfo(program);
   if (isIntrinsicReference(reference)) return stdlibSymbols.getExternalDeclaration(reference.name);
   if (SymbolPtr local = lookupFromScope(reference)) return local;
-  const auto resolved = resolveCandidates(
-      collectCandidates(reference, enclosingModuleName(reference.node()), info, false), nullptr);
+  const auto& resolved = resolveThroughImports(reference, program, info);
   return resolved.size() == 1 ? resolved.front().symbol : nullptr;
 }
 
@@ -153,8 +152,7 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
     return true;
   }
 
-  const auto resolved = resolveCandidates(
-      collectCandidates(reference, enclosingModuleName(reference.node()), getImportInfo(program), false), nullptr);
+  const auto& resolved = resolveThroughImports(reference, program, getImportInfo(program));
   if (resolved.size() == 1) {
     bindThroughImports(reference, program, resolved.front());
     return true;
