@@ -271,6 +271,24 @@ TEST(LinkerConflicts, DeclarationNamedLikeAnImportedModule) {
   EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"main.kelv:2:5", "lib.kelv:1:0"}));
 }
 
+// Declarations of one name in a file are each tested and reported where they stand; another
+// file judges the same name by its own imports.
+TEST(LinkerConflicts, RepeatedDeclarationNamesAreEachReported) {
+  auto linked = linkAll({{"lib.kelv", "module Util { void f() { } }\nmodule Other { }\n"},
+                         {"a.kelv", "import Util;\nmodule A { class Util { } }\nmodule B { class Util { } }\n"},
+                         {"b.kelv", "import Other;\nmodule C { class Util { } }\n"},
+                         {"main.kelv", "var v = 1;"}});
+  ASSERT_TRUE(linked);
+  const std::string message = "197 Symbol `A.Util' conflicts with `Util'. Try renaming one of the symbols to "
+                              "resolve the collision";
+  ASSERT_EQ(linked->messages(), (std::vector<std::string>{
+                                    message,
+                                    "197 Symbol `B.Util' conflicts with `Util'. Try renaming one of the symbols "
+                                    "to resolve the collision"}));
+  EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"a.kelv:2:17", "lib.kelv:1:0"}));
+  EXPECT_EQ(places(linked->diagnostics.errors[1]), (std::vector<std::string>{"a.kelv:3:17", "lib.kelv:1:0"}));
+}
+
 TEST(LinkerConflicts, ShadowingAQualifiedImportIsNeverShown) {
   auto linked = linkAll({{"lib.kelv", "module Util { class T { } }"},
                          {"use.kelv", "import Util;\nvoid T() { }\nmodule Util2 { }\n"},
