@@ -110,13 +110,27 @@ void Dce::PImpl::unifyGenericArguments(parser::Node* base,
   }
 }
 
+// Each argument meets its parameter's type; the arguments a variadic parameter takes meet its
+// element type. Read in place: the expanded list getParameterTypes makes for such a call is an
+// allocation per call of every variadic function the walk reaches.
 void Dce::PImpl::recordArgumentFlows(const KelvType& calleeType,
                                       std::vector<std::unique_ptr<parser::Expression>>& arguments) {
   if (calleeType.getTag() != KelvType::Callable) return;
-  auto parameterTypes = calleeType.getParameterTypes(arguments.size());
-  if (!parameterTypes) return;
-  const std::size_t count = std::min(parameterTypes->size(), arguments.size());
-  for (std::size_t i = 0; i < count; ++i) recordFlow(arguments[i].get(), (*parameterTypes)[i]);
+  const type::Callable& callee = calleeType.getCallableObj();
+  const TypeVector& parameters = *callee.parameterTypes;
+  const std::size_t n = parameters.size();
+  const std::size_t count = arguments.size();
+  const std::size_t variadic = callee.variadicIndex;
+  if (variadic == KelvType::kNoVariadic || variadic >= n || count + 1 < n) {
+    for (std::size_t i = 0; i < std::min(n, count); ++i) recordFlow(arguments[i].get(), parameters[i]);
+    return;
+  }
+  // count >= n - 1: the variadic element stands for count - n + 1 arguments.
+  const std::size_t repeated = count - n + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t parameter = i < variadic ? i : i < variadic + repeated ? variadic : i + n - count;
+    recordFlow(arguments[i].get(), parameters[parameter]);
+  }
 }
 
 void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {

@@ -79,10 +79,10 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
   std::vector<symbol_table::Symbol*> found;
   const symbol_table::Struct* owner = ownerOf(function);
   if (!owner || !function.name) return found;
-  const bool overridable = owner->kind == symbol_table::InterfaceKind ||
-                           modifiers_.getModifiers(function).has(VirtualModifier) ||
-                           modifiers_.getModifiers(function).has(AbstractModifier);
-  if (!overridable) return found;
+  if (owner->kind != symbol_table::InterfaceKind) {
+    const Modifiers modifiers = modifiers_.getModifiers(function);
+    if (!modifiers.has(VirtualModifier) && !modifiers.has(AbstractModifier)) return found;
+  }
   // Nothing derives from a final class in a program that passed the checks (the analysis
   // runs on no other): the library's final classes ask this of every toString they keep.
   const auto* ownerDeclaration = static_cast<const parser::Node*>(owner->node);

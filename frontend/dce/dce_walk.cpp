@@ -228,8 +228,13 @@ void Dce::PImpl::visit(parser::MemberExpression& node) {
   if (!declaration) return;
   if (declaration->nodeKind() == NodeKind::VariableDeclarator) {
     auto* statement = declaration->parent ? declaration->parent->parent : nullptr;
-    const bool isStatic = modifiers_.getModifiers(*declaration).has(StaticModifier) ||
-                          (statement && modifiers_.getModifiers(*statement).has(StaticModifier));
+    // A declarator under a variable statement has the statement's modifiers (or, kept for
+    // itself, none written): asking the statement alone gives the same answer in one lookup.
+    const bool isStatic =
+        statement && statement->nodeKind() == NodeKind::VariableStatement
+            ? modifiers_.getModifiers(*statement).has(StaticModifier)
+            : modifiers_.getModifiers(*declaration).has(StaticModifier) ||
+                  (statement && modifiers_.getModifiers(*statement).has(StaticModifier));
     if (!isStatic && !annotation::getDeclarationInfoFlag(*declaration)) return;
   }
   if (node.object && declaration->nodeKind() == NodeKind::FunctionDeclaration &&

@@ -126,8 +126,7 @@ Linker::SymbolPtr Linker::lookupName(parser::Named& reference, parser::Program& 
   const ImportInfo& info = getImportInfo(program);
   if (isIntrinsicReference(reference)) return stdlibSymbols.getExternalDeclaration(reference.name);
   if (SymbolPtr local = lookupFromScope(reference)) return local;
-  const auto resolved = resolveCandidates(
-      collectCandidates(reference, enclosingModuleName(reference.node()), info, false), nullptr);
+  const auto& resolved = resolveThroughImports(reference, program, info);
   return resolved.size() == 1 ? resolved.front().symbol : nullptr;
 }
 
@@ -153,8 +152,7 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
     return true;
   }
 
-  const auto resolved = resolveCandidates(
-      collectCandidates(reference, enclosingModuleName(reference.node()), getImportInfo(program), false), nullptr);
+  const auto& resolved = resolveThroughImports(reference, program, getImportInfo(program));
   if (resolved.size() == 1) {
     bindThroughImports(reference, program, resolved.front());
     return true;
@@ -207,11 +205,37 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   }
   const std::string noEnclosingModule;
   std::vector<ImportCandidate> candidates;
+  // The files' declarations repeat a few names (fields, parameters, locals of like classes):
+  // what the imports give for a name as written is kept while no lookup changes (reporting
+  // changes none).
+  // A name of one part goes by its atom, a longer one by its text.
+  std::unordered_map<const void*, std::vector<ResolvedCandidate>> bySimpleName;
+  std::unordered_map<std::string, std::vector<ResolvedCandidate>> byWrittenName;
+  std::uint64_t generation = symbol_table::lookupGeneration();
   for (parser::Node* node : conflicts->nodes.items()) {
     auto* name = parser::asNamed(node);
     if (!name) continue;
-    collectCandidates(*name, noEnclosingModule, info, true, candidates);
-    const auto resolved = resolveCandidates(candidates, program.symbolTable.get());
+    if (generation != symbol_table::lookupGeneration()) {
+      bySimpleName.clear();
+      byWrittenName.clear();
+      generation = symbol_table::lookupGeneration();
+    }
+    std::vector<ResolvedCandidate>* slot = nullptr;
+    bool added = false;
+    if (isWrittenAsOnePart(*name)) {
+      auto entry = bySimpleName.try_emplace(name->name.record());
+      slot = &entry.first->second;
+      added = entry.second;
+    } else {
+      auto entry = byWrittenName.try_emplace(name->name.str() + '\0' + qualifiedTypeNameOfType(*name));
+      slot = &entry.first->second;
+      added = entry.second;
+    }
+    if (added) {
+      collectCandidates(*name, noEnclosingModule, info, true, candidates);
+      *slot = resolveCandidates(candidates, program.symbolTable.get());
+    }
+    const std::vector<ResolvedCandidate>& resolved = *slot;
     if (resolved.empty()) continue;
     // The declaration's own symbol: a named function expression declares its name in its own
     // scope, not in the one it stands in.

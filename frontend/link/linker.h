@@ -83,6 +83,12 @@ class Linker {
  private:
   const ImportInfo& getImportInfo(parser::Program& program);
   std::string enclosingModuleName(parser::Node& node) const;
+  // The same, kept per scope name: the references of one module share it.
+  const std::string& enclosingModuleNameOf(parser::Node& node);
+  // What the reference may denote through the imports and the enclosing module (the
+  // candidates resolved in every table).
+  const std::vector<ResolvedCandidate>& resolveThroughImports(parser::Named& reference, parser::Program& program,
+                                                              const ImportInfo& info);
   std::vector<ImportCandidate> collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                  const ImportInfo& info, bool importsOnly) const;
   // The same into a vector the caller keeps (emptied first).
@@ -150,6 +156,13 @@ class Linker {
   const HeadHits::ModulePath* modulePathOf(HeadHits& ofHead, std::string_view name) const;
   mutable std::unordered_map<std::string_view, std::unique_ptr<HeadHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
+  // Most references of a file repeat a few names: the answer of resolveThroughImports by all it
+  // depends on (the program, the enclosing module, the name as written and, for a name that is
+  // also a module, the program holding the reference), kept while no lookup could change.
+  std::unordered_map<std::string, std::vector<ResolvedCandidate>> resolvedNames;
+  std::uint64_t resolvedNamesGeneration = 0;
+  std::vector<ResolvedCandidate> resolvedNamesFallback;
+  std::unordered_map<const void*, std::string> enclosingModules;
 };
 
 // Gives every class without a constructor an empty one.

@@ -50,6 +50,46 @@ std::string Linker::enclosingModuleName(parser::Node& node) const {
   return name;
 }
 
+const std::string& Linker::enclosingModuleNameOf(parser::Node& node) {
+  static const std::string none;
+  auto scope = node.scope.lock();
+  if (!scope) return none;
+  // The module map stays as it is while linking: the answer depends on the scope's name alone.
+  auto [slot, added] = enclosingModules.try_emplace(scope->name.record());
+  if (added) slot->second = enclosingModuleName(node);
+  return slot->second;
+}
+
+const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Named& reference,
+                                                                    parser::Program& program,
+                                                                    const ImportInfo& info) {
+  const std::uint64_t generation = symbol_table::lookupGeneration();
+  if (resolvedNamesGeneration != generation) {
+    resolvedNames.clear();
+    resolvedNamesGeneration = generation;
+  }
+  // Everything collectCandidates reads, in one key.
+  const std::string& enclosingModule = enclosingModuleNameOf(reference.node());
+  const parser::Program* holder =
+      stdlibSymbols.moduleMap().find(reference.name.str()) ? getEnclosingProgram(&reference.node()) : nullptr;
+  const parser::Program* keyed[2] = {&program, holder};
+  std::string key(reinterpret_cast<const char*>(keyed), sizeof keyed);
+  key.append(enclosingModule).append(1, '\0').append(reference.name.str()).append(1, '\0');
+  if (!isWrittenAsOnePart(reference)) key.append(1, '.').append(qualifiedTypeNameOfType(reference));
+  auto [slot, added] = resolvedNames.try_emplace(std::move(key));
+  if (!added) return slot->second;
+  slot->second =
+      resolveCandidates(collectCandidates(reference, enclosingModule, info, false), nullptr);
+  // Resolving changes no lookup; were it otherwise, the answer would not be kept.
+  if (symbol_table::lookupGeneration() != generation) {
+    std::vector<ResolvedCandidate>& answer = resolvedNamesFallback;
+    answer = std::move(slot->second);
+    resolvedNames.erase(slot);
+    return answer;
+  }
+  return slot->second;
+}
+
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                        const ImportInfo& info, bool importsOnly) const {
   std::vector<ImportCandidate> candidates;

@@ -1,6 +1,10 @@
 // What the usage analysis keeps of whole programs, through the real front end.
 #include <gtest/gtest.h>
 
+#include "frontend/dce/dce.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/global_annotations.h"
 #include "tests/frontend/dce/usage_support.h"
 
 namespace kelv::frontend::testing {
@@ -93,6 +97,52 @@ TEST(UsageAnalysis, HelloWorldKeepsOnlyTheLibraryMembersItUses) {
                {"System.Dictionary", 0},
                {"System.Exception", 0},
                {"System.Math", 0}});
+}
+
+// The first analysis records where a dictionary is handed on as an Object: through a
+// constructor's parameters, a variadic one's element type standing for each argument it
+// takes. Only the parameter of type Object makes the flow, so each case tells apart which
+// parameter an argument binds to.
+TEST(UsageAnalysis, ConstructorArgumentsHandADictionaryOnAsTheirParameters) {
+  struct Case {
+    const char* constructor;
+    const char* arguments;
+    bool apart;  // whether the dictionary never meets Object
+  };
+  const Case cases[] = {
+      {"K(int n, Object o)", "1, d", false},
+      {"K(Object o, int n)", "1, 2", true},
+      {"K(int n, Object o, ...int rest)", "1, d, 2", false},
+      {"K(int n, ...Object rest)", "1", true},
+      {"K(int n, ...Object rest)", "1, 2, d", false},
+      {"K(...Object rest, int last)", "d, 1", false},
+      {"K(...int rest, Object last)", "1, 2, 3, d", false},
+      {"K(...Dictionary<int> rest, Object last)", "d, d, 1", true},
+      {"K(...Dictionary<int> rest, Object last)", "d, d, d", false},
+      {"K(Object first, ...Dictionary<int> rest)", "1, d, d", true},
+      {"K(int first, ...int rest, Object last)", "1, 2, 3, d", false},
+  };
+  for (const Case& c : cases) {
+    const std::string source = std::string("import System;\nclass K { ") + c.constructor +
+                               " { } }\nDictionary<int> d = new Dictionary<int>();\nK k = new K(" + c.arguments +
+                               ");\n";
+    auto compiler = compiler::ICompiler::create();
+    ASSERT_TRUE(compiler->frontEnd({{"/t/main.kelv", source, false}})) << source;
+    Programs& programs = compiler->getPrograms();
+    ModifiersResolver modifiers;
+    modifiers.setTypeCheckingDone();
+    std::vector<symbol_table::Symbol*> staticConstructors;
+    auto dce = Dce::create(*compiler->getStdlibSymbols(), modifiers, staticConstructors, compiler->getDiagnostics());
+    Dce::RunResult run = dce->run(programs.front().get(), programs);
+    DeclarationIndex index;
+    programs.front()->accept(index);
+    ASSERT_EQ(index.byName.count("d"), 1u) << source;
+    auto* declarator = static_cast<parser::VariableDeclarator*>(index.byName["d"].front());
+    auto* declaration = static_cast<parser::VariableDeclaration*>(declarator->parent);
+    const KelvType type = global_annotation::getTypeOrNone(*declaration->type);
+    ASSERT_TRUE(compiler->getStdlibSymbols()->isDictionaryType(type)) << source;
+    EXPECT_EQ(run.typeUnifier.isApartFromObject(type), c.apart) << source;
+  }
 }
 
 

@@ -98,6 +98,83 @@ TEST(LinkerReferences, SameSimpleNameInTwoModulesBindsEachToItsOwnModule) {
   EXPECT_EQ(boundSymbol(*references[1])->name, "B.hello");
 }
 
+// A name written the same way many times resolves once per place it can mean something else:
+// each repeat must still get what its own module, file and written form denote.
+struct RepeatCase {
+  const char* label;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::size_t program;
+  const char* name;
+  std::vector<std::string> bound;     // what the references denote, in source order
+  std::vector<std::string> messages;  // of the whole link
+};
+
+TEST(LinkerReferences, RepeatedNamesBindLikeTheirFirstOccurrence) {
+  const RepeatCase cases[] = {
+      // C binds the import-scope name; A and B then resolve without binding it again.
+      {"EnclosingModules",
+       {{"lib.kelv", "module A { void hello() { } }\nmodule B { void hello() { } }\nmodule C { void hello() { } }\n"},
+        {"use.kelv",
+         "module C { void c() { hello(); } }\nmodule A { void a() { hello(); hello(); } }\n"
+         "module B { void b() { hello(); hello(); } }\n"},
+        {"main.kelv", "var v = 1;"}},
+       1,
+       "hello",
+       {"C.hello", "A.hello", "A.hello", "B.hello", "B.hello"},
+       {}},
+      // The first file's name is ambiguous and binds nothing; the second's imports settle it.
+      {"FilesWithTheirOwnImports",
+       {{"lib.kelv", "module P { class C { } }\nmodule Q { class C { } }\n"},
+        {"one.kelv", "import P;\nimport Q;\nmodule M { void f() { new C(); } }\n"},
+        {"two.kelv", "import P;\nmodule M { void g() { new C(); new C(); } }\n"},
+        {"main.kelv", "var v = 1;"}},
+       2,
+       "C",
+       {"P.C", "P.C"},
+       {"190 Imported `P.C' conflicts with imported `Q.C'. Try further qualifying the names to disambiguate"}},
+      // A local read through a member is tried against the enclosing module too: in A that
+      // finds nothing, in B the module's class of that name.
+      {"LocalsOfTwoModules",
+       {{"lib.kelv", "module A { }\nmodule B { class x { } }\n"},
+        {"use.kelv",
+         "module A { void f() { int x = 1; x.toString(); } }\nmodule B { void g() { int x = 1; x.toString(); } }\n"},
+        {"main.kelv", "var v = 1;"}},
+       1,
+       "x",
+       {"x", "B.x"},
+       {}},
+      {"LocalsOfTwoFiles",
+       {{"lib.kelv", "module P { class x { } }\n"},
+        {"one.kelv", "module M { void f() { int x = 1; x.toString(); } }\n"},
+        {"two.kelv", "import P;\nmodule M { void g() { int x = 1; x.toString(); } }\n"},
+        {"main.kelv", "var v = 1;"}},
+       2,
+       "x",
+       {"P.x"},
+       {}},
+      {"QualifiedMembers",
+       {{"lib.kelv", "module Shop.P0 { class C { } }\nmodule Shop.P1 { class C { } }\n"},
+        {"main.kelv", "import Shop;\nvar a = new P0.C();\nvar b = new P1.C();\nvar c = new P0.C();\n"}},
+       1,
+       "P0",
+       {"Shop.P0", "Shop.P0"},
+       {}},
+  };
+  for (const RepeatCase& c : cases) {
+    auto linked = linkAll(c.files);
+    ASSERT_TRUE(linked) << c.label;
+    EXPECT_EQ(linked->messages(), c.messages) << c.label;
+    std::vector<std::string> bound;
+    for (auto* reference : referencesNamed(linked->program(c.program), c.name)) {
+      // A repeat found in the import scope is left to plain lookup: ask what it denotes.
+      auto symbol = boundSymbol(*reference);
+      if (!symbol) symbol = linked->linker->lookupName(*reference, linked->program(c.program));
+      bound.push_back(symbol ? symbol->name : std::string("(none)"));
+    }
+    EXPECT_EQ(bound, c.bound) << c.label;
+  }
+}
+
 TEST(LinkerReferences, NameBoundForOneModuleIsNotSeenFromAnother) {
   auto linked = linkAll({{"lib.kelv", "module A { void hello() { } }\n"},
                          {"use.kelv", "module A { void a() { hello(); } }\nmodule B { void b() { hello(); } }\n"},
@@ -192,6 +269,24 @@ TEST(LinkerConflicts, DeclarationNamedLikeAnImportedModule) {
   ASSERT_EQ(linked->messages(), (std::vector<std::string>{"197 Symbol `Util' conflicts with `Util'. Try renaming one "
                                                           "of the symbols to resolve the collision"}));
   EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"main.kelv:2:5", "lib.kelv:1:0"}));
+}
+
+// Declarations of one name in a file are each tested and reported where they stand; another
+// file judges the same name by its own imports.
+TEST(LinkerConflicts, RepeatedDeclarationNamesAreEachReported) {
+  auto linked = linkAll({{"lib.kelv", "module Util { void f() { } }\nmodule Other { }\n"},
+                         {"a.kelv", "import Util;\nmodule A { class Util { } }\nmodule B { class Util { } }\n"},
+                         {"b.kelv", "import Other;\nmodule C { class Util { } }\n"},
+                         {"main.kelv", "var v = 1;"}});
+  ASSERT_TRUE(linked);
+  const std::string message = "197 Symbol `A.Util' conflicts with `Util'. Try renaming one of the symbols to "
+                              "resolve the collision";
+  ASSERT_EQ(linked->messages(), (std::vector<std::string>{
+                                    message,
+                                    "197 Symbol `B.Util' conflicts with `Util'. Try renaming one of the symbols "
+                                    "to resolve the collision"}));
+  EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"a.kelv:2:17", "lib.kelv:1:0"}));
+  EXPECT_EQ(places(linked->diagnostics.errors[1]), (std::vector<std::string>{"a.kelv:3:17", "lib.kelv:1:0"}));
 }
 
 TEST(LinkerConflicts, ShadowingAQualifiedImportIsNeverShown) {
