@@ -45,6 +45,7 @@ class ICompiler {
   virtual void link() = 0;
   virtual void typeCheck() = 0;
   virtual void semanticAnalysis() = 0;
+  virtual void flowAnalysis() = 0;
   virtual bool transformPhase1() = 0;
   virtual void runDce() = 0;
   virtual bool transformPhase2() = 0;

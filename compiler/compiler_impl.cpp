@@ -68,11 +68,7 @@ class CompilerImpl : public ICompiler {
     typeCheck();
     if (modifiersResolver_) modifiersResolver_->setTypeCheckingDone();
     runSemanticAnalysis();
-    if (!programs_.empty() && frontend::IInitializationValidator::appliesAfter(errorReporter_)) {
-      auto validator = frontend::IInitializationValidator::create(*stdlibSymbols_, errorReporter_, *fileTypes_,
-                                                                  *modifiersResolver_, *typeUtils_, nullptr);
-      validator->validate(programs_);
-    }
+    runFlowAnalysis();
     return !hasErrors();
   }
 
@@ -133,6 +129,11 @@ class CompilerImpl : public ICompiler {
     common::ArenaScope arenaScope(arena_);
     if (modifiersResolver_) modifiersResolver_->setTypeCheckingDone();
     runSemanticAnalysis();
+  }
+
+  void flowAnalysis() override {
+    common::ArenaScope arenaScope(arena_);
+    runFlowAnalysis();
   }
 
   bool transformPhase1() override {
@@ -284,6 +285,13 @@ class CompilerImpl : public ICompiler {
     std::vector<std::shared_ptr<symbol_table::SymbolTable>> tables;
     for (const auto& program : programs_) tables.push_back(program->symbolTable);
     return std::make_unique<frontend::Linker>(std::move(tables), *stdlibSymbols_, errorReporter_, !standardLibrary_);
+  }
+
+  void runFlowAnalysis() {
+    if (programs_.empty() || !frontend::IInitializationValidator::appliesAfter(errorReporter_)) return;
+    auto validator = frontend::IInitializationValidator::create(*stdlibSymbols_, errorReporter_, *fileTypes_,
+                                                                *modifiersResolver_, *typeUtils_, nullptr);
+    validator->validate(programs_);
   }
 
   void runSemanticAnalysis() {

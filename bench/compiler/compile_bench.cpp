@@ -137,6 +137,7 @@ int phasesBenchmark(int lines) {
   timed("link", [&] { compiler->link(); });
   timed("type check", [&] { compiler->typeCheck(); });
   timed("semantic analysis", [&] { compiler->semanticAnalysis(); });
+  timed("flow analysis", [&] { compiler->flowAnalysis(); });
   timed("lowering before dce", [&] { compiler->transformPhase1(); });
   timed("dce", [&] { compiler->runDce(); });
   timed("lowering after dce", [&] { compiler->transformPhase2(); });
