@@ -54,9 +54,13 @@ class MappingCollection {
  public:
   MappingCollection();
   void add(const Mapping& mapping);
+  void add(Mapping&& mapping);
   const std::vector<Mapping>& toArray();
 
  private:
+  // True when the mapping keeps the collection in order (then it becomes the last).
+  bool follows(const Mapping& mapping) const;
+
   std::vector<Mapping> mappings_;
   bool sorted_ = true;
   Mapping last_;
@@ -77,6 +81,7 @@ class SourceMap {
 
   // Throws SourceMapException for an invalid mapping, recording nothing.
   void addMapping(const Mapping& mapping);
+  void addMapping(Mapping&& mapping);  // the same, taking the mapping's texts
   std::string toString();
 
   const StringIndexSet& sources() const { return sources_; }
