@@ -74,6 +74,7 @@ void SourceMapBuilder::finish() {
   // Entries of one file follow each other: its address is turned into a URI once per run.
   const std::string* uriPath = nullptr;
   std::string uri;
+  sourceMap.reserveMappings(entries_.size());
   for (const Entry& entry : entries_) {
     if (entry.path != uriPath) {
       uri = common::toFileUri(*entry.path);
