@@ -135,21 +135,32 @@ bool DirectedGraphBase::hasCycleFromScratch() const {
 }
 
 std::deque<std::uint64_t> DirectedGraphBase::topologicalSort() const {
+  // Depth first from each live node not yet finished, smallest first, successors in their
+  // order; a node goes in front when all it reaches is placed. An explicit path instead of a
+  // set of unvisited nodes and a recursive function: no allocation per node.
   std::deque<std::uint64_t> result;
-  const auto live = liveNodes();
-  if (live.empty()) return result;
-  NodeSet unvisited(live.begin(), live.end());
-  std::vector<unsigned char> colour(live.back() + 1, New);
-  std::function<void(std::uint64_t)> visit = [&](std::uint64_t v) {
-    if (colour[v] == OnPath) kelv::common::throwInternalError(8);
-    if (colour[v] == Finished) return;
-    colour[v] = OnPath;
-    for (std::uint64_t s : successors[v]) visit(s);
-    result.push_front(v);
-    unvisited.erase(v);
-    colour[v] = Finished;
-  };
-  while (!unvisited.empty()) visit(*unvisited.begin());
+  std::vector<unsigned char> colour(successors.size(), New);
+  std::vector<std::pair<std::uint64_t, NodeSet::const_iterator>> path;
+  for (std::uint64_t root = 0; root < alive.size(); ++root) {
+    if (!alive[root] || colour[root] == Finished) continue;
+    colour[root] = OnPath;
+    path.emplace_back(root, successors[root].begin());
+    while (!path.empty()) {
+      const std::uint64_t v = path.back().first;
+      NodeSet::const_iterator& next = path.back().second;
+      if (next == successors[v].end()) {
+        result.push_front(v);
+        colour[v] = Finished;
+        path.pop_back();
+        continue;
+      }
+      const std::uint64_t s = *next++;
+      if (colour[s] == OnPath) kelv::common::throwInternalError(8);
+      if (colour[s] == Finished) continue;
+      colour[s] = OnPath;
+      path.emplace_back(s, successors[s].begin());
+    }
+  }
   return result;
 }
 

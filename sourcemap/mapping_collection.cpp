@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "sourcemap/source_map.h"
 
@@ -34,15 +35,21 @@ int compareMappingsByGenerated(const Mapping& a, const Mapping& b) {
 
 MappingCollection::MappingCollection() { last_.generated = Position{-1, 0}; }
 
-void MappingCollection::add(const Mapping& mapping) {
+bool MappingCollection::follows(const Mapping& mapping) const {
   const Position& g = mapping.generated;
   const Position& l = last_.generated;
-  if (g.line > l.line || (g.line == l.line && g.column >= l.column) || compareMappingsByGenerated(last_, mapping) <= 0) {
+  return g.line > l.line || (g.line == l.line && g.column >= l.column) || compareMappingsByGenerated(last_, mapping) <= 0;
+}
+
+void MappingCollection::add(const Mapping& mapping) { add(Mapping(mapping)); }
+
+void MappingCollection::add(Mapping&& mapping) {
+  if (follows(mapping)) {
     last_ = mapping;
   } else {
     sorted_ = false;
   }
-  mappings_.push_back(mapping);
+  mappings_.push_back(std::move(mapping));
 }
 
 const std::vector<Mapping>& MappingCollection::toArray() {

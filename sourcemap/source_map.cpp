@@ -1,5 +1,7 @@
 #include "sourcemap/source_map.h"
 
+#include <utility>
+
 // JSON assertions become the map's own exception: a broken document is a state that must not occur.
 #define RAPIDJSON_ASSERT_THROWS
 #define RAPIDJSON_ASSERT(x) \
@@ -65,21 +67,26 @@ SourceMap& SourceMap::operator=(SourceMap&& other) noexcept {
   return *this;
 }
 
-void SourceMap::addMapping(const Mapping& mapping) {
+void SourceMap::addMapping(const Mapping& mapping) { addMapping(Mapping(mapping)); }
+
+void SourceMap::addMapping(Mapping&& mapping) {
   if (!skipValidation_ && !isValid(mapping)) throw SourceMapException(describe(mapping));
   if (!mapping.source.empty()) sources_.add(mapping.source);
   if (!mapping.name.empty()) names_.add(mapping.name);
-  mappings_.add(mapping);
+  mappings_.add(std::move(mapping));
 }
 
 std::string SourceMap::encodeMappings() {
-  const std::vector<Mapping> sorted = mappings_.toArray();
+  // Read in place: encoding changes nothing, and a copy would double the map's memory.
+  const std::vector<Mapping>& sorted = mappings_.toArray();
   std::int32_t previousLine = 1;
   std::int32_t previousColumn = 0;
   std::int32_t previousSource = 0;
   std::int32_t previousOriginalLine = 0;
   std::int32_t previousOriginalColumn = 0;
   std::int32_t previousName = 0;
+  const std::string* lastSource = nullptr;
+  std::int32_t lastSourceIndex = 0;
   std::string result;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const Mapping& m = sorted[i];
@@ -97,7 +104,12 @@ std::string SourceMap::encodeMappings() {
     result += encodeBase64Vlq(m.generated.column - previousColumn);
     previousColumn = m.generated.column;
     if (!m.source.empty()) {
-      const auto source = static_cast<std::int32_t>(sources_.indexOf(m.source));
+      // Mappings of one source follow each other: its index is looked up once per run.
+      if (!lastSource || m.source != *lastSource) {
+        lastSourceIndex = static_cast<std::int32_t>(sources_.indexOf(m.source));
+        lastSource = &m.source;
+      }
+      const std::int32_t source = lastSourceIndex;
       result += encodeBase64Vlq(source - previousSource);
       previousSource = source;
       result += encodeBase64Vlq(m.original.line - 1 - previousOriginalLine);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -54,9 +55,14 @@ class MappingCollection {
  public:
   MappingCollection();
   void add(const Mapping& mapping);
+  void add(Mapping&& mapping);
+  void reserve(std::size_t count) { mappings_.reserve(count); }
   const std::vector<Mapping>& toArray();
 
  private:
+  // True when the mapping keeps the collection in order (then it becomes the last).
+  bool follows(const Mapping& mapping) const;
+
   std::vector<Mapping> mappings_;
   bool sorted_ = true;
   Mapping last_;
@@ -77,6 +83,9 @@ class SourceMap {
 
   // Throws SourceMapException for an invalid mapping, recording nothing.
   void addMapping(const Mapping& mapping);
+  void addMapping(Mapping&& mapping);  // the same, taking the mapping's texts
+  // Room for this many mappings in all, when the count is known before they are added.
+  void reserveMappings(std::size_t count) { mappings_.reserve(count); }
   std::string toString();
 
   const StringIndexSet& sources() const { return sources_; }

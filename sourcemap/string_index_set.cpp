@@ -3,7 +3,10 @@
 namespace kelv::sourcemap {
 
 void StringIndexSet::add(const std::string& text) {
-  if (index_.emplace(text, items_.size()).second) items_.push_back(text);
+  // Looked up first: most texts are there already, and emplacing would build a node each time.
+  if (index_.find(text) != index_.end()) return;
+  index_.emplace(text, items_.size());
+  items_.push_back(text);
 }
 
 std::size_t StringIndexSet::indexOf(const std::string& text) const {

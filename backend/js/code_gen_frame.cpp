@@ -41,9 +41,12 @@ sourcemap::SourceMap CodeGenImpl::getSourceMap() {
 namespace {
 
 // Every identifier text of the programs: names the output may keep as written.
+// Type annotations are not entered: no type node's children include an identifier (a
+// callback type's parameter names are not visited), so the names are the same without
+// reading a sixth of the nodes.
 class KeptNameCollector : public parser::VisitorVisitChildrenByDefault {
  public:
-  explicit KeptNameCollector(JsNameGenerator& names) : names_(names) {}
+  explicit KeptNameCollector(JsNameGenerator& names) : names_(names) { skipTypeNodes = true; }
   using VisitorVisitChildrenByDefault::visit;
   void visit(parser::Identifier& node) override { names_.reserveKeptName(node.name); }
 

@@ -302,7 +302,10 @@ void CodeGenImpl::visit(parser::SequenceExpression& node) {
 
 void CodeGenImpl::visit(parser::AssignmentExpression& node) {
   // An assignment to a removed variable keeps its value's effects: only the value stays.
-  if (auto symbol = node.left ? ga::getSymbol(*frontend::stripGroupExpressions(node.left.get())) : nullptr) {
+  // Symbols are read through the annotations' pointers: a copy would write the symbol's
+  // count, a cold line, for every node.
+  if (const symbol_table::Symbol* symbol =
+          node.left ? ga::getSymbol(*frontend::stripGroupExpressions(node.left.get())).get() : nullptr) {
     auto* declaration = static_cast<parser::Node*>(symbol->node);
     if (declaration && declaration->nodeKind() == NodeKind::VariableDeclarator && !isLive(declaration)) {
       // As a statement of its own, a value without effects leaves nothing to write.
@@ -371,7 +374,7 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
 void CodeGenImpl::visit(parser::BinaryExpression& node) {
   MappingGuard guard(*this, &node);
   if (node.op == kInstanceof && node.right) {
-    auto symbol = ga::getSymbol(*node.right);
+    const symbol_table::Symbol* symbol = ga::getSymbol(*node.right).get();
     if (symbol && symbol->kind == symbol_table::InterfaceKind) common::throwInternalError(9);
   }
   const std::uint32_t own = binaryPrecedence(node.op);
@@ -472,7 +475,7 @@ void CodeGenImpl::visit(parser::UpdateExpression& node) {
 // ---- member access, calls, new ------------------------------------------------------------------
 
 void CodeGenImpl::visit(parser::MemberExpression& node) {
-  std::shared_ptr<symbol_table::Symbol> symbol = ga::getSymbol(node);
+  const symbol_table::Symbol* symbol = ga::getSymbol(node).get();
   parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
   const auto writeDotted = [&] {
     MappingGuard guard(*this, &node);
@@ -547,7 +550,7 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
   parser::Node* callee = node.callee.get();
   if (callee && (callee->nodeKind() == NodeKind::ThisExpression || callee->nodeKind() == NodeKind::SuperExpression)) {
     for (auto& argument : node.arguments) writeWrappedStatements(argument.get());
-    auto symbol = ga::getSymbol(*callee);
+    const symbol_table::Symbol* symbol = ga::getSymbol(*callee).get();
     auto* constructor = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
     ParenGuard parens(*this, needsParentheses(20));
     if (constructor && constructor->nodeKind() == NodeKind::ConstructorDeclaration) {
@@ -565,7 +568,7 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
   if (target && target->nodeKind() == NodeKind::GenericInstantiation) {
     target = static_cast<parser::GenericInstantiation*>(target)->base.get();
   }
-  std::shared_ptr<symbol_table::Symbol> method = target ? ga::getSymbol(*target) : nullptr;
+  const symbol_table::Symbol* method = target ? ga::getSymbol(*target).get() : nullptr;
   auto* methodNode = method ? static_cast<parser::Node*>(method->node) : nullptr;
   // A method without a body (of an interface, or abstract) exists only as its implementations.
   if (methodNode && methodNode->nodeKind() == NodeKind::FunctionDeclaration &&
@@ -577,7 +580,7 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
       auto& function = static_cast<parser::FunctionDeclaration&>(*methodNode);
       ParenGuard parens(*this, needsParentheses(20));
       {
-        MappingGuard nameGuard(*this, function.name.get(), method.get());
+        MappingGuard nameGuard(*this, function.name.get(), method);
         const frontend::KelvType& objectType =
             member && member->object ? ga::getTypeOrNone(*member->object) : frontend::KelvType::noneType();
         write(names_.functionName(function, objectType));

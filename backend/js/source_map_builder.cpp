@@ -1,5 +1,7 @@
 #include "backend/js/source_map_builder.h"
 
+#include <algorithm>
+
 #include "common/file_system.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -18,12 +20,11 @@ void SourceMapBuilder::addEndMapping(const parser::Node& node, const symbol_tabl
 }
 
 // A start beats an end; then an identifier beats any other node; then the first start and
-// the last end win, which keeps the outermost node at a shared position.
+// the last end win, which keeps the outermost node at a shared position. The rule picks the
+// same entry whichever way a position's entries are grouped, as long as their order stays.
 bool SourceMapBuilder::replaces(const Entry& incoming, const Entry& existing) {
   if (incoming.start != existing.start) return incoming.start;
-  const bool incomingIdentifier = incoming.node->nodeKind() == parser::NodeKind::Identifier;
-  const bool existingIdentifier = existing.node->nodeKind() == parser::NodeKind::Identifier;
-  if (incomingIdentifier != existingIdentifier) return incomingIdentifier;
+  if (incoming.identifier != existing.identifier) return incoming.identifier;
   return !incoming.start;
 }
 
@@ -32,27 +33,58 @@ void SourceMapBuilder::record(const parser::Node& node, const symbol_table::Symb
   const common::SourceLocation& location = node.getLocation();
   Entry entry;
   entry.start = start;
-  entry.node = &node;
+  entry.identifier = node.nodeKind() == parser::NodeKind::Identifier;
   entry.path = location.file.get();
   if (symbol) {
     entry.name = &symbol->name;
-  } else if (node.nodeKind() == parser::NodeKind::Identifier) {
+  } else if (entry.identifier) {
     const std::string& text = static_cast<const parser::Identifier&>(node).name;
     entry.name = &text;
   }
   entry.original.line = static_cast<std::int32_t>(start ? location.startLine : location.endLine);
   entry.original.column = static_cast<std::int32_t>(start ? location.startColumn : location.endColumn);
-  const sourcemap::Position generated{static_cast<std::int32_t>(positions_->currentLine()),
-                                      static_cast<std::int32_t>(positions_->currentColumn())};
-  auto [it, inserted] = entries_.emplace(generated, entry);
-  if (!inserted && replaces(entry, it->second)) it->second = entry;
+  entry.generated = sourcemap::Position{static_cast<std::int32_t>(positions_->currentLine()),
+                                        static_cast<std::int32_t>(positions_->currentColumn())};
+  if (!entries_.empty()) {
+    Entry& last = entries_.back();
+    if (samePosition(entry.generated, last.generated)) {
+      if (replaces(entry, last)) last = entry;
+      return;
+    }
+    if (positionLess(entry.generated, last.generated)) inOrder_ = false;
+  }
+  entries_.push_back(entry);
 }
 
 void SourceMapBuilder::finish() {
-  for (const auto& [generated, entry] : entries_) {
-    sourceMap.addMapping(sourcemap::Mapping(generated, entry.original, common::toFileUri(*entry.path),
-                                            entry.name ? *entry.name : std::string()));
+  if (!inOrder_) {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return positionLess(a.generated, b.generated); });
+    std::size_t kept = 0;
+    for (const Entry& entry : entries_) {
+      if (kept > 0 && samePosition(entries_[kept - 1].generated, entry.generated)) {
+        if (replaces(entry, entries_[kept - 1])) entries_[kept - 1] = entry;
+      } else {
+        entries_[kept++] = entry;
+      }
+    }
+    entries_.resize(kept);
+    inOrder_ = true;
   }
+  // Entries of one file follow each other: its address is turned into a URI once per run.
+  const std::string* uriPath = nullptr;
+  std::string uri;
+  sourceMap.reserveMappings(entries_.size());
+  for (const Entry& entry : entries_) {
+    if (entry.path != uriPath) {
+      uri = common::toFileUri(*entry.path);
+      uriPath = entry.path;
+    }
+    sourceMap.addMapping(
+        sourcemap::Mapping(entry.generated, entry.original, uri, entry.name ? *entry.name : std::string()));
+  }
+  entries_.clear();
+  entries_.shrink_to_fit();
 }
 
 }  // namespace kelv::backend::js

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "sourcemap/source_map.h"
 
@@ -38,23 +38,30 @@ class SourceMapBuilder {
 
  private:
   struct Entry {
+    sourcemap::Position generated;
     sourcemap::Position original;
     const std::string* path = nullptr;
     const std::string* name = nullptr;
-    const parser::Node* node = nullptr;
     bool start = false;
-  };
-  struct PositionLess {
-    bool operator()(const sourcemap::Position& a, const sourcemap::Position& b) const {
-      return a.line != b.line ? a.line < b.line : a.column < b.column;
-    }
+    bool identifier = false;
   };
 
   void record(const parser::Node& node, const symbol_table::Symbol* symbol, bool start);
   static bool replaces(const Entry& incoming, const Entry& existing);
+  static bool samePosition(const sourcemap::Position& a, const sourcemap::Position& b) {
+    return a.line == b.line && a.column == b.column;
+  }
+  static bool positionLess(const sourcemap::Position& a, const sourcemap::Position& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  }
 
   IPositionManager* positions_ = nullptr;
-  std::map<sourcemap::Position, Entry, PositionLess> entries_;
+  // One entry per output position, in order of arrival. The writer only moves forward, so
+  // entries arrive in position order and one at the same position as the last is settled
+  // against it at once; should one arrive earlier, finish sorts them (keeping arrival order
+  // among equals) and settles those that share a position.
+  std::vector<Entry> entries_;
+  bool inOrder_ = true;
 };
 
 }  // namespace kelv::backend::js

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <utility>
+#include <vector>
+
 #include "common/union_find.h"
 
 namespace kelv::frontend {
@@ -77,6 +81,32 @@ TEST(DirectedGraph, TopologicalOrderRespectsEveryEdge) {
   }
   auto chain = graphWith(3, {{1, 2}, {0, 1}});
   EXPECT_EQ(chain.topologicalSort(), (std::deque<std::uint64_t>{0, 1, 2}));
+}
+
+// The order itself is what the output follows: roots smallest first, successors in order,
+// each node ahead of all it reaches; removed slots are skipped, a cycle anywhere on the path
+// is an internal error.
+TEST(DirectedGraph, TopologicalOrderIsTheDepthFirstOne) {
+  const struct {
+    std::uint64_t nodes;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;
+    std::vector<std::uint64_t> removed;
+    std::deque<std::uint64_t> order;
+  } cases[] = {
+      {6, {{5, 2}, {2, 0}, {4, 0}, {4, 1}, {3, 1}, {5, 4}, {0, 3}}, {}, {5, 4, 2, 0, 3, 1}},
+      {4, {}, {}, {3, 2, 1, 0}},
+      {5, {{0, 4}, {0, 2}, {2, 1}, {3, 0}}, {}, {3, 0, 4, 2, 1}},
+      {5, {{0, 1}, {1, 2}, {3, 4}}, {1}, {3, 4, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    DirectedGraphBase graph;
+    for (std::uint64_t i = 0; i < c.nodes; ++i) graph.addNode();
+    for (const auto& [from, to] : c.edges) graph.addEdge(from, to);
+    for (std::uint64_t index : c.removed) graph.removeNode(index);
+    EXPECT_EQ(graph.topologicalSort(), c.order) << c.nodes << " nodes, " << c.edges.size() << " edges";
+  }
+  auto deepCycle = graphWith(5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 2}});
+  EXPECT_THROW(deepCycle.topologicalSort(), std::runtime_error);
 }
 
 TEST(DirectedGraph, RemovedNodesKeepTheirSlots) {

@@ -31,6 +31,39 @@ TEST(NameSet, InsertsEachTextOnce) {
   EXPECT_EQ(names.count("b"), 0u);
 }
 
+// Every name of one to three letters is distinct from every other, and from the longer or
+// non-letter names beside it: a collision would let a fresh name take a name in use.
+TEST(NameSet, ShortLetterNamesAreAllDistinct) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  NameSet names;
+  std::size_t inserted = 0;
+  for (char a : letters) {
+    EXPECT_TRUE(names.insert(std::string(1, a))) << a;
+    ++inserted;
+    for (char b : letters) {
+      EXPECT_TRUE(names.insert(std::string{a, b})) << a << b;
+      ++inserted;
+    }
+  }
+  EXPECT_EQ(names.size(), inserted);
+  EXPECT_FALSE(names.contains("aaa"));
+  EXPECT_FALSE(names.contains("ZZZ"));
+  for (char a : letters) {
+    for (char b : letters) {
+      for (char c : letters) ASSERT_TRUE(names.insert(std::string{a, b, c})) << a << b << c;
+    }
+  }
+  EXPECT_EQ(names.size(), inserted + letters.size() * letters.size() * letters.size());
+  const struct {
+    const char* text;
+    bool fresh;
+  } cases[] = {{"Za", false}, {"zZz", false}, {"abcd", true}, {"a1", true}, {"_a", true},
+               {"$", true},   {"\xC3\xA9", true}, {"abcd", false}, {"a1", false}};
+  for (const auto& c : cases) EXPECT_EQ(names.insert(c.text), c.fresh) << '"' << c.text << '"';
+  EXPECT_FALSE(names.contains("abcde"));
+  EXPECT_FALSE(names.contains("a2"));
+}
+
 TEST(NameSet, EmptySetFindsNothing) {
   NameSet names;
   EXPECT_FALSE(names.contains(""));

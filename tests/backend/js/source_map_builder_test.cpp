@@ -72,6 +72,21 @@ TEST_F(Fixture, TheLastEndWinsAndPositionsKeepOutputOrder) {
             R"({"version":3,"sources":["file:///src/app.kelv"],"names":["bb"],"mappings":";;EAAA,IAAMA"})");
 }
 
+// A position met again after a later one is settled with what it held: the identifier's
+// start, arriving last, still beats the expression's, and each position keeps one mapping.
+TEST_F(Fixture, APositionMetAgainLaterIsSettledWithItsFirstEntries) {
+  position.column = 2;
+  builder.addStartMapping(*binary, nullptr);
+  position.column = 6;
+  builder.addEndMapping(*right, nullptr);
+  position.column = 2;
+  builder.addEndMapping(*binary, nullptr);   // an end never replaces a start
+  builder.addStartMapping(*left, nullptr);   // an identifier's start replaces the expression's
+  builder.addStartMapping(*binary, nullptr);  // a later start of a plain node changes nothing
+  EXPECT_EQ(mappings(),
+            R"({"version":3,"sources":["file:///src/app.kelv"],"names":["a","bb"],"mappings":";;EAAAA,IAAMC"})");
+}
+
 TEST_F(Fixture, NodesWithoutLocationOrFromTheLibraryMapNothing) {
   auto library = parser::parse("a;", "/lib/x.kelv", parser::NoSymbolTablesOption | parser::LibrarySourceOption);
   builder.addStartMapping(*library->body[0], nullptr);
