@@ -95,8 +95,8 @@ const char* Arena::copy(const char* data, std::size_t size) {
   return target;
 }
 
-AtomTable& Arena::atoms() {
-  if (!atoms_) atoms_ = std::make_unique<AtomTable>();
+AtomTable& Arena::makeAtoms() {
+  atoms_ = std::make_unique<AtomTable>();
   return *atoms_;
 }
 

@@ -35,8 +35,8 @@ class Arena {
   // Bytes taken from the system so far, chunk headers and unused tails included.
   std::size_t reservedBytes() const { return reserved_; }
 
-  // The identifier texts of the compilation, made on first use.
-  AtomTable& atoms();
+  // The identifier texts of the compilation, made on first use. Inline: every interning asks.
+  AtomTable& atoms() { return atoms_ ? *atoms_ : makeAtoms(); }
 
   // Keeps an object alive as long as the arena, for what the arena's records point into.
   void keep(std::shared_ptr<const void> object) { kept_.push_back(std::move(object)); }
@@ -60,6 +60,7 @@ class Arena {
   };
 
   void* allocateInNewChunk(std::size_t size, std::size_t alignment);
+  AtomTable& makeAtoms();
   static Arena& fallback();
 
   // The current compilation's arena as a plain address: nodes and annotations ask for it at

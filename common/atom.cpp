@@ -8,14 +8,10 @@ namespace kelv::common {
 
 namespace {
 
-const AtomRecord& emptyRecord() {
-  static const AtomRecord record{std::string(), AtomTable::hashText({}), nullptr, 0};
-  return record;
-}
+const AtomRecord& emptyRecord() { return detail::emptyAtomRecord(); }
 
 }  // namespace
 
-Atom::Atom() : record_(&emptyRecord()) {}
 Atom::Atom(const std::string& text) : Atom(std::string_view(text)) {}
 Atom::Atom(const char* text) : Atom(std::string_view(text)) {}
 Atom::Atom(std::string_view text)

@@ -141,6 +141,17 @@ class AtomTable {
   std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
 };
 
+namespace detail {
+// The one record of the empty text, shared by every table. Inline: every default atom (a
+// fresh name field of each node made) asks for it.
+inline const AtomRecord& emptyAtomRecord() {
+  static const AtomRecord record{std::string(), AtomTable::hashText({}), nullptr, 0};
+  return record;
+}
+}  // namespace detail
+
+inline Atom::Atom() : record_(&detail::emptyAtomRecord()) {}
+
 }  // namespace kelv::common
 
 template <>

@@ -17,27 +17,33 @@ class _Visitor : public VisitorNothingByDefault {
   void visit(ModuleDeclaration& node) override { process(node.body); }
   using VisitorNothingByDefault::visit;
 
+  // One statement of a list, in order; false when the statement ends the leading run.
+  bool processSlot(std::unique_ptr<Statement>& slot) {
+    if (!slot) return false;
+    if (slot->kind == NodeKind::ModuleDeclaration) {
+      slot->accept(*this);
+      return true;
+    }
+    if (slot->kind != NodeKind::StatementModifier) return false;
+
+    auto* outer = static_cast<StatementModifier*>(slot.get());
+    StatementModifier* innermost = outer;
+    while (innermost->modified && innermost->modified->kind == NodeKind::StatementModifier) {
+      innermost = static_cast<StatementModifier*>(innermost->modified.get());
+    }
+    if (!innermost->modified || innermost->modified->kind != NodeKind::ModuleDeclaration) return false;
+    slot->accept(*this);
+
+    auto* first = static_cast<ModuleDeclaration*>(innermost->modified.get());
+    if (first->synthesized) renest(slot, *innermost, *first);
+    return true;
+  }
+
  private:
   // Only the leading run of modules and modifier chains around modules is examined.
   void process(std::vector<std::unique_ptr<Statement>>& list) {
     for (auto& slot : list) {
-      if (!slot) return;
-      if (slot->kind == NodeKind::ModuleDeclaration) {
-        slot->accept(*this);
-        continue;
-      }
-      if (slot->kind != NodeKind::StatementModifier) return;
-
-      auto* outer = static_cast<StatementModifier*>(slot.get());
-      StatementModifier* innermost = outer;
-      while (innermost->modified && innermost->modified->kind == NodeKind::StatementModifier) {
-        innermost = static_cast<StatementModifier*>(innermost->modified.get());
-      }
-      if (!innermost->modified || innermost->modified->kind != NodeKind::ModuleDeclaration) return;
-      slot->accept(*this);
-
-      auto* first = static_cast<ModuleDeclaration*>(innermost->modified.get());
-      if (first->synthesized) renest(slot, *innermost, *first);
+      if (!processSlot(slot)) return;
     }
   }
 
@@ -70,6 +76,12 @@ class _Visitor : public VisitorNothingByDefault {
 void runPostParseVisitor(Program& program) {
   _Visitor visitor;
   visitor.visit(program);
+}
+
+void ModuleRenesting::renestTopLevel(std::unique_ptr<Statement>& slot) {
+  if (!inLeadingRun_) return;
+  _Visitor visitor;
+  inLeadingRun_ = visitor.processSlot(slot);
 }
 
 }  // namespace kelv::parser

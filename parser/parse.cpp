@@ -4,10 +4,10 @@
 
 #include "common/arena.h"
 
-#include "parser/build_symbol_table.h"
 #include "parser/module_renesting.h"
 #include "parser/messages.h"
 #include "parser/parser.h"
+#include "parser/symbol_table_builder.h"
 
 namespace kelv::parser {
 
@@ -19,6 +19,18 @@ std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<
   // Node offsets are 32-bit: a larger text is refused before a single offset could wrap.
   if (source.size() > Parser::kMaxSourceBytes) throw ParseError(messages::kSourceTooLarge, 0, 1, 1);
   Parser parser(std::move(path), options);
+  // Each top-level statement is re-nested and given its scopes and symbols as soon as it is
+  // read, while its nodes are still in cache, rather than by walks over the whole tree after.
+  const bool buildTables = (options & NoSymbolTablesOption) == 0;
+  std::optional<SymbolTableBuilder> builder;
+  ModuleRenesting renesting;
+  if (buildTables) {
+    builder.emplace();
+    parser.onTopLevelStatement = [&](std::unique_ptr<Statement>& slot) {
+      renesting.renestTopLevel(slot);
+      builder->visitTopLevel(slot);
+    };
+  }
   std::unique_ptr<Program> program;
   try {
     program = parser.parse(source);
@@ -27,8 +39,11 @@ std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<
     throw;
   }
   if (work) work->tokensRead = parser.tokensRead();
-  runPostParseVisitor(*program);
-  if ((options & NoSymbolTablesOption) == 0) buildSymbolTable(*program);
+  if (buildTables) {
+    builder->finishProgram(*program);
+  } else {
+    runPostParseVisitor(*program);
+  }
   return program;
 }
 

@@ -61,20 +61,24 @@ OwnedList<Statement> Parser::parseProgramStatements() {
     if (scanner->peekToken(0).type == TokenType::EndOfInput) break;
     if (!tolerant) {
       statements.push_back(parseStatementTolerant());
+      if (onTopLevelStatement) onTopLevelStatement(statements.back());
       continue;
     }
     // A tolerant parse of a program nested too deeply reports that alone and ends at the
     // statement that holds it: reading on from inside it would only report the cut.
     Marker marker = startNodeHere();
     ErrorCheckpoint errorCheckpoint = checkpoint();
+    bool cut = false;
     try {
       statements.push_back(parseStatementTolerant());
     } catch (const NestedTooDeeply& failure) {
       errorCheckpoint.rollback();
       errors.push_back(failure.error);
       statements.push_back(ensureNodeLocation(marker, creator.createWrongStatement()));
-      break;
+      cut = true;
     }
+    if (onTopLevelStatement) onTopLevelStatement(statements.back());
+    if (cut) break;
   }
   return statements;
 }

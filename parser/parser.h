@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,6 +77,9 @@ class Parser {
   Parser& operator=(const Parser&) = delete;
 
   std::unique_ptr<Program> parse(const std::string& source);
+  // Given, it receives the slot of each top-level statement as soon as the statement is read,
+  // before the next one is: a pass over the file's statements then reads nodes still in cache.
+  std::function<void(std::unique_ptr<Statement>&)> onTopLevelStatement;
   // Tokens read so far, re-readings of ambiguous constructs included: the parser's work.
   std::uint64_t tokensRead() const { return tokensConsumed; }
 

@@ -296,9 +296,14 @@ void SymbolTableBuilder::visit(ImportStatement& node) {
 }
 
 void SymbolTableBuilder::visit(Program& node) {
+  visitBlockChildren(*this, node);
+  finishProgram(node);
+}
+
+// No statement's visit reads the program's scope or table: they may come last.
+void SymbolTableBuilder::finishProgram(Program& node) {
   stamp(node);
   node.symbolTable = symbolTable;
-  visitBlockChildren(*this, node);
   node.insert(annotation::NodeToCheckForConflict::key,
               std::make_unique<annotation::NodeToCheckForConflict>(declarationNames));
   annotation::RelocateInfo::replaceSets(node, unresolvedIdentifiers, unresolvedTypeNames);

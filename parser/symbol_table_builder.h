@@ -22,6 +22,11 @@ class SymbolTableBuilder : public Visitor {
   KELV_VISIT_ORDER(KELV_BUILDER_VISIT)
 #undef KELV_BUILDER_VISIT
 
+  // Visiting a program is visiting each of its statements in order, then finishing the
+  // program: the two halves serve a parse that hands over each statement as it is read.
+  void visitTopLevel(std::unique_ptr<Statement>& slot) { visitChildStatement(slot); }
+  void finishProgram(Program& node);
+
   std::shared_ptr<symbol_table::SymbolTable> symbolTable;
   std::vector<std::shared_ptr<symbol_table::Scope>> scopes;
   std::vector<Node*> declarationNames;
