@@ -50,7 +50,10 @@ namespace {
 class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
  public:
   TransformationMarkerVisitor(ModifiersResolver& modifiers, IClosureGenerator& closures)
-      : modifiers_(modifiers), closures_(closures) {}
+      : modifiers_(modifiers), closures_(closures) {
+    // Nothing below a type uses `this` (see the type visits): their subtrees are not entered.
+    skipTypeNodes = true;
+  }
 
   using VisitorVisitChildrenByDefault::visit;
 

@@ -284,11 +284,18 @@ bool StdlibSymbols::isTypeOfClass(const KelvType& type, const SymbolPtr& cls, bo
 }
 
 bool StdlibSymbols::derivesFromException(const Symbol* symbol) {
+  if (!symbol) return false;
+  auto found = exceptionTests_.find(symbol);
+  if (found != exceptionTests_.end() && !found->second.owner.expired()) return found->second.derives;
   SymbolPtr exception = getExceptionClass();
-  if (!exception || !symbol) return false;
-  if (symbol == exception.get()) return true;
-  const auto* cls = dynamic_cast<const symbol_table::Struct*>(symbol);
-  return cls && cls->inheritsFrom(static_cast<const symbol_table::Struct*>(exception.get()));
+  if (!exception) return false;
+  bool derives = symbol == exception.get();
+  if (!derives) {
+    const auto* cls = dynamic_cast<const symbol_table::Struct*>(symbol);
+    derives = cls && cls->inheritsFrom(static_cast<const symbol_table::Struct*>(exception.get()));
+  }
+  exceptionTests_[symbol] = {symbol->weak_from_this(), derives};
+  return derives;
 }
 
 bool StdlibSymbols::isObjectType(const KelvType& type) { return isTypeOfClass(type, getObjectClass(), false); }

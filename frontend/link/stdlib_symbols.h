@@ -151,6 +151,14 @@ class StdlibSymbols {
   KelvType exceptionType_;
   KelvType regExpType_;
   std::unordered_map<const symbol_table::Symbol*, std::unordered_map<std::string, SymbolPtr>> polyfillCache_;
+  // Whether each class asked about derives from System.Exception: hierarchies are fixed once
+  // linked, and lowering asks for every constructor and class. The weak owner tells a live
+  // entry from one whose symbol went and left its address to another.
+  struct ExceptionTest {
+    std::weak_ptr<const symbol_table::Symbol> owner;
+    bool derives = false;
+  };
+  std::unordered_map<const symbol_table::Symbol*, ExceptionTest> exceptionTests_;
   ExternalDeclarations externalDeclarations_;
 };
 

@@ -10,6 +10,9 @@ namespace kelv::frontend {
 // before its children are visited.
 class EnclosingFunctionVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
+  // The type visits below do nothing: type subtrees are not even entered.
+  EnclosingFunctionVisitor() { skipTypeNodes = true; }
+
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(parser::ConstructorDeclaration& node) override {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,6 +93,27 @@ TEST_F(LibrarySymbols, ClassTestsCompareByIdentity) {
   EXPECT_TRUE(stdlib().isExceptionClass(cast));
   EXPECT_FALSE(stdlib().isExactExceptionClass(cast));
   EXPECT_FALSE(stdlib().isExceptionClass(array));
+}
+
+// The answers are kept per class: asked again they must not change, and a class made where
+// one that went used to be must get its own.
+TEST_F(LibrarySymbols, ExceptionTestsKeepTheirAnswersPerClass) {
+  auto cast = stdlib().findSymbolByFqn("System.Exceptions.CastException");
+  auto array = stdlib().getArrayClass();
+  ASSERT_TRUE(cast && array);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(stdlib().isExceptionClass(cast)) << round;
+    EXPECT_TRUE(stdlib().isExceptionClass(stdlib().getExceptionClass())) << round;
+    EXPECT_FALSE(stdlib().isExceptionClass(array)) << round;
+  }
+  auto* exception = static_cast<Struct*>(stdlib().getExceptionClass().get());
+  for (bool derives : {false, true, false}) {
+    // Owned apart from its count, so that its memory is free for the next one once it goes.
+    std::shared_ptr<Class> made(new Class(nullptr, nullptr));
+    if (derives) made->addBase(exception);
+    EXPECT_EQ(stdlib().isExceptionClass(made), derives);
+    EXPECT_EQ(stdlib().isExceptionClass(made), derives);
+  }
 }
 
 TEST_F(LibrarySymbols, MembersFoundByName) {
