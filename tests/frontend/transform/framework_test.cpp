@@ -39,31 +39,37 @@ TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
   ASSERT_TRUE(run);
   TypedNodeCreator creator(run->stdlib(), run->modifiers, *run->typeUtils, *run->utils);
   auto scope = run->main().scope.lock()->createChildScope("");
+  // The name drawn and the name of the type node made beside it ("" where there is none).
   struct Drawn {
     std::string name;
-    const parser::Type* typeNode;
+    std::string typeName;
+  };
+  const auto typeNameOf = [](const parser::Type& type) -> std::string {
+    if (type.nodeKind() != NodeKind::IdentifierType) return "not a named type";
+    const auto& named = static_cast<const parser::IdentifierType&>(type);
+    return named.keyword ? named.name.str() : "not a keyword";
   };
   const std::vector<std::pair<const char*, std::function<Drawn()>>> draws = {
-      {"asked", [&] { return Drawn{creator.makeInternalName(), nullptr}; }},
+      {"asked", [&] { return Drawn{creator.makeInternalName(), ""}; }},
       {"statement",
        [&] {
          auto variable = creator.createVariableStatement(nullptr, KelvType::intType(), scope);
          auto& declaration = *variable.statement->declaration;
-         return Drawn{declaration.declarations.front()->name->name.str(), declaration.type.get()};
+         return Drawn{declaration.declarations.front()->name->name.str(), typeNameOf(*declaration.type)};
        }},
       {"declarator",
-       [&] { return Drawn{creator.createVariableDeclarator(nullptr, KelvType::intType(), scope)->name->name, nullptr}; }},
+       [&] { return Drawn{creator.createVariableDeclarator(nullptr, KelvType::intType(), scope)->name->name, ""}; }},
       {"parameter",
        [&] {
          auto parameter = creator.createFormalParameter(KelvType::stringType(), false, scope);
          EXPECT_EQ(scope->find(parameter->name->name), parameter->symbol);
-         return Drawn{parameter->name->name.str(), parameter->type.get()};
+         return Drawn{parameter->name->name.str(), typeNameOf(*parameter->type)};
        }},
       {"temporary",
        [&] {
          auto temp = creator.createTempVariable(creator.createNumericLiteral(1, scope), KelvType::intType(), scope);
          auto& declaration = *temp.statement->declaration;
-         return Drawn{declaration.declarations.front()->name->name.str(), declaration.type.get()};
+         return Drawn{declaration.declarations.front()->name->name.str(), typeNameOf(*declaration.type)};
        }},
   };
   const std::vector<std::string> expected = {"<a", "<b", "<c", "<d", "<e", "<f", "<g", "<h", "<i", "<j"};
@@ -72,11 +78,9 @@ TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
     for (const auto& [what, draw] : draws) {
       const Drawn drawn = draw();
       EXPECT_EQ(drawn.name, expected[next++]) << what;
-      if (!drawn.typeNode) continue;
-      ASSERT_EQ(drawn.typeNode->nodeKind(), NodeKind::IdentifierType) << what;
-      const auto& typeNode = static_cast<const parser::IdentifierType&>(*drawn.typeNode);
-      EXPECT_EQ(typeNode.name, "<FAKE>") << what;
-      EXPECT_TRUE(typeNode.keyword) << what;
+      if (!drawn.typeName.empty()) {
+        EXPECT_EQ(drawn.typeName, "<FAKE>") << what;
+      }
     }
   }
 }
