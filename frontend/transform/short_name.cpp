@@ -4,7 +4,9 @@ namespace kelv::frontend {
 
 const std::string shortNameAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-std::string makeShortName(ShortNameCounter& counter) {
+std::string makeShortName(ShortNameCounter& counter) { return advanceShortName(counter); }
+
+const std::string& advanceShortName(ShortNameCounter& counter) {
   const auto base = static_cast<unsigned>(shortNameAlphabet.size());
   auto& digits = counter.digits;
   auto& name = counter.current;

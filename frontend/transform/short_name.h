@@ -16,5 +16,7 @@ struct ShortNameCounter {
 
 // Advances the counter and returns its new name.
 std::string makeShortName(ShortNameCounter& counter);
+// The same, read in place: the counter's own text, valid until it advances again.
+const std::string& advanceShortName(ShortNameCounter& counter);
 
 }  // namespace kelv::frontend

@@ -33,10 +33,11 @@ std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const 
 }
 
 template <typename ScopeOf>
-std::unique_ptr<parser::IdentifierType> typeReference(const KelvType& type, const ScopeOf& scope) {
-  // As the factory makes it, without a string made of the name first.
+std::unique_ptr<parser::IdentifierType> typeReference(const common::Atom& fakeName, const KelvType& type,
+                                                      const ScopeOf& scope) {
+  // As the factory makes it, the name's atom given rather than interned for every node.
   auto made = std::make_unique<parser::IdentifierType>();
-  made->name = std::string_view("<FAKE>");
+  made->name = fakeName;
   made->keyword = true;
   made->member = false;
   auto node = stamped(std::move(made), scope, type);
@@ -124,7 +125,31 @@ void TypedNodeCreator::setParent(parser::Node& parent, parser::Node& child) cons
   parser::setParent(creator_, &parent, &child);
 }
 
-std::string TypedNodeCreator::makeInternalName() { return "<" + makeShortName(counter_); }
+std::string TypedNodeCreator::makeInternalName() {
+  const std::string& shortName = advanceShortName(counter_);
+  std::string name;
+  name.reserve(shortName.size() + 1);
+  name += '<';
+  name += shortName;
+  return name;
+}
+
+common::Atom TypedNodeCreator::makeInternalAtom() {
+  const std::string& shortName = advanceShortName(counter_);
+  char text[32];
+  if (shortName.size() >= sizeof text) return common::Atom("<" + shortName);
+  text[0] = '<';
+  shortName.copy(text + 1, shortName.size());
+  return common::Atom(std::string_view(text, shortName.size() + 1));
+}
+
+const common::Atom& TypedNodeCreator::fakeTypeName() {
+  // Interned again whenever the current table is another one than the atom's.
+  if (fakeTypeName_.record()->table != &common::AtomTable::current()) {
+    fakeTypeName_ = common::Atom(std::string_view("<FAKE>"));
+  }
+  return fakeTypeName_;
+}
 
 // Literals
 
@@ -190,7 +215,7 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeHandle& scope) {
-  return typeReference(type, scope);
+  return typeReference(fakeTypeName(), type, scope);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
@@ -263,7 +288,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeRef& scope) {
-  return typeReference(type, scope);
+  return typeReference(fakeTypeName(), type, scope);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const KelvType& classType,
@@ -506,7 +531,7 @@ std::unique_ptr<parser::SequenceExpression> TypedNodeCreator::createSequenceExpr
 std::unique_ptr<parser::CastExpression> TypedNodeCreator::createCastExpression(const KelvType& target,
                                                                                ExpressionPtr expression) {
   const symbol_table::ScopeHandle& scope = expression->scope;
-  auto typeNode = typeReference(target, scope);
+  auto typeNode = typeReference(fakeTypeName(), target, scope);
   return stamped(creator_.createCastExpression(std::move(typeNode), std::move(expression)), scope, target);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atom.h"
 #include "frontend/transform/short_name.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/node_creator.h"
@@ -260,9 +261,12 @@ class TypedNodeCreator {
   std::unique_ptr<parser::Program> createProgram();
 
  private:
+  // A fresh internal name as an atom, interned once for the identifier and the scope entry.
+  common::Atom makeInternalAtom();
+  // The atom of "<FAKE>" in the current table, interned once per table rather than per node.
+  const common::Atom& fakeTypeName();
   std::unique_ptr<parser::VariableDeclarator> makeDeclarator(ExpressionPtr initializer, const KelvType& type,
-                                                             const std::shared_ptr<symbol_table::Scope>& scope,
-                                                             std::string& name);
+                                                             const ScopeHandle& scope, common::Atom& name);
 
   parser::NodeCreator creator_;
   StdlibSymbols* stdlib_;
@@ -270,6 +274,7 @@ class TypedNodeCreator {
   ITypeUtils* typeUtils_;
   TransformUtils* utils_;
   ShortNameCounter counter_;
+  common::Atom fakeTypeName_;
 };
 
 }  // namespace kelv::frontend

@@ -29,6 +29,22 @@ std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const 
   return node;
 }
 
+// A handle of the scope, to be copied into each node made in it.
+symbol_table::ScopeHandle handleOf(const std::shared_ptr<Scope>& scope) {
+  symbol_table::ScopeHandle handle;
+  handle = scope;
+  return handle;
+}
+
+// A declared name: the atom is copied, not interned again.
+std::unique_ptr<parser::Identifier> declaredName(const common::Atom& name, const symbol_table::ScopeHandle& scope,
+                                                 const KelvType& type) {
+  auto identifier = std::make_unique<parser::Identifier>();
+  identifier->name = name;
+  identifier->isReference = false;
+  return stamped(std::move(identifier), scope, type);
+}
+
 std::shared_ptr<Scope> liveScope(const std::weak_ptr<Scope>& scope, const char* operation) {
   auto live = scope.lock();
   if (!live) throw std::logic_error(std::string(operation) + ": the scope is gone");
@@ -147,18 +163,19 @@ std::unique_ptr<parser::StatementModifier> TypedNodeCreator::createStatementModi
 
 std::unique_ptr<parser::VariableDeclarator> TypedNodeCreator::makeDeclarator(ExpressionPtr initializer,
                                                                              const KelvType& type,
-                                                                             const std::shared_ptr<Scope>& scope,
-                                                                             std::string& name) {
-  name = makeInternalName();
-  auto identifier = createIdentifier(name, false, scope, type);
+                                                                             const ScopeHandle& scope,
+                                                                             common::Atom& name) {
+  name = makeInternalAtom();
+  auto identifier = declaredName(name, scope, type);
   return stamped(creator_.createVariableDeclarator(std::move(identifier), std::move(initializer)), scope, type);
 }
 
 CreatedVariable TypedNodeCreator::createVariableStatement(ExpressionPtr initializer, const KelvType& type,
                                                           const ScopeRef& scope) {
-  auto live = scopeOrInitializer(scope, initializer.get(), "createVariableStatement");
+  // The scope is found once; every node of the statement copies its handle.
+  const ScopeHandle live = handleOf(scopeOrInitializer(scope, initializer.get(), "createVariableStatement"));
   auto typeNode = createTypeReference(type, live);
-  std::string name;
+  common::Atom name;
   auto declarator = makeDeclarator(std::move(initializer), type, live, name);
   auto symbol = std::make_shared<Symbol>(symbol_table::Entity, declarator.get());
   declarator->setSymbol(symbol);
@@ -171,8 +188,10 @@ CreatedVariable TypedNodeCreator::createVariableStatement(ExpressionPtr initiali
 
 TempVariable TypedNodeCreator::createTempVariable(ExpressionPtr initializer, const KelvType& type,
                                                   const ScopeRef& scope) {
-  auto live = scopeOrInitializer(scope, initializer.get(), "createTempVariable");
-  CreatedVariable variable = createVariableStatement(std::move(initializer), type, live);
+  // Checked here too, so that a missing scope is reported under this builder's name.
+  auto found = scopeOrInitializer(scope, initializer.get(), "createTempVariable");
+  CreatedVariable variable = createVariableStatement(std::move(initializer), type, found);
+  const ScopeHandle& live = variable.statement->scope;
   return {createSymbolIdentifier(variable.symbol, live), std::move(variable.statement)};
 }
 
@@ -185,8 +204,8 @@ std::unique_ptr<parser::VariableDeclarator> TypedNodeCreator::createVariableDecl
                                                                                        const KelvType& type,
                                                                                        const ScopeRef& scope) {
   auto live = scopeOrInitializer(scope, initializer.get(), "createVariableDeclarator");
-  std::string name;
-  auto declarator = makeDeclarator(std::move(initializer), type, live, name);
+  common::Atom name;
+  auto declarator = makeDeclarator(std::move(initializer), type, handleOf(live), name);
   declarator->setSymbol(live->addSymbol(name, symbol_table::Entity, declarator.get()));
   return declarator;
 }
@@ -194,9 +213,9 @@ std::unique_ptr<parser::VariableDeclarator> TypedNodeCreator::createVariableDecl
 std::unique_ptr<parser::VariableDeclarator> TypedNodeCreator::createVariableDeclaratorForSymbol(
     const SymbolPtr& symbol, const KelvType& type, ExpressionPtr initializer, const ScopeRef& scope) {
   auto live = scopeOrInitializer(scope, initializer.get(), "createVariableDeclaratorForSymbol");
-  std::string name;
-  auto declarator = makeDeclarator(std::move(initializer), type, live, name);
-  symbol->name = name;
+  common::Atom name;
+  auto declarator = makeDeclarator(std::move(initializer), type, handleOf(live), name);
+  symbol->name = name.str();
   symbol->node = declarator.get();
   symbol->kind = symbol_table::Entity;
   declarator->setSymbol(symbol);
@@ -231,11 +250,12 @@ std::unique_ptr<parser::VariableStatement> TypedNodeCreator::createVariableState
 std::unique_ptr<parser::FormalParameter> TypedNodeCreator::createFormalParameter(const KelvType& type, bool variadic,
                                                                                  const ScopeRef& scope) {
   auto live = liveScope(scope, "createFormalParameter");
-  const std::string name = makeInternalName();
-  auto typeNode = createTypeReference(type, live);
-  auto identifier = createIdentifier(name, false, live, type);
-  auto parameter = stamped(creator_.createFormalParameter(std::move(typeNode), std::move(identifier), variadic), live,
-                           type);
+  const common::Atom name = makeInternalAtom();
+  const ScopeHandle handle = handleOf(live);
+  auto typeNode = createTypeReference(type, handle);
+  auto identifier = declaredName(name, handle, type);
+  auto parameter = stamped(creator_.createFormalParameter(std::move(typeNode), std::move(identifier), variadic),
+                           handle, type);
   auto symbol = std::make_shared<Symbol>(symbol_table::Entity, parameter.get());
   live->add(name, symbol);
   parameter->setSymbol(symbol);

@@ -1,6 +1,7 @@
 // The typed node builder, the helper's internal declarations and constructor-head insertion.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "frontend/transform/scope_updater.h"
@@ -29,6 +30,59 @@ TEST(TypedNodeCreator, InternalNamesFollowTheShortNameSequence) {
       {1, "<a"}, {2, "<b"}, {3, "<c"}, {27, "<A"}, {52, "<Z"}, {53, "<aa"}, {104, "<aZ"}, {105, "<ba"},
       {2756, "<ZZ"}, {2757, "<aaa"}};
   for (const auto& [index, name] : expected) EXPECT_EQ(names[index - 1], name) << index;
+}
+
+// Names handed out by the builders themselves and asked for directly come from one sequence:
+// two temporaries of one builder never share a name, and the type node beside each is "<FAKE>".
+TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
+  auto run = emptyRun();
+  ASSERT_TRUE(run);
+  TypedNodeCreator creator(run->stdlib(), run->modifiers, *run->typeUtils, *run->utils);
+  auto scope = run->main().scope.lock()->createChildScope("");
+  // The name drawn and the name of the type node made beside it ("" where there is none).
+  struct Drawn {
+    std::string name;
+    std::string typeName;
+  };
+  const auto typeNameOf = [](const parser::Type& type) -> std::string {
+    if (type.nodeKind() != NodeKind::IdentifierType) return "not a named type";
+    const auto& named = static_cast<const parser::IdentifierType&>(type);
+    return named.keyword ? named.name.str() : "not a keyword";
+  };
+  const std::vector<std::pair<const char*, std::function<Drawn()>>> draws = {
+      {"asked", [&] { return Drawn{creator.makeInternalName(), ""}; }},
+      {"statement",
+       [&] {
+         auto variable = creator.createVariableStatement(nullptr, KelvType::intType(), scope);
+         auto& declaration = *variable.statement->declaration;
+         return Drawn{declaration.declarations.front()->name->name.str(), typeNameOf(*declaration.type)};
+       }},
+      {"declarator",
+       [&] { return Drawn{creator.createVariableDeclarator(nullptr, KelvType::intType(), scope)->name->name, ""}; }},
+      {"parameter",
+       [&] {
+         auto parameter = creator.createFormalParameter(KelvType::stringType(), false, scope);
+         EXPECT_EQ(scope->find(parameter->name->name), parameter->symbol);
+         return Drawn{parameter->name->name.str(), typeNameOf(*parameter->type)};
+       }},
+      {"temporary",
+       [&] {
+         auto temp = creator.createTempVariable(creator.createNumericLiteral(1, scope), KelvType::intType(), scope);
+         auto& declaration = *temp.statement->declaration;
+         return Drawn{declaration.declarations.front()->name->name.str(), typeNameOf(*declaration.type)};
+       }},
+  };
+  const std::vector<std::string> expected = {"<a", "<b", "<c", "<d", "<e", "<f", "<g", "<h", "<i", "<j"};
+  std::size_t next = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [what, draw] : draws) {
+      const Drawn drawn = draw();
+      EXPECT_EQ(drawn.name, expected[next++]) << what;
+      if (!drawn.typeName.empty()) {
+        EXPECT_EQ(drawn.typeName, "<FAKE>") << what;
+      }
+    }
+  }
 }
 
 TEST(TypedNodeCreator, LiteralsCarryTextTypeAndScope) {
