@@ -163,7 +163,6 @@ class CompilerImpl : public ICompiler {
       backend::js::IJavaScriptAstTransformer::create(*modifiersResolver_, transformationContext_.get(), dceState_)
           ->run(programs_, mainFile);
     }
-    for (const auto& name : parser::reservedIdentifiers()) externalNames_.insert(name);
     if (skipJavaScriptTransform_) multiImplInfo_ = std::make_unique<frontend::MultiImplInterfaceInfo>();
     auto builder = backend::js::ICodeGen::IBuilder::create();
     builder->setUsedNames(externalNames_)

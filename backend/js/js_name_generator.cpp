@@ -88,7 +88,9 @@ JsNameGenerator::JsNameGenerator(frontend::StdlibSymbols* stdlib, const frontend
                                  const frontend::MultiImplInterfaceInfo* multiImpl, NameSet& usedNames,
                                  NameSet& globalNames)
     : stdlib_(stdlib), modifiers_(modifiers), multiImpl_(multiImpl), usedNames_(usedNames), globalNames_(globalNames) {
-  for (const auto& name : parser::reservedIdentifiers()) usedNames_.insert(name);
+  const parser::TextRange reserved = parser::reservedIdentifierTexts();
+  usedNames_.reserve(reserved.size());
+  for (std::string_view name : reserved) usedNames_.insert(name);
 }
 
 bool JsNameGenerator::hasModifier(parser::Node& declaration, std::uint32_t modifier) const {

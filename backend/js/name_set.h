@@ -30,6 +30,14 @@ class NameSet {
     return true;
   }
 
+  // Room for `count` more long names, so that a known batch is entered without regrowing.
+  void reserve(std::size_t count) {
+    entries_.reserve(entries_.size() + count);
+    std::size_t slots = slots_.empty() ? 64 : slots_.size();
+    while ((entries_.size() + count) * 2 > slots) slots *= 2;
+    if (slots != slots_.size()) rehash(slots);
+  }
+
   template <typename Iterator>
   void insert(Iterator first, Iterator last) {
     for (; first != last; ++first) insert(std::string_view(*first));
@@ -101,8 +109,10 @@ class NameSet {
     return entry.hash == hash && entry.text == name;
   }
 
-  void grow() {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  void grow() { rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+  void rehash(std::size_t slots) {
+    slots_.assign(slots, 0);
     for (std::size_t n = 0; n < entries_.size(); ++n) {
       std::size_t i = entries_[n].hash & mask();
       while (slots_[i] != 0) i = (i + 1) & mask();

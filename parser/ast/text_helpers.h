@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -10,6 +11,17 @@ namespace kelv::parser {
 
 // Names no generated JavaScript identifier may take.
 const std::unordered_set<std::string>& reservedIdentifiers();
+
+// A fixed list of texts, read in place.
+struct TextRange {
+  const std::string_view* first;
+  const std::string_view* last;
+  const std::string_view* begin() const { return first; }
+  const std::string_view* end() const { return last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
+// The same names as a list, without building a set (a few names are listed twice).
+TextRange reservedIdentifierTexts();
 
 // The text escaped for a place between JavaScript quotes.
 std::string escapeJsStringLiteral(const std::string& text);

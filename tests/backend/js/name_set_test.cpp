@@ -19,6 +19,25 @@ TEST(NameSet, KeepsEveryNameAcrossGrowth) {
   }
 }
 
+// Room made while names are already in: they are placed again, and inserting past the
+// room made still grows the table.
+TEST(NameSet, ReserveKeepsNamesAndLaterGrowth) {
+  NameSet names;
+  for (int i = 0; i < 100; ++i) names.insert("n" + std::to_string(i));
+  names.reserve(1000);
+  names.reserve(10);  // less room than there is changes nothing
+  for (int i = 100; i < 3000; ++i) EXPECT_TRUE(names.insert("n" + std::to_string(i)));
+  EXPECT_EQ(names.size(), 3000u);
+  for (int i = 0; i < 3000; ++i) {
+    EXPECT_TRUE(names.contains("n" + std::to_string(i))) << i;
+    EXPECT_FALSE(names.contains("m" + std::to_string(i))) << i;
+  }
+  NameSet empty;
+  empty.reserve(0);
+  EXPECT_FALSE(empty.contains("name"));
+  EXPECT_TRUE(empty.insert("name"));
+}
+
 TEST(NameSet, InsertsEachTextOnce) {
   NameSet names;
   const struct {

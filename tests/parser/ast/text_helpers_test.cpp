@@ -14,6 +14,17 @@ TEST(TextHelpersTest, ReservedIdentifiers) {
   EXPECT_EQ(names.count("propertyIsEnumerable"), 0u);
 }
 
+// The list the generator reads and the set hold the same names.
+TEST(TextHelpersTest, ReservedIdentifierListMatchesTheSet) {
+  const auto& names = reservedIdentifiers();
+  std::unordered_set<std::string> listed;
+  for (std::string_view text : reservedIdentifierTexts()) {
+    EXPECT_EQ(names.count(std::string(text)), 1u) << text;
+    listed.emplace(text);
+  }
+  EXPECT_EQ(listed, names);
+}
+
 TEST(TextHelpersTest, EscapesForJavaScriptStrings) {
   struct Case {
     std::string input;
