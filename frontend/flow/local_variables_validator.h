@@ -36,6 +36,7 @@ class LocalVariablesValidator : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::InterfaceDeclaration& node) override;
 
   class ActionChooser;
+  struct BodyScratch;
 
  private:
   const StdlibSymbols* stdlib_;
@@ -43,6 +44,7 @@ class LocalVariablesValidator : public parser::VisitorVisitChildrenByDefault {
   const IFileTypes& fileTypes_;
   IEnumValues& enumValues_;
   std::unique_ptr<ActionChooser> chooser_;
+  std::unique_ptr<BodyScratch> scratch_;
 };
 
 }  // namespace kelv::frontend
