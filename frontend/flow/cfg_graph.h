@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/directed_graph.h"
@@ -62,6 +63,14 @@ struct CfgGraph {
     std::vector<std::uint64_t> predecessorStart;
     std::vector<std::uint64_t> predecessorList;
   };
+  // The working storage of buildCfg, for callers that sort many graphs one after the other.
+  struct TopoSortScratch {
+    std::vector<unsigned char> marks;
+    std::vector<std::uint64_t> postOrder;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> met;
+    std::vector<std::pair<std::uint64_t, bool>> stack;
+    std::vector<std::uint64_t> next;
+  };
 
   class Builder;
 
@@ -70,6 +79,9 @@ struct CfgGraph {
 };
 
 CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start);
+// The same into storage kept by the caller (no allocation once it has grown).
+void buildCfg(const CfgGraph& graph, std::uint64_t start, CfgGraph::TopoSortResult& result,
+              CfgGraph::TopoSortScratch& scratch);
 
 class CfgGraph::Builder {
  public:

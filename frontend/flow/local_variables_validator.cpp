@@ -101,6 +101,8 @@ void mergeAtJoin(BlockState& state, const BlockState& other) {
 struct LocalVariablesValidator::BodyScratch {
   std::unordered_map<Symbol*, std::size_t> numbers;
   std::vector<BlockState> states;
+  CfgGraph::TopoSortResult sorted;
+  CfgGraph::TopoSortScratch sorting;
 };
 
 namespace {
@@ -108,11 +110,16 @@ namespace {
 class BodyCheck {
  public:
   BodyCheck(const CfgGraph& graph, common::ErrorReporter& diagnostics, LocalVariablesValidator::BodyScratch& scratch)
-      : graph_(graph), diagnostics_(diagnostics), variables_(graph, scratch.numbers), states_(scratch.states) {}
+      : graph_(graph),
+        diagnostics_(diagnostics),
+        variables_(graph, scratch.numbers),
+        states_(scratch.states),
+        scratch_(scratch) {}
 
   void run() {
     if (graph_.blocks.empty()) return;
-    const auto sorted = buildCfg(graph_, graph_.graph.firstNode());
+    buildCfg(graph_, graph_.graph.firstNode(), scratch_.sorted, scratch_.sorting);
+    const CfgGraph::TopoSortResult& sorted = scratch_.sorted;
     const std::size_t count = graph_.blocks.size();
     if (states_.size() < count) states_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -213,6 +220,7 @@ class BodyCheck {
   common::ErrorReporter& diagnostics_;
   VariableNumbers variables_;
   std::vector<BlockState>& states_;
+  LocalVariablesValidator::BodyScratch& scratch_;
 };
 
 }  // namespace
