@@ -79,7 +79,9 @@ CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
 // rather than by doubling from one.
 constexpr std::size_t kBlocksReserved = 8;
 
-CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) {
+CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) { start(); }
+
+void CfgGraph::Builder::start() {
   blocks_.reserve(kBlocksReserved);
   graph_.successors.reserve(kBlocksReserved);
   graph_.alive.reserve(kBlocksReserved);
@@ -272,6 +274,13 @@ CfgGraph CfgGraph::Builder::build() {
   declared_.clear();
   labels_.clear();
   scopes_.clear();
+  // Left as a new builder is, so that one builder (and its maps' room) serves many bodies.
+  continueTargets_.clear();
+  breakTargets_.clear();
+  nextScopeId_ = 0;
+  emitScopeActions_ = true;
+  current_ = 0;
+  start();
   return result;
 }
 

@@ -142,6 +142,7 @@ class CfgGraph::Builder {
   std::uint32_t labelScope(const parser::Node* label) const;
   void setScopeActions(bool on) { emitScopeActions_ = on; }
 
+  // The graph made so far; the builder starts afresh.
   CfgGraph build();
 
  private:
@@ -162,6 +163,7 @@ class CfgGraph::Builder {
   // Room for the first actions of a block at once (see kBlocksReserved).
   static constexpr std::size_t kActionsReserved = 8;
   void appendScopeEnd(std::uint64_t block, std::uint32_t id);
+  void start();
   void finish();
   // The actions after `at` move to a new block that takes over the block's successors; the
   // block keeps its first `kept` actions and gets an edge to the new one.

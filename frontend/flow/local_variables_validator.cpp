@@ -257,7 +257,9 @@ LocalVariablesValidator::LocalVariablesValidator(const StdlibSymbols* stdlib, co
       fileTypes_(fileTypes),
       enumValues_(enumValues),
       chooser_(std::make_unique<ActionChooser>(modifiers)),
-      scratch_(std::make_unique<BodyScratch>()) {}
+      scratch_(std::make_unique<BodyScratch>()),
+      generator_(std::make_unique<CfgGraphFromAstGen>(stdlib_, enumValues_, *chooser_,
+                                                      CfgGraphFromAstGen::ThrowClosesScopes)) {}
 
 LocalVariablesValidator::~LocalVariablesValidator() = default;
 
@@ -271,9 +273,8 @@ void LocalVariablesValidator::validate(parser::Program& program) {
 
 void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::Statement>>& statements,
                                            Symbol* function) {
-  CfgGraphFromAstGen generator(stdlib_, enumValues_, *chooser_, CfgGraphFromAstGen::ThrowClosesScopes);
-  generator.generate(statements, function, nullptr);
-  const CfgGraph graph = generator.takeGraph();
+  generator_->generate(statements, function, nullptr);
+  const CfgGraph graph = generator_->takeGraph();
   BodyCheck(graph, diagnostics_, *scratch_).run();
 }
 
