@@ -50,6 +50,7 @@ class CfgGraphFromAstGen : public parser::Visitor {
   // Adds one body; later bodies are reachable only through calls.
   void generate(std::vector<std::unique_ptr<parser::Statement>>& statements, symbol_table::Symbol* function,
                 const Initializer& initializer);
+  // The graph of the bodies added so far; the generator then starts afresh for the next graph.
   CfgGraph takeGraph() { return builder_.build(); }
   // The declarator rule without the flag test.
   void declareVariable(parser::VariableDeclarator& declarator);

@@ -18,37 +18,44 @@ bool isFunctionSymbol(const symbol_table::Symbol& symbol) {
 
 }  // namespace
 
-CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
-  CfgGraph::TopoSortResult result;
-  if (graph.blocks.empty()) return result;
+void buildCfg(const CfgGraph& graph, std::uint64_t start, CfgGraph::TopoSortResult& result,
+              CfgGraph::TopoSortScratch& scratch) {
+  result.order.clear();
+  result.predecessorStart.clear();
+  result.predecessorList.clear();
+  if (graph.blocks.empty()) return;
   const std::size_t count = graph.graph.lastNode() + 1;
-  std::vector<bool> visited(count, false);
-  std::vector<bool> finished(count, false);
-  std::vector<std::uint64_t> postOrder;
+  enum Mark : unsigned char { Visited = 1, Finished = 2 };
+  std::vector<unsigned char>& marks = scratch.marks;
+  marks.assign(count, 0);
+  std::vector<std::uint64_t>& postOrder = scratch.postOrder;
+  postOrder.clear();
   // Each edge as it is met, (successor, predecessor), grouped by successor at the end.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> met;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>>& met = scratch.met;
+  met.clear();
+  // (block, exit): an exit entry finishes the block once its successors are done.
+  std::vector<std::pair<std::uint64_t, bool>>& stack = scratch.stack;
+  stack.clear();
   postOrder.reserve(count);
   met.reserve(2 * count);
-  enum Phase { Enter, Exit };
-  std::vector<std::pair<Phase, std::uint64_t>> stack;
   stack.reserve(2 * count);
-  stack.emplace_back(Enter, start);
+  stack.emplace_back(start, false);
   while (!stack.empty()) {
-    const auto [phase, block] = stack.back();
+    const auto [block, exit] = stack.back();
     stack.pop_back();
-    if (phase == Exit) {
-      if (!finished[block]) {
-        finished[block] = true;
+    if (exit) {
+      if (!(marks[block] & Finished)) {
+        marks[block] |= Finished;
         postOrder.push_back(block);
       }
       continue;
     }
-    if (visited[block]) continue;
-    visited[block] = true;
-    if (!finished[block]) stack.emplace_back(Exit, block);
+    if (marks[block] & Visited) continue;
+    marks[block] |= Visited;
+    if (!(marks[block] & Finished)) stack.emplace_back(block, true);
     for (std::uint64_t successor : graph.graph.node(block)) {
       met.emplace_back(successor, block);
-      if (!visited[successor]) stack.emplace_back(Enter, successor);
+      if (!(marks[successor] & Visited)) stack.emplace_back(successor, false);
     }
   }
   result.order.assign(postOrder.rbegin(), postOrder.rend());
@@ -56,8 +63,15 @@ CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
   for (const auto& edge : met) ++result.predecessorStart[edge.first + 1];
   for (std::size_t b = 0; b < count; ++b) result.predecessorStart[b + 1] += result.predecessorStart[b];
   result.predecessorList.resize(met.size());
-  std::vector<std::uint64_t> next(result.predecessorStart.begin(), result.predecessorStart.end() - 1);
+  std::vector<std::uint64_t>& next = scratch.next;
+  next.assign(result.predecessorStart.begin(), result.predecessorStart.end() - 1);
   for (const auto& edge : met) result.predecessorList[next[edge.first]++] = edge.second;
+}
+
+CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
+  CfgGraph::TopoSortResult result;
+  CfgGraph::TopoSortScratch scratch;
+  buildCfg(graph, start, result, scratch);
   return result;
 }
 
@@ -65,7 +79,9 @@ CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start) {
 // rather than by doubling from one.
 constexpr std::size_t kBlocksReserved = 8;
 
-CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) {
+CfgGraph::Builder::Builder(IActionChooser* chooser) : chooser_(chooser) { start(); }
+
+void CfgGraph::Builder::start() {
   blocks_.reserve(kBlocksReserved);
   graph_.successors.reserve(kBlocksReserved);
   graph_.alive.reserve(kBlocksReserved);
@@ -258,6 +274,13 @@ CfgGraph CfgGraph::Builder::build() {
   declared_.clear();
   labels_.clear();
   scopes_.clear();
+  // Left as a new builder is, so that one builder (and its maps' room) serves many bodies.
+  continueTargets_.clear();
+  breakTargets_.clear();
+  nextScopeId_ = 0;
+  emitScopeActions_ = true;
+  current_ = 0;
+  start();
   return result;
 }
 

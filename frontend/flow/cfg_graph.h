@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/directed_graph.h"
@@ -62,6 +63,14 @@ struct CfgGraph {
     std::vector<std::uint64_t> predecessorStart;
     std::vector<std::uint64_t> predecessorList;
   };
+  // The working storage of buildCfg, for callers that sort many graphs one after the other.
+  struct TopoSortScratch {
+    std::vector<unsigned char> marks;
+    std::vector<std::uint64_t> postOrder;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> met;
+    std::vector<std::pair<std::uint64_t, bool>> stack;
+    std::vector<std::uint64_t> next;
+  };
 
   class Builder;
 
@@ -70,6 +79,9 @@ struct CfgGraph {
 };
 
 CfgGraph::TopoSortResult buildCfg(const CfgGraph& graph, std::uint64_t start);
+// The same into storage kept by the caller (no allocation once it has grown).
+void buildCfg(const CfgGraph& graph, std::uint64_t start, CfgGraph::TopoSortResult& result,
+              CfgGraph::TopoSortScratch& scratch);
 
 class CfgGraph::Builder {
  public:
@@ -130,6 +142,7 @@ class CfgGraph::Builder {
   std::uint32_t labelScope(const parser::Node* label) const;
   void setScopeActions(bool on) { emitScopeActions_ = on; }
 
+  // The graph made so far; the builder starts afresh.
   CfgGraph build();
 
  private:
@@ -150,6 +163,7 @@ class CfgGraph::Builder {
   // Room for the first actions of a block at once (see kBlocksReserved).
   static constexpr std::size_t kActionsReserved = 8;
   void appendScopeEnd(std::uint64_t block, std::uint32_t id);
+  void start();
   void finish();
   // The actions after `at` move to a new block that takes over the block's successors; the
   // block keeps its first `kept` actions and gets an edge to the new one.

@@ -139,9 +139,11 @@ FieldsValidator::FieldsValidator(const StdlibSymbols* stdlib, common::ErrorRepor
                                  IEnumValues& enumValues, const ModifiersResolver& modifiers)
     : stdlib_(stdlib), diagnostics_(diagnostics), enumValues_(enumValues), modifiers_(modifiers) {}
 
-void FieldsValidator::validate(parser::Program& program) { program.accept(*this); }
+void FieldsValidator::validate(parser::Program& program) {
+  flow::forEachClassDeclaration(program, false, [this](parser::ClassDeclaration& node) { validateClass(node); });
+}
 
-void FieldsValidator::visit(parser::ClassDeclaration& node) {
+void FieldsValidator::validateClass(parser::ClassDeclaration& node) {
   const ClassMembers members = collectMembers(node, modifiers_);
   for (parser::ConstructorDeclaration* constructor : members.constructors) {
     // The default constructor that linking gives a class without one has no location: a

@@ -93,4 +93,44 @@ bool isExactExceptionType(const StdlibSymbols* stdlib, const parser::Type& type)
   return symbol && symbol->kind == symbol_table::ClassKind && symbol->name == "System.Exception";
 }
 
+namespace {
+
+void forEachClassIn(std::vector<std::unique_ptr<parser::Statement>>& statements, bool intoClasses,
+                    const std::function<void(parser::ClassDeclaration&)>& visit);
+
+void forEachClassAt(parser::Node* statement, bool intoClasses,
+                    const std::function<void(parser::ClassDeclaration&)>& visit) {
+  statement = stripStatementModifiers(statement);
+  if (!statement) return;
+  switch (statement->nodeKind()) {
+    case parser::NodeKind::ModuleDeclaration:
+      forEachClassIn(static_cast<parser::ModuleDeclaration*>(statement)->body, intoClasses, visit);
+      break;
+    case parser::NodeKind::ClassDeclaration: {
+      auto* declaration = static_cast<parser::ClassDeclaration*>(statement);
+      visit(*declaration);
+      if (intoClasses) forEachClassIn(declaration->body, intoClasses, visit);
+      break;
+    }
+    // The readings of an ambiguous statement are looked into as a whole-tree walk would.
+    case parser::NodeKind::GlrForkStatement:
+      forEachClassIn(static_cast<parser::GlrForkStatement*>(statement)->cases, intoClasses, visit);
+      break;
+    default:
+      break;
+  }
+}
+
+void forEachClassIn(std::vector<std::unique_ptr<parser::Statement>>& statements, bool intoClasses,
+                    const std::function<void(parser::ClassDeclaration&)>& visit) {
+  for (auto& statement : statements) forEachClassAt(statement.get(), intoClasses, visit);
+}
+
+}  // namespace
+
+void forEachClassDeclaration(parser::Program& program, bool intoClasses,
+                             const std::function<void(parser::ClassDeclaration&)>& visit) {
+  forEachClassIn(program.body, intoClasses, visit);
+}
+
 }  // namespace kelv::frontend::flow

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
@@ -31,6 +32,12 @@ parser::EnumDeclaration* enumerationOf(parser::Node& expression);
 // The class `System.Exception` itself, not a subclass.
 bool isExactExceptionType(const StdlibSymbols* stdlib, const parser::Type& type);
 parser::Node* declarationOf(const symbol_table::Symbol& symbol);
+// Every class declaration of a program in the order a whole-tree walk meets them (an outer class
+// before its members), those inside another class only when `intoClasses`. Classes are declared
+// only at the top level, in modules and in class bodies, so that no function body or code is
+// entered: the checks that look at classes alone pay for the declarations, not for the code.
+void forEachClassDeclaration(parser::Program& program, bool intoClasses,
+                             const std::function<void(parser::ClassDeclaration&)>& visit);
 
 }  // namespace flow
 

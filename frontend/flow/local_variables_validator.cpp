@@ -45,11 +45,12 @@ struct BlockState {
 // Numbers the variables the body's actions name, in the order they are first met. Lookups only.
 class VariableNumbers {
  public:
-  explicit VariableNumbers(const CfgGraph& graph) {
+  VariableNumbers(const CfgGraph& graph, std::unordered_map<Symbol*, std::size_t>& numbers) : numbers_(numbers) {
+    numbers_.clear();
     for (const CfgGraph::Block& block : graph.blocks) {
       for (const CfgGraph::Action& action : block.actions) {
         if (action.kind == CfgGraph::Use || action.kind == CfgGraph::Declare || action.kind == CfgGraph::Assign) {
-          numbers_.emplace(action.symbol, numbers_.size());
+          numbers_.try_emplace(action.symbol, numbers_.size());
         }
       }
     }
@@ -58,7 +59,7 @@ class VariableNumbers {
   std::size_t of(Symbol* symbol) const { return numbers_.at(symbol); }
 
  private:
-  std::unordered_map<Symbol*, std::size_t> numbers_;
+  std::unordered_map<Symbol*, std::size_t>& numbers_;
 };
 
 void dropInnermostMark(BlockState& state) {
@@ -93,15 +94,41 @@ void mergeAtJoin(BlockState& state, const BlockState& other) {
   state.marks.back().count += extra;
 }
 
+}  // namespace
+
+// The storage one body's check fills, kept from body to body: the states' vectors keep their
+// room, so that copying a state into its successor allocates nothing after the first bodies.
+struct LocalVariablesValidator::BodyScratch {
+  std::unordered_map<Symbol*, std::size_t> numbers;
+  std::vector<BlockState> states;
+  CfgGraph::TopoSortResult sorted;
+  CfgGraph::TopoSortScratch sorting;
+};
+
+namespace {
+
 class BodyCheck {
  public:
-  BodyCheck(const CfgGraph& graph, common::ErrorReporter& diagnostics)
-      : graph_(graph), diagnostics_(diagnostics), variables_(graph) {}
+  BodyCheck(const CfgGraph& graph, common::ErrorReporter& diagnostics, LocalVariablesValidator::BodyScratch& scratch)
+      : graph_(graph),
+        diagnostics_(diagnostics),
+        variables_(graph, scratch.numbers),
+        states_(scratch.states),
+        scratch_(scratch) {}
 
   void run() {
     if (graph_.blocks.empty()) return;
-    const auto sorted = buildCfg(graph_, graph_.graph.firstNode());
-    states_.resize(graph_.blocks.size());
+    buildCfg(graph_, graph_.graph.firstNode(), scratch_.sorted, scratch_.sorting);
+    const CfgGraph::TopoSortResult& sorted = scratch_.sorted;
+    const std::size_t count = graph_.blocks.size();
+    if (states_.size() < count) states_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      BlockState& state = states_[i];
+      state.declared.clear();
+      state.marks.clear();
+      state.assigned.clear();
+      state.processed = false;
+    }
     for (std::uint64_t block : sorted.order) {
       join(block, sorted.predecessors(block));
       // Entered from nowhere processed: nothing is assigned yet.
@@ -192,7 +219,8 @@ class BodyCheck {
   const CfgGraph& graph_;
   common::ErrorReporter& diagnostics_;
   VariableNumbers variables_;
-  std::vector<BlockState> states_;
+  std::vector<BlockState>& states_;
+  LocalVariablesValidator::BodyScratch& scratch_;
 };
 
 }  // namespace
@@ -228,7 +256,10 @@ LocalVariablesValidator::LocalVariablesValidator(const StdlibSymbols* stdlib, co
       diagnostics_(diagnostics),
       fileTypes_(fileTypes),
       enumValues_(enumValues),
-      chooser_(std::make_unique<ActionChooser>(modifiers)) {}
+      chooser_(std::make_unique<ActionChooser>(modifiers)),
+      scratch_(std::make_unique<BodyScratch>()),
+      generator_(std::make_unique<CfgGraphFromAstGen>(stdlib_, enumValues_, *chooser_,
+                                                      CfgGraphFromAstGen::ThrowClosesScopes)) {}
 
 LocalVariablesValidator::~LocalVariablesValidator() = default;
 
@@ -242,10 +273,9 @@ void LocalVariablesValidator::validate(parser::Program& program) {
 
 void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::Statement>>& statements,
                                            Symbol* function) {
-  CfgGraphFromAstGen generator(stdlib_, enumValues_, *chooser_, CfgGraphFromAstGen::ThrowClosesScopes);
-  generator.generate(statements, function, nullptr);
-  const CfgGraph graph = generator.takeGraph();
-  BodyCheck(graph, diagnostics_).run();
+  generator_->generate(statements, function, nullptr);
+  const CfgGraph graph = generator_->takeGraph();
+  BodyCheck(graph, diagnostics_, *scratch_).run();
 }
 
 void LocalVariablesValidator::visit(parser::FunctionDeclaration& node) {

@@ -14,6 +14,7 @@ class StdlibSymbols;
 class IFileTypes;
 class IEnumValues;
 class ModifiersResolver;
+class CfgGraphFromAstGen;
 
 // Every tracked local variable is assigned before it is read and before its scope ends
 // (6000), and a function with a result cannot fall off its end (6010). One graph per
@@ -36,6 +37,7 @@ class LocalVariablesValidator : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::InterfaceDeclaration& node) override;
 
   class ActionChooser;
+  struct BodyScratch;
 
  private:
   const StdlibSymbols* stdlib_;
@@ -43,6 +45,9 @@ class LocalVariablesValidator : public parser::VisitorVisitChildrenByDefault {
   const IFileTypes& fileTypes_;
   IEnumValues& enumValues_;
   std::unique_ptr<ActionChooser> chooser_;
+  std::unique_ptr<BodyScratch> scratch_;
+  // One generator for every body: it starts afresh after each graph and keeps its maps' room.
+  std::unique_ptr<CfgGraphFromAstGen> generator_;
 };
 
 }  // namespace kelv::frontend

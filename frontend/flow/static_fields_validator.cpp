@@ -93,9 +93,11 @@ GlobalVariablesValidator::GlobalVariablesValidator(const StdlibSymbols* stdlib, 
                                                    IEnumValues& enumValues, const ModifiersResolver& modifiers)
     : stdlib_(stdlib), diagnostics_(diagnostics), enumValues_(enumValues), modifiers_(modifiers) {}
 
-void GlobalVariablesValidator::validate(parser::Program& program) { program.accept(*this); }
+void GlobalVariablesValidator::validate(parser::Program& program) {
+  flow::forEachClassDeclaration(program, true, [this](parser::ClassDeclaration& node) { validateClass(node); });
+}
 
-void GlobalVariablesValidator::visit(parser::ClassDeclaration& node) {
+void GlobalVariablesValidator::validateClass(parser::ClassDeclaration& node) {
   const auto isStatic = [&](const parser::Node& declaration) {
     return flow::has(flow::declarationModifiers(modifiers_, declaration), flow::Static);
   };
@@ -114,7 +116,6 @@ void GlobalVariablesValidator::visit(parser::ClassDeclaration& node) {
     }
   }
   if (!fields.empty()) check(staticConstructor, fields);
-  visitChildren(node);
 }
 
 void GlobalVariablesValidator::check(parser::ConstructorDeclaration* staticConstructor,

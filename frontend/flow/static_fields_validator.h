@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "parser/ast/visitor.h"
+#include "parser/ast/nodes.h"
 
 namespace kelv::common {
 class ErrorReporter;
@@ -15,17 +15,15 @@ class ModifiersResolver;
 
 // A static field without initializer is assigned on every path through its class's static
 // constructor, and is read neither there nor in a function it uses before that (6001).
-class GlobalVariablesValidator : public parser::VisitorVisitChildrenByDefault {
+class GlobalVariablesValidator {
  public:
   GlobalVariablesValidator(const StdlibSymbols* stdlib, common::ErrorReporter& diagnostics, IEnumValues& enumValues,
                            const ModifiersResolver& modifiers);
 
   void validate(parser::Program& program);
 
-  using VisitorVisitChildrenByDefault::visit;
-  void visit(parser::ClassDeclaration& node) override;
-
  private:
+  void validateClass(parser::ClassDeclaration& node);
   void check(parser::ConstructorDeclaration* staticConstructor, const std::vector<parser::VariableDeclarator*>& fields);
 
   const StdlibSymbols* stdlib_;

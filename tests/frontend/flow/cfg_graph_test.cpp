@@ -95,6 +95,29 @@ TEST(CfgGraphFromAst, OnlyDeclaredSymbolsAreKept) {
   EXPECT_EQ(shape(generate("void f(int p) { p = p + 1; }\n", 0).graph), "B0 | E0 | B1B2E2FE1");
 }
 
+// A generator serves graph after graph: each taken graph is what a new generator would give
+// (its own blocks only, scope numbers from 0).
+TEST(CfgGraphFromAst, EachTakenGraphStartsAfresh) {
+  const std::vector<std::pair<const char*, const char*>> bodies = {
+      {"while (c) { { break; } }\n", "B0 | B1B2B3E3E2E1 | E0"},
+      {"{ { int x; } }\n", "B0B1B2DE2E1E0"},
+      {"outer: while (c) { continue outer; }\n", "B0 | B1 | E1 | B2B3E3E2E1 | E0"},
+      {"int x = 1;\nprint(x);\n", "B0DAUE0"},
+  };
+  std::vector<std::unique_ptr<FlowRun>> runs;
+  TrackLocals chooser;
+  auto enumValues = IEnumValues::createFromTrees();
+  CfgGraphFromAstGen generator(nullptr, *enumValues, chooser, 0);
+  for (const auto& [source, expected] : bodies) {
+    runs.push_back(prepare({{"a.kelv", source}}));
+    ASSERT_TRUE(runs.back());
+    generator.generate(runs.back()->programs[0]->body, nullptr, nullptr);
+    const CfgGraph graph = generator.takeGraph();
+    EXPECT_EQ(shape(graph), expected) << source;
+    EXPECT_EQ(shape(graph), shape(generate(source, 0).graph)) << source;
+  }
+}
+
 // A function use that has no body in the graph: dropped, an unknown call, or a split.
 TEST(CfgGraphBuilder, FunctionUsesWithoutBody) {
   parser::FunctionDeclaration function;

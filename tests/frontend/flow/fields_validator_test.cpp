@@ -96,5 +96,16 @@ TEST(Fields, FinalFieldsAreAssignedOnce) {
   });
 }
 
+TEST(Fields, ClassesInModules) {
+  expectCases({
+      {"after a function", "void f() { }\nclass C {\n  int x;\n  C() { }\n}\n", {fieldNotInitialized("C.x", "3:6")}},
+  });
+  expectModuleFileCases({
+      {"in a module", "module M {\n  class C {\n    int x;\n    C() { }\n  }\n}\n", {fieldNotInitialized("M.C.x", "3:8")}},
+      {"modifier and nested module", "module M.N {\n  public class C {\n    int x;\n    C() { }\n  }\n}\n",
+       {fieldNotInitialized("M.N.C.x", "3:8")}},
+  });
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing

@@ -167,6 +167,14 @@ inline std::vector<Diagnostic> check(const std::string& text) {
   return run->errors();
 }
 
+// The errors of a module file used by a one-line main file.
+inline std::vector<Diagnostic> checkModuleFile(const std::string& text) {
+  auto run = prepare({{"main.kelv", "start();\n"}, {"lib.kelv", text}});
+  if (!run) return {};
+  validate(*run);
+  return run->errors();
+}
+
 // One program and the errors the flow checks report for it.
 struct Case {
   const char* name;
@@ -176,6 +184,10 @@ struct Case {
 
 inline void expectCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) EXPECT_EQ(check(c.source), c.expected) << c.name << ":\n" << c.source;
+}
+
+inline void expectModuleFileCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) EXPECT_EQ(checkModuleFile(c.source), c.expected) << c.name << ":\n" << c.source;
 }
 
 inline Diagnostic notInitialized(const char* name, const char* at) {

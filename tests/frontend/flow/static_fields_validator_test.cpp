@@ -39,5 +39,22 @@ TEST(StaticFields, AssignedByTheStaticConstructor) {
   expectCases(cases);
 }
 
+// Classes are found wherever they can be declared, and reported outer class first.
+TEST(StaticFields, ClassesInModulesAndClasses) {
+  expectCases({
+      {"member class", "class C {\n  static int a;\n  class D {\n    static int b;\n  }\n}\n",
+       {fieldNotInitialized("C.a", "2:13"), fieldNotInitialized("C.D.b", "4:15")}},
+      {"member class checked on its own",
+       "class C {\n  static int a;\n  static C() { a = 1; }\n  public class D {\n    static int b;\n  }\n}\n",
+       {fieldNotInitialized("C.D.b", "5:15")}},
+      {"after a function", "void f() { }\nclass C {\n  static int a;\n}\n", {fieldNotInitialized("C.a", "3:13")}},
+  });
+  expectModuleFileCases({
+      {"in a module", "module M {\n  class C {\n    static int a;\n  }\n}\n", {fieldNotInitialized("M.C.a", "3:15")}},
+      {"in a nested module", "module M.N {\n  public class C {\n    static int a;\n  }\n}\n",
+       {fieldNotInitialized("M.N.C.a", "3:15")}},
+  });
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing
