@@ -2,6 +2,29 @@
 
 namespace kelv::symbol_table {
 
+NameSet::NameSet() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
+
+bool NameSet::insert(const common::Atom& name) {
+  if (name.record()->table == table_ || name.empty()) return insertOwn(name);
+  return insertOwn(table_->intern(name.str()));
+}
+
+bool NameSet::insert(std::string_view name) { return insertOwn(table_->intern(name)); }
+
+bool NameSet::insertOwn(const common::Atom& own) {
+  const std::uint32_t id = own.record()->id;
+  if (id < added_.size() && added_[id]) return false;
+  if (id >= added_.size()) added_.resize(id + 1024, false);
+  added_[id] = true;
+  names_.push_back(own);
+  return true;
+}
+
+std::size_t NameSet::count(std::string_view name) const {
+  const common::AtomRecord* record = table_->find(name);
+  return record != nullptr && record->id < added_.size() && added_[record->id] ? 1 : 0;
+}
+
 SymbolTable::SymbolTable() {
   globalScope = createScope({}, "");
   importScope = createScope({}, "");

@@ -1,11 +1,42 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "symbol_table/scope.h"
 
 namespace kelv::symbol_table {
+
+// Distinct names in the order first added. Names are atoms of the table current when the set is
+// made (one bit per record tells what is in); a text or an atom of another table is interned
+// there first. Every identifier of a file passes through: no string is copied and no node is
+// allocated per name.
+class NameSet {
+ public:
+  NameSet();
+
+  // False when the name is already in.
+  bool insert(const common::Atom& name);
+  bool insert(std::string_view name);
+  bool insert(const std::string& name) { return insert(std::string_view(name)); }
+  bool insert(const char* name) { return insert(std::string_view(name)); }
+  std::size_t count(std::string_view name) const;
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
+  std::vector<common::Atom>::const_iterator begin() const { return names_.begin(); }
+  std::vector<common::Atom>::const_iterator end() const { return names_.end(); }
+
+ private:
+  bool insertOwn(const common::Atom& own);
+
+  std::vector<common::Atom> names_;
+  std::vector<bool> added_;  // by record number
+  common::AtomTable* table_;
+  // Keeps the table's arena, as symbol maps do.
+  std::shared_ptr<common::Arena> arena_;
+};
 
 // The scopes and names of one source file.
 class SymbolTable {
@@ -14,6 +45,7 @@ class SymbolTable {
 
   // A child of the parent when it is alive; otherwise a parentless scope named simpleName.
   static std::shared_ptr<Scope> createScope(const std::weak_ptr<Scope>& parent, const std::string& simpleName);
+  void addName(const common::Atom& name) { names.insert(name); }
   void addName(const std::string& name) { names.insert(name); }
   std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,
                                           std::uint32_t options) const;
@@ -21,7 +53,7 @@ class SymbolTable {
   std::shared_ptr<Scope> globalScope;
   std::shared_ptr<Scope> importScope;
   // Every identifier name of the file, plus the names of externals and named function expressions.
-  std::unordered_set<std::string> names;
+  NameSet names;
   // The names of the file's external declarators only.
   std::unordered_set<std::string> externalNames;
 };

@@ -360,5 +360,32 @@ TEST(SymbolMapByAtom, ErasingFromAManyKeyedMapKeepsTheOthersFindable) {
   EXPECT_EQ(map.find(common::Atom("k0")), symbols[0]);
 }
 
+// A file's names arrive as atoms of its table, as texts and as atoms of other tables: each
+// name is kept once, in the order first seen, whichever way it came.
+TEST(FileNames, EachNameOnceInFirstSeenOrderHoweverItArrives) {
+  common::ArenaScope scope(nullptr);
+  SymbolTable table;
+  EXPECT_TRUE(table.names.insert(common::Atom("b")));
+  EXPECT_TRUE(table.names.insert(std::string("a")));
+  EXPECT_FALSE(table.names.insert("b"));
+  EXPECT_FALSE(table.names.insert(common::Atom("a")));
+  {
+    common::ArenaScope other(nullptr);
+    EXPECT_FALSE(table.names.insert(common::Atom("a")));
+    EXPECT_TRUE(table.names.insert(common::Atom("c")));
+  }
+  EXPECT_TRUE(table.names.insert(""));
+  EXPECT_FALSE(table.names.insert(common::Atom()));
+  std::vector<std::string> seen(table.names.begin(), table.names.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "a", "c", ""}));
+  struct Case {
+    const char* name;
+    std::size_t count;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"a", 1}, {"b", 1}, {"c", 1}, {"", 1}, {"d", 0}, {"ab", 0}}) {
+    EXPECT_EQ(table.names.count(c.name), c.count) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table
