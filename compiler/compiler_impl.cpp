@@ -287,7 +287,10 @@ class CompilerImpl : public ICompiler {
   }
 
   void runFlowAnalysis() {
-    if (programs_.empty() || !frontend::IInitializationValidator::appliesAfter(errorReporter_)) return;
+    // Nothing to check before link, or once an error was reported.
+    if (programs_.empty() || !stdlibSymbols_ || !frontend::IInitializationValidator::appliesAfter(errorReporter_)) {
+      return;
+    }
     auto validator = frontend::IInitializationValidator::create(*stdlibSymbols_, errorReporter_, *fileTypes_,
                                                                 *modifiersResolver_, *typeUtils_, nullptr);
     validator->validate(programs_);
