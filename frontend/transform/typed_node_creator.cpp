@@ -59,7 +59,7 @@ std::string_view lastPartOf(const std::string& name) {
 // An identifier named by a text read in place: a symbol's name is interned without a copy of
 // its last part being made first.
 template <typename ScopeOf>
-std::unique_ptr<parser::Identifier> typedIdentifier(std::string_view name, bool isReference, const ScopeOf& scope,
+std::unique_ptr<parser::Identifier> typedIdentifier(const common::Atom& name, bool isReference, const ScopeOf& scope,
                                                     const KelvType& type,
                                                     const std::shared_ptr<symbol_table::Symbol>& symbol) {
   auto identifier = std::make_unique<parser::Identifier>();
@@ -151,6 +151,10 @@ const common::Atom& TypedNodeCreator::fakeTypeName() {
   return fakeTypeName_;
 }
 
+common::Atom TypedNodeCreator::symbolName(const SymbolPtr& symbol) {
+  return symbol ? symbolNames_.intern(lastPartOf(symbol->name)) : common::Atom();
+}
+
 // Literals
 
 std::unique_ptr<parser::BooleanLiteral> TypedNodeCreator::createBooleanLiteral(bool value, const ScopeRef& scope) {
@@ -210,7 +214,7 @@ std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiter
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
                                                                        const ScopeHandle& scope, const KelvType& type,
                                                                        const SymbolPtr& symbol) {
-  return typedIdentifier(name, isReference, scope, type, symbol);
+  return typedIdentifier(common::Atom(name), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
@@ -220,8 +224,7 @@ std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(co
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeHandle& scope) {
-  return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
-                         TypeCreator::typeOfSymbolPtr(symbol), symbol);
+  return typedIdentifier(symbolName(symbol), true, scope, TypeCreator::typeOfSymbolPtr(symbol), symbol);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
@@ -239,7 +242,7 @@ std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createThisExpression(c
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
                                                                        const ScopeRef& scope, const KelvType& type,
                                                                        const SymbolPtr& symbol) {
-  return typedIdentifier(name, isReference, scope, type, symbol);
+  return typedIdentifier(common::Atom(name), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(bool isReference,
@@ -251,8 +254,7 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(b
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeRef& scope) {
-  return typedIdentifier(symbol ? lastPartOf(symbol->name) : std::string_view(), true, scope,
-                         TypeCreator::typeOfSymbolPtr(symbol), symbol);
+  return typedIdentifier(symbolName(symbol), true, scope, TypeCreator::typeOfSymbolPtr(symbol), symbol);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
@@ -352,8 +354,12 @@ std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createSymbolReferenc
       memberType = typeUtils_->substituteGenericArguments(memberType, map);
     }
   }
-  const std::string name = member && !member->name.empty() ? fqnLastPart(member->name) : makeInternalName();
-  auto access = createMemberAccess(std::move(object), name, memberType);
+  const common::Atom name = member && !member->name.empty() ? symbolName(member) : makeInternalAtom();
+  const symbol_table::ScopeHandle& scope = object->scope;
+  auto property = typedIdentifier(name, false, scope, memberType, nullptr);
+  auto access = stamped(
+      creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(object), std::move(property)), scope,
+      memberType);
   if (member) ga::setSymbol(*access, member);
   return access;
 }
@@ -399,8 +405,7 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
                                                                              ExpressionList arguments,
                                                                              const ScopeRef& scope) {
   const KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
-  auto callee = typedIdentifier(constructor ? lastPartOf(constructor->name) : std::string_view(), true, scope,
-                                constructorType, constructor);
+  auto callee = typedIdentifier(symbolName(constructor), true, scope, constructorType, constructor);
   const KelvType resultType =
       constructorType.getTag() == KelvType::Callable ? constructorType.getReturnType() : KelvType::noneType();
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
@@ -411,7 +416,7 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionType
                                                                                   const ScopeRef& scope,
                                                                                   const KelvType& calleeType,
                                                                                   const KelvType& resultType) {
-  auto callee = typedIdentifier(lastPartOf(constructor->name), true, scope, calleeType, constructor);
+  auto callee = typedIdentifier(symbolName(constructor), true, scope, calleeType, constructor);
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
 }
 

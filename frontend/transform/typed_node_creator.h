@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/atom.h"
+#include "common/recent_atoms.h"
 #include "frontend/transform/short_name.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/node_creator.h"
@@ -263,6 +264,8 @@ class TypedNodeCreator {
  private:
   // A fresh internal name as an atom, interned once for the identifier and the scope entry.
   common::Atom makeInternalAtom();
+  // The last part of the symbol's name (empty for no symbol), as identifiers naming it carry it.
+  common::Atom symbolName(const SymbolPtr& symbol);
   // The atom of "<FAKE>" in the current table, interned once per table rather than per node.
   const common::Atom& fakeTypeName();
   std::unique_ptr<parser::VariableDeclarator> makeDeclarator(ExpressionPtr initializer, const KelvType& type,
@@ -275,6 +278,8 @@ class TypedNodeCreator {
   TransformUtils* utils_;
   ShortNameCounter counter_;
   common::Atom fakeTypeName_;
+  // The last parts of symbols' names, interned once per name string.
+  common::RecentAtoms symbolNames_;
 };
 
 }  // namespace kelv::frontend

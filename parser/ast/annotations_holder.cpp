@@ -131,6 +131,24 @@ void AnnotationsHolder::append(std::uint16_t key, std::uint8_t classNumber, Anno
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
+  if (first() == nullptr && &source != this) {
+    // A fresh holder (every clone's): the copies keep the source's order and keys, so they
+    // are linked in one pass and take the source's presence filter.
+    Annotation* last = nullptr;
+    for (Annotation* annotation = source.first(); annotation != nullptr; annotation = annotation->next()) {
+      Annotation* copy = classEntry(annotation->classNumber()).clone(*annotation);
+      checkLinkable(copy);
+      copy->link_ = annotation->link_ & ~Annotation::kNextMask;
+      if (last == nullptr) {
+        setFirst(copy);
+      } else {
+        last->setNext(copy);
+      }
+      last = copy;
+    }
+    head_ = (source.head_ & ~Annotation::kNextMask) | (head_ & Annotation::kNextMask);
+    return;
+  }
   // The next one is taken first: a holder copied onto itself replaces what it walks.
   for (Annotation *annotation = source.first(), *next = nullptr; annotation != nullptr; annotation = next) {
     next = annotation->next();

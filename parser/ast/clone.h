@@ -97,7 +97,7 @@ std::unique_ptr<Node> cloneNode(const T& source) {
     using Fields = decltype(T::fields(source));
     detail::copyFields(*copy, source, std::make_index_sequence<std::tuple_size_v<Fields>>{});
   }
-  setParents(NodeCreator{NodeCreator::LinkParents}, *copy);
+  setParents(linkingCreator(), *copy);
   return copy;
 }
 

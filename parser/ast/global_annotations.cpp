@@ -7,7 +7,8 @@ namespace kelv::frontend::global_annotation {
 using parser::readAnnotation;
 using parser::writeAnnotation;
 
-void setType(parser::Node& node, KelvType type) { writeAnnotation<TypeInfo>(node).type = std::move(type); }
+void setType(parser::Node& node, const KelvType& type) { writeAnnotation<TypeInfo>(node).type = type; }
+void setType(parser::Node& node, KelvType&& type) { writeAnnotation<TypeInfo>(node).type = std::move(type); }
 
 void setTypeIfNone(parser::Node& node, const KelvType& type) {
   auto& info = writeAnnotation<TypeInfo>(node);

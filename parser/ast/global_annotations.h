@@ -67,7 +67,9 @@ inline const KelvType& getTypeOrNone(const parser::Node& node) {
   const auto* type = findType(node);
   return type ? *type : KelvType::noneType();
 }
-void setType(parser::Node& node, KelvType type);
+// A copy where the caller keeps its value, a move where it gives it up: no temporary between.
+void setType(parser::Node& node, const KelvType& type);
+void setType(parser::Node& node, KelvType&& type);
 void setTypeIfNone(parser::Node& node, const KelvType& type);
 
 // Constant-initialized: the symbol of a node that has none.

@@ -13,10 +13,6 @@ NodeCreator::NodeCreator(std::initializer_list<Option> options) {
   linkParents = set.test(LinkParents);
 }
 
-void setParent(const NodeCreator& creator, Node* parent, Node* child) {
-  if (child != nullptr && creator.linkParents) child->parent = parent;
-}
-
 Owned<GenericInstantiation> allocateGenericInstantiation() { return std::make_unique<GenericInstantiation>(); }
 Owned<GenericInstantiationType> allocateGenericInstantiationType() {
   return std::make_unique<GenericInstantiationType>();

@@ -163,8 +163,17 @@ class NodeCreator {
 Owned<GenericInstantiation> allocateGenericInstantiation();
 Owned<GenericInstantiationType> allocateGenericInstantiationType();
 
-// The caller has already moved child into parent's field; this only re-links.
-void setParent(const NodeCreator& creator, Node* parent, Node* child);
+// The caller has already moved child into parent's field; this only re-links. Inline: every
+// child of every node made or cloned passes here.
+inline void setParent(const NodeCreator& creator, Node* parent, Node* child) {
+  if (child != nullptr && creator.linkParents) child->parent = parent;
+}
+
+// A creator with LinkParents, made once, for code that links without creating.
+inline const NodeCreator& linkingCreator() {
+  static const NodeCreator creator{NodeCreator::LinkParents};
+  return creator;
+}
 
 namespace detail {
 

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/atom.h"
+
+namespace kelv::common {
+
+// Interns texts that live in long-kept strings (a symbol's name) and are interned again and
+// again: a few slots by the text's address remember the atom last made from it. A slot is
+// trusted only when its atom's text still equals the text and its table is the current one,
+// so a string changed or reused at the same address only misses.
+class RecentAtoms {
+ public:
+  Atom intern(std::string_view text) {
+    if (text.empty()) return Atom();
+    Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % kSlots];
+    AtomTable& table = AtomTable::current();
+    // The table first: a record of another table is not read at all.
+    if (slot.data == text.data() && slot.table == &table) {
+      const AtomRecord* record = slot.record;
+      if (record->text.size() == text.size() && std::memcmp(record->text.data(), text.data(), text.size()) == 0) {
+        return Atom(record);
+      }
+    }
+    const Atom atom = table.intern(text);
+    slot.data = text.data();
+    slot.table = &table;
+    slot.record = atom.record();
+    return atom;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;
+  struct Slot {
+    const char* data = nullptr;
+    const AtomTable* table = nullptr;
+    const AtomRecord* record = nullptr;
+  };
+  Slot slots_[kSlots];
+};
+
+}  // namespace kelv::common
