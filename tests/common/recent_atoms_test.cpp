@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/arena.h"
+#include "common/recent_atoms.h"
+
+namespace kelv::common {
+namespace {
+
+// The remembered atom must never outlive the text it was made from: a name changed in place,
+// or read while another compilation's table is current, is interned afresh.
+TEST(RecentAtoms, AnswersTheInternedAtomOfTheTextAsItIsNow) {
+  ArenaScope scope(nullptr);
+  RecentAtoms recent;
+  std::string name = "Shop.Store.mKey";
+  const std::string_view last = std::string_view(name).substr(11);
+  const Atom first = recent.intern(last);
+  EXPECT_EQ(first.record(), Atom("mKey").record());
+  EXPECT_EQ(recent.intern(last).record(), first.record());
+
+  name.replace(11, 4, "mVal");  // same address and length, other text
+  const Atom changed = recent.intern(std::string_view(name).substr(11));
+  EXPECT_EQ(changed.str(), "mVal");
+  EXPECT_EQ(changed.record(), Atom("mVal").record());
+
+  EXPECT_EQ(recent.intern(std::string_view(name).substr(11, 2)).str(), "mV");  // same address, shorter
+  EXPECT_TRUE(recent.intern(std::string_view()).empty());
+}
+
+TEST(RecentAtoms, InternsInTheCurrentTable) {
+  ArenaScope outer(nullptr);
+  RecentAtoms recent;
+  const std::string name = "count";
+  const Atom before = recent.intern(name);
+  {
+    ArenaScope inner(nullptr);
+    const Atom inside = recent.intern(name);
+    EXPECT_NE(inside.record(), before.record());
+    EXPECT_EQ(inside.record()->table, &AtomTable::current());
+    EXPECT_EQ(inside.str(), "count");
+  }
+}
+
+}  // namespace
+}  // namespace kelv::common
