@@ -174,17 +174,19 @@ const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& decla
   return nameCache_.emplace(&declaration, name);
 }
 
-std::string JsNameGenerator::className(parser::ClassDeclaration& declaration) {
-  const std::string own = classOwnName(declaration);
-  if (isInternalText(declarationText(declaration))) return own;
-  parser::Node* owner = ownerOf(declaration);
+const std::string& JsNameGenerator::className(parser::ClassDeclaration& declaration) {
+  if (const std::string* cached = qualifiedNameCache_.find(&declaration)) return *cached;
+  const std::string& own = classOwnName(declaration);
+  std::string name;
+  parser::Node* owner = isInternalText(declarationText(declaration)) ? nullptr : ownerOf(declaration);
   if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
-    return className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + own;
+    name = className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + own;
+  } else if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
+    name = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + own;
+  } else {
+    name = own;
   }
-  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + own;
-  }
-  return own;
+  return qualifiedNameCache_.emplace(&declaration, std::move(name));
 }
 
 const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
@@ -195,13 +197,15 @@ const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& mod
   return nameCache_.emplace(&module, name);
 }
 
-std::string JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
+const std::string& JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
+  if (const std::string* cached = qualifiedNameCache_.find(&module)) return *cached;
   parser::Node* owner = ownerOf(module);
-  std::string prefix;
+  std::string name;
   if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    prefix = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
+    name = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
   }
-  return prefix + moduleOwnName(module);
+  name += moduleOwnName(module);
+  return qualifiedNameCache_.emplace(&module, std::move(name));
 }
 
 std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
@@ -220,10 +224,13 @@ std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator
   return *own;
 }
 
-std::string JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
-  if (hasModifier(constructor, parser::StaticModifier)) return constructorOwnName(constructor);
+const std::string& JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
+  if (const std::string* cached = qualifiedNameCache_.find(&constructor)) return *cached;
+  if (hasModifier(constructor, parser::StaticModifier)) {
+    return qualifiedNameCache_.emplace(&constructor, constructorOwnName(constructor));
+  }
   auto [cls, symbol] = parser::findEnclosingClass(&constructor);
-  return cls ? className(*cls) : std::string();
+  return cls ? qualifiedNameCache_.emplace(&constructor, className(*cls)) : kNoText;
 }
 
 std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& constructor) {
@@ -378,14 +385,18 @@ const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& 
   return nameCache_.emplace(&declarator, name);
 }
 
-std::string JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
-  if (needsFreshVariableName(declarator)) return variableOwnName(declarator);
+const std::string& JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
+  if (const std::string* cached = qualifiedNameCache_.find(&declarator)) return *cached;
+  if (needsFreshVariableName(declarator)) return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
   parser::Node* statement = declarator.parent ? declarator.parent->parent : nullptr;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
   if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
-    return className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + variableOwnName(declarator);
+    // The own name first: either may draw a fresh name, and this is the order they always had.
+    const std::string& own = variableOwnName(declarator);
+    const std::string& qualifier = className(static_cast<parser::ClassDeclaration&>(*owner));
+    return qualifiedNameCache_.emplace(&declarator, qualifier + "." + own);
   }
-  return variableOwnName(declarator);
+  return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
 }
 
 const std::string& JsNameGenerator::parameterName(parser::FormalParameter& parameter) {

@@ -35,13 +35,13 @@ class JsNameGenerator {
   std::string nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type = KelvType::noneType());
   std::string functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   const std::string& memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
-  std::string constructorName(parser::ConstructorDeclaration& constructor);
+  const std::string& constructorName(parser::ConstructorDeclaration& constructor);
   std::string constructorOwnName(parser::ConstructorDeclaration& constructor);
-  std::string className(parser::ClassDeclaration& declaration);
-  std::string moduleName(parser::ModuleDeclaration& module);
+  const std::string& className(parser::ClassDeclaration& declaration);
+  const std::string& moduleName(parser::ModuleDeclaration& module);
   const std::string& moduleOwnName(parser::ModuleDeclaration& module);
   std::string externalName(parser::ExternalDeclarator& declarator);
-  std::string variableName(parser::VariableDeclarator& declarator);
+  const std::string& variableName(parser::VariableDeclarator& declarator);
   const std::string& variableOwnName(parser::VariableDeclarator& declarator);
   const std::string& parameterName(parser::FormalParameter& parameter);
   const std::string& nameForKind(std::uint32_t kind);
@@ -113,6 +113,9 @@ class JsNameGenerator {
 
   NodeNames uniqueNameCache_;
   NodeNames nameCache_;
+  // Dotted names (a class's, module's, constructor's or static field's with its owners'), asked
+  // at every reference: once their parts are named they cannot change, so they are kept whole.
+  NodeNames qualifiedNameCache_;
   std::unordered_map<TypedKey, std::string, TypedKeyHash> typedNameCache_;
   NodeNames memberFunctionNameCache_;
   std::unordered_map<std::uint32_t, std::string> kindNames_;
