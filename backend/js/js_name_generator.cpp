@@ -1,5 +1,7 @@
 #include "backend/js/js_name_generator.h"
 
+#include <array>
+
 #include "backend/js/modifier_bits.h"
 
 #include "common/hashing.h"
@@ -118,6 +120,36 @@ bool JsNameGenerator::isKeptName(const std::string& name) {
     longKeptNames_.resize(waiting);
   }
   return keptNames_.count(name) != 0;
+}
+
+void JsNameGenerator::reserveOtherKeptName(const common::AtomRecord& record) {
+  if (!record.table) return;
+  if (!markedTable_) markedTable_ = record.table;
+  if (record.table != markedTable_) {
+    if (keptAtoms_.insert(&record)) keepText(record);
+    return;
+  }
+  if (record.id >= markedIds_.size()) markedIds_.resize(std::max<std::size_t>(record.id + 1, markedTable_->size() + 1));
+  if (markedIds_[record.id]) return;
+  markedIds_[record.id] = 1;
+  keepText(record);
+}
+
+void JsNameGenerator::keepText(const common::AtomRecord& record) {
+  // Only fresh names are asked about, and they are spelt in the short-name alphabet alone.
+  static const std::array<bool, 256> inAlphabet = [] {
+    std::array<bool, 256> table{};
+    for (char c : frontend::shortNameAlphabet) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
+  for (char c : record.text) {
+    if (!inAlphabet[static_cast<unsigned char>(c)]) return;
+  }
+  if (record.text.size() <= keptLength_) {
+    keptNames_.insert(record.text);
+  } else {
+    longKeptNames_.push_back(&record);
+  }
 }
 
 std::string JsNameGenerator::freshName() {

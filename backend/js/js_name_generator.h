@@ -51,12 +51,15 @@ class JsNameGenerator {
   // is looked at once; texts longer than any fresh name so far wait in a list, as fresh names
   // are short and most kept names never meet one.
   void reserveKeptName(const common::Atom& name) {
-    if (!firstSightOf(*name.record())) return;
-    if (name.size() <= keptLength_) {
-      keptNames_.insert(name.str());
-    } else {
-      longKeptNames_.push_back(name.record());
+    // Inline for the common case, an atom of the programs' table already met: one byte read.
+    const common::AtomRecord& record = *name.record();
+    if (record.table == markedTable_ && record.id < markedIds_.size()) {
+      if (markedIds_[record.id]) return;
+      markedIds_[record.id] = 1;
+      keepText(record);
+      return;
     }
+    reserveOtherKeptName(record);
   }
   // Defers the reservation of kept names to the first fresh name: `collect` then calls
   // reserveKeptName for each. Most small programs never ask for a fresh name, and collecting
@@ -122,17 +125,12 @@ class JsNameGenerator {
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;
   bool isKeptName(const std::string& name);
-  // True the first time an atom is met: the atoms of the table met first (the programs' own,
-  // most identifiers) are marked by their number, any other's in an address set.
-  bool firstSightOf(const common::AtomRecord& record) {
-    if (!record.table) return false;  // the empty text, which no name can be
-    if (!markedTable_) markedTable_ = record.table;
-    if (record.table != markedTable_) return keptAtoms_.insert(&record);
-    if (record.id >= markedIds_.size()) markedIds_.resize(std::max<std::size_t>(record.id + 1, markedTable_->size() + 1));
-    if (markedIds_[record.id]) return false;
-    markedIds_[record.id] = 1;
-    return true;
-  }
+  // An atom the inline test does not settle: the empty text (which no name can be), the first
+  // atom met (whose table's atoms are then marked by their number), one of another table (kept
+  // in an address set) or one numbered past the marks so far.
+  void reserveOtherKeptName(const common::AtomRecord& record);
+  // Enters the text of an atom met for the first time, unless no fresh name can spell it.
+  void keepText(const common::AtomRecord& record);
 
   std::function<void()> collectKeptNames_;
   NameSet keptNames_;
