@@ -203,7 +203,7 @@ const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& decla
   } else {
     name = text;
   }
-  return nameCache_.emplace(&declaration, name);
+  return nameCache_.emplace(&declaration, std::move(name));
 }
 
 const std::string& JsNameGenerator::className(parser::ClassDeclaration& declaration) {
@@ -226,7 +226,7 @@ const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& mod
   const std::string& text = declarationText(module);
   const bool dotted = module.symbol && parser::isQualifiedName(module.symbol->name);
   std::string name = !dotted && globalNames_.count(text) != 0 ? freshName() : text;
-  return nameCache_.emplace(&module, name);
+  return nameCache_.emplace(&module, std::move(name));
 }
 
 const std::string& JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
@@ -314,7 +314,7 @@ const std::string& JsNameGenerator::memberName(parser::FunctionDeclaration& func
   usedNames_.insert(name);
   TypedKey key{nullptr, KelvType()};
   if (multiImplKey(function, type, key)) return typedNameCache_.emplace(key, name).first->second;
-  return nameCache_.emplace(&function, name);
+  return nameCache_.emplace(&function, std::move(name));
 }
 
 std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type) {
@@ -414,7 +414,7 @@ const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& 
   } else {
     name = declarationText(declarator);
   }
-  return nameCache_.emplace(&declarator, name);
+  return nameCache_.emplace(&declarator, std::move(name));
 }
 
 const std::string& JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
