@@ -60,8 +60,10 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     symbol = declared.get();
   }
   parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-  const frontend::KelvType& objectType =
-      member && member->object ? ga::getTypeOrNone(*member->object) : frontend::KelvType::noneType();
+  // Read only by the two writers of a member name below, not at every identifier.
+  auto objectType = [member]() -> const frontend::KelvType& {
+    return member && member->object ? ga::getTypeOrNone(*member->object) : frontend::KelvType::noneType();
+  };
 
   if (symbol && symbol->kind == symbol_table::ModuleKind && declaration &&
       declaration->nodeKind() == NodeKind::ModuleDeclaration) {
@@ -90,7 +92,7 @@ void CodeGenImpl::visit(parser::Identifier& node) {
       break;
   }
   if (reference && symbol && role != Role::InstanceField && role != Role::NonStaticMethod) {
-    write(names_.nameOfDeclaration(*symbol, afterDot ? objectType : frontend::KelvType::noneType()));
+    write(names_.nameOfDeclaration(*symbol, afterDot ? objectType() : frontend::KelvType::noneType()));
     return;
   }
   if (role == Role::Constructor) {
@@ -117,7 +119,7 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     }
     return;
   }
-  write(names_.memberName(function, objectType));
+  write(names_.memberName(function, objectType()));
 }
 
 }  // namespace kelv::backend::js

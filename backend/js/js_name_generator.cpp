@@ -1,5 +1,7 @@
 #include "backend/js/js_name_generator.h"
 
+#include <array>
+
 #include "backend/js/modifier_bits.h"
 
 #include "common/hashing.h"
@@ -120,6 +122,36 @@ bool JsNameGenerator::isKeptName(const std::string& name) {
   return keptNames_.count(name) != 0;
 }
 
+void JsNameGenerator::reserveOtherKeptName(const common::AtomRecord& record) {
+  if (!record.table) return;
+  if (!markedTable_) markedTable_ = record.table;
+  if (record.table != markedTable_) {
+    if (keptAtoms_.insert(&record)) keepText(record);
+    return;
+  }
+  if (record.id >= markedIds_.size()) markedIds_.resize(std::max<std::size_t>(record.id + 1, markedTable_->size() + 1));
+  if (markedIds_[record.id]) return;
+  markedIds_[record.id] = 1;
+  keepText(record);
+}
+
+void JsNameGenerator::keepText(const common::AtomRecord& record) {
+  // Only fresh names are asked about, and they are spelt in the short-name alphabet alone.
+  static const std::array<bool, 256> inAlphabet = [] {
+    std::array<bool, 256> table{};
+    for (char c : frontend::shortNameAlphabet) table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
+  for (char c : record.text) {
+    if (!inAlphabet[static_cast<unsigned char>(c)]) return;
+  }
+  if (record.text.size() <= keptLength_) {
+    keptNames_.insert(record.text);
+  } else {
+    longKeptNames_.push_back(&record);
+  }
+}
+
 std::string JsNameGenerator::freshName() {
   std::string name;
   do {
@@ -171,20 +203,22 @@ const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& decla
   } else {
     name = text;
   }
-  return nameCache_.emplace(&declaration, name);
+  return nameCache_.emplace(&declaration, std::move(name));
 }
 
-std::string JsNameGenerator::className(parser::ClassDeclaration& declaration) {
-  const std::string own = classOwnName(declaration);
-  if (isInternalText(declarationText(declaration))) return own;
-  parser::Node* owner = ownerOf(declaration);
+const std::string& JsNameGenerator::className(parser::ClassDeclaration& declaration) {
+  if (const std::string* cached = qualifiedNameCache_.find(&declaration)) return *cached;
+  const std::string& own = classOwnName(declaration);
+  std::string name;
+  parser::Node* owner = isInternalText(declarationText(declaration)) ? nullptr : ownerOf(declaration);
   if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
-    return className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + own;
+    name = className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + own;
+  } else if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
+    name = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + own;
+  } else {
+    name = own;
   }
-  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + own;
-  }
-  return own;
+  return qualifiedNameCache_.emplace(&declaration, std::move(name));
 }
 
 const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
@@ -192,16 +226,18 @@ const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& mod
   const std::string& text = declarationText(module);
   const bool dotted = module.symbol && parser::isQualifiedName(module.symbol->name);
   std::string name = !dotted && globalNames_.count(text) != 0 ? freshName() : text;
-  return nameCache_.emplace(&module, name);
+  return nameCache_.emplace(&module, std::move(name));
 }
 
-std::string JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
+const std::string& JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
+  if (const std::string* cached = qualifiedNameCache_.find(&module)) return *cached;
   parser::Node* owner = ownerOf(module);
-  std::string prefix;
+  std::string name;
   if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    prefix = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
+    name = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
   }
-  return prefix + moduleOwnName(module);
+  name += moduleOwnName(module);
+  return qualifiedNameCache_.emplace(&module, std::move(name));
 }
 
 std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
@@ -220,10 +256,13 @@ std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator
   return *own;
 }
 
-std::string JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
-  if (hasModifier(constructor, parser::StaticModifier)) return constructorOwnName(constructor);
+const std::string& JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
+  if (const std::string* cached = qualifiedNameCache_.find(&constructor)) return *cached;
+  if (hasModifier(constructor, parser::StaticModifier)) {
+    return qualifiedNameCache_.emplace(&constructor, constructorOwnName(constructor));
+  }
   auto [cls, symbol] = parser::findEnclosingClass(&constructor);
-  return cls ? className(*cls) : std::string();
+  return cls ? qualifiedNameCache_.emplace(&constructor, className(*cls)) : kNoText;
 }
 
 std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& constructor) {
@@ -275,7 +314,7 @@ const std::string& JsNameGenerator::memberName(parser::FunctionDeclaration& func
   usedNames_.insert(name);
   TypedKey key{nullptr, KelvType()};
   if (multiImplKey(function, type, key)) return typedNameCache_.emplace(key, name).first->second;
-  return nameCache_.emplace(&function, name);
+  return nameCache_.emplace(&function, std::move(name));
 }
 
 std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type) {
@@ -375,17 +414,21 @@ const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& 
   } else {
     name = declarationText(declarator);
   }
-  return nameCache_.emplace(&declarator, name);
+  return nameCache_.emplace(&declarator, std::move(name));
 }
 
-std::string JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
-  if (needsFreshVariableName(declarator)) return variableOwnName(declarator);
+const std::string& JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
+  if (const std::string* cached = qualifiedNameCache_.find(&declarator)) return *cached;
+  if (needsFreshVariableName(declarator)) return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
   parser::Node* statement = declarator.parent ? declarator.parent->parent : nullptr;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
   if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
-    return className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + variableOwnName(declarator);
+    // The own name first: either may draw a fresh name, and this is the order they always had.
+    const std::string& own = variableOwnName(declarator);
+    const std::string& qualifier = className(static_cast<parser::ClassDeclaration&>(*owner));
+    return qualifiedNameCache_.emplace(&declarator, qualifier + "." + own);
   }
-  return variableOwnName(declarator);
+  return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
 }
 
 const std::string& JsNameGenerator::parameterName(parser::FormalParameter& parameter) {

@@ -35,13 +35,13 @@ class JsNameGenerator {
   std::string nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type = KelvType::noneType());
   std::string functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   const std::string& memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
-  std::string constructorName(parser::ConstructorDeclaration& constructor);
+  const std::string& constructorName(parser::ConstructorDeclaration& constructor);
   std::string constructorOwnName(parser::ConstructorDeclaration& constructor);
-  std::string className(parser::ClassDeclaration& declaration);
-  std::string moduleName(parser::ModuleDeclaration& module);
+  const std::string& className(parser::ClassDeclaration& declaration);
+  const std::string& moduleName(parser::ModuleDeclaration& module);
   const std::string& moduleOwnName(parser::ModuleDeclaration& module);
   std::string externalName(parser::ExternalDeclarator& declarator);
-  std::string variableName(parser::VariableDeclarator& declarator);
+  const std::string& variableName(parser::VariableDeclarator& declarator);
   const std::string& variableOwnName(parser::VariableDeclarator& declarator);
   const std::string& parameterName(parser::FormalParameter& parameter);
   const std::string& nameForKind(std::uint32_t kind);
@@ -51,12 +51,15 @@ class JsNameGenerator {
   // is looked at once; texts longer than any fresh name so far wait in a list, as fresh names
   // are short and most kept names never meet one.
   void reserveKeptName(const common::Atom& name) {
-    if (!firstSightOf(*name.record())) return;
-    if (name.size() <= keptLength_) {
-      keptNames_.insert(name.str());
-    } else {
-      longKeptNames_.push_back(name.record());
+    // Inline for the common case, an atom of the programs' table already met: one byte read.
+    const common::AtomRecord& record = *name.record();
+    if (record.table == markedTable_ && record.id < markedIds_.size()) {
+      if (markedIds_[record.id]) return;
+      markedIds_[record.id] = 1;
+      keepText(record);
+      return;
     }
+    reserveOtherKeptName(record);
   }
   // Defers the reservation of kept names to the first fresh name: `collect` then calls
   // reserveKeptName for each. Most small programs never ask for a fresh name, and collecting
@@ -113,23 +116,21 @@ class JsNameGenerator {
 
   NodeNames uniqueNameCache_;
   NodeNames nameCache_;
+  // Dotted names (a class's, module's, constructor's or static field's with its owners'), asked
+  // at every reference: once their parts are named they cannot change, so they are kept whole.
+  NodeNames qualifiedNameCache_;
   std::unordered_map<TypedKey, std::string, TypedKeyHash> typedNameCache_;
   NodeNames memberFunctionNameCache_;
   std::unordered_map<std::uint32_t, std::string> kindNames_;
   frontend::ShortNameCounter counter_;
   std::string hasOwnPropertyVariable_;
   bool isKeptName(const std::string& name);
-  // True the first time an atom is met: the atoms of the table met first (the programs' own,
-  // most identifiers) are marked by their number, any other's in an address set.
-  bool firstSightOf(const common::AtomRecord& record) {
-    if (!record.table) return false;  // the empty text, which no name can be
-    if (!markedTable_) markedTable_ = record.table;
-    if (record.table != markedTable_) return keptAtoms_.insert(&record);
-    if (record.id >= markedIds_.size()) markedIds_.resize(std::max<std::size_t>(record.id + 1, markedTable_->size() + 1));
-    if (markedIds_[record.id]) return false;
-    markedIds_[record.id] = 1;
-    return true;
-  }
+  // An atom the inline test does not settle: the empty text (which no name can be), the first
+  // atom met (whose table's atoms are then marked by their number), one of another table (kept
+  // in an address set) or one numbered past the marks so far.
+  void reserveOtherKeptName(const common::AtomRecord& record);
+  // Enters the text of an atom met for the first time, unless no fresh name can spell it.
+  void keepText(const common::AtomRecord& record);
 
   std::function<void()> collectKeptNames_;
   NameSet keptNames_;

@@ -32,6 +32,26 @@ TEST(JsNameGenerator, FreshNamesSkipKeptNamesOfEveryLength) {
   EXPECT_EQ(given.count("in"), 0u);  // reserved words are never given
 }
 
+// Identifiers may carry atoms of more than one table (the programs' own and others): a kept
+// text is skipped whichever table it came from, and whichever was met first.
+TEST(JsNameGenerator, FreshNamesSkipKeptNamesOfEveryTable) {
+  common::AtomTable other;
+  for (const bool otherFirst : {false, true}) {
+    NameSet used;
+    NameSet global;
+    JsNameGenerator names(nullptr, nullptr, nullptr, used, global);
+    if (otherFirst) names.reserveKeptName(other.intern("b"));
+    names.reserveKeptName(common::Atom("a"));
+    names.reserveKeptName(common::Atom());  // the empty text
+    names.reserveKeptName(other.intern("c"));
+    names.reserveKeptName(other.intern("c"));
+    if (!otherFirst) names.reserveKeptName(other.intern("b"));
+    names.reserveKeptName(common::Atom("e"));
+    EXPECT_EQ(names.freshName(), "d") << otherFirst;
+    EXPECT_EQ(names.freshName(), "f") << otherFirst;
+  }
+}
+
 // Names reserved on demand are collected once, before the first fresh name is chosen.
 TEST(JsNameGenerator, NamesReservedLaterAreCollectedBeforeTheFirstFreshName) {
   NameSet used;
