@@ -378,7 +378,10 @@ void Scanner::skipBlanksAndComments() {
       // Any other visible ASCII character but '/' and '<' starts a token.
       if (c > ' ' && c < 0x80 && c != '/' && c != '<') return;
       if (c == ' ' || c == '\t') {
-        nextChar();
+        // Indentation comes in runs: passed in one step.
+        const char* p = cursor_.pos + 1;
+        while (p != cursor_.end && (*p == ' ' || *p == '\t')) ++p;
+        skipAscii(p);
         continue;
       }
       if (c == '\n') {
@@ -443,6 +446,13 @@ TokenPtr Scanner::scanIdentifier() {
   bool escaped = current_ == '\\';
   if (!escaped) {
     nextChar();
+    // Most words are ASCII to their end: their letters are passed in one step.
+    const char* p = cursor_.pos;
+    while (p != cursor_.end && static_cast<unsigned char>(*p) < 0x80 && *p != '\\' &&
+           kAsciiIdentifierPart[static_cast<unsigned char>(*p)]) {
+      ++p;
+    }
+    skipAscii(p);
     while (!atEnd()) {
       const std::uint32_t c = current_;
       if (c < 0x80 ? !kAsciiIdentifierPart[c] : !isIdentifierPart(static_cast<std::int32_t>(c))) break;

@@ -126,6 +126,15 @@ class Scanner {
     return nextWideChar();
   }
   std::uint32_t nextWideChar();
+  // Moves on to `to`, over ASCII characters only.
+  void skipAscii(const char* to) {
+    const auto n = to - cursor_.pos;
+    cursor_.pos = to;
+    cursor_.index += static_cast<std::uint64_t>(n);
+    cursor_.remaining -= n;
+    current_ = to == cursor_.end ? 0 : static_cast<unsigned char>(*to);
+    if (current_ >= 0x80) current_ = decodeAt(to);
+  }
   std::uint32_t peekChar(std::int64_t n) const;
   void skipChars(std::int64_t n);
   void setCursor(const SourceCursor& cursor);

@@ -124,12 +124,44 @@ bool SymbolMap::erase(std::string_view name) {
 Scope::Scope(std::weak_ptr<Scope> parentScope, const std::string& scopeName, bool named)
     : Scope(std::move(parentScope), common::Atom(scopeName), named, SharedName{}) {}
 
-Scope::Scope(std::weak_ptr<Scope> parentScope, common::Atom scopeName, bool named, SharedName)
+Scope::Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedName)
     : symbols(std::shared_ptr<SymbolMap>(), &ownSymbols_), parent(std::move(parentScope)), name(scopeName),
       isNamed(named) {}
 
 Scope::~Scope() {
   if (const std::uint32_t anchor = anchor_.anchor.load(std::memory_order_acquire)) detail::releaseAnchor(anchor);
+  // The children are let go one after the other: through the links a long list would end
+  // in a recursion as deep as the list is long.
+  std::shared_ptr<Scope> child = std::move(children_.first);
+  while (child) {
+    std::shared_ptr<Scope> after = std::move(child->sibling_.next);
+    child->sibling_.listed = false;
+    child = std::move(after);
+  }
+}
+
+void Scope::appendChild(const std::shared_ptr<Scope>& child) {
+  if (child->sibling_.listed) {
+    if (!children_.adopted) children_.adopted = std::make_unique<std::vector<std::shared_ptr<Scope>>>();
+    children_.adopted->push_back(child);
+    return;
+  }
+  child->sibling_.listed = true;
+  if (children_.last == nullptr) {
+    children_.first = child;
+  } else {
+    children_.last->sibling_.next = child;
+  }
+  children_.last = child.get();
+}
+
+std::vector<std::shared_ptr<Scope>> Scope::children() const {
+  std::vector<std::shared_ptr<Scope>> list;
+  for (const Scope* child = children_.first.get(); child != nullptr; child = child->sibling_.next.get()) {
+    list.push_back(std::const_pointer_cast<Scope>(child->shared_from_this()));
+  }
+  if (children_.adopted) list.insert(list.end(), children_.adopted->begin(), children_.adopted->end());
+  return list;
 }
 
 std::uint32_t retainAnchorOf(const std::shared_ptr<Scope>& scope) {
@@ -166,15 +198,17 @@ std::shared_ptr<Scope> Scope::createChildScope(const std::string& simpleName) {
       childName = common::Atom(dotted);
     }
   }
-  auto child = std::make_shared<Scope>(std::weak_ptr<Scope>(shared_from_this()), childName, !simpleName.empty(),
+  std::weak_ptr<Scope> self = weak_from_this();
+  if (self.expired()) throw std::bad_weak_ptr();
+  auto child = std::make_shared<Scope>(ParentLink(std::move(self), this), childName, !simpleName.empty(),
                                        SharedName{});
-  children.push_back(child);
+  appendChild(child);
   return child;
 }
 
 void Scope::setParent(const std::shared_ptr<Scope>& newParent) {
   parent = newParent;
-  if (newParent) newParent->children.push_back(shared_from_this());
+  if (newParent) newParent->appendChild(shared_from_this());
 }
 
 void Scope::qualifyName(const std::string& simpleName, Symbol& symbol) const {

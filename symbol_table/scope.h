@@ -104,6 +104,8 @@ class ParentLink {
  public:
   ParentLink() = default;
   ParentLink(std::weak_ptr<Scope> scope) : weak_(std::move(scope)), raw_(weak_.lock().get()) {}  // NOLINT
+  // A parent known to be alive, by its address beside the weak reference.
+  ParentLink(std::weak_ptr<Scope> scope, Scope* alive) : weak_(std::move(scope)), raw_(alive) {}
   ParentLink& operator=(const std::shared_ptr<Scope>& scope) {
     noteLookupChange();
     weak_ = scope;
@@ -128,7 +130,7 @@ class Scope : public std::enable_shared_from_this<Scope> {
   Scope(std::weak_ptr<Scope> parentScope, const std::string& scopeName, bool named);
   // Takes the name as it is: an unnamed child shares its parent's.
   struct SharedName {};
-  Scope(std::weak_ptr<Scope> parentScope, common::Atom scopeName, bool named, SharedName);
+  Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedName);
   ~Scope();
 
   static std::shared_ptr<Scope> createRoot();
@@ -185,10 +187,37 @@ class Scope : public std::enable_shared_from_this<Scope> {
   AnchorSlot anchor_;
 
  public:
-  std::vector<std::shared_ptr<Scope>> children;
   MemberedSymbol* owner = nullptr;
 
+  // The scopes this one owns: those made in it in order, then those given it as a new parent.
+  // Made on demand; the compiler itself never reads them.
+  std::vector<std::shared_ptr<Scope>> children() const;
+
  private:
+  // The tree owns its scopes from the root down, through a list threaded through the children:
+  // making a child allocates nothing beyond the child. A copy of a scope is in no list and owns
+  // no children.
+  struct ChildList {
+    ChildList() = default;
+    ChildList(const ChildList&) {}
+    ChildList& operator=(const ChildList&) { return *this; }
+    std::shared_ptr<Scope> first;
+    Scope* last = nullptr;
+    // Scopes moved here from a parent that still lists them (rare).
+    std::unique_ptr<std::vector<std::shared_ptr<Scope>>> adopted;
+  };
+  struct SiblingLink {
+    SiblingLink() = default;
+    SiblingLink(const SiblingLink&) {}
+    SiblingLink& operator=(const SiblingLink&) { return *this; }
+    std::shared_ptr<Scope> next;
+    // Whether a parent's list holds the scope (through the sibling before it, or as its first).
+    bool listed = false;
+  };
+  void appendChild(const std::shared_ptr<Scope>& child);
+
+  ChildList children_;
+  SiblingLink sibling_;
   SymbolMap ownSymbols_;
 };
 

@@ -77,6 +77,42 @@ TEST(Scanner, LinesColumnsAndIndexes) {
   EXPECT_EQ(lone[2]->line, 4u);
 }
 
+// Blanks and the letters of words are passed in runs: what follows a run must be found where the
+// characters one by one would put it, in UTF-16 units, with the count of what is left intact.
+TEST(Scanner, RunsOfBlanksAndLettersKeepPositions) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> values;
+    std::vector<std::uint64_t> starts;
+  };
+  const Case cases[] = {
+      {"  \t ab  \t\tc", {"ab", "c"}, {4, 10}},
+      {"caf\xC3\xA9x y", {"caf\xC3\xA9x", "y"}, {0, 6}},
+      {"ab\xC3\xA9" "cd\\u0065f g", {"ab\xC3\xA9""cdef", "g"}, {0, 13}},
+      {" \xC2\xA0\t x", {"x"}, {4}},
+      {"ab  !=", {"ab", "!="}, {0, 4}},
+      {"word\t\t>>=", {"word", ">>="}, {0, 6}},
+      {"a   ", {"a"}, {0}},
+  };
+  for (const Case& c : cases) {
+    const auto tokens = scanAll(c.source);
+    std::vector<std::string> found;
+    std::vector<std::uint64_t> starts;
+    for (const auto& token : tokens) {
+      found.push_back(token->value);
+      starts.push_back(token->start.index);
+    }
+    EXPECT_EQ(found, c.values) << c.source;
+    EXPECT_EQ(starts, c.starts) << c.source;
+  }
+  Scanner scanner("x   ");
+  scanner.next();
+  const auto end = scanner.next();
+  EXPECT_EQ(end->type, TokenType::EndOfInput);
+  EXPECT_EQ(end->start.index, 4u);
+  EXPECT_EQ(end->start.remaining, 0);
+}
+
 TEST(Scanner, LookaheadDoesNotMove) {
   Scanner scanner("a\nb\nc");
   EXPECT_EQ(scanner.lookahead(2)->value, "c");

@@ -63,7 +63,7 @@ inline void dumpScope(const Scope& scope, int depth, std::string& out) {
       out += std::string(inner * 2, ' ') + key + ": " + symbolText(*symbol) + "\n";
     }
   }
-  for (const auto& child : scope.children) dumpScope(*child, inner, out);
+  for (const auto& child : scope.children()) dumpScope(*child, inner, out);
 }
 
 inline std::string nameOf(const parser::Node* node) {

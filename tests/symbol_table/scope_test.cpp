@@ -47,7 +47,7 @@ TEST(ScopeNaming, QualifiedNamesFollowNamedScopesOnly) {
   auto loose = SymbolTable::createScope(std::weak_ptr<Scope>(), "Loose");
   EXPECT_TRUE(loose->parent.expired());
   EXPECT_EQ(loose->name, "Loose");
-  EXPECT_EQ(table.globalScope->children.size(), 1u);
+  EXPECT_EQ(table.globalScope->children().size(), 1u);
 }
 
 TEST(ScopeEntries, FirstEntryWinsExceptForSet) {
@@ -278,8 +278,45 @@ TEST(Scopes, SetParentAppendsToTheNewParent) {
   auto child = oldParent->createChildScope("");
   child->setParent(newParent);
   EXPECT_EQ(child->parent.lock(), newParent);
-  ASSERT_EQ(newParent->children.size(), 1u);
-  EXPECT_EQ(oldParent->children.size(), 1u);
+  ASSERT_EQ(newParent->children().size(), 1u);
+  EXPECT_EQ(oldParent->children().size(), 1u);
+}
+
+// The parent owns its children through links between them, so the list's order, the scopes it
+// keeps alive and how it is let go are all its own.
+TEST(Scopes, ChildrenAreOwnedInOrderAndReleasedFlat) {
+  auto root = Scope::createRoot();
+  auto first = root->createChildScope("a");
+  auto second = root->createChildScope("");
+  auto adopted = Scope::createRoot()->createChildScope("");  // its first parent is gone at once
+  EXPECT_TRUE(adopted->parent.expired());
+  adopted->setParent(root);
+  auto third = root->createChildScope("c");
+  std::vector<std::shared_ptr<Scope>> expected{first, second, adopted, third};
+  EXPECT_EQ(root->children(), expected);
+
+  // A scope moved from a parent that still lists it is owned by both, each listing it once.
+  auto movedParent = Scope::createRoot();
+  second->setParent(movedParent);
+  EXPECT_EQ(root->children(), expected);
+  expected.clear();
+  EXPECT_EQ(movedParent->children(), std::vector<std::shared_ptr<Scope>>{second});
+
+  // Only the tree holds the children: dropped by the caller, they live while the parent does.
+  std::weak_ptr<Scope> held = first;
+  first.reset();
+  third.reset();
+  EXPECT_FALSE(held.expired());
+  root.reset();
+  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(movedParent->children().front(), second);
+
+  // Far more siblings than a recursion over the list could release without running out of stack.
+  auto wide = Scope::createRoot();
+  for (int i = 0; i < 300000; ++i) wide->createChildScope("");
+  std::weak_ptr<Scope> last = wide->createChildScope("");
+  wide.reset();
+  EXPECT_TRUE(last.expired());
 }
 
 TEST(ScopeEntries, RemoveKeepsTheOrderOfTheOthers) {
