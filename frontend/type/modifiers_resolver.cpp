@@ -90,7 +90,7 @@ Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
   // was, its lookup would always miss (most of the calls come through declarators).
   // Nor is a function stored before type checking has finished.
   const bool forwarding = forwardsToHolder(declaration.nodeKind());
-  const bool stored = forwarding ? heldForwardingKind_ : declaration.kind != NodeKind::FunctionDeclaration || typeChecked;
+  const bool stored = forwarding ? heldForwardingKind_ : typeChecked || declaration.kind != NodeKind::FunctionDeclaration;
   if (stored) {
     if (const CachedModifiers* cached = cache.find(&declaration)) return cached->expand();
   }
