@@ -35,7 +35,7 @@ std::uint64_t impliedBits(const Node& node, std::uint64_t written) {
   if (written & bit(FinalModifier)) implied |= bit(OverrideModifier);
   if ((written & bit(AbstractModifier)) == 0 && !static_cast<const parser::FunctionDeclaration&>(node).body) {
     const Node* declaration = node.parent;
-    while (declaration && !dynamic_cast<const parser::Declaration*>(declaration)) declaration = declaration->parent;
+    while (declaration && !parser::isDeclarationKind(declaration->kind)) declaration = declaration->parent;
     if (isKind(declaration, NodeKind::InterfaceDeclaration)) implied |= bit(AbstractModifier) | bit(VirtualModifier);
   }
   return implied;
@@ -88,8 +88,10 @@ bool forwardsToHolder(NodeKind kind) {
 Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
   // A declarator is stored under itself only when it was met without its holder: until one
   // was, its lookup would always miss (most of the calls come through declarators).
+  // Nor is a function stored before type checking has finished.
   const bool forwarding = forwardsToHolder(declaration.nodeKind());
-  if (!forwarding || heldForwardingKind_) {
+  const bool stored = forwarding ? heldForwardingKind_ : typeChecked || declaration.kind != NodeKind::FunctionDeclaration;
+  if (stored) {
     if (const CachedModifiers* cached = cache.find(&declaration)) return cached->expand();
   }
   const Node* parent = declaration.parent;

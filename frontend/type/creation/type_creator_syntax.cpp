@@ -353,16 +353,40 @@ KelvType TypeCreator::typeOfEnum(const std::shared_ptr<symbol_table::Symbol>& sy
   return KelvType::fromEnum(std::make_unique<const type::EnumObj>(symbol, std::move(underlying)));
 }
 
+namespace {
+
+// The type every use of a generic parameter shares, made at the first use: uses are often
+// met before the checker types the declaration itself.
+struct SharedParameterType : parser::AnnotationsHolder::Annotation {
+  static constexpr const char* key = "shared_parameter-type";
+  KELV_ANNOTATION_CLONE(SharedParameterType)
+  KelvType type;
+};
+
+// Whether the type is the plain parameter of the symbol (a cloned declaration keeps the
+// types of the one it was cloned from).
+bool isParameterOf(const KelvType* type, const std::shared_ptr<symbol_table::Symbol>& symbol) {
+  if (type == nullptr || type->getTag() != KelvType::GenericParameter) return false;
+  const type::GenericParameter& parameter = type->getGenericParameterObj();
+  return !parameter.isSelf && parameter.symbol == symbol;
+}
+
+}  // namespace
+
 KelvType TypeCreator::typeOfGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  // Once the checker typed the declaration, every use shares that type's object.
-  if (parser::Node* declaration = symbol ? declarationNode(*symbol) : nullptr) {
-    const KelvType* stored = global_annotation::findType(*declaration);
-    if (stored != nullptr && stored->getTag() == KelvType::GenericParameter) {
-      const type::GenericParameter& parameter = stored->getGenericParameterObj();
-      if (!parameter.isSelf && parameter.symbol == symbol) return *stored;
-    }
+  parser::Node* declaration = symbol ? declarationNode(*symbol) : nullptr;
+  if (declaration == nullptr) {
+    return KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(symbol, false));
   }
-  return KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(symbol, false));
+  // Every use shares one type object: the checker's once it typed the declaration, before
+  // that the one the first use made.
+  const KelvType* stored = global_annotation::findType(*declaration);
+  if (isParameterOf(stored, symbol)) return *stored;
+  const auto* shared = parser::readAnnotation<SharedParameterType>(*declaration);
+  if (shared != nullptr && isParameterOf(&shared->type, symbol)) return shared->type;
+  KelvType type = KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(symbol, false));
+  parser::writeAnnotation<SharedParameterType>(*declaration).type = type;
+  return type;
 }
 
 KelvType TypeCreator::typeOfSelfGenericParameter(const std::shared_ptr<symbol_table::Symbol>& symbol) {
