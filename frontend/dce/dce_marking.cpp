@@ -250,8 +250,10 @@ void Dce::PImpl::markVariable(parser::VariableDeclarator* node) {
   if (!node || marked_.contains(node) || annotation::isForceInline(*node) || !marked_.insert(node)) return;
   if (symbol_table::Symbol* symbol = node->symbol.get()) {
     markedVariables_.insert(symbol);
-    auto waiting = pendingPrototypeFields_.find(symbol);
-    if (waiting != pendingPrototypeFields_.end()) {
+    // Prototype fields wait on few variables: most markings find none pending.
+    auto& pending = pendingPrototypeFields_;
+    auto waiting = pending.empty() ? pending.end() : pending.find(symbol);
+    if (waiting != pending.end()) {
       const std::vector<symbol_table::Symbol*> fields = std::move(waiting->second);
       waiting->second.clear();
       for (symbol_table::Symbol* field : fields) markSymbol(field);

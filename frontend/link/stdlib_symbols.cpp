@@ -53,38 +53,73 @@ KelvType singleMemberType(const Symbol& member) {
 
 StdlibSymbols::StdlibSymbols(const ModuleMap& moduleMap, bool enabled) : moduleMap_(moduleMap), enabled_(enabled) {}
 
-StdlibSymbols::SymbolPtr StdlibSymbols::cached(Slot slot, const char* fqn, std::uint32_t kind) {
+namespace {
+
+// What each slot holds, in the order of the slots: the name and the kind it must have (0: any).
+struct SlotEntry {
+  const char* fqn;
+  std::uint32_t kind;
+};
+constexpr SlotEntry kSlotEntries[] = {
+    {"System.Object", symbol_table::ClassKind},             // ObjectSlot
+    {"System.Array", symbol_table::ClassKind},              // ArraySlot
+    {"System.Enumeration", symbol_table::ClassKind},        // EnumerationSlot
+    {"System.Function", symbol_table::ClassKind},           // FunctionSlot
+    {"System.Boolean", symbol_table::ClassKind},            // BooleanSlot
+    {"System.Console", symbol_table::ClassKind},            // ConsoleSlot
+    {"System.Character", symbol_table::ClassKind},          // CharacterSlot
+    {"System.Double", symbol_table::ClassKind},             // DoubleSlot
+    {"System.Dictionary", symbol_table::ClassKind},         // DictionarySlot
+    {"System.Integer8", symbol_table::ClassKind},           // Integer8Slot
+    {"System.Integer16", symbol_table::ClassKind},          // Integer16Slot
+    {"System.Integer32", symbol_table::ClassKind},          // Integer32Slot
+    {"System.UInteger8", symbol_table::ClassKind},          // UInteger8Slot
+    {"System.UInteger16", symbol_table::ClassKind},         // UInteger16Slot
+    {"System.UInteger32", symbol_table::ClassKind},         // UInteger32Slot
+    {"System.String", symbol_table::ClassKind},             // StringSlot
+    {"System.Exception", symbol_table::ClassKind},          // ExceptionSlot
+    {"System.IComparable", symbol_table::InterfaceKind},    // IComparableSlot
+    {"System.RegExp", symbol_table::ClassKind},             // RegExpSlot
+    {"System.Inner", symbol_table::ClassKind},              // InnerSlot
+    {"System.Internal.createDownCastErrException", 0},      // DownCastSlot
+    {"System.Internal.createNullCastErrException", 0},      // NullCastSlot
+};
+
+}  // namespace
+
+const StdlibSymbols::SymbolPtr& StdlibSymbols::cached(Slot slot) {
+  static_assert(sizeof(kSlotEntries) / sizeof(kSlotEntries[0]) == SlotCount, "an entry per slot");
   SymbolPtr& cache = slots_[slot];
   if (!enabled_ || cache) return cache;
-  SymbolPtr found = findSymbolByFqnOrNull(fqn);
-  if (found && (kind == 0 || found->kind == kind)) cache = found;
+  SymbolPtr found = findSymbolByFqnOrNull(kSlotEntries[slot].fqn);
+  if (found && (kSlotEntries[slot].kind == 0 || found->kind == kSlotEntries[slot].kind)) cache = std::move(found);
   return cache;
 }
 
-#define KELV_CLASS_GETTER(Getter, Slot, Fqn, Kind) \
-  StdlibSymbols::SymbolPtr StdlibSymbols::Getter() { return cached(Slot, Fqn, Kind); }
-KELV_CLASS_GETTER(getObjectClass, ObjectSlot, "System.Object", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getArrayClass, ArraySlot, "System.Array", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getEnumerationClass, EnumerationSlot, "System.Enumeration", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getFunctionClass, FunctionSlot, "System.Function", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getBooleanClass, BooleanSlot, "System.Boolean", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getConsoleClass, ConsoleSlot, "System.Console", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getCharacterClass, CharacterSlot, "System.Character", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getDoubleClass, DoubleSlot, "System.Double", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getDictionaryClass, DictionarySlot, "System.Dictionary", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getInteger8Class, Integer8Slot, "System.Integer8", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getInteger16Class, Integer16Slot, "System.Integer16", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getInteger32Class, Integer32Slot, "System.Integer32", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getUInteger8Class, UInteger8Slot, "System.UInteger8", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getUInteger16Class, UInteger16Slot, "System.UInteger16", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getUInteger32Class, UInteger32Slot, "System.UInteger32", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getStringClass, StringSlot, "System.String", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getExceptionClass, ExceptionSlot, "System.Exception", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getIComparableInterface, IComparableSlot, "System.IComparable", symbol_table::InterfaceKind)
-KELV_CLASS_GETTER(getRegExpClass, RegExpSlot, "System.RegExp", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getInnerClass, InnerSlot, "System.Inner", symbol_table::ClassKind)
-KELV_CLASS_GETTER(getCreateDownCastErrException, DownCastSlot, "System.Internal.createDownCastErrException", 0)
-KELV_CLASS_GETTER(getCreateNullCastErrException, NullCastSlot, "System.Internal.createNullCastErrException", 0)
+#define KELV_CLASS_GETTER(Getter, Slot) \
+  StdlibSymbols::SymbolPtr StdlibSymbols::Getter() { return cached(Slot); }
+KELV_CLASS_GETTER(getObjectClass, ObjectSlot)
+KELV_CLASS_GETTER(getArrayClass, ArraySlot)
+KELV_CLASS_GETTER(getEnumerationClass, EnumerationSlot)
+KELV_CLASS_GETTER(getFunctionClass, FunctionSlot)
+KELV_CLASS_GETTER(getBooleanClass, BooleanSlot)
+KELV_CLASS_GETTER(getConsoleClass, ConsoleSlot)
+KELV_CLASS_GETTER(getCharacterClass, CharacterSlot)
+KELV_CLASS_GETTER(getDoubleClass, DoubleSlot)
+KELV_CLASS_GETTER(getDictionaryClass, DictionarySlot)
+KELV_CLASS_GETTER(getInteger8Class, Integer8Slot)
+KELV_CLASS_GETTER(getInteger16Class, Integer16Slot)
+KELV_CLASS_GETTER(getInteger32Class, Integer32Slot)
+KELV_CLASS_GETTER(getUInteger8Class, UInteger8Slot)
+KELV_CLASS_GETTER(getUInteger16Class, UInteger16Slot)
+KELV_CLASS_GETTER(getUInteger32Class, UInteger32Slot)
+KELV_CLASS_GETTER(getStringClass, StringSlot)
+KELV_CLASS_GETTER(getExceptionClass, ExceptionSlot)
+KELV_CLASS_GETTER(getIComparableInterface, IComparableSlot)
+KELV_CLASS_GETTER(getRegExpClass, RegExpSlot)
+KELV_CLASS_GETTER(getInnerClass, InnerSlot)
+KELV_CLASS_GETTER(getCreateDownCastErrException, DownCastSlot)
+KELV_CLASS_GETTER(getCreateNullCastErrException, NullCastSlot)
 #undef KELV_CLASS_GETTER
 
 const KelvType& StdlibSymbols::cachedType(KelvType& cache, const SymbolPtr& structSymbol) {
@@ -277,9 +312,11 @@ void StdlibSymbols::registerModule(parser::ModuleDeclaration& declaration) {
   moduleMap_.insert(name, std::move(entry));
 }
 
-bool StdlibSymbols::isTypeOfClass(const KelvType& type, const SymbolPtr& cls, bool withArgumentsOnly) {
-  if (!enabled_ || !cls || type.getTag() != KelvType::Struct) return false;
-  if (type.getSymbol() != cls) return false;
+bool StdlibSymbols::isTypeOfClass(const KelvType& type, Slot slot, bool withArgumentsOnly) {
+  // The tag first: most types asked about are no class type at all.
+  if (!enabled_ || type.getTag() != KelvType::Struct) return false;
+  const SymbolPtr& cls = cached(slot);
+  if (!cls || type_seam::structSymbolOf(type) != cls.get()) return false;
   return !withArgumentsOnly || !type_seam::isGenericWithoutArguments(type);
 }
 
@@ -298,36 +335,36 @@ bool StdlibSymbols::derivesFromException(const Symbol* symbol) {
   return derives;
 }
 
-bool StdlibSymbols::isObjectType(const KelvType& type) { return isTypeOfClass(type, getObjectClass(), false); }
-bool StdlibSymbols::isRegExpType(const KelvType& type) { return isTypeOfClass(type, getRegExpClass(), false); }
+bool StdlibSymbols::isObjectType(const KelvType& type) { return isTypeOfClass(type, ObjectSlot, false); }
+bool StdlibSymbols::isRegExpType(const KelvType& type) { return isTypeOfClass(type, RegExpSlot, false); }
 bool StdlibSymbols::isExactExceptionType(const KelvType& type) {
-  return isTypeOfClass(type, getExceptionClass(), false);
+  return isTypeOfClass(type, ExceptionSlot, false);
 }
 bool StdlibSymbols::isExceptionType(const KelvType& type) {
   return enabled_ && type.getTag() == KelvType::Struct && derivesFromException(type.getSymbol().get());
 }
-bool StdlibSymbols::isArrayType(const KelvType& type) { return isTypeOfClass(type, getArrayClass(), true); }
-bool StdlibSymbols::isBooleanType(const KelvType& type) { return isTypeOfClass(type, getBooleanClass(), true); }
-bool StdlibSymbols::isDictionaryType(const KelvType& type) { return isTypeOfClass(type, getDictionaryClass(), true); }
+bool StdlibSymbols::isArrayType(const KelvType& type) { return isTypeOfClass(type, ArraySlot, true); }
+bool StdlibSymbols::isBooleanType(const KelvType& type) { return isTypeOfClass(type, BooleanSlot, true); }
+bool StdlibSymbols::isDictionaryType(const KelvType& type) { return isTypeOfClass(type, DictionarySlot, true); }
 bool StdlibSymbols::isEnumerationType(const KelvType& type) {
-  return isTypeOfClass(type, getEnumerationClass(), true);
+  return isTypeOfClass(type, EnumerationSlot, true);
 }
-bool StdlibSymbols::isFunctionType(const KelvType& type) { return isTypeOfClass(type, getFunctionClass(), true); }
+bool StdlibSymbols::isFunctionType(const KelvType& type) { return isTypeOfClass(type, FunctionSlot, true); }
 
-#define KELV_CLASS_TEST(Test, Getter, Argument)                        \
+#define KELV_CLASS_TEST(Test, Slot, Argument)                          \
   bool StdlibSymbols::Test(Argument symbol) {                          \
     if (!enabled_ || !symbol) return false;                            \
-    SymbolPtr cls = Getter();                                          \
+    const SymbolPtr& cls = cached(Slot);                               \
     return cls && &*symbol == cls.get();                               \
   }
-KELV_CLASS_TEST(isArrayClass, getArrayClass, const SymbolPtr&)
-KELV_CLASS_TEST(isDictionaryClass, getDictionaryClass, const SymbolPtr&)
-KELV_CLASS_TEST(isEnumerationClass, getEnumerationClass, const SymbolPtr&)
-KELV_CLASS_TEST(isEnumerationClass, getEnumerationClass, const Symbol*)
-KELV_CLASS_TEST(isFunctionClass, getFunctionClass, const SymbolPtr&)
-KELV_CLASS_TEST(isBooleanClass, getBooleanClass, const Symbol*)
-KELV_CLASS_TEST(isIComparableInterface, getIComparableInterface, const Symbol*)
-KELV_CLASS_TEST(isExactExceptionClass, getExceptionClass, const SymbolPtr&)
+KELV_CLASS_TEST(isArrayClass, ArraySlot, const SymbolPtr&)
+KELV_CLASS_TEST(isDictionaryClass, DictionarySlot, const SymbolPtr&)
+KELV_CLASS_TEST(isEnumerationClass, EnumerationSlot, const SymbolPtr&)
+KELV_CLASS_TEST(isEnumerationClass, EnumerationSlot, const Symbol*)
+KELV_CLASS_TEST(isFunctionClass, FunctionSlot, const SymbolPtr&)
+KELV_CLASS_TEST(isBooleanClass, BooleanSlot, const Symbol*)
+KELV_CLASS_TEST(isIComparableInterface, IComparableSlot, const Symbol*)
+KELV_CLASS_TEST(isExactExceptionClass, ExceptionSlot, const SymbolPtr&)
 #undef KELV_CLASS_TEST
 
 bool StdlibSymbols::isExceptionClass(const SymbolPtr& symbol) { return enabled_ && derivesFromException(symbol.get()); }

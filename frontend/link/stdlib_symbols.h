@@ -137,10 +137,11 @@ class StdlibSymbols {
   SymbolPtr lookupIn(const SymbolPtr& owner, const std::string& name, const std::vector<KelvType>& argTypes,
                      std::uint64_t variadicIndex, std::uint32_t flags, const TypeTransform& transform,
                      bool constructor);
-  // kind 0: stored whatever the symbol's kind.
-  SymbolPtr cached(Slot slot, const char* fqn, std::uint32_t kind);
+  // The slot itself, filled on first use: the class tests, asked per node by the lowering
+  // walks, then compare without touching the symbol's count.
+  const SymbolPtr& cached(Slot slot);
   const KelvType& cachedType(KelvType& cache, const SymbolPtr& structSymbol);
-  bool isTypeOfClass(const KelvType& type, const SymbolPtr& cls, bool withArgumentsOnly);
+  bool isTypeOfClass(const KelvType& type, Slot slot, bool withArgumentsOnly);
   bool derivesFromException(const symbol_table::Symbol* symbol);
   static ClassGetter shortNameGetter(const std::string& shortName);
 

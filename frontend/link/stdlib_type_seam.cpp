@@ -1,12 +1,18 @@
 #include "frontend/link/stdlib_type_seam.h"
 
 #include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
 #include "parser/ast/global_annotations.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend::type_seam {
 
 KelvType structTypeOf(const std::shared_ptr<symbol_table::Symbol>& structSymbol) {
   return TypeCreator::typeOfStruct(structSymbol);
+}
+
+const symbol_table::Symbol* structSymbolOf(const KelvType& type) {
+  return type.getTag() == KelvType::Struct ? type.getStructObj().symbol.get() : nullptr;
 }
 
 bool isGenericWithoutArguments(const KelvType& type) { return type.isGenericWithoutArguments(); }

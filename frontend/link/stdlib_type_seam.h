@@ -14,6 +14,8 @@ namespace kelv::frontend::type_seam {
 
 // The class type without generic arguments of a class or interface symbol.
 KelvType structTypeOf(const std::shared_ptr<symbol_table::Symbol>& structSymbol);
+// The class or interface of a struct type, read in place; null for any other type.
+const symbol_table::Symbol* structSymbolOf(const KelvType& type);
 // A generic class type written without its arguments.
 bool isGenericWithoutArguments(const KelvType& type);
 // The callable type the type checker recorded for a declaration; none when it recorded none.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "frontend/link/native_polyfills.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
 #include "parser/ast/queries.h"
 #include "tests/frontend/link/full_link.h"
 
@@ -93,6 +95,43 @@ TEST_F(LibrarySymbols, ClassTestsCompareByIdentity) {
   EXPECT_TRUE(stdlib().isExceptionClass(cast));
   EXPECT_FALSE(stdlib().isExactExceptionClass(cast));
   EXPECT_FALSE(stdlib().isExceptionClass(array));
+}
+
+// A type test holds for a type of exactly its class: an optional of it, another class's type,
+// a type of another tag, or (for the generic classes) the class written without its arguments
+// answers no.
+TEST_F(LibrarySymbols, TypeTestsHoldForTheirClassTypeAlone) {
+  using frontend::KelvType;
+  using frontend::TypeCreator;
+  StdlibSymbols& s = stdlib();
+  const KelvType object = TypeCreator::typeOfStruct(s.getObjectClass());
+  const KelvType exception = TypeCreator::typeOfStruct(s.getExceptionClass());
+  const KelvType arrayOfInt =
+      TypeCreator::instantiateStruct(s.getArrayClass(), KelvType::intType(), frontend::NoVariance);
+  const KelvType bareArray = TypeCreator::typeOfStruct(s.getArrayClass());
+  const KelvType dictionaryOfInt =
+      TypeCreator::instantiateStruct(s.getDictionaryClass(), KelvType::intType(), frontend::NoVariance);
+  const KelvType optionalObject = TypeCreator::makeOptional(object, frontend::type::Optional::Nullable);
+  struct Case {
+    const char* what;
+    bool (StdlibSymbols::*test)(const KelvType&);
+    KelvType type;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"Object", &StdlibSymbols::isObjectType, object, true},
+      {"Object?", &StdlibSymbols::isObjectType, optionalObject, false},
+      {"Exception as Object", &StdlibSymbols::isObjectType, exception, false},
+      {"int as Object", &StdlibSymbols::isObjectType, KelvType::intType(), false},
+      {"Exception", &StdlibSymbols::isExactExceptionType, exception, true},
+      {"Array<int>", &StdlibSymbols::isArrayType, arrayOfInt, true},
+      {"Array without arguments", &StdlibSymbols::isArrayType, bareArray, false},
+      {"Dictionary<int> as Array", &StdlibSymbols::isArrayType, dictionaryOfInt, false},
+      {"Dictionary<int>", &StdlibSymbols::isDictionaryType, dictionaryOfInt, true},
+      {"Array<int> as Dictionary", &StdlibSymbols::isDictionaryType, arrayOfInt, false},
+      {"Object as Dictionary", &StdlibSymbols::isDictionaryType, object, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ((s.*c.test)(c.type), c.expected) << c.what;
 }
 
 // The answers are kept per class: asked again they must not change, and a class made where
