@@ -96,6 +96,10 @@ void Arena::takeChunk(std::size_t bytes) {
 
 bool Arena::owns(const void* address) const {
   const auto at = reinterpret_cast<std::uintptr_t>(address);
+  // Most blocks released in a compilation were made lately, in the newest chunk.
+  const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
+  if (chunks_ != nullptr && at >= newest && at < newest + chunks_->size) return true;
+  if (chunkRanges_.empty()) return false;
   auto after = std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), std::make_pair(at, UINTPTR_MAX));
   return after != chunkRanges_.begin() && at < std::prev(after)->second;
 }
