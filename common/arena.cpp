@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include <sys/mman.h>
@@ -85,8 +87,30 @@ void Arena::takeChunk(std::size_t bytes) {
   chunk->size = chunkSize;
   chunks_ = chunk;
   reserved_ += chunkSize;
+  const auto start = reinterpret_cast<std::uintptr_t>(chunk);
+  const std::pair<std::uintptr_t, std::uintptr_t> range{start, start + chunkSize};
+  chunkRanges_.insert(std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), range), range);
   cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
   limit_ = reinterpret_cast<char*>(chunk) + chunkSize;
+}
+
+bool Arena::owns(const void* address) const {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  // Most blocks released in a compilation were made lately, in the newest chunk.
+  const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
+  if (chunks_ != nullptr && at >= newest && at < newest + chunks_->size) return true;
+  if (chunkRanges_.empty()) return false;
+  auto after = std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), std::make_pair(at, UINTPTR_MAX));
+  return after != chunkRanges_.begin() && at < std::prev(after)->second;
+}
+
+void Arena::release(void* address, std::size_t size) noexcept {
+  if (size % kReuseGrain == 0 && size <= kLargestReused && size >= sizeof(Released) && owns(address)) {
+    auto* block = static_cast<Released*>(address);
+    block->next = released_[size / kReuseGrain];
+    released_[size / kReuseGrain] = block;
+  }
+  poisonArenaMemory(address, size);
 }
 
 const char* Arena::copy(const char* data, std::size_t size) {

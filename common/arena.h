@@ -4,12 +4,20 @@
 #include <memory>
 #include <vector>
 
+#include "common/sanitizer.h"
+
+#if KELV_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kelv::common {
 
 class AtomTable;
 
-// A bump allocator: memory handed out is never freed on its own; the whole arena goes at
-// once when its last owner lets go. Not thread-safe: one compilation, one thread at a time.
+// A bump allocator: memory goes back to the system only when the whole arena goes, at once,
+// when its last owner lets go. Small blocks given back (release) are handed out again to
+// allocations of the same size, so that a lowering that replaces subtrees builds the new ones
+// in the old ones' room. Not thread-safe: one compilation, one thread at a time.
 class Arena {
  public:
   Arena();
@@ -18,12 +26,21 @@ class Arena {
   Arena& operator=(const Arena&) = delete;
 
   void* allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) {
+    // Sizes and alignments are mostly constants here: the test folds to one of the index.
+    if (size % kReuseGrain == 0 && size <= kLargestReused && alignment <= kReuseGrain) {
+      if (Released* block = released_[size / kReuseGrain]) return takeReleased(block, size);
+    }
     auto address = reinterpret_cast<std::uintptr_t>(cursor_);
     const std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
     if (aligned + size > reinterpret_cast<std::uintptr_t>(limit_)) return allocateInNewChunk(size, alignment);
     cursor_ = reinterpret_cast<char*>(aligned + size);
     return reinterpret_cast<void*>(aligned);
   }
+
+  // Gives back a block allocated from this arena with `size`, its object destroyed, for a later
+  // allocation of the same size. A block of another arena, or of a size never reused, only
+  // becomes unusable (to the address sanitizer).
+  void release(void* address, std::size_t size) noexcept;
 
   // Makes room for `bytes` more in one chunk now, so that a phase known to fill that much
   // takes one large chunk (huge pages) rather than growing through small ones.
@@ -58,6 +75,21 @@ class Arena {
     Chunk* next;
     std::size_t size;
   };
+  struct Released {
+    Released* next;
+  };
+  // Released blocks are kept by size in steps of the word: nodes and annotations are words.
+  static constexpr std::size_t kReuseGrain = alignof(void*);
+  static constexpr std::size_t kLargestReused = 64 * kReuseGrain;
+
+  void* takeReleased(Released* block, std::size_t size) {
+#if KELV_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(block, size);
+#endif
+    released_[size / kReuseGrain] = block->next;
+    return block;
+  }
+  bool owns(const void* address) const;
 
   void* allocateInNewChunk(std::size_t size, std::size_t alignment);
   AtomTable& makeAtoms();
@@ -76,6 +108,9 @@ class Arena {
   std::size_t reserved_ = 0;
   std::unique_ptr<AtomTable> atoms_;
   std::vector<std::shared_ptr<const void>> kept_;
+  // The chunks' address ranges in address order, to tell this arena's blocks on release.
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunkRanges_;
+  Released* released_[kLargestReused / kReuseGrain + 1] = {};
 };
 
 // Makes an arena current on this thread for its own lifetime (restoring the previous one).

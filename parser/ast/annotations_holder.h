@@ -66,7 +66,7 @@ class AnnotationsHolder {
     static constexpr std::size_t kAlignment = alignof(void*);
     static void* operator new(std::size_t size) { return common::Arena::current().allocate(size, kAlignment); }
     static void operator delete(void* address, std::size_t size) noexcept {
-      common::poisonArenaMemory(address, size);
+      common::Arena::current().release(address, size);
     }
 
    protected:

@@ -178,8 +178,8 @@ struct LocationInfo {
 };
 
 // Nodes live in the arena of the compilation that makes them (common::Arena::current()):
-// ownership by unique pointers stays as it is, but deleting a node only runs its destructor;
-// its memory goes with the arena.
+// ownership by unique pointers stays as it is; deleting a node runs its destructor and gives
+// its room back to the arena for a later node or annotation of the same size.
 struct Node : symbol_table::NodeBase, AnnotationsHolder, INode {
   explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint32_t>(nodeKind)) {}
   Node(const Node&) = delete;
@@ -188,7 +188,7 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, INode {
 
   static void* operator new(std::size_t size) { return common::Arena::current().allocate(size, alignof(Node)); }
   static void operator delete(void* address, std::size_t size) noexcept {
-    common::poisonArenaMemory(address, size);
+    common::Arena::current().release(address, size);
   }
 
   bool isExternal() const override { return false; }

@@ -74,9 +74,8 @@ class NodeLocation {
 
   void reset() {
     if (common::SourceLocation* own = record()) {
-      // The memory goes with the arena; what the record owns is released now.
       own->~SourceLocation();
-      common::poisonArenaMemory(own, sizeof(common::SourceLocation));
+      common::Arena::current().release(own, sizeof(common::SourceLocation));
     }
     word_ = 0;
   }

@@ -51,6 +51,34 @@ TEST(Arena, ReservedRoomServesLaterAllocations) {
   EXPECT_EQ(fresh.reservedBytes(), first);
 }
 
+// A released block goes to the next allocation of its size alone, newest first; a block of
+// another arena, or of a size not kept, is never handed out by this one.
+TEST(Arena, ReleasedBlocksServeLaterAllocationsOfTheSameSize) {
+  Arena arena;
+  void* first = arena.allocate(48, 8);
+  void* second = arena.allocate(48, 8);
+  void* odd = arena.allocate(44, 4);
+  arena.release(first, 48);
+  arena.release(second, 48);
+  arena.release(odd, 44);
+  EXPECT_NE(arena.allocate(40, 8), first);
+  EXPECT_NE(arena.allocate(48, 16), second);  // a stronger alignment than words is not promised
+  EXPECT_EQ(arena.allocate(48, 8), second);
+  EXPECT_EQ(arena.allocate(48, 8), first);
+  void* fresh = arena.allocate(48, 8);
+  EXPECT_NE(fresh, first);
+  EXPECT_NE(fresh, second);
+  EXPECT_NE(arena.allocate(44, 4), odd);
+
+  Arena other;
+  void* foreign = other.allocate(48, 8);
+  arena.release(foreign, 48);
+  EXPECT_NE(arena.allocate(48, 8), foreign);
+  void* large = arena.allocate(4096, 8);
+  arena.release(large, 4096);
+  EXPECT_NE(arena.allocate(4096, 8), large);
+}
+
 TEST(Arena, CopyKeepsTheBytes) {
   Arena arena;
   const char* copy = arena.copy("type-info-global", 16);
