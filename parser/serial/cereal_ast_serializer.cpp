@@ -490,7 +490,7 @@ namespace {
 
 class Writer {
  public:
-  explicit Writer(std::ostream& out) : archive_(out) {}
+  explicit Writer(std::ostream& out, ArchiveNames* names = nullptr) : archive_(out), names_(names) {}
 
   void write(const std::vector<std::unique_ptr<Program>>& programs) {
     archive_(cereal::make_size_tag(static_cast<cereal::size_type>(programs.size())));
@@ -504,7 +504,10 @@ class Writer {
   void number(std::uint32_t& value) { archive_(value); }
   void index(std::int64_t& value) { archive_(static_cast<std::uint64_t>(value)); }
   void text(std::string& value) { archive_(value); }
-  void text(common::Atom& value) { archive_(value.str()); }
+  void text(common::Atom& value) {
+    archive_(value.str());
+    if (names_) noteName(value.str());
+  }
   void path(std::shared_ptr<std::string>& value) { archive_(value); }
 
   void numbers(std::vector<std::uint32_t>& values) {
@@ -559,7 +562,16 @@ class Writer {
   }
 
  private:
+  void noteName(const std::string& name) {
+    auto [slot, added] = numbers_.try_emplace(name, static_cast<std::uint32_t>(names_->distinct.size()));
+    if (added) names_->distinct.push_back(name);
+    names_->order.push_back(slot->second);
+  }
+
   cereal::BinaryOutputArchive archive_;
+  ArchiveNames* names_;
+  // Looked up, never iterated.
+  std::unordered_map<std::string, std::uint32_t> numbers_;
 };
 
 // ---- reading -------------------------------------------------------------------------------
@@ -636,6 +648,24 @@ class MemorySource {
  public:
   MemorySource(const char* data, std::size_t size) : cursor_(data), end_(data + size) {}
 
+  // Each distinct name is interned once, in the order the bytes would intern them.
+  MemorySource(const char* data, std::size_t size, const ArchiveNameTable& names)
+      : MemorySource(data, size) {
+    order_ = names.order;
+    orderSize_ = names.orderSize;
+    atoms_.reserve(names.count);
+    std::uint32_t start = 0;
+    for (std::size_t i = 0; i < names.count; ++i) {
+      const std::uint32_t end = names.ends[i];
+      if (end < start) {
+        orderSize_ = 0;
+        break;
+      }
+      atoms_.emplace_back(std::string_view(names.text + start, end - start));
+      start = end;
+    }
+  }
+
   template <typename T>
   T fixed() {
     T value;
@@ -652,7 +682,13 @@ class MemorySource {
 
   common::Atom atom(std::uint64_t length) {
     const char* start = advance(length);
-    return common::Atom(std::string_view(start, static_cast<std::size_t>(length)));
+    const std::string_view text(start, static_cast<std::size_t>(length));
+    if (next_ < orderSize_) {
+      const std::uint16_t number = order_[next_++];
+      if (number < atoms_.size() && atoms_[number].str() == text) return atoms_[number];
+      orderSize_ = 0;  // the table has lost step with the bytes
+    }
+    return common::Atom(text);
   }
 
   std::shared_ptr<std::string> knownPath(std::uint32_t id) {
@@ -684,6 +720,11 @@ class MemorySource {
 
   const char* cursor_;
   const char* end_;
+  // The table's names as atoms and the number of each name read; none without a table.
+  std::vector<common::Atom> atoms_;
+  const std::uint16_t* order_ = nullptr;
+  std::size_t orderSize_ = 0;
+  std::size_t next_ = 0;
   // The archive's shared paths by id; looked up, never iterated.
   std::unordered_map<std::uint32_t, std::shared_ptr<std::string>> paths_;
 };
@@ -882,6 +923,13 @@ class CerealAstSerializer final : public IAstSerializer {
     writer.write(programs);
   }
 
+  void serialize(const std::vector<std::unique_ptr<Program>>& programs, std::ostream& out,
+                 ArchiveNames& names) override {
+    names = ArchiveNames();
+    Writer writer(out, &names);
+    writer.write(programs);
+  }
+
   std::vector<std::unique_ptr<Program>> deserialize(std::istream& in) override {
     StreamSource source(in);
     return readArchive(source, false);
@@ -894,6 +942,12 @@ class CerealAstSerializer final : public IAstSerializer {
 
   std::vector<std::unique_ptr<Program>> deserializeLinked(const char* data, std::size_t size) override {
     MemorySource source(data, size);
+    return readArchive(source, true);
+  }
+
+  std::vector<std::unique_ptr<Program>> deserializeLinked(const char* data, std::size_t size,
+                                                          const ArchiveNameTable& names) override {
+    MemorySource source(data, size, names);
     return readArchive(source, true);
   }
 };

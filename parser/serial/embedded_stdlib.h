@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace kelv::parser::serial {
 
@@ -7,5 +8,13 @@ namespace kelv::parser::serial {
 // builds that embed it (KELV_EMBEDDED_STDLIB).
 extern const unsigned char kEmbeddedStdlibArchive[];
 extern const std::size_t kEmbeddedStdlibArchiveSize;
+
+// The archive's names (see ArchiveNameTable), generated with it: the distinct names one
+// after another, where each ends, and for every name the archive holds its number.
+extern const char kEmbeddedStdlibNameText[];
+extern const std::uint32_t kEmbeddedStdlibNameEnds[];
+extern const std::size_t kEmbeddedStdlibNameCount;
+extern const std::uint16_t kEmbeddedStdlibNameOrder[];
+extern const std::size_t kEmbeddedStdlibNameOrderSize;
 
 }  // namespace kelv::parser::serial

@@ -33,9 +33,16 @@ frontend::Programs loadStandardLibrary() {
   std::optional<common::ArenaScope> ownArena;
   if (!common::Arena::currentShared()) ownArena.emplace(nullptr);
   common::Arena::current().reserve(kLibraryArenaBytes);
-  // Read in place: the bytes are in the program's image already.
+  // Read in place: the bytes are in the program's image already, and so are the names, each
+  // interned once rather than at every use.
+  ArchiveNameTable names;
+  names.text = kEmbeddedStdlibNameText;
+  names.ends = kEmbeddedStdlibNameEnds;
+  names.count = kEmbeddedStdlibNameCount;
+  names.order = kEmbeddedStdlibNameOrder;
+  names.orderSize = kEmbeddedStdlibNameOrderSize;
   frontend::Programs programs = createAstSerializer(false)->deserializeLinked(
-      reinterpret_cast<const char*>(kEmbeddedStdlibArchive), kEmbeddedStdlibArchiveSize);
+      reinterpret_cast<const char*>(kEmbeddedStdlibArchive), kEmbeddedStdlibArchiveSize, names);
   // The same building the parse entry gives every user file.
   for (const auto& program : programs) buildSymbolTable(*program);
   return programs;

@@ -41,8 +41,13 @@ std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::st
 }
 
 std::string buildStandardLibraryArchive(const std::string& sourceRoot) {
+  parser::ArchiveNames names;
+  return buildStandardLibraryArchive(sourceRoot, names);
+}
+
+std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::ArchiveNames& names) {
   std::ostringstream out(std::ios::binary);
-  parser::createAstSerializer(false)->serialize(parseStandardLibrary(sourceRoot), out);
+  parser::createAstSerializer(false)->serialize(parseStandardLibrary(sourceRoot), out, names);
   return out.str();
 }
 

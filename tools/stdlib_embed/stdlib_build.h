@@ -6,7 +6,8 @@
 
 namespace kelv::parser {
 struct Program;
-}
+struct ArchiveNames;
+}  // namespace kelv::parser
 
 namespace kelv::stdlib_embed {
 
@@ -22,5 +23,7 @@ std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::st
 
 // The archive bytes of the parsed library.
 std::string buildStandardLibraryArchive(const std::string& sourceRoot);
+// The same, also giving the archive's names.
+std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::ArchiveNames& names);
 
 }  // namespace kelv::stdlib_embed

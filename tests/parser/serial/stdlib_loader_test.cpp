@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "archive_test_support.h"
 #include "parser/serial/ast_post_deserialize.h"
@@ -113,8 +114,18 @@ TEST_F(StdlibLoader, EmbeddedArchiveIsTheOneTheSourcesProduce) {
 #ifndef KELV_STDLIB_SOURCE_DIR
   GTEST_SKIP() << "the library build step is not part of this build";
 #else
-  EXPECT_TRUE(stdlib_embed::buildStandardLibraryArchive(KELV_STDLIB_SOURCE_DIR) == embeddedBytes())
+  ArchiveNames names;
+  EXPECT_TRUE(stdlib_embed::buildStandardLibraryArchive(KELV_STDLIB_SOURCE_DIR, names) == embeddedBytes())
       << "the embedded archive is stale";
+  // A stale table would only slow the load down: the reader falls back on the bytes.
+  const ArchiveNameLayout layout = layOutNames(names);
+  EXPECT_EQ(std::string(serial::kEmbeddedStdlibNameText, layout.text.size()), layout.text);
+  EXPECT_EQ(std::vector<std::uint32_t>(serial::kEmbeddedStdlibNameEnds,
+                                       serial::kEmbeddedStdlibNameEnds + serial::kEmbeddedStdlibNameCount),
+            layout.ends);
+  EXPECT_EQ(std::vector<std::uint16_t>(serial::kEmbeddedStdlibNameOrder,
+                                       serial::kEmbeddedStdlibNameOrder + serial::kEmbeddedStdlibNameOrderSize),
+            layout.order);
   const auto parsed = stdlib_embed::parseStandardLibrary(KELV_STDLIB_SOURCE_DIR);
   EXPECT_EQ(TreeDump::of(serial::loadStandardLibrary()), TreeDump::of(parsed));
 #endif
