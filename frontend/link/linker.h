@@ -106,6 +106,8 @@ class Linker {
   // Binds the name in a file's import scope; of the kept answers only those of names with
   // that head can change.
   void addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol);
+  // Whether the kept answer for the head `name` holds once the import scope has the name.
+  bool headHitUnchanged(const symbol_table::Scope& importScope, const std::string& name) const;
   bool resolveReference(parser::Named& reference, parser::Program& program);
   SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
   void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);
@@ -159,8 +161,15 @@ class Linker {
   // Most references of a file repeat a few names: the answer of resolveThroughImports by all it
   // depends on (the program, the enclosing module, the name as written and, for a name that is
   // also a module, the program holding the reference), kept while no lookup could change.
-  std::unordered_map<std::string, std::vector<ResolvedCandidate>> resolvedNames;
+  struct ResolvedName {
+    std::vector<ResolvedCandidate> candidates;
+    // Some candidate was a name of several parts, whose answer the bases of classes can change.
+    bool throughNames = false;
+  };
+  std::unordered_map<std::string, ResolvedName> resolvedNames;
   std::uint64_t resolvedNamesGeneration = 0;
+  // Set by every lookup of a name of several parts.
+  mutable bool namesConsulted = false;
   std::vector<ResolvedCandidate> resolvedNamesFallback;
   std::unordered_map<const void*, std::string> enclosingModules;
 };

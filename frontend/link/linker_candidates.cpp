@@ -77,17 +77,19 @@ const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Name
   key.append(enclosingModule).append(1, '\0').append(reference.name.str()).append(1, '\0');
   if (!isWrittenAsOnePart(reference)) key.append(1, '.').append(qualifiedTypeNameOfType(reference));
   auto [slot, added] = resolvedNames.try_emplace(std::move(key));
-  if (!added) return slot->second;
-  slot->second =
+  if (!added) return slot->second.candidates;
+  namesConsulted = false;
+  slot->second.candidates =
       resolveCandidates(collectCandidates(reference, enclosingModule, info, false), nullptr);
+  slot->second.throughNames = namesConsulted;
   // Resolving changes no lookup; were it otherwise, the answer would not be kept.
   if (symbol_table::lookupGeneration() != generation) {
     std::vector<ResolvedCandidate>& answer = resolvedNamesFallback;
-    answer = std::move(slot->second);
+    answer = std::move(slot->second.candidates);
     resolvedNames.erase(slot);
     return answer;
   }
-  return slot->second;
+  return slot->second.candidates;
 }
 
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
@@ -202,6 +204,7 @@ const Linker::TableHits& Linker::hitsOf(const std::string& fqn) const {
   const std::size_t dot = fqn.find('.');
   HeadHits& ofHead = headHitsOf(std::string_view(fqn).substr(0, dot));
   if (dot == std::string::npos) return ofHead.heads;
+  namesConsulted = true;
   auto [slot, added] = ofHead.names.try_emplace(fqn);
   if (!added) return slot->second;
   TableHits& hits = slot->second;
@@ -286,19 +289,52 @@ const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::
 }
 
 void Linker::addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol) {
-  const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
+  const std::uint64_t before = symbol_table::lookupGeneration();
+  const bool kept = tableHitsGeneration == before;
+  const bool resolvedKept = resolvedNamesGeneration == before;
   importScope.add(name, symbol);
-  if (!kept) return;
-  tableHits.erase(name);
-  tableHitsGeneration = symbol_table::lookupGeneration();
+  const std::uint64_t after = symbol_table::lookupGeneration();
+  if (!kept || after == before) return;
+  tableHitsGeneration = after;
+  if (!headHitUnchanged(importScope, name)) {
+    tableHits.erase(name);
+    return;
+  }
+  // The kept heads are as they were, and so is all that was resolved from them.
+  if (resolvedKept) resolvedNamesGeneration = after;
+}
+
+// Only the table whose import scope took the name can answer otherwise for that head, and
+// only where its own declarations lack the name.
+bool Linker::headHitUnchanged(const symbol_table::Scope& importScope, const std::string& name) const {
+  auto known = tableHits.find(name);
+  if (known == tableHits.end()) return true;  // nothing kept depends on the head
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (!symbolTables[i] || symbolTables[i]->importScope.get() != &importScope) continue;
+    const TableHits& heads = known->second->heads;
+    auto hit = std::find_if(heads.begin(), heads.end(), [&](const auto& entry) { return entry.first == i; });
+    const symbol_table::Symbol* was = hit != heads.end() ? hit->second.get() : nullptr;
+    const symbol_table::QualifiedName head(known->second->head);
+    return symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions)
+               .get() == was;
+  }
+  return false;
 }
 
 void Linker::addBase(symbol_table::Struct& derived, symbol_table::Struct* base) {
-  const bool kept = tableHitsGeneration == symbol_table::lookupGeneration();
+  const std::uint64_t before = symbol_table::lookupGeneration();
+  const bool kept = tableHitsGeneration == before;
+  const bool resolvedKept = resolvedNamesGeneration == before;
   derived.addBase(base);
   if (!kept) return;
   for (auto& entry : tableHits) entry.second->names.clear();
   tableHitsGeneration = symbol_table::lookupGeneration();
+  if (!resolvedKept) return;
+  // The rest was resolved from heads and module members alone.
+  for (auto entry = resolvedNames.begin(); entry != resolvedNames.end();) {
+    entry = entry->second.throughNames ? resolvedNames.erase(entry) : std::next(entry);
+  }
+  resolvedNamesGeneration = tableHitsGeneration;
 }
 
 // Table by table, each in the order of the candidates; the first symbol of each qualified name.
