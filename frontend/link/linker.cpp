@@ -119,6 +119,10 @@ const ImportInfo& Linker::getImportInfo(parser::Program& program) {
     }
     diagnostics.reportError(found ? 105 : 104, {import.getLocation()}, {{"fqn", fqn}});
   }
+  std::string list;
+  for (const auto& import : info.imports) list.append(import.first).append(1, '\n');
+  info.listNumber =
+      importListNumbers.try_emplace(std::move(list), static_cast<std::uint32_t>(importListNumbers.size())).first->second;
   return info;
 }
 
@@ -126,7 +130,7 @@ Linker::SymbolPtr Linker::lookupName(parser::Named& reference, parser::Program& 
   const ImportInfo& info = getImportInfo(program);
   if (isIntrinsicReference(reference)) return stdlibSymbols.getExternalDeclaration(reference.name);
   if (SymbolPtr local = lookupFromScope(reference)) return local;
-  const auto& resolved = resolveThroughImports(reference, program, info);
+  const auto& resolved = resolveThroughImports(reference, info);
   return resolved.size() == 1 ? resolved.front().symbol : nullptr;
 }
 
@@ -152,7 +156,7 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
     return true;
   }
 
-  const auto& resolved = resolveThroughImports(reference, program, getImportInfo(program));
+  const auto& resolved = resolveThroughImports(reference, getImportInfo(program));
   if (resolved.size() == 1) {
     bindThroughImports(reference, program, resolved.front());
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,8 @@ class StdlibSymbols;
 // The modules one file imports, in the order of its import statements.
 struct ImportInfo {
   std::vector<std::pair<std::string, parser::ImportStatement*>> imports;
+  // Files that import the same modules in the same order share this number.
+  std::uint32_t listNumber = 0;
   const parser::ImportStatement* find(const std::string& fqn) const;
 };
 
@@ -87,8 +90,7 @@ class Linker {
   const std::string& enclosingModuleNameOf(parser::Node& node);
   // What the reference may denote through the imports and the enclosing module (the
   // candidates resolved in every table).
-  const std::vector<ResolvedCandidate>& resolveThroughImports(parser::Named& reference, parser::Program& program,
-                                                              const ImportInfo& info);
+  const std::vector<ResolvedCandidate>& resolveThroughImports(parser::Named& reference, const ImportInfo& info);
   std::vector<ImportCandidate> collectCandidates(parser::Named& reference, const std::string& enclosingModule,
                                                  const ImportInfo& info, bool importsOnly) const;
   // The same into a vector the caller keeps (emptied first).
@@ -127,6 +129,8 @@ class Linker {
   SymbolPtr objectClass;
   SymbolPtr unsafeCastSymbol;
   std::unordered_map<const parser::Program*, std::unique_ptr<ImportInfo>> importInfos;
+  // The numbers of the import lists, by the list's modules joined.
+  std::unordered_map<std::string, std::uint32_t> importListNumbers;
   std::unordered_set<const symbol_table::Struct*> linkedStructs;
   // Import-scope names bound through an enclosing module, with that module's name.
   std::unordered_map<const symbol_table::Scope*, std::unordered_map<std::string, std::string>> moduleBoundNames;
@@ -158,8 +162,8 @@ class Linker {
   const HeadHits::ModulePath* modulePathOf(HeadHits& ofHead, std::string_view name) const;
   mutable std::unordered_map<std::string_view, std::unique_ptr<HeadHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
-  // Most references of a file repeat a few names: the answer of resolveThroughImports by all it
-  // depends on (the program, the enclosing module, the name as written and, for a name that is
+  // Most references repeat a few names: the answer of resolveThroughImports by all it depends on
+  // (the file's import list, the enclosing module, the name as written and, for a name that is
   // also a module, the program holding the reference), kept while no lookup could change.
   struct ResolvedName {
     std::vector<ResolvedCandidate> candidates;

@@ -60,9 +60,7 @@ const std::string& Linker::enclosingModuleNameOf(parser::Node& node) {
   return slot->second;
 }
 
-const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Named& reference,
-                                                                    parser::Program& program,
-                                                                    const ImportInfo& info) {
+const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Named& reference, const ImportInfo& info) {
   const std::uint64_t generation = symbol_table::lookupGeneration();
   if (resolvedNamesGeneration != generation) {
     resolvedNames.clear();
@@ -72,8 +70,8 @@ const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Name
   const std::string& enclosingModule = enclosingModuleNameOf(reference.node());
   const parser::Program* holder =
       stdlibSymbols.moduleMap().find(reference.name.str()) ? getEnclosingProgram(&reference.node()) : nullptr;
-  const parser::Program* keyed[2] = {&program, holder};
-  std::string key(reinterpret_cast<const char*>(keyed), sizeof keyed);
+  std::string key(reinterpret_cast<const char*>(&holder), sizeof holder);
+  key.append(reinterpret_cast<const char*>(&info.listNumber), sizeof info.listNumber);
   key.append(enclosingModule).append(1, '\0').append(reference.name.str()).append(1, '\0');
   if (!isWrittenAsOnePart(reference)) key.append(1, '.').append(qualifiedTypeNameOfType(reference));
   auto [slot, added] = resolvedNames.try_emplace(std::move(key));
