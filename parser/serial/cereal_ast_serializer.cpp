@@ -878,7 +878,8 @@ class Reader {
     }
   }
 
-  std::uint8_t byte() { return source_.template fixed<std::uint8_t>(); }
+  // Read before every node and record: kept inline.
+  [[gnu::always_inline]] std::uint8_t byte() { return source_.template fixed<std::uint8_t>(); }
   std::uint64_t size() { return source_.size(); }
 
   // A text's length; one longer than the bytes left fails with the report of the short read
