@@ -404,5 +404,28 @@ TEST(LinkerLibrary, SystemNeedsAnImportInUserCode) {
   EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"main.kelv:1:0"}));
 }
 
+// ---- kept answers --------------------------------------------------------------------------
+
+// The linker keeps what a name resolves to while lookups stay as they were. A base linked
+// later changes what a name found through a class answers: a name that was not found before
+// must be found after.
+TEST(LinkerKeptAnswers, NameFoundThroughAClassOnceItsBaseIsLinked) {
+  auto linked = linkAll({{"main.kelv", "import M;\nimport Q;\nclass D : X { }\nclass M : P { }\nvar v = new X();\n"},
+                         {"a.kelv", "module M { class Y { } }"},
+                         {"p.kelv", "module Q { class P { class X { } } }"}});
+  ASSERT_TRUE(linked);
+  ASSERT_EQ(linked->messages(),
+            (std::vector<std::string>{"1 `X' has not been declared",
+                                      "197 Symbol `M' conflicts with `M'. Try renaming one of the symbols to "
+                                      "resolve the collision"}));
+  // Only the base of D, read before M had its base.
+  EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"main.kelv:3:10"}));
+  auto references = referencesNamed(linked->program(0), "X");
+  ASSERT_EQ(references.size(), 1u);
+  auto bound = boundSymbol(*references[0]);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->name, "Q.P.X");
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table::testing
