@@ -66,9 +66,7 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
     if (type.isNone()) return;
     // Most calls return a type the receiver's arguments do not change: their type stays as it is.
     KelvType substituted = helper_.typeUtils().substituteGenericArguments(type, substitution_.genericArguments);
-    const bool same = substituted.getTypeObject() == type.getTypeObject() && substituted.getTag() == type.getTag() &&
-                      (type.getTypeObject() != nullptr || substituted == type);
-    if (!same) global_annotation::setType(node, std::move(substituted));
+    if (substituted != type) global_annotation::setType(node, std::move(substituted));
   }
 
  private:
