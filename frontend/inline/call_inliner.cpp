@@ -344,13 +344,9 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
   }
 
   if (hasReceiver) {
-    if (auto owner = ownerOf(function)) {
-      auto holder = creator_.createExpressionStatement(std::move(copy));
-      convertSameClassCalls(*holder, owner);
-      copy = std::move(holder->expression);
-      // The holder dies with this block: the copy stays unlinked until it takes the call's place.
-      copy->parent = nullptr;
-    }
+    // Walked through its slot, which the converter may refill: the copy stays unlinked until
+    // it takes the call's place.
+    if (const auto& owner = ownerOf(function)) convertSameClassCallsIn(copy, owner);
   }
   ExpressionPtr result;
   if (hoisted.empty()) {
@@ -402,6 +398,11 @@ CallInliner::ExpressionPtr CallInliner::hoistedCopy(const parser::Expression& bo
 void CallInliner::convertSameClassCalls(parser::Node& root, const SymbolPtr& classSymbol) {
   SameClassMethodConverter converter(*this, classSymbol);
   root.accept(converter);
+}
+
+void CallInliner::convertSameClassCallsIn(ExpressionPtr& slot, const SymbolPtr& classSymbol) {
+  SameClassMethodConverter converter(*this, classSymbol);
+  converter.visitChildExpression(slot);
 }
 
 // o.f(args) on a `new` of a pure set constructor or on a dictionary: F(value, args).

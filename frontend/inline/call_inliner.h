@@ -59,6 +59,8 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   parser::FunctionDeclaration* freeVersionOf(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
   bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
   void convertSameClassCalls(parser::Node& root, const SymbolPtr& classSymbol);
+  // The same below the slot, the slot's own node included.
+  void convertSameClassCallsIn(ExpressionPtr& slot, const SymbolPtr& classSymbol);
   void delegateToFreeVersion(parser::FunctionDeclaration& method, parser::FunctionDeclaration& free,
                              const SymbolPtr& wrappedField);
 

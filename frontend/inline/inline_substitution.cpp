@@ -63,9 +63,10 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
     visitChildren(node);
     if (!substitution_.genericArguments) return;
     const KelvType& type = global_annotation::getTypeOrNone(node);
-    if (!type.isNone()) {
-      global_annotation::setType(node, helper_.typeUtils().substituteGenericArguments(type, substitution_.genericArguments));
-    }
+    if (type.isNone()) return;
+    // Most calls return a type the receiver's arguments do not change: their type stays as it is.
+    KelvType substituted = helper_.typeUtils().substituteGenericArguments(type, substitution_.genericArguments);
+    if (substituted != type) global_annotation::setType(node, std::move(substituted));
   }
 
  private:

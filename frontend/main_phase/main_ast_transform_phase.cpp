@@ -53,6 +53,7 @@ void MainAstTransformPhase::run(Programs& programs) {
     currentProgram_ = program.get();
     program->accept(*this);
     currentProgram_ = nullptr;
+    lastRegistered_ = KelvType();
     if (finisher) finisher();
   }
   TransformationHelper::runPendingCallbacks(commits_);
@@ -323,7 +324,7 @@ void MainAstTransformPhase::visit(ExternalDeclarator& node) {
 }
 
 void MainAstTransformPhase::visit(VariableDeclarator& node) {
-  std::function<void()> pop;
+  EnclosingFunctionStack::Pop pop;
   if (currentClass_ && isFieldDeclarator(&node) && !isStaticFieldDeclarator(&node)) {
     if (Node* initializerFunction = annotation::getClassInfoPointer(*currentClass_)) {
       pop = enclosingFunctions_.pushScoped(initializerFunction);

@@ -38,8 +38,11 @@ MainAstTransformPhase::ExpressionPtr* MainAstTransformPhase::slotOf(const Node& 
 
 void MainAstTransformPhase::registerType(const KelvType& type) {
   if (type.isNone() || !type.hasTypeArguments()) return;
+  // Neighbouring nodes mostly share one type object: its arguments are registered already.
+  if (type.getTypeObject() == lastRegistered_.getTypeObject() && type.getTag() == lastRegistered_.getTag()) return;
   const auto& arguments = type.getTypeArguments();
   if (!arguments) return;
+  lastRegistered_ = type;
   for (const auto& argument : *arguments) {
     if (!typeUtils_.containsGenericParameter(argument.type)) rtti_.registerType(argument.type);
   }

@@ -162,6 +162,9 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
   parser::ClassDeclaration* currentClass_ = nullptr;
   EnclosingFunctionStack enclosingFunctions_{nullptr};
   bool nested_ = false;
+  // The generic type whose arguments were registered last, kept alive so that its object is
+  // not taken for another's; cleared with each program's registrations.
+  KelvType lastRegistered_;
 
   SymbolPtr thrower_;
   std::vector<CommitCallback> commits_;

@@ -9,6 +9,7 @@
 #include "frontend/transform/transform_utils.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -323,6 +324,18 @@ TransformationHelper::ScopePtr TransformationHelper::getInternalScopeB() const {
 void TransformationHelper::updateScope(parser::Node& node, ScopePtr scope) { scopeUpdater_->update(node, std::move(scope)); }
 
 // Inlining questions
+
+const TransformationHelper::BoxingTypes& TransformationHelper::boxingTypes(const KelvType& valueType,
+                                                                          const KelvType& wrapperType) {
+  if (boxedBefore_ && lastBoxingWrapper_ == wrapperType && lastBoxedValue_ == valueType) return lastBoxing_;
+  KelvType wrapper = wrapperType.isNone() ? wrappers_->wrapType(valueType) : wrapperType;
+  KelvType primitive = wrappers_->unwrapType(wrapper);
+  lastBoxing_ = {std::move(wrapper), std::move(primitive)};
+  lastBoxedValue_ = valueType;
+  lastBoxingWrapper_ = wrapperType;
+  boxedBefore_ = true;
+  return lastBoxing_;
+}
 
 const TransformationHelper::ConstructorChoice& TransformationHelper::constructorTaking(const KelvType& classType,
                                                                                        const KelvType& argumentType) {

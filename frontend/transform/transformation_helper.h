@@ -125,6 +125,15 @@ class TransformationHelper : public TreeBuilding {
     lastChoices_ = nullptr;
   }
 
+  // Boxing a value: the wrapper type (the one given, else the wrapper of the value's type) and
+  // the primitive type its constructor is chosen by. The value type boxed last is boxed again
+  // most of the time: its answer is kept, as the mapper's are fixed.
+  struct BoxingTypes {
+    KelvType wrapper;
+    KelvType primitive;
+  };
+  const BoxingTypes& boxingTypes(const KelvType& valueType, const KelvType& wrapperType);
+
   // The callable type of unsafe_cast<target> applied to a value of the source type. Types are
   // immutable and shared when copied: the one object made per pair serves every such cast.
   const KelvType& unsafeCastCalleeType(const KelvType& target, const KelvType& source);
@@ -161,6 +170,11 @@ class TransformationHelper : public TreeBuilding {
   std::size_t lastChoice_ = 0;
   KelvType lastClass_;
   KelvType lastArgument_;
+  // The question boxingTypes answered last, and its answer.
+  bool boxedBefore_ = false;
+  KelvType lastBoxedValue_;
+  KelvType lastBoxingWrapper_;
+  BoxingTypes lastBoxing_;
   // The callee type made per pair of target and source type (a pair hashes both: one target
   // is met with many sources).
   struct TypePairHash {

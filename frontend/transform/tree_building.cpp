@@ -6,7 +6,6 @@
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
-#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -139,11 +138,12 @@ std::unique_ptr<parser::NewExpression> TreeBuilding::createConstructorCall(Expre
 
 std::unique_ptr<parser::NewExpression> TreeBuilding::boxPrimitive(ExpressionPtr expression,
                                                                   const KelvType& wrapperType) {
-  PrimitiveWrapperMapper& wrappers = self().wrapperMapper();
-  KelvType wrapper = wrapperType;
-  if (wrapper.isNone()) wrapper = wrappers.wrapType(global_annotation::getTypeOrNone(*expression).stripOptional());
-  const KelvType primitive = wrappers.unwrapType(wrapper);
-  return createConstructorCall(std::move(expression), primitive, wrapper);
+  // The value's type matters only when no wrapper is given.
+  const KelvType valueType =
+      wrapperType.isNone() ? global_annotation::getTypeOrNone(*expression).stripOptional() : KelvType();
+  // Copies: building the call may box again.
+  const TransformationHelper::BoxingTypes boxing = self().boxingTypes(valueType, wrapperType);
+  return createConstructorCall(std::move(expression), boxing.primitive, boxing.wrapper);
 }
 
 TreeBuilding::ExpressionPtr TreeBuilding::createDefaultValue(const KelvType& type, const ScopeRef& scope) {

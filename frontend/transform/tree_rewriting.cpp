@@ -151,15 +151,17 @@ EnclosingFunctionStack::EnclosingFunctionStack(parser::Node* root) {
   if (root && isMethod(*root)) currentMethod_ = root;
 }
 
-std::function<void()> EnclosingFunctionStack::pushScoped(parser::Node* node) {
+EnclosingFunctionStack::Pop EnclosingFunctionStack::pushScoped(parser::Node* node) {
   stack_.push_back(node);
   const bool method = node && isMethod(*node);
   if (method) currentMethod_ = node;
-  return [this, method] {
-    stack_.pop_back();
-    // Not back to an outer method: methods do not nest in the trees lowering walks.
-    if (method) currentMethod_ = nullptr;
-  };
+  return Pop(this, method);
+}
+
+void EnclosingFunctionStack::pop(bool method) {
+  stack_.pop_back();
+  // Not back to an outer method: methods do not nest in the trees lowering walks.
+  if (method) currentMethod_ = nullptr;
 }
 
 bool EnclosingFunctionStack::isMethod(const parser::Node& node) {

@@ -85,8 +85,27 @@ class EnclosingFunctionStack {
  public:
   explicit EnclosingFunctionStack(parser::Node* root);
 
+  // Pops what pushScoped pushed when called, once; a default-made one pops nothing. A plain
+  // object rather than a std::function: every function and constructor of each walk makes one.
+  class Pop {
+   public:
+    Pop() = default;
+    void operator()() {
+      if (stack_ == nullptr) return;
+      stack_->pop(method_);
+      stack_ = nullptr;
+    }
+    explicit operator bool() const { return stack_ != nullptr; }
+
+   private:
+    friend class EnclosingFunctionStack;
+    Pop(EnclosingFunctionStack* stack, bool method) : stack_(stack), method_(method) {}
+    EnclosingFunctionStack* stack_ = nullptr;
+    bool method_ = false;
+  };
+
   // Pushes the node; running the returned guard pops it.
-  std::function<void()> pushScoped(parser::Node* node);
+  Pop pushScoped(parser::Node* node);
   parser::Node* currentMethod() const { return currentMethod_; }
   parser::Node* innermost() const { return stack_.empty() ? nullptr : stack_.back(); }
   const std::vector<parser::Node*>& nodes() const { return stack_; }
@@ -95,6 +114,8 @@ class EnclosingFunctionStack {
   static bool isMethod(const parser::Node& node);
 
  private:
+  void pop(bool method);
+
   std::vector<parser::Node*> stack_;
   parser::Node* currentMethod_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/queries.h"
 #include "tests/frontend/preprocess/lowering_support.h"
@@ -160,6 +161,45 @@ TEST_F(TreeBuildingTest, ConstructorCallsTakeTheConstructorOfTheirPair) {
     const auto constructor = global_annotation::getSymbol(*call->callee);
     ASSERT_TRUE(constructor) << what;
     EXPECT_EQ(TypeCreator::typeOfSymbolPtr(constructor), calleeType) << what;
+  }
+}
+
+// Boxing keeps the answer for the value type boxed last: in any order, each value gets the
+// wrapper of its own type (or the one given), built by the constructor taking its primitive.
+TEST_F(TreeBuildingTest, BoxedValuesTakeTheWrapperOfTheirOwnType) {
+  auto boxing = typedRun("int i = 1;\nstring s = 'a';\ndouble d = 1.5;\nbool b = true;\n", true);
+  if (!boxing) GTEST_SKIP() << "no embedded library";
+  PrimitiveWrapperMapper& wrappers = boxing->helper->wrapperMapper();
+  TypedNodeCreator& made = boxing->helper->nodeCreator();
+  const auto scopeOfMain = boxing->main().body.front()->scope;
+  auto valueOf = [&](const std::string& name) {
+    auto found = collect(boxing->main(), [&](parser::Node& node) {
+      return node.nodeKind() == NodeKind::VariableDeclarator &&
+             static_cast<parser::VariableDeclarator&>(node).getSymbol()->name == name;
+    });
+    EXPECT_FALSE(found.empty()) << name;
+    return made.createSymbolIdentifier(static_cast<parser::VariableDeclarator*>(found.front())->getSymbol(),
+                                       scopeOfMain);
+  };
+  const KelvType intWrapper = wrappers.wrapType(KelvType::intType());
+  struct Case {
+    const char* variable;
+    KelvType given;  // none: the wrapper of the value's type
+  };
+  const Case cases[] = {{"i", KelvType()}, {"i", KelvType()}, {"s", KelvType()}, {"i", KelvType()},
+                        {"d", KelvType()}, {"d", intWrapper}, {"d", KelvType()}, {"b", KelvType()},
+                        {"s", KelvType()}};
+  for (const Case& c : cases) {
+    auto value = valueOf(c.variable);
+    const KelvType valueType = global_annotation::getTypeOrNone(*value);
+    const KelvType wrapper = c.given.isNone() ? wrappers.wrapType(valueType) : c.given;
+    ASSERT_FALSE(wrapper.isNone()) << c.variable;
+    auto boxed = boxing->helper->boxPrimitive(std::move(value), c.given);
+    const std::string what = std::string(c.variable) + " as " + wrapper.toString();
+    EXPECT_EQ(global_annotation::getTypeOrNone(*boxed), wrapper) << what;
+    const KelvType calleeType = global_annotation::getTypeOrNone(*boxed->callee);
+    ASSERT_EQ(calleeType.getTag(), KelvType::Callable) << what;
+    EXPECT_EQ((*calleeType.getParameterTypes(1))[0], wrappers.unwrapType(wrapper)) << what;
   }
 }
 

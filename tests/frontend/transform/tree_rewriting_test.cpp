@@ -123,6 +123,14 @@ TEST_F(TreeRewritingTest, TheCurrentMethodIsTheInnermostMethodPushed) {
   EXPECT_EQ(stack.currentMethod(), &method);
   popMethod();
   EXPECT_EQ(stack.currentMethod(), nullptr);
+  // A guard pops once however often it runs, and one made empty pops nothing: an extra pop
+  // would take the enclosing function off the stack.
+  popMethod();
+  EnclosingFunctionStack::Pop none;
+  EXPECT_FALSE(none);
+  none();
+  EXPECT_EQ(stack.innermost(), &run->main());
+  EXPECT_EQ(stack.nodes().size(), 1u);
   EXPECT_FALSE(EnclosingFunctionStack::isMethod(free));
   EXPECT_TRUE(EnclosingFunctionStack::isMethod(*constructors().front()));
 }
