@@ -124,6 +124,7 @@ namespace {
 template <typename T, std::size_t N>
 class SmallStack {
  public:
+  SmallStack() {}  // the room stays unset: most walks use a few entries of it
   bool empty() const { return size_ == 0; }
   void push(const T& value) {
     if (size_ < N) {
@@ -142,7 +143,9 @@ class SmallStack {
   }
 
  private:
-  T inline_[N];
+  union {
+    T inline_[N];
+  };
   std::vector<T> spill_;
   std::size_t size_ = 0;
 };
@@ -173,9 +176,9 @@ class VisitedStructs {
   std::size_t count_ = 0;
 };
 
-}  // namespace
-
-void visitStructHierarchy(const Struct* start, std::uint32_t options, const HierarchyCallback& callback) {
+// The walk of visitStructHierarchy, with the callback inlined for the member lookups.
+template <typename Callback>
+void walkHierarchy(const Struct* start, std::uint32_t options, Callback&& callback) {
   struct Entry {
     Struct::VisitInfo info;
     const Struct* s;
@@ -205,6 +208,12 @@ void visitStructHierarchy(const Struct* start, std::uint32_t options, const Hier
   }
 }
 
+}  // namespace
+
+void visitStructHierarchy(const Struct* start, std::uint32_t options, const HierarchyCallback& callback) {
+  walkHierarchy(start, options, callback);
+}
+
 namespace {
 
 template <typename Lookup>
@@ -227,7 +236,7 @@ std::shared_ptr<Symbol> searchHierarchy(const Struct* start, Lookup lookup) {
     if (std::find(chain, chain + length, s) != chain + length) return nullptr;
   }
   std::shared_ptr<Symbol> found;
-  visitStructHierarchy(start, IncludeStart, [&](const Struct* s, const Struct::VisitInfo&) {
+  walkHierarchy(start, IncludeStart, [&](const Struct* s, const Struct::VisitInfo&) {
     if (s->memberScope) found = lookup(*s->memberScope);
     return found ? common::OnVisitRes::Stop : common::OnVisitRes::Continue;
   });

@@ -59,15 +59,15 @@ void Dce::PImpl::reset() {
 void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mode) {
   reset();
   mode_ = mode;
-  result_.liveClassesInDeclarationBodies = mode_ == AnalyzeMode;
+  result_.liveClassesInDeclarationBodies = mode_ != RunMode;
   programs_ = &programs;
   mainProgram.accept(*this);
   collectInitializedExternals(programs);
   markStaticConstructors();
-  if (mode_ != AnalyzeMode) return;
+  if (mode_ == RunMode) return;
   completeConstructors();
   reportUnusedExternals();
-  uniteEscapingClasses();
+  if (mode_ == AnalyzeMode) uniteEscapingClasses();
 }
 
 // Initialized externals may have side effects: they stay, used or not. Only the leading
@@ -193,11 +193,11 @@ Dce::RunResult Dce::run(parser::Program* mainProgram, Programs& programs) {
   return impl_->takeRunResult();
 }
 
-void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& state) {
+void Dce::analyze(parser::Program* mainProgram, Programs& programs, DceResult& state, Reads reads) {
   if (!mainProgram) return;
   // The last result's sets are emptied and refilled in place: the new one is about as large.
   impl_->result() = std::move(state);
-  impl_->start(*mainProgram, programs, PImpl::AnalyzeMode);
+  impl_->start(*mainProgram, programs, reads == UsageOnly ? PImpl::UsageMode : PImpl::AnalyzeMode);
   // Moved, not copied: the next run starts from an empty result anyway.
   state = std::move(impl_->result());
   impl_->result().reset();

@@ -51,9 +51,13 @@ class Dce {
   // The first analysis: type flows for the dictionaries and the multiply implemented
   // interfaces. Nothing is marked used.
   RunResult run(parser::Program* mainProgram, Programs& programs);
+  // What the caller reads of an analysis: the type classes (which types ever meet) are read
+  // only by the second lowering phase.
+  enum Reads : std::uint32_t { UsageAndTypeClasses = 0, UsageOnly = 1 };
   // Replaces `state` by what the main program reaches; reports warning 17. Without a main
-  // program `state` is left as it is.
-  void analyze(parser::Program* mainProgram, Programs& programs, DceResult& state);
+  // program `state` is left as it is. With UsageOnly the state's type classes stay empty.
+  void analyze(parser::Program* mainProgram, Programs& programs, DceResult& state,
+               Reads reads = UsageAndTypeClasses);
 
   class PImpl;
 

@@ -34,7 +34,7 @@ bool mayUnify(const KelvType& type) {
 }  // namespace
 
 void Dce::PImpl::recordFlow(parser::Node* expression, const KelvType& target) {
-  if (!expression) return;
+  if (!expression || mode_ == UsageMode) return;
   // The target is tested first: most flows reach a type that unites with nothing, and the
   // source's type is then never looked up.
   if (mode_ == AnalyzeMode) {
@@ -115,7 +115,7 @@ void Dce::PImpl::unifyGenericArguments(parser::Node* base,
 // allocation per call of every variadic function the walk reaches.
 void Dce::PImpl::recordArgumentFlows(const KelvType& calleeType,
                                       std::vector<std::unique_ptr<parser::Expression>>& arguments) {
-  if (calleeType.getTag() != KelvType::Callable) return;
+  if (mode_ == UsageMode || calleeType.getTag() != KelvType::Callable) return;
   const type::Callable& callee = calleeType.getCallableObj();
   const TypeVector& parameters = *callee.parameterTypes;
   const std::size_t n = parameters.size();

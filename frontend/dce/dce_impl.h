@@ -37,7 +37,9 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
         common::ErrorReporter& diagnostics);
 
-  enum Mode : std::uint32_t { RunMode = 0, AnalyzeMode = 1 };
+  // UsageMode marks as AnalyzeMode does without the type flows: for a result whose type
+  // classes nobody reads.
+  enum Mode : std::uint32_t { RunMode = 0, AnalyzeMode = 1, UsageMode = 2 };
   // Bit 0 of the marking flags: do not keep the enclosing class or module.
   static constexpr std::uint32_t kSkipEnclosing = 1;
 

@@ -50,7 +50,7 @@ bool isStaticMember(const parser::Node& node, const ModifiersResolver& modifiers
 }  // namespace
 
 void Dce::PImpl::use(const parser::Node* node) {
-  if (mode_ == AnalyzeMode && node) result_.usedNodes.insert(node);
+  if (mode_ != RunMode && node) result_.usedNodes.insert(node);
 }
 
 void Dce::PImpl::queueForCompletion(symbol_table::Symbol* classSymbol) {
@@ -105,7 +105,7 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
   auto* cls = dynamic_cast<symbol_table::Struct*>(symbol);
   if (cls && cls->hasBaseClass) ++result_.liveDerivedClassCount;
   if (mode_ == AnalyzeMode && symbol) markedClasses_.push_back(symbol);
-  if (mode_ == AnalyzeMode && !inDeclarationBodies(*node)) result_.liveClassesInDeclarationBodies = false;
+  if (mode_ != RunMode && !inDeclarationBodies(*node)) result_.liveClassesInDeclarationBodies = false;
   use(node);
   markEnclosing(node, 0);
   queueForCompletion(symbol);

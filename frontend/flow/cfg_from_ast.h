@@ -52,6 +52,8 @@ class CfgGraphFromAstGen : public parser::Visitor {
                 const Initializer& initializer);
   // The graph of the bodies added so far; the generator then starts afresh for the next graph.
   CfgGraph takeGraph() { return builder_.build(); }
+  // Hands a taken graph back once read, so that the next graphs reuse its storage.
+  void recycleGraph(CfgGraph&& graph) { builder_.recycle(std::move(graph)); }
   // The declarator rule without the flag test.
   void declareVariable(parser::VariableDeclarator& declarator);
   void recordUse(symbol_table::Symbol& symbol, parser::Node& node);

@@ -90,10 +90,26 @@ void CfgGraph::Builder::start() {
 
 std::uint64_t CfgGraph::Builder::newBlock() {
   const std::uint64_t id = graph_.addNode();
-  CfgGraph::Block block;
+  if (spareBlocks_.empty()) {
+    CfgGraph::Block block;
+    block.id = id;
+    blocks_.push_back(std::move(block));
+    return id;
+  }
+  blocks_.push_back(std::move(spareBlocks_.back()));
+  spareBlocks_.pop_back();
+  CfgGraph::Block& block = blocks_.back();
   block.id = id;
-  blocks_.push_back(std::move(block));
+  block.actions.clear();
+  block.functionEntry = false;
   return id;
+}
+
+void CfgGraph::Builder::recycle(CfgGraph&& graph) {
+  for (CfgGraph::Block& block : graph.blocks) {
+    if (block.actions.capacity() != 0) spareBlocks_.push_back(std::move(block));
+  }
+  graph.blocks.clear();
 }
 
 std::uint64_t CfgGraph::Builder::newCurrentBlock() {

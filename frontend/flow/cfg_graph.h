@@ -144,6 +144,9 @@ class CfgGraph::Builder {
 
   // The graph made so far; the builder starts afresh.
   CfgGraph build();
+  // Takes back a graph its user is done with: the blocks made next reuse its blocks' room for
+  // actions instead of allocating their own (a body's check builds and drops one graph).
+  void recycle(CfgGraph&& graph);
 
  private:
   struct ScopeEntry {
@@ -180,6 +183,7 @@ class CfgGraph::Builder {
   std::unordered_set<symbol_table::Symbol*> declared_;
   std::unordered_map<const parser::Node*, LabelEntry> labels_;
   std::vector<CfgGraph::Block> blocks_;
+  std::vector<CfgGraph::Block> spareBlocks_;  // recycled, their actions cleared when reused
   DirectedGraphBase graph_;
   std::uint64_t current_ = 0;
 };

@@ -274,8 +274,9 @@ void LocalVariablesValidator::validate(parser::Program& program) {
 void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::Statement>>& statements,
                                            Symbol* function) {
   generator_->generate(statements, function, nullptr);
-  const CfgGraph graph = generator_->takeGraph();
+  CfgGraph graph = generator_->takeGraph();
   BodyCheck(graph, diagnostics_, *scratch_).run();
+  generator_->recycleGraph(std::move(graph));
 }
 
 void LocalVariablesValidator::visit(parser::FunctionDeclaration& node) {

@@ -59,11 +59,13 @@ bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declar
   return false;
 }
 
-void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Identifier* name) {
+void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Identifier* name,
+                                 const std::vector<parser::Node*>& enclosingFunctions) {
   if (!name) return;
   std::vector<common::SourceLocation> earlier;
-  for (parser::Node* above = name->parent; above; above = above->parent) {
-    auto* parameters = parametersOf(*above);
+  // Innermost first, as the ancestors are met going up; the list spares that climb.
+  for (auto above = enclosingFunctions.rbegin(); above != enclosingFunctions.rend(); ++above) {
+    auto* parameters = parametersOf(**above);
     if (!parameters) continue;
     for (auto& parameter : *parameters) {
       parser::Node* stripped = parser::stripParameterModifiers(parameter.get());

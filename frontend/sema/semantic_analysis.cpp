@@ -55,6 +55,20 @@ class Restore {
   T saved_;
 };
 
+// Lists a function-like node as enclosing the rest of its visit.
+class EnclosingFunction {
+ public:
+  EnclosingFunction(std::vector<parser::Node*>& functions, parser::Node& function) : functions_(functions) {
+    functions_.push_back(&function);
+  }
+  EnclosingFunction(const EnclosingFunction&) = delete;
+  EnclosingFunction& operator=(const EnclosingFunction&) = delete;
+  ~EnclosingFunction() { functions_.pop_back(); }
+
+ private:
+  std::vector<parser::Node*>& functions_;
+};
+
 // The type checker marked the node as wrong; a node it left untyped is not one.
 bool isErrorTyped(const parser::Node& node) {
   const KelvType* type = global_annotation::findType(node);
@@ -283,7 +297,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::FormalParameter& node) override {
     checkNameClash(diagnostics_, node, node.name.get());
-    checkParameterRedeclaration(diagnostics_, node.name.get());
+    checkParameterRedeclaration(diagnostics_, node.name.get(), functions_);
     visitChildren(node);
     return true;
   }
@@ -366,6 +380,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   }
 
   bool visitWithResult(parser::ConstructorDeclaration& node) override {
+    EnclosingFunction enclosing(functions_, node);
     const Modifiers modifiers = modifiers_.getModifiers(node);
     Restore<bool> inConstructor(inConstructor_, true);
     if (!modifiers.has(StaticModifier)) {
@@ -399,6 +414,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   }
 
   bool visitWithResult(parser::FunctionDeclaration& node) override {
+    EnclosingFunction enclosing(functions_, node);
     const Modifiers modifiers = modifiers_.getModifiers(node);
     const bool member = isClassOrInterfaceMember(&node);
     const bool isStatic = member && modifiers.has(StaticModifier);
@@ -407,7 +423,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     Restore<bool> inConstructor(inConstructor_, false);
     generics_.checkConstraintLists(node);
     if (annotation::isConditionalInline(node)) checkConditionalInline(diagnostics_, node);
-    checkParameterRedeclaration(diagnostics_, node.name.get());
+    checkParameterRedeclaration(diagnostics_, node.name.get(), functions_);
     checkNameClash(diagnostics_, node, node.name.get());
     const bool redeclarationPassed = checkRedeclaration(diagnostics_, node, node.name.get());
     checkMethodNamedLikeType(diagnostics_, node);
@@ -426,10 +442,11 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   }
 
   bool visitWithResult(parser::FunctionExpression& node) override {
+    EnclosingFunction enclosing(functions_, node);
     Restore<bool> inConstructor(inConstructor_, false);
     if (node.name) {
       checkNameClash(diagnostics_, node, node.name.get());
-      checkParameterRedeclaration(diagnostics_, node.name.get());
+      checkParameterRedeclaration(diagnostics_, node.name.get(), functions_);
     }
     visitChildren(node);
     return true;
@@ -453,7 +470,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     Restore<bool> inStatic(inStaticContext_, staticField ? true : inStaticContext_);
     Restore<parser::VariableDeclarator*> current(currentStaticField_, staticField ? &node : nullptr);
     checkNameClash(diagnostics_, node, node.name.get());
-    checkParameterRedeclaration(diagnostics_, node.name.get());
+    checkParameterRedeclaration(diagnostics_, node.name.get(), functions_);
     checkRedeclaration(diagnostics_, node, node.name.get());
     if (node.name) visit(*node.name);
     if (staticField && !hasErrors_ && node.symbol && node.symbol->node &&
@@ -589,6 +606,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   bool inStaticContext_ = false;
   bool inForInDeclaration_ = false;
   std::string prefix_;
+  std::vector<parser::Node*> functions_;  // the functions being visited, outermost first
   Symbol* currentClass_ = nullptr;
   std::uint32_t staticKind_ = NotStatic;
 };

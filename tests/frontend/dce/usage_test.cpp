@@ -175,5 +175,54 @@ TEST(UsageAnalysis, AnExternalUsedOnlyByAStaticConstructorIsNotWarnedAbout) {
   EXPECT_TRUE(warningNames(*compiled).empty()) << warningNames(*compiled).front();
 }
 
+// The analysis after the second lowering phase skips the type flows (nobody reads its type
+// classes); what it marks used must not depend on them. Each program makes flows of its own
+// kind; both readings of the same lowered trees must keep the same declarations.
+TEST(UsageAnalysis, SkippingTheTypeFlowsKeepsTheSameDeclarations) {
+  const char* programs[] = {
+      "import System;\nexternal console;\n"
+      "class Rect { virtual string name() { return \"rect\"; } }\n"
+      "class Square : Rect { override string name() { return \"square\"; } }\n"
+      "Rect r = new Square();\nconsole.log(r.name(), r instanceof Square);\n",
+      "import System;\nexternal console;\n"
+      "class Fruit { }\nclass Apple : Fruit { }\nclass Pear : Fruit { }\n"
+      "bool pick(int i) { return i > 0; }\n"
+      "Apple apple = new Apple();\nFruit fruit = new Fruit();\n"
+      "Fruit chosen = pick(1) ? apple : fruit;\nFruit? none = null;\nFruit other = none ?? new Pear();\n"
+      "console.log(chosen instanceof Fruit, other instanceof Fruit);\n",
+      "import System;\nexternal console;\n"
+      "class Chain { bool isNode() { return this instanceof Chain; } Chain self() { return this; } }\n"
+      "class Item : Chain { }\nItem item = new Item();\n"
+      "console.log(item.isNode(), item.self() instanceof Chain);\n",
+      "import System;\nexternal console;\n"
+      "class Animal { }\nclass Dog : Animal { }\nclass Cat : Animal { }\n"
+      "int count(...Animal all) { return all.length; }\n"
+      "Object o = new Dog();\nconsole.log(count(new Dog(), new Cat()), o instanceof Animal);\n",
+  };
+  for (const char* source : programs) {
+    auto compiled = compileAndAnalyze({source}, true, true);
+    ASSERT_EQ(compiled->errors, "") << source;
+    Programs& lowered = compiled->compiler->getPrograms();
+    ModifiersResolver modifiers;
+    modifiers.setTypeCheckingDone();
+    std::vector<symbol_table::Symbol*> staticConstructors;
+    auto dce = Dce::create(*compiled->compiler->getStdlibSymbols(), modifiers, staticConstructors,
+                           compiled->compiler->getDiagnostics());
+    DceResult full;
+    DceResult usage;
+    dce->analyze(lowered.front().get(), lowered, full, Dce::UsageAndTypeClasses);
+    dce->analyze(lowered.front().get(), lowered, usage, Dce::UsageOnly);
+    EXPECT_FALSE(full.typeClasses.indexOf.empty()) << "the program makes no flow: " << source;
+    EXPECT_TRUE(usage.typeClasses.indexOf.empty()) << source;
+    EXPECT_EQ(usage.usedNodes.size(), full.usedNodes.size()) << source;
+    for (const auto& [name, nodes] : compiled->index.byName) {
+      for (parser::Node* node : nodes) EXPECT_EQ(usage.isUsed(node), full.isUsed(node)) << name << " in " << source;
+    }
+    EXPECT_EQ(usage.liveDerivedClassCount, full.liveDerivedClassCount) << source;
+    EXPECT_EQ(usage.needsHasOwnProperty, full.needsHasOwnProperty) << source;
+    EXPECT_EQ(usage.liveClassesInDeclarationBodies, full.liveClassesInDeclarationBodies) << source;
+  }
+}
+
 }  // namespace
 }  // namespace kelv::frontend::testing

@@ -96,25 +96,37 @@ TEST(CfgGraphFromAst, OnlyDeclaredSymbolsAreKept) {
 }
 
 // A generator serves graph after graph: each taken graph is what a new generator would give
-// (its own blocks only, scope numbers from 0).
+// (its own blocks only, scope numbers from 0), also when the graphs before it were handed back
+// for their storage (a reused block keeps no action nor function entry of its last graph).
 TEST(CfgGraphFromAst, EachTakenGraphStartsAfresh) {
   const std::vector<std::pair<const char*, const char*>> bodies = {
       {"while (c) { { break; } }\n", "B0 | B1B2B3E3E2E1 | E0"},
+      {"void f(int p) { int q = p; }\n", "B0 | E0 | B1B2DAE2FE1"},
       {"{ { int x; } }\n", "B0B1B2DE2E1E0"},
       {"outer: while (c) { continue outer; }\n", "B0 | B1 | E1 | B2B3E3E2E1 | E0"},
       {"int x = 1;\nprint(x);\n", "B0DAUE0"},
   };
-  std::vector<std::unique_ptr<FlowRun>> runs;
-  TrackLocals chooser;
-  auto enumValues = IEnumValues::createFromTrees();
-  CfgGraphFromAstGen generator(nullptr, *enumValues, chooser, 0);
-  for (const auto& [source, expected] : bodies) {
-    runs.push_back(prepare({{"a.kelv", source}}));
-    ASSERT_TRUE(runs.back());
-    generator.generate(runs.back()->programs[0]->body, nullptr, nullptr);
-    const CfgGraph graph = generator.takeGraph();
-    EXPECT_EQ(shape(graph), expected) << source;
-    EXPECT_EQ(shape(graph), shape(generate(source, 0).graph)) << source;
+  auto entries = [](const CfgGraph& graph) {
+    std::string flags;
+    for (const auto& block : graph.blocks) flags += block.functionEntry ? "1" : "0";
+    return flags;
+  };
+  for (const bool recycle : {false, true}) {
+    std::vector<std::unique_ptr<FlowRun>> runs;
+    TrackLocals chooser;
+    auto enumValues = IEnumValues::createFromTrees();
+    CfgGraphFromAstGen generator(nullptr, *enumValues, chooser, 0);
+    for (const auto& [source, expected] : bodies) {
+      runs.push_back(prepare({{"a.kelv", source}}));
+      ASSERT_TRUE(runs.back());
+      generator.generate(runs.back()->programs[0]->body, nullptr, nullptr);
+      CfgGraph graph = generator.takeGraph();
+      const CfgGraph fresh = generate(source, 0).graph;
+      EXPECT_EQ(shape(graph), expected) << source << (recycle ? " (recycled)" : "");
+      EXPECT_EQ(shape(graph), shape(fresh)) << source << (recycle ? " (recycled)" : "");
+      EXPECT_EQ(entries(graph), entries(fresh)) << source << (recycle ? " (recycled)" : "");
+      if (recycle) generator.recycleGraph(std::move(graph));
+    }
   }
 }
 
