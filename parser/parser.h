@@ -131,6 +131,7 @@ class Parser {
 
   TokenPtr peek(std::uint64_t n = 0) { return scanner->lookahead(n); }
   TokenPtr consume();
+  void advance();  // consume() for a token nobody reads
   bool atPunctuator(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isPunctuator(text); }
   bool atKeyword(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isKeyword(text); }
   bool atEnd() { return scanner->peekToken(0).type == TokenType::EndOfInput; }

@@ -290,7 +290,7 @@ FlagGuard Scanner::setKeepDocComments(bool on) {
 
 // ---- tokens --------------------------------------------------------------------------------
 
-TokenPtr Scanner::scanAhead(std::uint64_t n) {
+const TokenPtr& Scanner::scanAhead(std::uint64_t n) {
   if (buffered() > n) return buffer_[head_ + n];
   if (buffered() > 0 && lastBuffered().type == TokenType::EndOfInput) return buffer_.back();
 
@@ -323,6 +323,15 @@ TokenPtr Scanner::scanAhead(std::uint64_t n) {
 
 TokenPtr Scanner::next() {
   TokenPtr token = lookahead(0);
+  skip();
+  return token;
+}
+
+void Scanner::skip() {
+  const Token& token = *scanAhead(0);
+  setCursor(token.end);
+  line_ = token.line;
+  lineStart_ = token.lineStart;
   retireToken(std::move(buffer_[head_]));
   ++head_;
   if (head_ == buffer_.size()) {
@@ -333,10 +342,6 @@ TokenPtr Scanner::next() {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
-  setCursor(token->end);
-  line_ = token->line;
-  lineStart_ = token->lineStart;
-  return token;
 }
 
 TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
@@ -347,11 +352,14 @@ TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint
   token->start = start;
   token->end = cursor_;
   token->startLineStart = startLineStart;
+  token->startLine = tokenStart_.line;
+  token->scannedFrom = scannedFrom_;
   return token;
 }
 
 TokenPtr Scanner::scanToken() {
-  skipComment();
+  scannedFrom_ = cursor_.pos;
+  if (!beginsToken(current_)) skipBlanksAndComments();
   tokenStart_ = position();
   if (atEnd()) return makeToken(TokenType::EndOfInput, cursor_, lineStart_);
   const std::uint32_t c = current_;
@@ -368,6 +376,12 @@ TokenPtr Scanner::scanToken() {
   return scanPunctuator();
 }
 
+void Scanner::moveToStartOf(const Token& token) {
+  setCursor(token.start);
+  line_ = token.startLine;
+  lineStart_ = token.startLineStart;
+}
+
 void Scanner::skipBlanksAndComments() {
   bool inLine = false;
   bool inBlock = false;
@@ -375,8 +389,7 @@ void Scanner::skipBlanksAndComments() {
     const std::uint32_t c = current_;
     // Indentation, line feeds and plain comment text take the short ways.
     if (!inLine && !inBlock) {
-      // Any other visible ASCII character but '/' and '<' starts a token.
-      if (c > ' ' && c < 0x80 && c != '/' && c != '<') return;
+      if (beginsToken(c)) return;
       if (c == ' ' || c == '\t') {
         // Indentation comes in runs: passed in one step.
         const char* p = cursor_.pos + 1;

@@ -66,6 +66,10 @@ struct Token {
   // The index at which the line of the token's first character begins: error columns are
   // counted from it, also for tokens that span lines.
   std::uint64_t startLineStart = 0;
+  // The line of the token's first character, and where the scan that found the token began
+  // (before the blanks and comments in front of it).
+  std::uint64_t startLine = 0;
+  const char* scannedFrom = nullptr;
 
   bool is(TokenType t, TokenText text) const {
     return type == t && value.size() == text.size && std::memcmp(value.data(), text.data, text.size) == 0;
