@@ -256,15 +256,15 @@ void Parser::throwNestedTooDeeply() {
 
 void Parser::Marker::updateEnd() {
   end = static_cast<std::int64_t>(scanner->index());
-  location.endLine = scanner->line();
-  location.endColumn = scanner->index() - scanner->lineStart();
+  endLine = scanner->line();
+  endColumn = scanner->index() - scanner->lineStart();
 }
 
 Parser::Marker Parser::startNode() {
   Marker marker;
   marker.start = static_cast<std::int64_t>(scanner->index());
-  marker.location.startLine = marker.location.endLine = scanner->line();
-  marker.location.startColumn = marker.location.endColumn = scanner->index() - scanner->lineStart();
+  marker.startLine = marker.endLine = scanner->line();
+  marker.startColumn = marker.endColumn = scanner->index() - scanner->lineStart();
   marker.scanner = scanner.get();
   return marker;
 }
@@ -282,14 +282,18 @@ void Parser::completeLocation(common::SourceLocation& location) const {
 void Parser::finishNode(Marker& marker, Node& node) {
   node.startIndex = static_cast<std::int32_t>(marker.start);
   node.endIndex = static_cast<std::int32_t>(marker.end);
-  const common::SourceLocation& at = marker.location;
-  if (lineTable != nullptr && lineTable->agrees(marker.start, at.startLine, at.startColumn) &&
-      lineTable->agrees(marker.end, at.endLine, at.endColumn)) {
+  if (lineTable != nullptr && lineTable->agrees(marker.start, marker.startLine, marker.startColumn) &&
+      lineTable->agrees(marker.end, marker.endLine, marker.endColumn)) {
     node.setLineTable(lineTable);
     return;
   }
-  node.location = marker.location;
-  completeLocation(*node.location);
+  common::SourceLocation location;
+  location.startLine = marker.startLine;
+  location.startColumn = marker.startColumn;
+  location.endLine = marker.endLine;
+  location.endColumn = marker.endColumn;
+  completeLocation(location);
+  node.location = location;
 }
 
 void Parser::ensureLocation(Marker& marker, Node& node) {

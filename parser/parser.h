@@ -36,10 +36,14 @@ class Parser {
   enum : std::uint32_t { KeepDocComments = 1, LibrarySource = 2, NoSymbolTables = 4, Tolerant = 8 };
 
   // The start of a node being read.
+  // Plain numbers: a location record is made only for a node the line table cannot place.
   struct Marker {
     std::int64_t start = 0;
     std::int64_t end = -1;
-    common::SourceLocation location;
+    std::uint64_t startLine = 0;
+    std::uint64_t startColumn = 0;
+    std::uint64_t endLine = 0;
+    std::uint64_t endColumn = 0;
     Scanner* scanner = nullptr;
 
     void updateEnd();
