@@ -328,7 +328,7 @@ TokenPtr Scanner::next() {
 }
 
 void Scanner::skip() {
-  const Token& token = *scanAhead(0);
+  const Token& token = buffered() > 0 ? *buffer_[head_] : *scanAhead(0);
   setCursor(token.end);
   line_ = token.line;
   lineStart_ = token.lineStart;
@@ -536,7 +536,10 @@ TokenPtr Scanner::scanPunctuator() {
   auto finish = [&](std::int64_t length) {
     skipChars(length);
     TokenPtr token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
-    token->value.assign(start.pos, cursor_.pos);
+    // One to four characters into an emptied string: appended in place, cheaper than the
+    // general replace behind assign.
+    std::string& value = token->value;
+    for (const char* p = start.pos; p != cursor_.pos; ++p) value.push_back(*p);
     return token;
   };
 
