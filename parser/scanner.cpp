@@ -252,22 +252,28 @@ void Scanner::flagChanged(const bool* flag) {
   // Only punctuators scan differently in the two modes: the buffer stays valid up to the first
   // one that would. Going into type mode these are the combined operators ("==", ">>", "<=",
   // ...); going out of it, a one-character operator that combines with the character after it.
+  // Each token knows whether it is such a one (see markModeDependence).
   std::size_t keep = 0;
-  for (; keep < buffered(); ++keep) {
-    const Token& token = *buffer_[head_ + keep];
-    if (token.type != TokenType::Punctuator) continue;
-    const std::string& v = token.value;
-    bool dependent = false;
-    if (typeMode_) {
-      dependent = v.size() >= 2 && (v.back() == '=' || textIs(v, "<<") || textIs(v, ">>") || textIs(v, ">>>"));
-    } else if (v.size() == 1) {
-      const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
-      dependent = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
-                  (next == v[0] && (next == '<' || next == '>'));
-    }
-    if (dependent) break;
+  const std::size_t count = buffered();
+  if (typeMode_) {
+    while (keep < count && !buffer_[head_ + keep]->changesIntoTypeMode) ++keep;
+  } else {
+    while (keep < count && !buffer_[head_ + keep]->changesOutOfTypeMode) ++keep;
   }
-  dropBuffered(keep);
+  if (keep < count) dropBuffered(keep);
+}
+
+void Scanner::markModeDependence(Token& token) {
+  const std::string& v = token.value;
+  token.changesIntoTypeMode =
+      v.size() >= 2 && (v.back() == '=' || textIs(v, "<<") || textIs(v, ">>") || textIs(v, ">>>"));
+  if (v.size() == 1) {
+    const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
+    token.changesOutOfTypeMode = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
+                                 (next == v[0] && (next == '<' || next == '>'));
+  } else {
+    token.changesOutOfTypeMode = false;
+  }
 }
 
 FlagGuard Scanner::setTypeMode(bool on) {
@@ -353,6 +359,8 @@ TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint
   token->end = cursor_;
   token->startLineStart = startLineStart;
   token->startLine = tokenStart_.line;
+  token->changesIntoTypeMode = false;
+  token->changesOutOfTypeMode = false;
   token->scannedFrom = scannedFrom_;
   return token;
 }
@@ -540,6 +548,7 @@ TokenPtr Scanner::scanPunctuator() {
     // general replace behind assign.
     std::string& value = token->value;
     for (const char* p = start.pos; p != cursor_.pos; ++p) value.push_back(*p);
+    markModeDependence(*token);
     return token;
   };
 

@@ -116,6 +116,7 @@ class Scanner {
   void moveToStartOf(const Token& token);
   // Drops the buffered tokens that a change of the flag could make scan differently.
   void flagChanged(const bool* flag);
+  static void markModeDependence(Token& token);
 
   // Character level; `current_` is kept up to date (0 at the end).
   std::uint32_t decodeAt(const char* pos) const;

@@ -55,6 +55,10 @@ inline bool textIs(const std::string& text, const char (&literal)[N]) {
 
 struct Token {
   TokenType type = TokenType::BooleanLiteral;
+  // Whether the scanner in type mode, or out of it, could read this text differently (only
+  // punctuators can): a switch of mode drops the buffered tokens from the first such one on.
+  bool changesIntoTypeMode = false;
+  bool changesOutOfTypeMode = false;
   std::string raw;     // source form of strings, chars and doc comments
   std::string value;   // the word, operator text or processed string value
   std::string number;  // canonical decimal text of a number
