@@ -88,7 +88,10 @@ int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::strin
 int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix) {
   const Token& t = scanner->peekToken(token);
   if (t.type != TokenType::Identifier) return 0;
-  if (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value)) return 2;
+  if (context.mayEndKnownTypeName(t.value) &&
+      (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value))) {
+    return 2;
+  }
   const Token& n = scanner->peekToken(next);
   if (n.isPunctuator("<") || n.isPunctuator("+")) {
     const int state = lookupChoice(n);
