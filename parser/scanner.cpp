@@ -140,6 +140,9 @@ constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
   return part;
 }();
 
+// isIdentifierStart over ASCII, without the call: the parts but the digits.
+bool asciiIdentifierStart(std::uint32_t c) { return kAsciiIdentifierPart[c] && (c < '0' || c > '9'); }
+
 // A set of ASCII characters as two bit masks; code points above 127 are never in it.
 class AsciiSet {
  public:
@@ -376,7 +379,7 @@ TokenPtr Scanner::scanToken() {
   if (keepDocComments_ && c == '/' && peekChar(1) == '*' && peekChar(2) == '*' && peekChar(3) != '/') {
     return scanDocComment();
   }
-  if (isIdentifierStart(static_cast<std::int32_t>(c))) return scanIdentifier();
+  if (c < 0x80 ? asciiIdentifierStart(c) : isIdentifierStart(static_cast<std::int32_t>(c))) return scanIdentifier();
   if (c == '.') {
     return isDecimalDigit(static_cast<std::int32_t>(peekChar(1))) ? scanNumericLiteral() : scanPunctuator();
   }
