@@ -333,8 +333,13 @@ class Parser {
   int scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i);
   int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
   int scanGenericParameter(LookaheadResult& out, std::uint64_t i);
-  std::uint64_t skipTypeSuffix(std::uint64_t i);
-  bool isTypeSuffixAt(std::uint64_t i);
+  // Asked at nearly every step of the recognizers: inline, one buffered token read each.
+  std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
+  bool isTypeSuffixAt(std::uint64_t i) {
+    const Token& t = scanner->peekToken(i);
+    return t.type == TokenType::Punctuator &&
+           (textIs(t.value, "?") || textIs(t.value, "+") || textIs(t.value, "?+") || textIs(t.value, "+?"));
+  }
 
   struct Parenthesized {
     int code = 0;
@@ -347,7 +352,10 @@ class Parser {
   bool isFunctionDeclarationAhead(std::uint64_t i);
   bool isConstructorDeclarationAhead(std::uint64_t i);
   bool isStatementEnd();
-  bool isVarianceWord(std::uint64_t i);
+  bool isVarianceWord(std::uint64_t i) {
+    const Token& t = scanner->peekToken(i);
+    return t.type == TokenType::Keyword && (textIs(t.value, "descend") || textIs(t.value, "ascend"));
+  }
   bool isModifierAt(std::uint64_t i);
   bool matchPunctuator(TokenText text);
 

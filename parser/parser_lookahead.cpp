@@ -59,14 +59,6 @@ class LookaheadDepth {
 
 // ---- recognizers ---------------------------------------------------------------------------
 
-bool Parser::isTypeSuffixAt(std::uint64_t i) {
-  const Token& t = scanner->peekToken(i);
-  return t.type == TokenType::Punctuator &&
-         (textIs(t.value, "?") || textIs(t.value, "+") || textIs(t.value, "?+") || textIs(t.value, "+?"));
-}
-
-std::uint64_t Parser::skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
-
 int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix) {
   const Token& t = scanner->peekToken(i);
   if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
@@ -471,7 +463,6 @@ bool Parser::isStatementEnd() {
          scanner->tokenOnNewLine(t);
 }
 
-bool Parser::isVarianceWord(std::uint64_t i) { return atKeyword("descend", i) || atKeyword("ascend", i); }
 
 bool Parser::isModifierAt(std::uint64_t i) {
   const Token& t = scanner->peekToken(i);
