@@ -104,6 +104,9 @@ class ParseContext {
 
   std::string currentClassName() const;
   bool isKnownTypeName(const std::string& name) const;
+  // False when no known type name, qualified or not, ends in this simple name: the caller
+  // may then skip building the qualified name it would ask isKnownTypeName about.
+  bool mayEndKnownTypeName(const std::string& simple) const { return maybeSimpleName(simple.data(), simple.size()); }
 
   [[nodiscard]] LabelGuard addLabel(const std::string& name);
   [[nodiscard]] LabelGuard replaceLabels(std::set<std::string> labels);

@@ -42,7 +42,7 @@ std::unique_ptr<Program> Parser::parseProgram() {
   ContextGuard program = context.push(ContextKind::Program);
   FlagGuard docs = scanner->setKeepDocComments(keepDocComments);
   Marker marker = startNodeHere();
-  peek();
+  scanner->peekToken(0);
   OwnedList<Statement> statements;
   try {
     statements = parseProgramStatements();
@@ -113,29 +113,34 @@ Owned<Statement> Parser::parseStatementTolerant() {
   skipToStatementEnd();
   // A statement that failed at its first token must still move on, or the caller would
   // read the same statement again forever.
-  if (scanner->cursor() == start && !atEnd()) consume();
+  if (scanner->cursor() == start && !atEnd()) advance();
   return ensureNodeLocation(marker, creator.createWrongStatement());
 }
 
 void Parser::skipToStatementEnd() {
   while (true) {
-    TokenPtr token = peek();
-    if (token->type == TokenType::EndOfInput || token->isPunctuator(";") || token->isPunctuator("}") ||
-        scanner->tokenOnNewLine(*token)) {
+    const Token& token = scanner->peekToken(0);
+    if (token.type == TokenType::EndOfInput || token.isPunctuator(";") || token.isPunctuator("}") ||
+        scanner->tokenOnNewLine(token)) {
       break;
     }
-    consume();
+    advance();
   }
-  if (atPunctuator(";")) consume();
+  if (atPunctuator(";")) advance();
 }
 
 // ---- tokens and expectations ---------------------------------------------------------------
 
 TokenPtr Parser::consume() {
-  ++tokensConsumed;
-  TokenPtr token = scanner->next();
-  furthestIndex = std::max<std::uint64_t>(furthestIndex, scanner->index());
+  TokenPtr token = peek();
+  advance();
   return token;
+}
+
+void Parser::advance() {
+  ++tokensConsumed;
+  scanner->skip();
+  furthestIndex = std::max<std::uint64_t>(furthestIndex, scanner->index());
 }
 
 
@@ -148,19 +153,19 @@ bool isRecoverableBracket(const char* text, std::size_t size) {
 }  // namespace
 
 void Parser::expect(TokenType type, TokenText text) {
-  TokenPtr token = peek();
-  if (token->is(type, text)) {
-    consume();
+  const Token& token = scanner->peekToken(0);
+  if (token.is(type, text)) {
+    advance();
     return;
   }
-  ParseError error = unexpectedTokenError(*token);
+  ParseError error = unexpectedTokenError(token);
   if (!tolerant || expectRecoveries >= 2) throw error;
   ++expectRecoveries;
   errors.push_back(error);
-  if (type == TokenType::Punctuator && token->type == TokenType::Punctuator &&
+  if (type == TokenType::Punctuator && token.type == TokenType::Punctuator &&
       isRecoverableBracket(text.data, text.size) &&
-      isRecoverableBracket(token->value.data(), token->value.size())) {
-    consume();
+      isRecoverableBracket(token.value.data(), token.value.size())) {
+    advance();
   }
 }
 
@@ -172,7 +177,7 @@ void Parser::expectKeyword(TokenText text) {
 void Parser::consumeSemicolon() {
   const Scanner::Position here = scanner->position();
   if (atPunctuator(";")) {
-    consume();
+    advance();
     return;
   }
   ParseError error = Scanner::makeErrorAtPosition(here, messages::kExpectedSemicolon);
@@ -183,7 +188,7 @@ void Parser::consumeSemicolon() {
 
 bool Parser::matchPunctuator(TokenText text) {
   if (!atPunctuator(text)) return false;
-  consume();
+  advance();
   return true;
 }
 
@@ -251,15 +256,15 @@ void Parser::throwNestedTooDeeply() {
 
 void Parser::Marker::updateEnd() {
   end = static_cast<std::int64_t>(scanner->index());
-  location.endLine = scanner->line();
-  location.endColumn = scanner->index() - scanner->lineStart();
+  endLine = scanner->line();
+  endColumn = scanner->index() - scanner->lineStart();
 }
 
 Parser::Marker Parser::startNode() {
   Marker marker;
   marker.start = static_cast<std::int64_t>(scanner->index());
-  marker.location.startLine = marker.location.endLine = scanner->line();
-  marker.location.startColumn = marker.location.endColumn = scanner->index() - scanner->lineStart();
+  marker.startLine = marker.endLine = scanner->line();
+  marker.startColumn = marker.endColumn = scanner->index() - scanner->lineStart();
   marker.scanner = scanner.get();
   return marker;
 }
@@ -277,14 +282,18 @@ void Parser::completeLocation(common::SourceLocation& location) const {
 void Parser::finishNode(Marker& marker, Node& node) {
   node.startIndex = static_cast<std::int32_t>(marker.start);
   node.endIndex = static_cast<std::int32_t>(marker.end);
-  const common::SourceLocation& at = marker.location;
-  if (lineTable != nullptr && lineTable->agrees(marker.start, at.startLine, at.startColumn) &&
-      lineTable->agrees(marker.end, at.endLine, at.endColumn)) {
+  if (lineTable != nullptr && lineTable->agrees(marker.start, marker.startLine, marker.startColumn) &&
+      lineTable->agrees(marker.end, marker.endLine, marker.endColumn)) {
     node.setLineTable(lineTable);
     return;
   }
-  node.location = marker.location;
-  completeLocation(*node.location);
+  common::SourceLocation location;
+  location.startLine = marker.startLine;
+  location.startColumn = marker.startColumn;
+  location.endLine = marker.endLine;
+  location.endColumn = marker.endColumn;
+  completeLocation(location);
+  node.location = location;
 }
 
 void Parser::ensureLocation(Marker& marker, Node& node) {

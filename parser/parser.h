@@ -36,10 +36,14 @@ class Parser {
   enum : std::uint32_t { KeepDocComments = 1, LibrarySource = 2, NoSymbolTables = 4, Tolerant = 8 };
 
   // The start of a node being read.
+  // Plain numbers: a location record is made only for a node the line table cannot place.
   struct Marker {
     std::int64_t start = 0;
     std::int64_t end = -1;
-    common::SourceLocation location;
+    std::uint64_t startLine = 0;
+    std::uint64_t startColumn = 0;
+    std::uint64_t endLine = 0;
+    std::uint64_t endColumn = 0;
     Scanner* scanner = nullptr;
 
     void updateEnd();
@@ -131,6 +135,7 @@ class Parser {
 
   TokenPtr peek(std::uint64_t n = 0) { return scanner->lookahead(n); }
   TokenPtr consume();
+  void advance();  // consume() for a token nobody reads
   bool atPunctuator(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isPunctuator(text); }
   bool atKeyword(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isKeyword(text); }
   bool atEnd() { return scanner->peekToken(0).type == TokenType::EndOfInput; }
@@ -328,8 +333,13 @@ class Parser {
   int scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i);
   int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
   int scanGenericParameter(LookaheadResult& out, std::uint64_t i);
-  std::uint64_t skipTypeSuffix(std::uint64_t i);
-  bool isTypeSuffixAt(std::uint64_t i);
+  // Asked at nearly every step of the recognizers: inline, one buffered token read each.
+  std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
+  bool isTypeSuffixAt(std::uint64_t i) {
+    const Token& t = scanner->peekToken(i);
+    return t.type == TokenType::Punctuator &&
+           (textIs(t.value, "?") || textIs(t.value, "+") || textIs(t.value, "?+") || textIs(t.value, "+?"));
+  }
 
   struct Parenthesized {
     int code = 0;
@@ -342,7 +352,10 @@ class Parser {
   bool isFunctionDeclarationAhead(std::uint64_t i);
   bool isConstructorDeclarationAhead(std::uint64_t i);
   bool isStatementEnd();
-  bool isVarianceWord(std::uint64_t i);
+  bool isVarianceWord(std::uint64_t i) {
+    const Token& t = scanner->peekToken(i);
+    return t.type == TokenType::Keyword && (textIs(t.value, "descend") || textIs(t.value, "ascend"));
+  }
   bool isModifierAt(std::uint64_t i);
   bool matchPunctuator(TokenText text);
 

@@ -17,7 +17,7 @@ Owned<Statement> Parser::parseModuleDeclaration() {
   names.push_back(parseIdentifier(false));
   std::vector<DepthGuard> nestedModules;  // module a.b.c nests b in a and c in b
   while (atPunctuator(".")) {
-    consume();
+    advance();
     nestedModules.push_back(enterNested());
     names.push_back(parseIdentifier(false));
   }
@@ -85,10 +85,10 @@ Owned<Statement> Parser::parseStructure(bool isClass) {
 OwnedList<Type> Parser::parseBaseTypes() {
   OwnedList<Type> bases;
   if (!atPunctuator(":")) return bases;
-  consume();
+  advance();
   bases.push_back(parseType(TypeContext::BaseType));
   while (atPunctuator(",")) {
-    consume();
+    advance();
     bases.push_back(parseType(TypeContext::BaseType));
   }
   return bases;
@@ -104,7 +104,7 @@ Owned<Statement> Parser::parseEnumDeclaration() {
   Marker typeMarker = startNode();
   std::string typeName = "int";
   if (atPunctuator(":")) {
-    consume();
+    advance();
     typeMarker = startNodeHere();
     TokenPtr t = consume();
     if (t->type != TokenType::Identifier && t->type != TokenType::Keyword) throwUnexpected(*t);
@@ -135,7 +135,7 @@ Owned<Enumerator> Parser::parseEnumerator() {
   Owned<Identifier> name = parseIdentifier(false);
   Owned<Expression> value;
   if (atPunctuator("=")) {
-    consume();
+    advance();
     value = parseAssignmentExpression();
   }
   return ensureNodeLocation(marker, creator.createEnumerator(std::move(name), std::move(value)));
@@ -198,7 +198,7 @@ OwnedList<Parameter> Parser::parseFormalParameters() {
 Owned<FormalParameter> Parser::parseFormalParameter() {
   Marker marker = startNodeHere();
   const bool variadic = atPunctuator("...");
-  if (variadic) consume();
+  if (variadic) advance();
   Owned<Type> type;
   if (atPunctuator(",", 1) || atPunctuator(")", 1)) {
     type = makeImplicitExternalType();
@@ -242,7 +242,7 @@ OwnedList<VariableDeclarator> Parser::parseVariableDeclarators() {
   OwnedList<VariableDeclarator> declarators;
   declarators.push_back(parseVariableDeclarator());
   while (atPunctuator(",")) {
-    consume();
+    advance();
     declarators.push_back(parseVariableDeclarator());
   }
   return declarators;
@@ -253,7 +253,7 @@ Owned<VariableDeclarator> Parser::parseVariableDeclarator() {
   Owned<Identifier> name = parseIdentifier(false);
   Owned<Expression> initializer;
   if (atPunctuator("=")) {
-    consume();
+    advance();
     initializer = forkExpression();
   }
   return ensureNodeLocation(marker, creator.createVariableDeclarator(std::move(name), std::move(initializer)));
@@ -270,7 +270,7 @@ Owned<Statement> Parser::parseExternalStatement() {
   OwnedList<ExternalDeclarator> declarators;
   declarators.push_back(parseExternalDeclarator());
   while (atPunctuator(",")) {
-    consume();
+    advance();
     declarators.push_back(parseExternalDeclarator());
   }
   if (!isStatementEnd()) throwUnexpected(*peek());
@@ -283,7 +283,7 @@ Owned<ExternalDeclarator> Parser::parseExternalDeclarator() {
   Owned<Identifier> name = parseIdentifier(false);
   Owned<Expression> initializer;
   if (atPunctuator("=")) {
-    consume();
+    advance();
     initializer = parseAssignmentExpression();
   }
   return ensureNodeLocation(marker, creator.createExternalDeclarator(std::move(name), std::move(initializer)));
@@ -303,7 +303,7 @@ Owned<Statement> Parser::parseImportOrExport(bool isImport) {
   if (peek()->type != TokenType::Identifier) throwUnexpected(*peek());
   Owned<Expression> expression = parsePrimaryExpression();
   while (atPunctuator(".")) {
-    consume();
+    advance();
     Owned<Identifier> property = parseIdentifier(false);
     expression = finishAt(nameMarker, creator.createMemberExpression(MemberExpression::Dot, std::move(expression),
                                                                      std::move(property)));

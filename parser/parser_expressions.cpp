@@ -19,7 +19,7 @@ Owned<Expression> Parser::parseExpression() {
   OwnedList<Expression> elements;
   elements.push_back(std::move(first));
   while (atPunctuator(",")) {
-    consume();
+    advance();
     elements.push_back(parseAssignmentExpression());
   }
   return ensureNodeLocation(marker, creator.createSequenceExpression(std::move(elements)));
@@ -33,7 +33,7 @@ Owned<Expression> Parser::parseAssignmentExpression() {
   if (op.type != TokenType::Punctuator || !isAssignmentOperator(op.value)) return left;
   if (!isAssignable(*left)) throwHere(messages::kInvalidLHSInAssignment);
   const std::uint32_t code = assignmentOperatorFromText(op.value);
-  consume();
+  advance();
   Owned<Expression> right = parseAssignmentExpression();
   return ensureNodeLocation(marker,
                             creator.createAssignmentExpression(code, std::move(left), std::move(right)));
@@ -43,7 +43,7 @@ Owned<Expression> Parser::parseConditionalExpression() {
   Marker marker = startNodeHere();
   Owned<Expression> test = parseBinaryExpression();
   if (!atPunctuator("?")) return test;
-  consume();
+  advance();
   Owned<Expression> consequent;
   {
     BoolGuard in = context.setAllowIn(true);
@@ -142,7 +142,7 @@ Owned<Expression> Parser::parseUnaryExpression() {
   if (t.type == TokenType::Punctuator && (textIs(v, "++") || textIs(v, "--"))) {
     const std::uint32_t notIncrement = isNotIncrementText(v);
     Marker marker = startNodeHere();
-    consume();
+    advance();
     Owned<Expression> operand = parseUnaryExpression();
     if (!isAssignable(*operand)) throwHere(messages::kInvalidLHSInAssignment);
     return ensureNodeLocation(marker, creator.createUpdateExpression(notIncrement, std::move(operand), true));
@@ -154,7 +154,7 @@ Owned<Expression> Parser::parseUnaryExpression() {
   if (unaryPunctuator || unaryKeyword) {
     const std::uint32_t code = unaryOperatorFromText(v);
     Marker marker = startNodeHere();
-    consume();
+    advance();
     Owned<Expression> operand = parseUnaryExpression();
     return ensureNodeLocation(marker, creator.createUnaryExpression(code, std::move(operand)));
   }
@@ -172,7 +172,7 @@ Owned<Expression> Parser::parsePostfixExpression() {
   if (t.type != TokenType::Punctuator || (!textIs(t.value, "++") && !textIs(t.value, "--"))) return operand;
   if (!isAssignable(*operand)) throwHere(messages::kInvalidLHSInAssignment);
   const std::uint32_t notIncrement = isNotIncrementText(t.value);
-  consume();
+  advance();
   return ensureNodeLocation(marker, creator.createUpdateExpression(notIncrement, std::move(operand), false));
 }
 

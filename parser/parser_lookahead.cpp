@@ -59,14 +59,6 @@ class LookaheadDepth {
 
 // ---- recognizers ---------------------------------------------------------------------------
 
-bool Parser::isTypeSuffixAt(std::uint64_t i) {
-  const Token& t = scanner->peekToken(i);
-  return t.type == TokenType::Punctuator &&
-         (textIs(t.value, "?") || textIs(t.value, "+") || textIs(t.value, "?+") || textIs(t.value, "+?"));
-}
-
-std::uint64_t Parser::skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
-
 int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix) {
   const Token& t = scanner->peekToken(i);
   if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
@@ -88,7 +80,10 @@ int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::strin
 int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix) {
   const Token& t = scanner->peekToken(token);
   if (t.type != TokenType::Identifier) return 0;
-  if (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value)) return 2;
+  if (context.mayEndKnownTypeName(t.value) &&
+      (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value))) {
+    return 2;
+  }
   const Token& n = scanner->peekToken(next);
   if (n.isPunctuator("<") || n.isPunctuator("+")) {
     const int state = lookupChoice(n);
@@ -468,7 +463,6 @@ bool Parser::isStatementEnd() {
          scanner->tokenOnNewLine(t);
 }
 
-bool Parser::isVarianceWord(std::uint64_t i) { return atKeyword("descend", i) || atKeyword("ascend", i); }
 
 bool Parser::isModifierAt(std::uint64_t i) {
   const Token& t = scanner->peekToken(i);

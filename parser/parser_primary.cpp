@@ -109,13 +109,13 @@ Owned<Expression> Parser::parsePrimaryExpression() {
   }
   if (isLiteralToken(*t)) {
     Marker marker = startNodeHere();
-    consume();
+    advance();
     return ensureNodeLocation(marker, literalFromToken(*t));
   }
   if (t->type == TokenType::Keyword) {
     if (textIs(t->value, "this") || textIs(t->value, "super")) {
       Marker marker = startNodeHere();
-      consume();
+      advance();
       if (textIs(t->value, "this")) return ensureNodeLocation(marker, creator.createThisExpression());
       return ensureNodeLocation(marker, creator.createSuperExpression());
     }
@@ -152,7 +152,7 @@ Owned<Expression> Parser::parsePrimaryExpression() {
   if (t->type == TokenType::NullLiteral || t->type == TokenType::BooleanLiteral ||
       t->type == TokenType::UndefinedLiteral) {
     Marker marker = startNodeHere();
-    consume();
+    advance();
     return ensureNodeLocation(marker, literalFromToken(*t));
   }
   if (t->isPunctuator("[")) return parseArrayLiteral();
@@ -163,12 +163,12 @@ Owned<Expression> Parser::parsePrimaryExpression() {
     auto regExp = scanner->scanRegExp();
     return ensureNodeLocation(marker, createRegExpLiteralFromToken(creator, *regExp));
   }
-  consume();
+  advance();
   throwUnexpected(*t);
 }
 
 void Parser::refuseAt(const Token& token, const std::string& message) {
-  consume();
+  advance();
   throw scanner->makeErrorAtToken(token, message);
 }
 
@@ -188,7 +188,7 @@ Owned<Expression> Parser::parseArrayLiteral() {
   while (!atPunctuator("]")) {
     if (atEnd()) break;  // the closing expectation reports the end of input
     if (atPunctuator(",")) {
-      consume();
+      advance();
       elements.push_back(nullptr);
       continue;
     }

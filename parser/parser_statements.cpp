@@ -116,7 +116,7 @@ Owned<Statement> Parser::parseIfStatement() {
   Owned<Statement> alternate;
   if (atKeyword("else")) {
     ContextGuard block = context.push(ContextKind::Block);
-    consume();
+    advance();
     alternate = parseStatementTolerant();
   }
   return ensureNodeLocation(
@@ -210,7 +210,7 @@ Owned<Statement> Parser::parseBreakOrContinue(bool isBreak) {
   };
 
   if (atPunctuator(";")) {
-    consume();
+    advance();
     checkPlace();
     return make(nullptr);
   }
@@ -250,7 +250,7 @@ Owned<Statement> Parser::parseForStatement() {
   Owned<Expression> right;
   bool hasIn = false;
   if (atPunctuator(";")) {
-    consume();
+    advance();
   } else {
     const TokenPtr first = peek();
     const bool modifier = first->type == TokenType::Keyword && isModifierKeyword(first->value);
@@ -261,7 +261,7 @@ Owned<Statement> Parser::parseForStatement() {
         declaration = modifier ? parseDeclarationModifiers() : Owned<Statement>(parseVariableDeclaration());
       }
       if (atKeyword("in")) {
-        consume();
+        advance();
         right = parseExpression();
         left = std::move(declaration);
         hasIn = true;
@@ -279,7 +279,7 @@ Owned<Statement> Parser::parseForStatement() {
         if (expression->kind != NodeKind::Identifier && expression->kind != NodeKind::MemberExpression) {
           throwHere(foreach ? messages::kInvalidLHSInForEach : messages::kInvalidLHSInForIn);
         }
-        consume();
+        advance();
         right = parseExpression();
         left = std::move(header);
         hasIn = true;
@@ -327,7 +327,7 @@ Owned<Statement> Parser::parseSwitchStatement() {
   expectPunctuator("{");
   OwnedList<SwitchCase> clauses;
   if (atPunctuator("}")) {
-    consume();
+    advance();
     return ensureNodeLocation(marker, creator.createSwitchStatement(std::move(discriminant), std::move(clauses)));
   }
   ContextGuard inSwitch = context.push(ContextKind::Switch);
@@ -348,7 +348,7 @@ Owned<SwitchCase> Parser::parseSwitchCase() {
   Marker marker = startNodeHere();
   Owned<Expression> test;
   if (atKeyword("default")) {
-    consume();
+    advance();
   } else {
     expectKeyword("case");
     test = parseExpression();
@@ -373,7 +373,7 @@ Owned<Statement> Parser::parseTryStatement() {
   while (atKeyword("catch")) handlers.push_back(parseCatchClause());
   Owned<BlockStatement> finalizer;
   if (atKeyword("finally")) {
-    consume();
+    advance();
     finalizer = parseBlockBody();
   }
   if (handlers.empty() && !finalizer) throwHere(messages::kNoCatchOrFinally);
@@ -404,7 +404,7 @@ Owned<Statement> Parser::parseLabelledStatement() {
   BoolGuard labelled = context.setInLabelledStatement(true);
   Marker marker = startNodeHere();
   Owned<Identifier> label = parseIdentifier(false);
-  consume();  // ":"
+  advance();  // ":"
   if (context.hasLabel(label->name)) throwHere(formatMessage(messages::kRedeclaration, "Label", label->name));
   LabelGuard visible = context.addLabel(label->name);
   Owned<Statement> body = parseStatementTolerant();

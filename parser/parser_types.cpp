@@ -55,7 +55,7 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
                                                                         std::move(variances)));
       afterGeneric = true;
     } else {
-      consume();
+      advance();
       Owned<IdentifierType> name = parseMemberTypeName();
       current = finishAt(marker, creator.createMemberedType(std::move(current), std::move(name)));
       afterGeneric = false;
@@ -192,7 +192,7 @@ int Parser::peekTypeSuffix() {
 int Parser::parseTypeSuffix(Owned<Type>& current, Marker& marker) {
   const int suffix = peekTypeSuffix();
   if (suffix == 0) return 0;
-  consume();
+  advance();
   if (suffix == 1) {
     current = finishAt(marker, creator.createNullableType(std::move(current)));
   } else if (suffix == 2) {
@@ -210,17 +210,17 @@ Owned<Type> Parser::parseCallbackType(Owned<Type> returnType, Marker& marker) {
   OwnedList<Identifier> names;
   std::vector<std::uint64_t> variadic;
   if (atPunctuator(")")) {
-    consume();
+    advance();
   } else {
     for (std::uint64_t index = 0;; ++index) {
       if (atPunctuator("...")) {
-        consume();
+        advance();
         variadic.push_back(index);
       }
       params.push_back(parseType(TypeContext::Parameter));
       names.push_back(scanner->peekToken(0).type == TokenType::Identifier ? parseIdentifier(false) : nullptr);
       if (!atPunctuator(",")) break;
-      consume();
+      advance();
     }
     expectPunctuator(")");
   }
@@ -235,22 +235,22 @@ void Parser::parseGenericArguments(std::vector<std::uint32_t>& variances, OwnedL
   FlagGuard mode = scanner->setTypeMode(true);
   expectPunctuator("<");
   if (atPunctuator(">")) {
-    consume();
+    advance();
     return;
   }
   while (true) {
     std::uint32_t variance = 0;
     if (atKeyword("ascend")) {
-      consume();
+      advance();
       variance = 2;
     } else if (atKeyword("descend")) {
-      consume();
+      advance();
       variance = 1;
     }
     types.push_back(parseType(TypeContext::GenericArgument));
     variances.push_back(variance);
     if (!atPunctuator(",")) break;
-    consume();
+    advance();
   }
   expectPunctuator(">");
 }
@@ -263,7 +263,7 @@ Owned<GenericParameterList> Parser::parseGenericParameters() {
   while (true) {
     list->push_back(parseGenericParameter());
     if (!atPunctuator(",")) break;
-    consume();
+    advance();
   }
   expectPunctuator(">");
   return list;
@@ -274,18 +274,18 @@ Owned<GenericParameter> Parser::parseGenericParameter() {
   Owned<Identifier> name = parseIdentifier(false);
   OwnedList<Type> constraints;
   if (atPunctuator(":")) {
-    consume();
+    advance();
     while (true) {
       const TokenPtr t = peek();
       if (t->isPunctuator("*") || t->isKeyword("function") || t->isKeyword("enum")) {
         Marker constraintMarker = startNodeHere();
-        consume();
+        advance();
         constraints.push_back(ensureNodeLocation(constraintMarker, creator.createIdentifierType(t->value, true, false)));
       } else {
         constraints.push_back(parseType(TypeContext::GenericArgument));
       }
       if (!atPunctuator("&&")) break;
-      consume();
+      advance();
     }
   }
   return ensureNodeLocation(marker, creator.createGenericParameter(std::move(name), std::move(constraints)));
@@ -293,7 +293,7 @@ Owned<GenericParameter> Parser::parseGenericParameter() {
 
 void Parser::parseWhereClauses(GenericParameterList* own, Owned<GenericParameterList>* outer) {
   while (atKeyword("where")) {
-    consume();
+    advance();
     Owned<GenericParameter> clause = parseGenericParameter();
     GenericParameter* target = nullptr;
     if (own) {

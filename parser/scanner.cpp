@@ -140,6 +140,9 @@ constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
   return part;
 }();
 
+// isIdentifierStart over ASCII, without the call: the parts but the digits.
+bool asciiIdentifierStart(std::uint32_t c) { return kAsciiIdentifierPart[c] && (c < '0' || c > '9'); }
+
 // A set of ASCII characters as two bit masks; code points above 127 are never in it.
 class AsciiSet {
  public:
@@ -252,22 +255,28 @@ void Scanner::flagChanged(const bool* flag) {
   // Only punctuators scan differently in the two modes: the buffer stays valid up to the first
   // one that would. Going into type mode these are the combined operators ("==", ">>", "<=",
   // ...); going out of it, a one-character operator that combines with the character after it.
+  // Each token knows whether it is such a one (see markModeDependence).
   std::size_t keep = 0;
-  for (; keep < buffered(); ++keep) {
-    const Token& token = *buffer_[head_ + keep];
-    if (token.type != TokenType::Punctuator) continue;
-    const std::string& v = token.value;
-    bool dependent = false;
-    if (typeMode_) {
-      dependent = v.size() >= 2 && (v.back() == '=' || textIs(v, "<<") || textIs(v, ">>") || textIs(v, ">>>"));
-    } else if (v.size() == 1) {
-      const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
-      dependent = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
-                  (next == v[0] && (next == '<' || next == '>'));
-    }
-    if (dependent) break;
+  const std::size_t count = buffered();
+  if (typeMode_) {
+    while (keep < count && !buffer_[head_ + keep]->changesIntoTypeMode) ++keep;
+  } else {
+    while (keep < count && !buffer_[head_ + keep]->changesOutOfTypeMode) ++keep;
   }
-  dropBuffered(keep);
+  if (keep < count) dropBuffered(keep);
+}
+
+void Scanner::markModeDependence(Token& token) {
+  const std::string& v = token.value;
+  token.changesIntoTypeMode =
+      v.size() >= 2 && (v.back() == '=' || textIs(v, "<<") || textIs(v, ">>") || textIs(v, ">>>"));
+  if (v.size() == 1) {
+    const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
+    token.changesOutOfTypeMode = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
+                                 (next == v[0] && (next == '<' || next == '>'));
+  } else {
+    token.changesOutOfTypeMode = false;
+  }
 }
 
 FlagGuard Scanner::setTypeMode(bool on) {
@@ -290,7 +299,7 @@ FlagGuard Scanner::setKeepDocComments(bool on) {
 
 // ---- tokens --------------------------------------------------------------------------------
 
-TokenPtr Scanner::scanAhead(std::uint64_t n) {
+const TokenPtr& Scanner::scanAhead(std::uint64_t n) {
   if (buffered() > n) return buffer_[head_ + n];
   if (buffered() > 0 && lastBuffered().type == TokenType::EndOfInput) return buffer_.back();
 
@@ -323,6 +332,15 @@ TokenPtr Scanner::scanAhead(std::uint64_t n) {
 
 TokenPtr Scanner::next() {
   TokenPtr token = lookahead(0);
+  skip();
+  return token;
+}
+
+void Scanner::skip() {
+  const Token& token = buffered() > 0 ? *buffer_[head_] : *scanAhead(0);
+  setCursor(token.end);
+  line_ = token.line;
+  lineStart_ = token.lineStart;
   retireToken(std::move(buffer_[head_]));
   ++head_;
   if (head_ == buffer_.size()) {
@@ -333,10 +351,6 @@ TokenPtr Scanner::next() {
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
-  setCursor(token->end);
-  line_ = token->line;
-  lineStart_ = token->lineStart;
-  return token;
 }
 
 TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
@@ -347,11 +361,16 @@ TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint
   token->start = start;
   token->end = cursor_;
   token->startLineStart = startLineStart;
+  token->startLine = tokenStart_.line;
+  token->changesIntoTypeMode = false;
+  token->changesOutOfTypeMode = false;
+  token->scannedFrom = scannedFrom_;
   return token;
 }
 
 TokenPtr Scanner::scanToken() {
-  skipComment();
+  scannedFrom_ = cursor_.pos;
+  if (!beginsToken(current_)) skipBlanksAndComments();
   tokenStart_ = position();
   if (atEnd()) return makeToken(TokenType::EndOfInput, cursor_, lineStart_);
   const std::uint32_t c = current_;
@@ -360,12 +379,18 @@ TokenPtr Scanner::scanToken() {
   if (keepDocComments_ && c == '/' && peekChar(1) == '*' && peekChar(2) == '*' && peekChar(3) != '/') {
     return scanDocComment();
   }
-  if (isIdentifierStart(static_cast<std::int32_t>(c))) return scanIdentifier();
+  if (c < 0x80 ? asciiIdentifierStart(c) : isIdentifierStart(static_cast<std::int32_t>(c))) return scanIdentifier();
   if (c == '.') {
     return isDecimalDigit(static_cast<std::int32_t>(peekChar(1))) ? scanNumericLiteral() : scanPunctuator();
   }
   if (isDecimalDigit(static_cast<std::int32_t>(c))) return scanNumericLiteral();
   return scanPunctuator();
+}
+
+void Scanner::moveToStartOf(const Token& token) {
+  setCursor(token.start);
+  line_ = token.startLine;
+  lineStart_ = token.startLineStart;
 }
 
 void Scanner::skipBlanksAndComments() {
@@ -375,8 +400,7 @@ void Scanner::skipBlanksAndComments() {
     const std::uint32_t c = current_;
     // Indentation, line feeds and plain comment text take the short ways.
     if (!inLine && !inBlock) {
-      // Any other visible ASCII character but '/' and '<' starts a token.
-      if (c > ' ' && c < 0x80 && c != '/' && c != '<') return;
+      if (beginsToken(c)) return;
       if (c == ' ' || c == '\t') {
         // Indentation comes in runs: passed in one step.
         const char* p = cursor_.pos + 1;
@@ -523,7 +547,11 @@ TokenPtr Scanner::scanPunctuator() {
   auto finish = [&](std::int64_t length) {
     skipChars(length);
     TokenPtr token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
-    token->value.assign(start.pos, cursor_.pos);
+    // One to four characters into an emptied string: appended in place, cheaper than the
+    // general replace behind assign.
+    std::string& value = token->value;
+    for (const char* p = start.pos; p != cursor_.pos; ++p) value.push_back(*p);
+    markModeDependence(*token);
     return token;
   };
 

@@ -66,11 +66,17 @@ class Scanner {
   // The same token by reference, valid while the token stays in the lookahead buffer.
   const Token& peekToken(std::uint64_t n) { return buffered() > n ? *buffer_[head_ + n] : *scanAhead(n); }
   TokenPtr next();
+  // Moves past the next token without handing it out.
+  void skip();
   // Skips blanks, line breaks and comments. Called at nearly every node start, mostly where a
   // token begins right away: that case returns at once.
   void skipComment() {
-    const std::uint32_t c = current_;
-    if (c > ' ' && c < 0x80 && c != '/' && c != '<') return;
+    if (beginsToken(current_)) return;
+    // The next token was scanned from here already: its start is where the skip ends.
+    if (buffered() > 0 && buffer_[head_]->scannedFrom == cursor_.pos) {
+      moveToStartOf(*buffer_[head_]);
+      return;
+    }
     skipBlanksAndComments();
   }
   void clearLookahead() { dropBuffered(0); }
@@ -104,9 +110,13 @@ class Scanner {
   friend class FlagGuard;
 
   void loadSource(const char* begin, const char* end);
+  // Any visible ASCII character but '/' and '<' (which may open a comment) starts a token.
+  static bool beginsToken(std::uint32_t c) { return c > ' ' && c < 0x80 && c != '/' && c != '<'; }
   void skipBlanksAndComments();
+  void moveToStartOf(const Token& token);
   // Drops the buffered tokens that a change of the flag could make scan differently.
   void flagChanged(const bool* flag);
+  static void markModeDependence(Token& token);
 
   // Character level; `current_` is kept up to date (0 at the end).
   std::uint32_t decodeAt(const char* pos) const;
@@ -154,7 +164,7 @@ class Scanner {
   TokenPtr obtainToken();
   void retireToken(TokenPtr&& token);
 
-  TokenPtr scanAhead(std::uint64_t n);
+  const TokenPtr& scanAhead(std::uint64_t n);
   TokenPtr scanToken();
   TokenPtr makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart);
   TokenPtr scanPunctuator();
@@ -189,6 +199,7 @@ class Scanner {
   bool keepDocComments_ = false;
   // Where the token being scanned begins (for the tokens that span lines).
   Position tokenStart_;
+  const char* scannedFrom_ = nullptr;
 };
 
 }  // namespace kelv::parser

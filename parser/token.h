@@ -55,6 +55,10 @@ inline bool textIs(const std::string& text, const char (&literal)[N]) {
 
 struct Token {
   TokenType type = TokenType::BooleanLiteral;
+  // Whether the scanner in type mode, or out of it, could read this text differently (only
+  // punctuators can): a switch of mode drops the buffered tokens from the first such one on.
+  bool changesIntoTypeMode = false;
+  bool changesOutOfTypeMode = false;
   std::string raw;     // source form of strings, chars and doc comments
   std::string value;   // the word, operator text or processed string value
   std::string number;  // canonical decimal text of a number
@@ -66,6 +70,10 @@ struct Token {
   // The index at which the line of the token's first character begins: error columns are
   // counted from it, also for tokens that span lines.
   std::uint64_t startLineStart = 0;
+  // The line of the token's first character, and where the scan that found the token began
+  // (before the blanks and comments in front of it).
+  std::uint64_t startLine = 0;
+  const char* scannedFrom = nullptr;
 
   bool is(TokenType t, TokenText text) const {
     return type == t && value.size() == text.size && std::memcmp(value.data(), text.data, text.size) == 0;

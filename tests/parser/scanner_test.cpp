@@ -231,6 +231,67 @@ TEST(Scanner, HeldTokensSurviveLaterScanning) {
   }
 }
 
+// Skipping to the next node start takes a short way when that token is buffered already; it
+// must land where a skip over the text itself would, lines and line starts included.
+TEST(Scanner, SkipBeforeBufferedTokenMatchesSkipOverText) {
+  struct Case {
+    const char* source;
+    bool keepDocComments;
+  };
+  const Case cases[] = {
+      {"a   b", false},
+      {"a\n\t\tb", false},
+      {"a\r\n  b", false},
+      {"a\rb", false},
+      {"a // note\n  b", false},
+      {"a /* one\n two\r\n */ b", false},
+      {"a\n<!-- old\nb", false},
+      {"a \xE2\x80\xA8 b", false},
+      {"a\n  /** doc */ b", true},
+      {"a\n  /** doc\n more */ b", true},
+      {"a\n  /** doc */ b", false},
+      {"a\n\n", false},
+  };
+  for (const Case& c : cases) {
+    Scanner buffered(c.source);
+    Scanner plain(c.source);
+    auto docsBuffered = buffered.setKeepDocComments(c.keepDocComments);
+    auto docsPlain = plain.setKeepDocComments(c.keepDocComments);
+    buffered.next();
+    plain.next();
+    const TokenPtr ahead = buffered.lookahead(0);
+    buffered.skipComment();
+    plain.skipComment();
+    EXPECT_EQ(buffered.index(), plain.index()) << c.source;
+    EXPECT_EQ(buffered.line(), plain.line()) << c.source;
+    EXPECT_EQ(buffered.lineStart(), plain.lineStart()) << c.source;
+    EXPECT_EQ(buffered.index(), ahead->start.index) << c.source;
+    // What follows reads the same either way.
+    const TokenPtr fromBuffered = buffered.next();
+    const TokenPtr fromPlain = plain.next();
+    EXPECT_EQ(fromBuffered->value, fromPlain->value) << c.source;
+    EXPECT_EQ(fromBuffered->raw, fromPlain->raw) << c.source;
+    EXPECT_EQ(buffered.line(), plain.line()) << c.source;
+  }
+}
+
+// A token skipped unread moves the scanner exactly as one handed out.
+TEST(Scanner, SkipMovesLikeNext) {
+  const char* const source = "alpha /* x\n */ beta\n  gamma(1, 2)";
+  Scanner skipping(source);
+  Scanner reading(source);
+  skipping.lookahead(3);
+  while (true) {
+    const bool atEnd = reading.lookahead(0)->type == TokenType::EndOfInput;
+    skipping.skip();
+    reading.next();
+    EXPECT_EQ(skipping.index(), reading.index());
+    EXPECT_EQ(skipping.line(), reading.line());
+    EXPECT_EQ(skipping.lineStart(), reading.lineStart());
+    if (atEnd) break;
+  }
+}
+
 TEST(Scanner, SaveAndRestoreState) {
   Scanner scanner("a b c");
   scanner.next();
