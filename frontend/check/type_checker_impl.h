@@ -42,8 +42,10 @@ struct TypeCheckerOnAfterVisitObj {
   }
 };
 
-class TypeCheckerImpl final : public ITypeChecker,
-                              public parser::VisitorWithResult<KelvType, TypeCheckerOnAfterVisitObj> {
+// The visitor base comes first: every node's visit then calls its typing visit without a thunk that
+// adjusts the object's address.
+class TypeCheckerImpl final : public parser::VisitorWithResult<KelvType, TypeCheckerOnAfterVisitObj>,
+                              public ITypeChecker {
  public:
   using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
