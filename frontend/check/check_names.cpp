@@ -31,13 +31,15 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
   if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
   if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();
   KelvType type;
-  std::shared_ptr<symbol_table::Symbol> bound = symbol;
+  // The symbol found is bound, or the accessor a property resolves to.
+  std::shared_ptr<symbol_table::Symbol> bound;
   if (modifiers.isPropertySymbol(*symbol)) {
     auto resolved = resolveProperty(node, symbol);
-    type = resolved.first;
-    bound = resolved.second;
+    type = std::move(resolved.first);
+    bound = std::move(resolved.second);
   } else {
     type = TypeCreator::typeOfReferencedSymbol(*symbol, node, reporter);
+    bound = std::move(symbol);
   }
   setSymbol(node, bound);
   if (!typeReferenceChecker->checkGenericNameHasArguments(node, type)) return KelvType::errorType();
