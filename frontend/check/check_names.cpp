@@ -23,7 +23,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
     // Linking binds only the first reference of a name reached through an import; a type or module named
     // as a value is wrong at every use, the first included.
     KelvType type = TypeCreator::typeOfReferencedSymbol(*bound, node, reporter);
-    if (!type.isError() && !typeReferenceChecker->checkTypeNameUse(node, type)) return KelvType::errorType();
+    if (!type.isError() && !typeReferenceChecker->checkTypeNameUse(node, type, bound.get())) {
+      return KelvType::errorType();
+    }
     return type;
   }
   auto scope = node.scope.lock();
@@ -43,7 +45,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
   }
   setSymbol(node, bound);
   if (!typeReferenceChecker->checkGenericNameHasArguments(node, type)) return KelvType::errorType();
-  if (!typeReferenceChecker->checkTypeNameUse(node, type)) return KelvType::errorType();
+  if (!typeReferenceChecker->checkTypeNameUse(node, type, bound.get())) return KelvType::errorType();
   if (bound && type.getTag() != KelvType::Overload && isClassMemberSymbol(*bound)) {
     type = adaptInheritedMemberType(bound, type);
   }
