@@ -133,8 +133,7 @@ const type::GenericParameter& KelvType::getGenericParameterObj() const {
 const type::Optional& KelvType::getOptionalObj() const { return objectAs<type::Optional>(object_); }
 const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<type::TypeList>(object_).members; }
 
-bool KelvType::operator==(const KelvType& other) const {
-  if (this == &other) return true;
+bool KelvType::sameObjects(const KelvType& other) const {
   if (tag_ != other.tag_ || tag_ > TypeList) return false;
   switch (tag_) {
     case Primitive:

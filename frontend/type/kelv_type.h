@@ -171,7 +171,15 @@ class KelvType {
 
   // Value operations
   std::uint32_t getTag() const { return static_cast<std::uint32_t>(tag_); }
-  bool operator==(const KelvType& other) const;
+  // Inline: most comparisons are told by the tags, a number or a shared object.
+  bool operator==(const KelvType& other) const {
+    if (tag_ != other.tag_) return false;
+    if (object_ != other.object_) return sameObjects(other);
+    if (tag_ == Primitive || tag_ == NestedExternalArray || tag_ == NestedExternalDictionary) {
+      return number_ == other.number_;
+    }
+    return tag_ <= TypeList || this == &other;
+  }
   bool operator!=(const KelvType& other) const { return !(*this == other); }
   std::uint64_t hash() const;
   std::string toString() const;
@@ -260,6 +268,8 @@ class KelvType {
 
  private:
   static KelvType fromTagAndObject(std::uint32_t tag, const type::Counted* object);
+  // Equality of two values of one tag whose objects differ.
+  bool sameObjects(const KelvType& other) const;
   constexpr KelvType(std::uint32_t tag, std::uint64_t number) : tag_(tag), number_(number) {}
 #define KELV_PLAIN_TYPE_VALUE(function, tag, number) static const KelvType function##Value_;
   KELV_PLAIN_TYPES(KELV_PLAIN_TYPE_VALUE)
