@@ -79,15 +79,22 @@ KelvType specialise(ITypeUtils& utils, const KelvType& type, const KelvType& obj
 
 namespace {
 
-// What both lookups find before they treat the member: the member, the type that specialises it, the
-// parent name for messages, or an answer that ends the lookup early.
+// What both lookups find before they treat the member: the member, the type that specialises it, what
+// names the parent in messages, or an answer that ends the lookup early.
 struct MemberSearch {
   bool answered = false;
   MemberLookup answer;
   SymbolPtr member;
   KelvType specialiser;
-  std::string parent;
+  // The parent is named only when the member is missing: by its owner's name, else by the type.
+  SymbolPtr parentOwner;
+  KelvType parentType;
   bool leansExternal = false;
+
+  std::string parentName() const {
+    if (parentOwner && !parentOwner->name.empty()) return parentOwner->name;
+    return parentType.toMessageString();
+  }
 };
 
 MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, parser::Node& node, parser::Node* left,
@@ -107,14 +114,13 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
   KelvType type = objectType.getTag() == KelvType::TypeList ? objectType.resolveTypeList() : objectType;
   if (type.getTag() == KelvType::Optional) type = type.stripOptional();
   search.specialiser = type;
+  search.parentType = type;
   if (category == 0 && type.getTag() == KelvType::Struct) {
-    auto owner = type.getSymbol();
-    search.member = findMemberOf(owner, name);
-    if (owner) search.parent = owner->name;
+    search.parentOwner = type.getSymbol();
+    search.member = findMemberOf(search.parentOwner, name);
   } else if (category == 0 && type.getTag() != KelvType::GenericParameter) {
     if (checker.wrappers.hasWrapper(type)) search.member = findMemberOf(checker.wrappers.wrapType(type).getSymbol(), name);
     if (!search.member && type.returnsExternal()) return answer(KelvType::externalType());
-    search.parent = type.toMessageString();
   } else if (category == 0) {
     for (const KelvType& constraint : constraintsAt(node, type, checker.stdlib)) {
       if (name == "toString" && callee &&
@@ -129,17 +135,14 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
         break;
       }
     }
-    search.parent = type.toMessageString();
   } else if (type.getTag() == KelvType::GenericParameter) {
     checker.reporter.reportError(5025, {left ? left->getLocation() : node.getLocation()},
                                  {{"symbol", type.toMessageString()}});
     return answer(KelvType::errorType());
   } else {
-    auto owner = left ? global_annotation::getSymbol(*left) : nullptr;
-    search.member = findMemberOf(owner, name);
-    if (owner) search.parent = owner->name;
+    if (left) search.parentOwner = global_annotation::getSymbol(*left);
+    search.member = findMemberOf(search.parentOwner, name);
   }
-  if (search.parent.empty()) search.parent = type.toMessageString();
   return search;
 }
 
@@ -162,7 +165,7 @@ MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::Memb
     return {KelvType::externalType(), nullptr};
   }
   parser::Node& at = node.property ? static_cast<parser::Node&>(*node.property) : node;
-  return {reportMemberNotFound(at, name, search.parent), nullptr};
+  return {reportMemberNotFound(at, name, search.parentName()), nullptr};
 }
 
 MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::Node& node,
@@ -191,7 +194,7 @@ MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::
     if (left) setType(*left, KelvType::externalType());
     return {KelvType::externalType(), nullptr};
   }
-  return {reportMemberNotFound(*at, name, search.parent), nullptr};
+  return {reportMemberNotFound(*at, name, search.parentName()), nullptr};
 }
 
 KelvType TypeCheckerImpl::reportMemberNotFound(const parser::Node& at, const std::string& member,
@@ -251,11 +254,10 @@ KelvType TypeCheckerImpl::adaptInheritedMemberType(const SymbolPtr& symbol, cons
 }
 
 KelvType TypeCheckerImpl::typeMemberAccess(parser::MemberExpression& node, const KelvType& objectType) {
-  std::string name;
-  if (node.property && node.property->nodeKind() == parser::NodeKind::Identifier) {
-    const std::string& written = static_cast<parser::Identifier&>(*node.property).name;
-    name = written;
-  }
+  static const std::string unnamed;
+  const std::string& name = node.property && node.property->nodeKind() == parser::NodeKind::Identifier
+                                ? static_cast<const std::string&>(static_cast<parser::Identifier&>(*node.property).name)
+                                : unnamed;
   auto [type, symbol] = lookupMember(name, node, objectType);
   if (symbol) {
     if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();

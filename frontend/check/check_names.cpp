@@ -23,7 +23,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
     // Linking binds only the first reference of a name reached through an import; a type or module named
     // as a value is wrong at every use, the first included.
     KelvType type = TypeCreator::typeOfReferencedSymbol(*bound, node, reporter);
-    if (!type.isError() && !typeReferenceChecker->checkTypeNameUse(node, type)) return KelvType::errorType();
+    if (!type.isError() && !typeReferenceChecker->checkTypeNameUse(node, type, bound.get())) {
+      return KelvType::errorType();
+    }
     return type;
   }
   auto scope = node.scope.lock();
@@ -31,17 +33,19 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
   if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
   if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();
   KelvType type;
-  std::shared_ptr<symbol_table::Symbol> bound = symbol;
+  // The symbol found is bound, or the accessor a property resolves to.
+  std::shared_ptr<symbol_table::Symbol> bound;
   if (modifiers.isPropertySymbol(*symbol)) {
     auto resolved = resolveProperty(node, symbol);
-    type = resolved.first;
-    bound = resolved.second;
+    type = std::move(resolved.first);
+    bound = std::move(resolved.second);
   } else {
     type = TypeCreator::typeOfReferencedSymbol(*symbol, node, reporter);
+    bound = std::move(symbol);
   }
   setSymbol(node, bound);
   if (!typeReferenceChecker->checkGenericNameHasArguments(node, type)) return KelvType::errorType();
-  if (!typeReferenceChecker->checkTypeNameUse(node, type)) return KelvType::errorType();
+  if (!typeReferenceChecker->checkTypeNameUse(node, type, bound.get())) return KelvType::errorType();
   if (bound && type.getTag() != KelvType::Overload && isClassMemberSymbol(*bound)) {
     type = adaptInheritedMemberType(bound, type);
   }

@@ -56,6 +56,7 @@ void TypeCheckerImpl::check(Programs& programs) {
     common::ScopeGuard endPrepass([this] { inPrepass = false; });
     for (auto& program : programs) visitTypeNodes(*program, *this);
   }
+  onAfterVisit.typeNodesTyped = true;
   for (auto& program : programs) program->accept(*this);
   expectedTypes->settleRest(programs);
 }

@@ -72,17 +72,20 @@ bool TypeConversionRules::implicitWithLists(const KelvType& from, const KelvType
 
 bool TypeConversionRules::implicitCore(const KelvType& fromIn, const KelvType& toIn, ConversionOptions options,
                                        int depth) {
+  // Rules 1 to 3 before the copies the rules below may rewrite.
+  if (fromIn == toIn || toIn.isAuto() || toIn.isSelfGenericParameter()) return true;
   KelvType from = fromIn;
   KelvType to = toIn;
   auto recurse = [&](const KelvType& f, const KelvType& t) { return implicitWithLists(f, t, options, depth + 1); };
   for (int restarts = 0; restarts <= kMaxDepth; ++restarts) {
+    if (from == to) return true;                                             // 1
+    if (to.isAuto()) return true;                                            // 2
+    if (to.isSelfGenericParameter()) return true;                            // 3
+    // Asked after the first rules: most conversions asked for are between equal types.
     const bool fromUnwrap = wrappers_->needsUnwrap(from);
     const bool toUnwrap = wrappers_->needsUnwrap(to);
     const std::uint32_t fromTag = from.getTag();
     const std::uint32_t toTag = to.getTag();
-    if (from == to) return true;                                             // 1
-    if (to.isAuto()) return true;                                            // 2
-    if (to.isSelfGenericParameter()) return true;                            // 3
     if (from.isExternal() && toTag == KelvType::Struct && !(toUnwrap && wrappers_->isArrayOfExternal(to)))
       return stdlib_->isRegExpType(to);                                      // 4
     if (fromTag == KelvType::Struct && to.isExternal() && stdlib_->isRegExpType(from)) return true;  // 5
@@ -331,6 +334,8 @@ bool TypeConversionRules::explicitWithLists(const KelvType& from, const KelvType
 
 bool TypeConversionRules::explicitCore(const KelvType& fromIn, const KelvType& toIn, ConversionOptions options,
                                        int depth) {
+  // Rules 1 to 3 before the copies the rules below may rewrite.
+  if (fromIn == toIn || toIn.isAuto() || toIn.isSelfGenericParameter()) return true;
   KelvType from = fromIn;
   KelvType to = toIn;
   for (int restarts = 0; restarts <= kMaxDepth; ++restarts) {

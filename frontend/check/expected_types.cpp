@@ -239,10 +239,11 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
   }
 
   // Type nodes and parameters left without a type end as the error type.
-#define KELV_TYPE_NODE_VISIT(Name)                                      \
-  void visit(parser::Name& node) override {                             \
-    visitChildren(node);                                                \
-    global_annotation::setTypeIfNone(node, KelvType::errorType());      \
+#define KELV_TYPE_NODE_VISIT(Name)                                               \
+  void visit(parser::Name& node) override {                                      \
+    visitChildren(node);                                                         \
+    const KelvType* type = findType(node);                                       \
+    if (type == nullptr || type->isNone()) setType(node, KelvType::errorType()); \
   }
   KELV_TYPE_NODE_VISIT(IdentifierType)
   KELV_TYPE_NODE_VISIT(MemberedType)

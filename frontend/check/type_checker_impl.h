@@ -36,14 +36,22 @@ struct TypeCheckerOnAfterVisitObj {
 
   template <typename N>
   void operator()(N& node, const KelvType& result) {
+    if constexpr (std::is_base_of_v<parser::Type, N>) {
+      // Once the type nodes are typed, their visits give back the type they hold: nothing to store.
+      if (typeNodesTyped) return;
+    }
     if constexpr (carriesType<N>) {
       if (!result.isNone()) global_annotation::setTypeIfNone(node, result);
     }
   }
+
+  bool typeNodesTyped = false;
 };
 
-class TypeCheckerImpl final : public ITypeChecker,
-                              public parser::VisitorWithResult<KelvType, TypeCheckerOnAfterVisitObj> {
+// The visitor base comes first: every node's visit then calls its typing visit without a thunk that
+// adjusts the object's address.
+class TypeCheckerImpl final : public parser::VisitorWithResult<KelvType, TypeCheckerOnAfterVisitObj>,
+                              public ITypeChecker {
  public:
   using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 

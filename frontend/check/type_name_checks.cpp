@@ -90,7 +90,11 @@ bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, Kelv
 }
 
 bool TypeReferenceChecker::checkTypeNameUse(parser::Node& node, const KelvType& type) {
-  const auto& symbol = global_annotation::getSymbol(node);
+  return checkTypeNameUse(node, type, global_annotation::getSymbol(node).get());
+}
+
+bool TypeReferenceChecker::checkTypeNameUse(parser::Node& node, const KelvType& type,
+                                            const symbol_table::Symbol* symbol) {
   if (!symbol || symbol->kind < symbol_table::ModuleKind || symbol->kind > symbol_table::GenericParameterKind) {
     return true;
   }

@@ -36,6 +36,8 @@ class TypeReferenceChecker {
   KelvType checkGenericInstantiation(parser::GenericInstantiation& node);
   bool checkGenericNameHasArguments(parser::Node& node, KelvType& type);
   bool checkTypeNameUse(parser::Node& node, const KelvType& type);
+  // As above, given the symbol bound to the node.
+  bool checkTypeNameUse(parser::Node& node, const KelvType& type, const symbol_table::Symbol* symbol);
   void reportTypeUsedAsValue(parser::Node& node, const KelvType& type);
   bool isTypeNameAllowedHere(parser::Node& node);
 

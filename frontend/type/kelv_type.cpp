@@ -133,8 +133,7 @@ const type::GenericParameter& KelvType::getGenericParameterObj() const {
 const type::Optional& KelvType::getOptionalObj() const { return objectAs<type::Optional>(object_); }
 const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<type::TypeList>(object_).members; }
 
-bool KelvType::operator==(const KelvType& other) const {
-  if (this == &other) return true;
+bool KelvType::sameObjects(const KelvType& other) const {
   if (tag_ != other.tag_ || tag_ > TypeList) return false;
   switch (tag_) {
     case Primitive:
@@ -238,31 +237,6 @@ std::string KelvType::toMessageString() const {
     return value;                                 \
   }
 
-KELV_PREDEFINED(noneType, KelvType())
-KELV_PREDEFINED(errorType, fromTag(Error))
-KELV_PREDEFINED(moduleType, fromTag(ModuleType))
-KELV_PREDEFINED(overloadType, fromTag(Overload))
-KELV_PREDEFINED(labelType, fromTag(LabelType))
-KELV_PREDEFINED(externalArrayType, fromTag(MixedArray))
-KELV_PREDEFINED(externalDictionaryType, fromTag(MixedDictionary))
-KELV_PREDEFINED(externalType, fromPrimitive(ExternalKind))
-KELV_PREDEFINED(voidType, fromPrimitive(VoidKind))
-KELV_PREDEFINED(nullType, fromPrimitive(NullKind))
-KELV_PREDEFINED(stringType, fromPrimitive(StringKind))
-KELV_PREDEFINED(boolType, fromPrimitive(BoolKind))
-KELV_PREDEFINED(byteType, fromPrimitive(ByteKind))
-KELV_PREDEFINED(signedByteType, fromPrimitive(SignedByteKind))
-KELV_PREDEFINED(shortType, fromPrimitive(ShortKind))
-KELV_PREDEFINED(unsignedShortType, fromPrimitive(UnsignedShortKind))
-KELV_PREDEFINED(intType, fromPrimitive(IntKind))
-KELV_PREDEFINED(unsignedIntType, fromPrimitive(UnsignedIntKind))
-KELV_PREDEFINED(longType, fromPrimitive(LongKind))
-KELV_PREDEFINED(unsignedLongType, fromPrimitive(UnsignedLongKind))
-KELV_PREDEFINED(floatType, fromPrimitive(FloatKind))
-KELV_PREDEFINED(doubleType, fromPrimitive(DoubleKind))
-KELV_PREDEFINED(charType, fromPrimitive(CharKind))
-KELV_PREDEFINED(autoType, fromPrimitive(AutoKind))
-KELV_PREDEFINED(starType, fromPrimitive(StarKind))
 KELV_PREDEFINED(stringFunctionType, makeFunctionType(stringType()))
 KELV_PREDEFINED(voidFunctionType, makeFunctionType(voidType()))
 

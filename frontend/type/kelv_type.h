@@ -77,7 +77,7 @@ class KelvType {
   using TypeSet = common::LinkedHashSet<KelvType>;
   static constexpr std::uint64_t kNoVariadic = ~std::uint64_t{0};
 
-  KelvType() : tag_(None), number_(0) {}
+  constexpr KelvType() : tag_(None), number_(0) {}
   // Inline: types are copied and moved into and out of annotations at every step of checking.
   KelvType(const KelvType& other) noexcept : tag_(other.tag_), number_(other.number_), object_(other.object_) {
     retain(object_);
@@ -133,38 +133,53 @@ class KelvType {
   static const std::string& primitiveName(std::uint32_t id) { return frontend::primitiveName(id); }
   static bool isPrimitiveKind(std::uint32_t id) { return frontend::isPrimitiveKind(id); }
 
-  // Predefined values, built once.
-  static const KelvType& noneType();
-  static const KelvType& errorType();
-  static const KelvType& moduleType();
-  static const KelvType& overloadType();
-  static const KelvType& labelType();
-  static const KelvType& externalArrayType();
-  static const KelvType& externalDictionaryType();
-  static const KelvType& externalType();
-  static const KelvType& voidType();
-  static const KelvType& nullType();
-  static const KelvType& stringType();
-  static const KelvType& boolType();
-  static const KelvType& byteType();
-  static const KelvType& signedByteType();
-  static const KelvType& shortType();
-  static const KelvType& unsignedShortType();
-  static const KelvType& intType();
-  static const KelvType& unsignedIntType();
-  static const KelvType& longType();
-  static const KelvType& unsignedLongType();
-  static const KelvType& floatType();
-  static const KelvType& doubleType();
-  static const KelvType& charType();
-  static const KelvType& autoType();
-  static const KelvType& starType();
+  // Predefined values. Those without an object are constant-initialized statics: asked for at
+  // nearly every node, they are read without the guard of a function's static.
+#define KELV_PLAIN_TYPES(X) \
+  X(noneType, None, 0) \
+  X(errorType, Error, 0) \
+  X(moduleType, ModuleType, 0) \
+  X(overloadType, Overload, 0) \
+  X(labelType, LabelType, 0) \
+  X(externalArrayType, MixedArray, 0) \
+  X(externalDictionaryType, MixedDictionary, 0) \
+  X(externalType, Primitive, ExternalKind) \
+  X(voidType, Primitive, VoidKind) \
+  X(nullType, Primitive, NullKind) \
+  X(stringType, Primitive, StringKind) \
+  X(boolType, Primitive, BoolKind) \
+  X(byteType, Primitive, ByteKind) \
+  X(signedByteType, Primitive, SignedByteKind) \
+  X(shortType, Primitive, ShortKind) \
+  X(unsignedShortType, Primitive, UnsignedShortKind) \
+  X(intType, Primitive, IntKind) \
+  X(unsignedIntType, Primitive, UnsignedIntKind) \
+  X(longType, Primitive, LongKind) \
+  X(unsignedLongType, Primitive, UnsignedLongKind) \
+  X(floatType, Primitive, FloatKind) \
+  X(doubleType, Primitive, DoubleKind) \
+  X(charType, Primitive, CharKind) \
+  X(autoType, Primitive, AutoKind) \
+  X(starType, Primitive, StarKind)
+#define KELV_PLAIN_TYPE_ACCESSOR(function, tag, number) \
+  static const KelvType& function() { return function##Value_; }
+  KELV_PLAIN_TYPES(KELV_PLAIN_TYPE_ACCESSOR)
+#undef KELV_PLAIN_TYPE_ACCESSOR
+  // Built once, on first use.
   static const KelvType& stringFunctionType();
   static const KelvType& voidFunctionType();
 
   // Value operations
   std::uint32_t getTag() const { return static_cast<std::uint32_t>(tag_); }
-  bool operator==(const KelvType& other) const;
+  // Inline: most comparisons are told by the tags, a number or a shared object.
+  bool operator==(const KelvType& other) const {
+    if (tag_ != other.tag_) return false;
+    if (object_ != other.object_) return sameObjects(other);
+    if (tag_ == Primitive || tag_ == NestedExternalArray || tag_ == NestedExternalDictionary) {
+      return number_ == other.number_;
+    }
+    return tag_ <= TypeList || this == &other;
+  }
   bool operator!=(const KelvType& other) const { return !(*this == other); }
   std::uint64_t hash() const;
   std::string toString() const;
@@ -253,6 +268,12 @@ class KelvType {
 
  private:
   static KelvType fromTagAndObject(std::uint32_t tag, const type::Counted* object);
+  // Equality of two values of one tag whose objects differ.
+  bool sameObjects(const KelvType& other) const;
+  constexpr KelvType(std::uint32_t tag, std::uint64_t number) : tag_(tag), number_(number) {}
+#define KELV_PLAIN_TYPE_VALUE(function, tag, number) static const KelvType function##Value_;
+  KELV_PLAIN_TYPES(KELV_PLAIN_TYPE_VALUE)
+#undef KELV_PLAIN_TYPE_VALUE
   static void retain(const type::Counted* object) {
     if (object != nullptr) object->references_.fetch_add(1, std::memory_order_relaxed);
   }
@@ -269,6 +290,12 @@ class KelvType {
 };
 
 static_assert(sizeof(KelvType) == 16, "a type is a tagged word and a counted object");
+
+#define KELV_PLAIN_TYPE_DEFINITION(function, tag, number) \
+  inline const KelvType KelvType::function##Value_{KelvType::tag, number};
+KELV_PLAIN_TYPES(KELV_PLAIN_TYPE_DEFINITION)
+#undef KELV_PLAIN_TYPE_DEFINITION
+#undef KELV_PLAIN_TYPES
 
 // The argument bound to a generic parameter, with the variance written before it.
 struct GenericArgType {

@@ -1,5 +1,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 
+#include <algorithm>
+
 #include "frontend/link/stdlib_symbols.h"
 #include "symbol_table/symbol.h"
 #include "frontend/type/creation/type_creator.h"
@@ -32,9 +34,15 @@ PrimitiveWrapperMapper::PrimitiveWrapperMapper(StdlibSymbols& stdlib) : stdlib_(
       {&KelvType::stringType(), &StdlibSymbols::getStringClass},
   };
   for (const auto& [wrapped, getter] : rows) {
-    if (auto wrapper = (stdlib.*getter)()) unwrapMap_.emplace(TypeCreator::typeOfStruct(wrapper), *wrapped);
+    if (auto wrapper = (stdlib.*getter)()) {
+      unwrapMap_.emplace(TypeCreator::typeOfStruct(wrapper), *wrapped);
+      primitiveWrappers_.push_back(wrapper.get());
+    }
   }
-  for (const auto& [wrapper, wrapped] : unwrapMap_) wrapMap_.emplace(wrapped, wrapper);
+  for (const auto& [wrapper, wrapped] : unwrapMap_) {
+    wrapMap_.emplace(wrapped, wrapper);
+    wrappedPrimitives_ |= std::uint64_t{1} << wrapped.getPrimitiveKind();
+  }
 }
 
 bool PrimitiveWrapperMapper::libraryIncluded() const { return stdlib_->hasStandardLibrary(); }
@@ -61,8 +69,11 @@ KelvType PrimitiveWrapperMapper::wrapType(const KelvType& type) {
 
 bool PrimitiveWrapperMapper::hasWrapper(const KelvType& type) const {
   if (!libraryIncluded()) return false;
-  return wrapMap_.count(type) != 0 || type.isArray() || type.getTag() == KelvType::Callable ||
-         type.getTag() == KelvType::Enum;
+  if (type.getTag() == KelvType::Primitive) {
+    const std::uint32_t id = type.getPrimitiveKind();
+    return id < 64 && ((wrappedPrimitives_ >> id) & 1u) != 0;
+  }
+  return type.isArray() || type.getTag() == KelvType::Callable || type.getTag() == KelvType::Enum;
 }
 
 KelvType PrimitiveWrapperMapper::wrapKeepingOptional(const KelvType& type) {
@@ -92,8 +103,11 @@ KelvType PrimitiveWrapperMapper::unwrapType(const KelvType& type) {
 
 bool PrimitiveWrapperMapper::needsUnwrap(const KelvType& type) const {
   if (!type.isStruct()) return false;
-  return unwrapMap_.count(type) != 0 || stdlib_->isArrayType(type) || stdlib_->isFunctionType(type) ||
-         stdlib_->isEnumerationType(type);
+  const symbol_table::Symbol* symbol = type.getStructObj().symbol.get();
+  const bool primitiveWrapper =
+      std::find(primitiveWrappers_.begin(), primitiveWrappers_.end(), symbol) != primitiveWrappers_.end();
+  return (primitiveWrapper && unwrapMap_.count(type) != 0) || stdlib_->isArrayType(type) ||
+         stdlib_->isFunctionType(type) || stdlib_->isEnumerationType(type);
 }
 
 KelvType PrimitiveWrapperMapper::unwrapIfWrapped(const KelvType& type) {

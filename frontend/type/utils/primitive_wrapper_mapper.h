@@ -1,11 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "frontend/type/kelv_type.h"
 
 namespace kelv::parser {
 struct MemberExpression;
+}
+namespace kelv::symbol_table {
+class Symbol;
 }
 
 namespace kelv::frontend {
@@ -44,6 +48,13 @@ class PrimitiveWrapperMapper {
   bool libraryIncluded() const;
 
   StdlibSymbols* stdlib_;
+  // The primitive ids with a wrapper class, a bit each: asked at most expressions, the test
+  // spares hashing the type. Every other key of the wrapper map is an array, a callable or an
+  // enumeration, which always have one.
+  std::uint64_t wrappedPrimitives_ = 0;
+  // The wrapper classes of those primitives: the only classes besides arrays, enumerations and
+  // functions whose types unwrap, so that other class types skip the map.
+  std::vector<const symbol_table::Symbol*> primitiveWrappers_;
   std::unordered_map<KelvType, KelvType> unwrapMap_;
   std::unordered_map<KelvType, KelvType> wrapMap_;
 };

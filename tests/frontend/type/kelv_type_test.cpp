@@ -81,6 +81,10 @@ TEST_F(KelvTypeTest, EqualityAndHashAgree) {
       {"MixedArrayIsNotExternal", KelvType::externalArrayType(), KelvType::externalType(), false},
       {"MovedFromIsNone", moved, KelvType::noneType(), true},
       {"ErrorIsError", KelvType::fromTag(KelvType::Error), KelvType::errorType(), true},
+      {"PlainTagsDiffer", KelvType::moduleType(), KelvType::overloadType(), false},
+      {"PrimitiveIsNotAPlainTag", KelvType::fromPrimitive(NoPrimitive), KelvType::noneType(), false},
+      {"CopySharesItsObject", shape, KelvType(shape), true},
+      {"StructTypedTwice", typeOf("Shape"), shape, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

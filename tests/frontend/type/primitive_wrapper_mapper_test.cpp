@@ -44,6 +44,11 @@ TEST_F(WrapperTest, WrapsPrimitivesArraysCallablesAndEnumerations) {
   EXPECT_EQ(wrappers.wrapKeepingOptional(KelvType::longType()), KelvType::longType());
   EXPECT_TRUE(wrappers.hasWrapper(KelvType::stringType()));
   EXPECT_FALSE(wrappers.hasWrapper(shape));
+  // Primitives have a wrapper only where the library declares its class.
+  EXPECT_TRUE(wrappers.hasWrapper(KelvType::intType()));
+  EXPECT_FALSE(wrappers.hasWrapper(KelvType::longType()));
+  EXPECT_FALSE(wrappers.hasWrapper(KelvType::voidType()));
+  EXPECT_TRUE(wrappers.hasWrapper(TypeCreator::makeArray(shape, 1, NoVariance)));
 }
 
 TEST_F(WrapperTest, UnwrapsLibraryClassTypes) {
@@ -56,6 +61,11 @@ TEST_F(WrapperTest, UnwrapsLibraryClassTypes) {
   EXPECT_TRUE(wrappers.unwrapType(KelvType::intType()).isNone());
   EXPECT_TRUE(wrappers.needsUnwrap(typeOf("System.String")));
   EXPECT_FALSE(wrappers.needsUnwrap(typeOf("Shape")));
+  // Library classes unwrap when they wrap a primitive or are arrays, functions or enumerations.
+  EXPECT_TRUE(wrappers.needsUnwrap(typeOf("System.Integer32")));
+  EXPECT_TRUE(wrappers.needsUnwrap(argumentsOf("System.Array", KelvType::intType(), NoVariance)));
+  EXPECT_FALSE(wrappers.needsUnwrap(typeOf("System.Object")));
+  EXPECT_FALSE(wrappers.needsUnwrap(argumentsOf("System.Dictionary", KelvType::intType(), NoVariance)));
   EXPECT_EQ(wrappers.unwrapIfWrapped(typeOf("Shape")), typeOf("Shape"));
 }
 
