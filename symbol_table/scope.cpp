@@ -145,6 +145,17 @@ Scope::Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedN
     : symbols(&ownSymbols_), parent(std::move(parentScope)), name(scopeName),
       isNamed(named) {}
 
+Scope::Scope(const Scope& other)
+    : std::enable_shared_from_this<Scope>(other),
+      symbols(&ownSymbols_),
+      parent(other.parent),
+      name(other.name),
+      isNamed(other.isNamed),
+      isGlobal(other.isGlobal),
+      isImportScope(other.isImportScope),
+      owner(other.owner),
+      ownSymbols_(other.ownSymbols_) {}
+
 Scope::~Scope() {
   if (const std::uint32_t anchor = anchor_.anchor.load(std::memory_order_acquire)) detail::releaseAnchor(anchor);
   // The children are let go one after the other: through the links a long list would end

@@ -149,6 +149,10 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // Takes the name as it is: an unnamed child shares its parent's.
   struct SharedName {};
   Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedName);
+  // Another scope with the same parent and a copy of the entries, in no list and owning no
+  // children; its map is its own.
+  Scope(const Scope& other);
+  Scope& operator=(const Scope&) = delete;
   ~Scope();
 
   static std::shared_ptr<Scope> createRoot();
