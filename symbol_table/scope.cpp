@@ -25,16 +25,31 @@ void noteLookupChange() { ++generation; }
 
 SymbolMap::SymbolMap() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
 
+SymbolMap::SymbolMap(const SymbolMap& other)
+    : entries_(other.entries_),
+      index_(other.index_ ? std::make_unique<std::vector<std::uint32_t>>(*other.index_) : nullptr),
+      keyFilter_(other.keyFilter_),
+      table_(other.table_),
+      arena_(other.arena_) {}
+
+SymbolMap& SymbolMap::operator=(const SymbolMap& other) {
+  if (this != &other) *this = SymbolMap(other);
+  return *this;
+}
+
+SymbolMap::~SymbolMap() = default;
+
 std::size_t SymbolMap::indexOf(const common::AtomRecord* record) const {
-  if (index_.empty()) {
+  if (!index_) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].first.record() == record) return i;
     }
     return entries_.size();
   }
-  const std::size_t mask = index_.size() - 1;
+  const std::vector<std::uint32_t>& index = *index_;
+  const std::size_t mask = index.size() - 1;
   for (std::size_t slot = record->hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t entry = index_[slot];
+    const std::uint32_t entry = index[slot];
     if (entry == 0) return entries_.size();
     if (entries_[entry - 1].first.record() == record) return entry - 1;
   }
@@ -42,22 +57,24 @@ std::size_t SymbolMap::indexOf(const common::AtomRecord* record) const {
 
 void SymbolMap::addToIndex(std::size_t entry) {
   if (entries_.size() <= kLongestScan) return;
-  if (index_.empty() || entries_.size() * 2 > index_.size()) {
+  if (!index_) index_ = std::make_unique<std::vector<std::uint32_t>>();
+  std::vector<std::uint32_t>& index = *index_;
+  if (index.empty() || entries_.size() * 2 > index.size()) {
     std::size_t slots = 32;
     while (slots < entries_.size() * 4) slots *= 2;
-    index_.assign(slots, 0);
+    index.assign(slots, 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       const std::size_t mask = slots - 1;
       std::size_t slot = entries_[i].first.hash() & mask;
-      while (index_[slot] != 0) slot = (slot + 1) & mask;
-      index_[slot] = static_cast<std::uint32_t>(i + 1);
+      while (index[slot] != 0) slot = (slot + 1) & mask;
+      index[slot] = static_cast<std::uint32_t>(i + 1);
     }
     return;
   }
-  const std::size_t mask = index_.size() - 1;
+  const std::size_t mask = index.size() - 1;
   std::size_t slot = entries_[entry].first.hash() & mask;
-  while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = static_cast<std::uint32_t>(entry + 1);
+  while (index[slot] != 0) slot = (slot + 1) & mask;
+  index[slot] = static_cast<std::uint32_t>(entry + 1);
 }
 
 std::shared_ptr<Symbol> SymbolMap::find(std::string_view name) const {
@@ -116,7 +133,7 @@ bool SymbolMap::erase(std::string_view name) {
   keyFilter_ = 0;
   for (const auto& entry : entries_) keyFilter_ |= filterBit(entry.first.hash());
   // Entry numbers after the removed one moved: the index is made again.
-  index_.clear();
+  index_.reset();
   if (!entries_.empty()) addToIndex(entries_.size() - 1);
   return true;
 }
@@ -125,8 +142,19 @@ Scope::Scope(std::weak_ptr<Scope> parentScope, const std::string& scopeName, boo
     : Scope(std::move(parentScope), common::Atom(scopeName), named, SharedName{}) {}
 
 Scope::Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedName)
-    : symbols(std::shared_ptr<SymbolMap>(), &ownSymbols_), parent(std::move(parentScope)), name(scopeName),
+    : symbols(&ownSymbols_), parent(std::move(parentScope)), name(scopeName),
       isNamed(named) {}
+
+Scope::Scope(const Scope& other)
+    : std::enable_shared_from_this<Scope>(other),
+      symbols(&ownSymbols_),
+      parent(other.parent),
+      name(other.name),
+      isNamed(other.isNamed),
+      isGlobal(other.isGlobal),
+      isImportScope(other.isImportScope),
+      owner(other.owner),
+      ownSymbols_(other.ownSymbols_) {}
 
 Scope::~Scope() {
   if (const std::uint32_t anchor = anchor_.anchor.load(std::memory_order_acquire)) detail::releaseAnchor(anchor);
@@ -135,18 +163,18 @@ Scope::~Scope() {
   std::shared_ptr<Scope> child = std::move(children_.first);
   while (child) {
     std::shared_ptr<Scope> after = std::move(child->sibling_.next);
-    child->sibling_.listed = false;
+    child->listed_.value = false;
     child = std::move(after);
   }
 }
 
 void Scope::appendChild(const std::shared_ptr<Scope>& child) {
-  if (child->sibling_.listed) {
+  if (child->listed_.value) {
     if (!children_.adopted) children_.adopted = std::make_unique<std::vector<std::shared_ptr<Scope>>>();
     children_.adopted->push_back(child);
     return;
   }
-  child->sibling_.listed = true;
+  child->listed_.value = true;
   if (children_.last == nullptr) {
     children_.first = child;
   } else {

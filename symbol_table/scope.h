@@ -25,6 +25,9 @@ enum LookupOptions : std::uint32_t {
 class SymbolMap {
  public:
   SymbolMap();
+  SymbolMap(const SymbolMap& other);
+  SymbolMap& operator=(const SymbolMap& other);
+  ~SymbolMap();
 
   std::shared_ptr<Symbol> find(const common::Atom& name) const;
   // The stored symbol of the name, read in place (valid until the map changes); null when absent.
@@ -63,8 +66,9 @@ class SymbolMap {
   void addToIndex(std::size_t entry);
 
   std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>> entries_;
-  // Open addressing over entry numbers plus one, made once the map outgrows a short scan.
-  std::vector<std::uint32_t> index_;
+  // Open addressing over entry numbers plus one, made once the map outgrows a short scan: most
+  // maps (a block's) never do, and then pay a word for it rather than a vector.
+  std::unique_ptr<std::vector<std::uint32_t>> index_;
   std::uint64_t keyFilter_ = 0;
   common::AtomTable* table_;
   // Keeps the table's arena (null for the process's fallback arena, which never goes).
@@ -92,6 +96,20 @@ class QualifiedName {
 };
 
 class Scope;
+
+// A scope's view of its own symbol map: the map lives inside the scope, so the pointer owns
+// nothing and takes one word where a shared pointer would take two.
+class SymbolMapRef {
+ public:
+  explicit SymbolMapRef(SymbolMap* map) : map_(map) {}
+  SymbolMap* operator->() const { return map_; }
+  SymbolMap& operator*() const { return *map_; }
+  SymbolMap* get() const { return map_; }
+  explicit operator bool() const { return map_ != nullptr; }
+
+ private:
+  SymbolMap* map_;
+};
 
 // Counts, per thread, the changes that can alter what a lookup answers (entries of symbol maps,
 // bases of structs, parents of scopes): a cache of lookups made while it stays the same holds.
@@ -131,6 +149,10 @@ class Scope : public std::enable_shared_from_this<Scope> {
   // Takes the name as it is: an unnamed child shares its parent's.
   struct SharedName {};
   Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedName);
+  // Another scope with the same parent and a copy of the entries, in no list and owning no
+  // children; its map is its own.
+  Scope(const Scope& other);
+  Scope& operator=(const Scope&) = delete;
   ~Scope();
 
   static std::shared_ptr<Scope> createRoot();
@@ -161,9 +183,8 @@ class Scope : public std::enable_shared_from_this<Scope> {
   std::shared_ptr<Symbol> resolveMemberPath(std::string_view qualifiedName, std::uint32_t options) const;
   std::shared_ptr<Symbol> resolveMemberPath(const QualifiedName& qualifiedName, std::uint32_t options) const;
 
-  // Points at the scope's own map (one allocation for both): the pointer owns nothing, so it
-  // is valid while the scope lives.
-  std::shared_ptr<SymbolMap> symbols;
+  // Points at the scope's own map (one allocation for both), valid while the scope lives.
+  SymbolMapRef symbols;
   ParentLink parent;
   // Interned: the many block scopes of a function share the one name of their named scope.
   common::Atom name;
@@ -183,7 +204,17 @@ class Scope : public std::enable_shared_from_this<Scope> {
     std::atomic<std::uint32_t> anchor{0};
   };
 
+  // Whether a parent's list holds the scope (through the sibling before it, or as its first).
+  // A copy of a scope is in no list.
+  struct ListedFlag {
+    ListedFlag() = default;
+    ListedFlag(const ListedFlag&) {}
+    ListedFlag& operator=(const ListedFlag&) { return *this; }
+    bool value = false;
+  };
+
   // Beside the flags, in what would be padding: a scope is paid once per block of a program.
+  ListedFlag listed_;
   AnchorSlot anchor_;
 
  public:
@@ -211,8 +242,6 @@ class Scope : public std::enable_shared_from_this<Scope> {
     SiblingLink(const SiblingLink&) {}
     SiblingLink& operator=(const SiblingLink&) { return *this; }
     std::shared_ptr<Scope> next;
-    // Whether a parent's list holds the scope (through the sibling before it, or as its first).
-    bool listed = false;
   };
   void appendChild(const std::shared_ptr<Scope>& child);
 

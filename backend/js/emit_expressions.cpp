@@ -198,9 +198,9 @@ void CodeGenImpl::visit(parser::UndefinedLiteral& node) {
 void CodeGenImpl::visit(parser::NumericLiteral& node) {
   MappingGuard guard(*this, &node);
   if (node.value == "0.0") node.value = "0";
-  write(node.value);
+  write(node.value.str());
   // Only a plain decimal integer would swallow the dot of a member access.
-  const bool plainDigits = !node.value.empty() && node.value.find_first_not_of("0123456789") == std::string::npos;
+  const bool plainDigits = !node.value.empty() && node.value.str().find_first_not_of("0123456789") == std::string::npos;
   if (plainDigits && isDotObject(node, afterDot_)) write(".");
 }
 

@@ -148,14 +148,14 @@ KelvType typeOfNumericValue(double v) { return typeOfValue(v, nullptr, false); }
 
 KelvType typeOfNumericLiteral(const parser::NumericLiteral& literal, bool negated) {
   // Most literals have no suffix: a view compares by length first.
-  const std::string_view suffix = literal.suffix;
+  const std::string_view suffix = literal.suffix.str();
   if (suffix == "d" || suffix == "D") return T::doubleType();
   if (suffix == "f" || suffix == "F") return T::floatType();
   if (suffix == "L") return T::longType();
   if (suffix == "UL") return T::unsignedLongType();
   double v = parseDouble(literal.value);
   if (negated) v = -v;
-  return typeOfValue(v, &literal.value, negated);
+  return typeOfValue(v, &literal.value.str(), negated);
 }
 
 bool isValueInRange(const KelvType& type, double v) { return valueInRange(type, v, nullptr, false); }

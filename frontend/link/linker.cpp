@@ -204,7 +204,7 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
   if (!conflicts) return;
   // Only imports bring names to clash with: a file without any has nothing to check.
   if (info.imports.empty()) {
-    conflicts->nodes.clear();
+    conflicts->nodes = parser::annotation::NodeSet();
     return;
   }
   const std::string noEnclosingModule;
@@ -261,8 +261,8 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
       diagnostics.reportError(197, at, args);
     }
   }
-  // Consumed: the set is emptied in place of removing the annotation.
-  conflicts->nodes.clear();
+  // Consumed: the set is emptied, its storage given back, in place of removing the annotation.
+  conflicts->nodes = parser::annotation::NodeSet();
 }
 
 void Linker::linkProgram(parser::Program& program) {

@@ -275,8 +275,10 @@ struct NumericLiteral final : Literal {
     return std::tie(s.value, s.suffix);
   }
 
-  std::string value;  // the normalized text
-  std::string suffix;
+  // Interned: most programs repeat a few numbers, and an atom takes a word where a string
+  // takes four.
+  common::Atom value;  // the normalized text
+  common::Atom suffix;
 };
 
 struct StringLiteral final : Literal {

@@ -31,9 +31,10 @@ void RelocateInfo::replaceSets(Program& program, std::vector<Node*>& first, std:
 }
 
 void RelocateInfo::clearSets(Node& node) {
+  // Read once, by linking: the storage goes too, not only the elements.
   auto& info = writeAnnotation<RelocateInfo>(node);
-  info.firstNodeSet.clear();
-  info.secondNodeSet.clear();
+  info.firstNodeSet = NodeSet();
+  info.secondNodeSet = NodeSet();
 }
 
 void RelocateInfo::resetCursor(Node& node) {

@@ -332,6 +332,43 @@ TEST(ScopeEntries, RemoveKeepsTheOrderOfTheOthers) {
   EXPECT_EQ(scope->symbols->entries().back().first, "b");
 }
 
+// A copied scope reads and writes a map of its own, small or large enough to be indexed, and
+// keeps it when the original goes.
+TEST(ScopeEntries, ACopyHasEntriesOfItsOwn) {
+  for (const int count : {2, 40}) {
+    auto original = Scope::createRoot();
+    std::vector<std::shared_ptr<Symbol>> symbols;
+    for (int i = 0; i < count; ++i) symbols.push_back(original->addSymbol("e" + std::to_string(i), Entity, nullptr));
+    auto copy = std::make_shared<Scope>(*original);
+    auto added = copy->addSymbol("added", Entity, nullptr);
+    auto replacement = std::make_shared<Symbol>(Label, nullptr);
+    copy->set("e1", replacement);
+    EXPECT_EQ(original->find("added"), nullptr) << count;
+    EXPECT_EQ(original->find("e1"), symbols[1]) << count;
+    EXPECT_EQ(original->symbols->size(), static_cast<std::size_t>(count));
+    original.reset();
+    ASSERT_EQ(copy->symbols->size(), static_cast<std::size_t>(count) + 1);
+    EXPECT_EQ(copy->find("added"), added) << count;
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(copy->find("e" + std::to_string(i)), i == 1 ? replacement : symbols[i]) << count << " " << i;
+    }
+  }
+}
+
+// A copy is in no parent's list: given a parent, it is listed there like any other child.
+TEST(Scopes, ACopyOfAChildJoinsTheListOfItsNewParent) {
+  auto root = Scope::createRoot();
+  auto child = root->createChildScope("c");
+  auto copy = std::make_shared<Scope>(*child);
+  EXPECT_EQ(copy->parent.get(), root.get());
+  auto other = Scope::createRoot();
+  copy->setParent(other);
+  const auto children = other->children();
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0], copy);
+  EXPECT_EQ(root->children().size(), 1u);
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table
 
