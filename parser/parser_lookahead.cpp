@@ -318,6 +318,25 @@ int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
   return surely ? 2 : 1;
 }
 
+const Token* Parser::tokenAfterPlainName(std::uint64_t i) {
+  if (scanner->peekToken(i).type != TokenType::Identifier) return nullptr;
+  std::uint64_t j = i;
+  while (true) {
+    std::uint64_t k = j + 1;
+    if (isTypeSuffixAt(k)) ++k;
+    const Token& t = scanner->peekToken(k);
+    if (t.type != TokenType::Punctuator) return &t;
+    if (t.isPunctuator(".")) {
+      if (scanner->peekToken(k + 1).type != TokenType::Identifier) return nullptr;
+      j = k + 1;
+      continue;
+    }
+    const bool continues = t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") ||
+                           t.isPunctuator("(") || isTypeSuffixAt(k);
+    return continues ? nullptr : &t;
+  }
+}
+
 // ---- predicates ----------------------------------------------------------------------------
 
 Parser::Parenthesized Parser::classifyParenthesized() {
@@ -360,6 +379,8 @@ bool Parser::isFunctionExpressionAhead() {
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
+  const Token* afterName = tokenAfterPlainName(0);
+  if (afterName && afterName->type != TokenType::Identifier) return false;
   std::uint64_t e = 0;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", 0);
@@ -388,6 +409,8 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
     const Token& next = scanner->peekToken(i + 1);
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
+  const Token* afterName = tokenAfterPlainName(i);
+  if (afterName && afterName->type != TokenType::Identifier) return false;
   Restore<std::int64_t> ambiguous(firstAmbiguousTypeToken, -1);
   Restore<bool> strict(strictLookahead, forHeader ? true : strictLookahead);
   std::uint64_t e = i;
@@ -422,6 +445,8 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
     if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
+  const Token* afterName = tokenAfterPlainName(i);
+  if (afterName && !isNameType(afterName->type)) return false;
   std::uint64_t e = i;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", i);
