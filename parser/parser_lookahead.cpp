@@ -318,22 +318,28 @@ int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
   return surely ? 2 : 1;
 }
 
-const Token* Parser::tokenAfterPlainName(std::uint64_t i) {
-  if (scanner->peekToken(i).type != TokenType::Identifier) return nullptr;
+bool Parser::plainNameRulesOut(std::uint64_t i, bool anyNameAfter) {
+  if (scanner->peekToken(i).type != TokenType::Identifier) return false;
   std::uint64_t j = i;
   while (true) {
     std::uint64_t k = j + 1;
     if (isTypeSuffixAt(k)) ++k;
     const Token& t = scanner->peekToken(k);
-    if (t.type != TokenType::Punctuator) return &t;
+    if (t.type != TokenType::Punctuator) {
+      return anyNameAfter ? !isNameType(t.type) : t.type != TokenType::Identifier;
+    }
     if (t.isPunctuator(".")) {
-      if (scanner->peekToken(k + 1).type != TokenType::Identifier) return nullptr;
+      if (scanner->peekToken(k + 1).type != TokenType::Identifier) return false;
       j = k + 1;
       continue;
     }
-    const bool continues = t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") ||
-                           t.isPunctuator("(") || isTypeSuffixAt(k);
-    return continues ? nullptr : &t;
+    if (t.isPunctuator("(")) {
+      // A parameter list cannot open with a literal or an operator: the scan finds no type.
+      const Token& first = scanner->peekToken(k + 1);
+      return isLiteralType(first.type) ||
+             (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."));
+    }
+    return !(t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") || isTypeSuffixAt(k));
   }
 }
 
@@ -379,8 +385,7 @@ bool Parser::isFunctionExpressionAhead() {
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
-  const Token* afterName = tokenAfterPlainName(0);
-  if (afterName && afterName->type != TokenType::Identifier) return false;
+  if (plainNameRulesOut(0, false)) return false;
   std::uint64_t e = 0;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", 0);
@@ -409,8 +414,7 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
     const Token& next = scanner->peekToken(i + 1);
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
-  const Token* afterName = tokenAfterPlainName(i);
-  if (afterName && afterName->type != TokenType::Identifier) return false;
+  if (plainNameRulesOut(i, false)) return false;
   Restore<std::int64_t> ambiguous(firstAmbiguousTypeToken, -1);
   Restore<bool> strict(strictLookahead, forHeader ? true : strictLookahead);
   std::uint64_t e = i;
@@ -445,8 +449,7 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
     if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
-  const Token* afterName = tokenAfterPlainName(i);
-  if (afterName && !isNameType(afterName->type)) return false;
+  if (plainNameRulesOut(i, true)) return false;
   std::uint64_t e = i;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", i);

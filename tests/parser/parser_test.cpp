@@ -125,6 +125,10 @@ TEST(Parser, DottedNameStarts) {
       {"f = A.B (x) { };", "(f = fn A.B(external x) {});"},
       {"f = A.B g(x) { };", "(f = fn A.B g(external x) {});"},
       {"f = A.B? (x) { };", "(f = fn A.B?(external x) {});"},
+      {"a.b(1, c);", "a.b(1, c);"},
+      {"a.b(-x).c;", "a.b((-x)).c;"},
+      {"f = g() { };", "(f = fn g() {});"},
+      {"f = A.B (...x) { };", "(f = fn A.B(...external x) {});"},
   });
 }
 
