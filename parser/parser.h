@@ -333,6 +333,12 @@ class Parser {
   int scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i);
   int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
   int scanGenericParameter(LookaheadResult& out, std::uint64_t i);
+  // True when the type at i is a plain dotted name (a, a.b.c, each part with at most one
+  // suffix) and the scan of it would rule out a declaration or a function: the token after the
+  // name is no identifier (with anyNameAfter: no name-like token) and could carry no type on,
+  // or a parameter list after it opens with a literal or an operator, which no type does. The
+  // scan would read the same tokens in the same mode, so the predicates answer without it.
+  bool plainNameRulesOut(std::uint64_t i, bool anyNameAfter);
   // Asked at nearly every step of the recognizers: inline, one buffered token read each.
   std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
   bool isTypeSuffixAt(std::uint64_t i) {

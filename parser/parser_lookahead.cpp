@@ -318,6 +318,31 @@ int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
   return surely ? 2 : 1;
 }
 
+bool Parser::plainNameRulesOut(std::uint64_t i, bool anyNameAfter) {
+  if (scanner->peekToken(i).type != TokenType::Identifier) return false;
+  std::uint64_t j = i;
+  while (true) {
+    std::uint64_t k = j + 1;
+    if (isTypeSuffixAt(k)) ++k;
+    const Token& t = scanner->peekToken(k);
+    if (t.type != TokenType::Punctuator) {
+      return anyNameAfter ? !isNameType(t.type) : t.type != TokenType::Identifier;
+    }
+    if (t.isPunctuator(".")) {
+      if (scanner->peekToken(k + 1).type != TokenType::Identifier) return false;
+      j = k + 1;
+      continue;
+    }
+    if (t.isPunctuator("(")) {
+      // A parameter list cannot open with a literal or an operator: the scan finds no type.
+      const Token& first = scanner->peekToken(k + 1);
+      return isLiteralType(first.type) ||
+             (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."));
+    }
+    return !(t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") || isTypeSuffixAt(k));
+  }
+}
+
 // ---- predicates ----------------------------------------------------------------------------
 
 Parser::Parenthesized Parser::classifyParenthesized() {
@@ -360,6 +385,7 @@ bool Parser::isFunctionExpressionAhead() {
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
+  if (plainNameRulesOut(0, false)) return false;
   std::uint64_t e = 0;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", 0);
@@ -388,6 +414,7 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
     const Token& next = scanner->peekToken(i + 1);
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
+  if (plainNameRulesOut(i, false)) return false;
   Restore<std::int64_t> ambiguous(firstAmbiguousTypeToken, -1);
   Restore<bool> strict(strictLookahead, forHeader ? true : strictLookahead);
   std::uint64_t e = i;
@@ -422,6 +449,7 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
     if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
+  if (plainNameRulesOut(i, true)) return false;
   std::uint64_t e = i;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", i);

@@ -104,6 +104,34 @@ TEST(Parser, FunctionExpressions) {
   });
 }
 
+// A statement or operand that starts with a dotted name: whether a declaration or a function
+// follows turns on the token after the name, its suffix, and what comes after that.
+TEST(Parser, DottedNameStarts) {
+  expectTrees({
+      {"A.B x;", "decl A.B x;"},
+      {"A.B? x = null;", "decl A.B? x = null;"},
+      {"a.b.c+ x;", "fork[decl a.b.c+ x; | (a.b.c + x);]"},
+      {"A.B.C f() { }", "function A.B.C f() {}"},
+      {"A.B? f(int a) { }", "function A.B? f(int a) {}"},
+      {"a.b + 1;", "(a.b + 1);"},
+      {"a.b + c;", "fork[decl a.b+ c; | (a.b + c);]"},
+      {"a.b++;", "(a.b++);"},
+      {"a.b = c.d;", "(a.b = c.d);"},
+      {"a.b ? 1 : 2;", "(a.b ? 1 : 2);"},
+      {"a.b.c;", "a.b.c;"},
+      {"a.b.c(d);", "a.b.c(d);"},
+      {"a.b[0];", "a.b[0];"},
+      {"x = a.b + \"s\";", "(x = (a.b + \"s\"));"},
+      {"f = A.B (x) { };", "(f = fn A.B(external x) {});"},
+      {"f = A.B g(x) { };", "(f = fn A.B g(external x) {});"},
+      {"f = A.B? (x) { };", "(f = fn A.B?(external x) {});"},
+      {"a.b(1, c);", "a.b(1, c);"},
+      {"a.b(-x).c;", "a.b((-x)).c;"},
+      {"f = g() { };", "(f = fn g() {});"},
+      {"f = A.B (...x) { };", "(f = fn A.B(...external x) {});"},
+  });
+}
+
 TEST(Parser, Statements) {
   expectTrees({
       {"", ""},
