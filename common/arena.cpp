@@ -94,23 +94,10 @@ void Arena::takeChunk(std::size_t bytes) {
   limit_ = reinterpret_cast<char*>(chunk) + chunkSize;
 }
 
-bool Arena::owns(const void* address) const {
-  const auto at = reinterpret_cast<std::uintptr_t>(address);
-  // Most blocks released in a compilation were made lately, in the newest chunk.
-  const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
-  if (chunks_ != nullptr && at >= newest && at < newest + chunks_->size) return true;
+bool Arena::ownsOlder(std::uintptr_t at) const noexcept {
   if (chunkRanges_.empty()) return false;
   auto after = std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), std::make_pair(at, UINTPTR_MAX));
   return after != chunkRanges_.begin() && at < std::prev(after)->second;
-}
-
-void Arena::release(void* address, std::size_t size) noexcept {
-  if (size % kReuseGrain == 0 && size <= kLargestReused && size >= sizeof(Released) && owns(address)) {
-    auto* block = static_cast<Released*>(address);
-    block->next = released_[size / kReuseGrain];
-    released_[size / kReuseGrain] = block;
-  }
-  poisonArenaMemory(address, size);
 }
 
 const char* Arena::copy(const char* data, std::size_t size) {
@@ -123,8 +110,6 @@ AtomTable& Arena::makeAtoms() {
   atoms_ = std::make_unique<AtomTable>();
   return *atoms_;
 }
-
-thread_local Arena* Arena::currentAddress = nullptr;
 
 Arena& Arena::fallback() { return fallbackArena(); }
 
@@ -141,12 +126,6 @@ ArenaScope::ArenaScope(std::shared_ptr<Arena> arena)
 ArenaScope::~ArenaScope() {
   currentArena = std::move(previous_);
   Arena::currentAddress = currentArena.get();
-}
-
-void poisonArenaMemory([[maybe_unused]] void* address, [[maybe_unused]] std::size_t size) {
-#if KELV_ADDRESS_SANITIZER
-  ASAN_POISON_MEMORY_REGION(address, size);
-#endif
 }
 
 }  // namespace kelv::common

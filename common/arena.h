@@ -14,6 +14,14 @@ namespace kelv::common {
 
 class AtomTable;
 
+// Marks memory given back to an arena as unusable where the address sanitizer runs, so that
+// a use after a delete is still reported. Inline: elsewhere it is nothing, on every release.
+inline void poisonArenaMemory([[maybe_unused]] void* address, [[maybe_unused]] std::size_t size) {
+#if KELV_ADDRESS_SANITIZER
+  ASAN_POISON_MEMORY_REGION(address, size);
+#endif
+}
+
 // A bump allocator: memory goes back to the system only when the whole arena goes, at once,
 // when its last owner lets go. Small blocks given back (release) are handed out again to
 // allocations of the same size, so that a lowering that replaces subtrees builds the new ones
@@ -40,7 +48,19 @@ class Arena {
   // Gives back a block allocated from this arena with `size`, its object destroyed, for a later
   // allocation of the same size. A block of another arena, or of a size never reused, only
   // becomes unusable (to the address sanitizer).
-  void release(void* address, std::size_t size) noexcept;
+  // Inline for the common case, a block of the newest chunk.
+  void release(void* address, std::size_t size) noexcept {
+    if (size % kReuseGrain == 0 && size <= kLargestReused && size >= sizeof(Released)) {
+      const auto at = reinterpret_cast<std::uintptr_t>(address);
+      const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
+      if (chunks_ != nullptr && at >= newest && at < newest + chunks_->size) {
+        keepReleased(address, size);
+      } else if (ownsOlder(at)) {
+        keepReleased(address, size);
+      }
+    }
+    poisonArenaMemory(address, size);
+  }
 
   // Makes room for `bytes` more in one chunk now, so that a phase known to fill that much
   // takes one large chunk (huge pages) rather than growing through small ones.
@@ -89,7 +109,13 @@ class Arena {
     released_[size / kReuseGrain] = block->next;
     return block;
   }
-  bool owns(const void* address) const;
+  void keepReleased(void* address, std::size_t size) noexcept {
+    auto* block = static_cast<Released*>(address);
+    block->next = released_[size / kReuseGrain];
+    released_[size / kReuseGrain] = block;
+  }
+  // Whether a chunk other than the newest holds the address.
+  bool ownsOlder(std::uintptr_t at) const noexcept;
 
   void* allocateInNewChunk(std::size_t size, std::size_t alignment);
   AtomTable& makeAtoms();
@@ -97,7 +123,8 @@ class Arena {
 
   // The current compilation's arena as a plain address: nodes and annotations ask for it at
   // every allocation, and a trivial thread-local costs a load where the owning pointer costs a call.
-  static thread_local Arena* currentAddress;
+  // Defined here with its constant initializer, so that no access goes through a TLS wrapper.
+  static inline thread_local Arena* currentAddress = nullptr;
 
   // Starts a chunk with room for at least `bytes`.
   void takeChunk(std::size_t bytes);
@@ -129,8 +156,5 @@ class ArenaScope {
   std::shared_ptr<Arena> previous_;
 };
 
-// Marks memory given back to an arena as unusable where the address sanitizer runs, so that
-// a use after a delete is still reported.
-void poisonArenaMemory(void* address, std::size_t size);
 
 }  // namespace kelv::common

@@ -108,26 +108,8 @@ void AnnotationsHolder::throwIfPresent(std::uint16_t key) const {
   if (findInterned(key) != nullptr) throw std::runtime_error("Internal Error: AST annotation was already inserted.");
 }
 
-namespace {
-void checkLinkable(const void* annotation) {
-  if (reinterpret_cast<std::uintptr_t>(annotation) >> 48 != 0) {
-    throw std::runtime_error("Internal Error: AST annotation address beyond 48 bits.");
-  }
-}
-}  // namespace
-
-void AnnotationsHolder::append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation) {
-  checkLinkable(annotation);
-  annotation->link_ =
-      std::uint64_t{key} << Annotation::kKeyNumberShift | std::uint64_t{classNumber} << Annotation::kKeyShift;
-  head_ |= presenceBit(key);
-  if (first() == nullptr) {
-    setFirst(annotation);
-    return;
-  }
-  Annotation* last = first();
-  while (last->next() != nullptr) last = last->next();
-  last->setNext(annotation);
+void AnnotationsHolder::throwUnlinkable() {
+  throw std::runtime_error("Internal Error: AST annotation address beyond 48 bits.");
 }
 
 void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {

@@ -51,7 +51,7 @@ constexpr std::uint16_t frequentKeyNumber(const char* key) {
 
 // Per-node side tables: each phase keeps its facts about a node under a key of its own.
 // Annotations live in the current arena (see Node); a node holds few of them, linked
-// through the annotations themselves in the order inserted.
+// through the annotations themselves, the latest inserted first.
 class AnnotationsHolder {
  public:
   class Annotation {
@@ -228,8 +228,19 @@ class AnnotationsHolder {
   }
 
   void throwIfPresent(std::uint16_t key) const;
-  // Takes ownership.
-  void append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation);
+  // Takes ownership. Inline, and at the front, with no walk: every annotation made comes
+  // through here, and nothing reads a holder's list in order.
+  void append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation) {
+    checkLinkable(annotation);
+    annotation->link_ = std::uint64_t{key} << Annotation::kKeyNumberShift |
+                        std::uint64_t{classNumber} << Annotation::kKeyShift |
+                        (head_ & Annotation::kNextMask);
+    head_ = (head_ & ~Annotation::kNextMask) | presenceBit(key) | reinterpret_cast<std::uintptr_t>(annotation);
+  }
+  static void checkLinkable(const void* annotation) {
+    if (reinterpret_cast<std::uintptr_t>(annotation) >> Annotation::kKeyShift != 0) throwUnlinkable();
+  }
+  [[noreturn]] static void throwUnlinkable();
 
   // The first annotation of the list below the presence filter of the keys held: like the
   // links, one word for both.

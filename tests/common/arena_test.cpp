@@ -79,6 +79,23 @@ TEST(Arena, ReleasedBlocksServeLaterAllocationsOfTheSameSize) {
   EXPECT_NE(arena.allocate(4096, 8), large);
 }
 
+// Release tells the newest chunk apart from older ones: a block of an older chunk is still
+// the arena's, while one of another arena, made between them, is not.
+TEST(Arena, BlocksOfOlderChunksAreReusedAndForeignOnesAreNot) {
+  Arena arena;
+  Arena other;
+  void* old = arena.allocate(48, 8);
+  void* foreign = other.allocate(48, 8);
+  for (int i = 0; i < 4; ++i) {
+    arena.allocate(std::size_t{256} << 10, 8);  // each beyond the chunk left: a new chunk
+    other.allocate(std::size_t{256} << 10, 8);
+  }
+  arena.release(foreign, 48);
+  arena.release(old, 48);
+  EXPECT_EQ(arena.allocate(48, 8), old);
+  EXPECT_NE(arena.allocate(48, 8), foreign);
+}
+
 TEST(Arena, CopyKeepsTheBytes) {
   Arena arena;
   const char* copy = arena.copy("type-info-global", 16);
