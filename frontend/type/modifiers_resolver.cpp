@@ -77,10 +77,19 @@ const symbol_table::Symbol* declaringSymbol(const symbol_table::Symbol& symbol) 
   return &symbol;
 }
 
-// Declarations whose modifiers are those of the statement or declaration holding them.
-bool forwardsToHolder(NodeKind kind) {
-  return kind == NodeKind::VariableDeclarator || kind == NodeKind::ExternalDeclarator ||
-         kind == NodeKind::VariableDeclaration;
+// Declarations whose modifiers are those of the statement or declaration holding them: a bit
+// of their own, 0 for the others.
+std::uint8_t forwardingBit(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::VariableDeclarator:
+      return 1;
+    case NodeKind::ExternalDeclarator:
+      return 2;
+    case NodeKind::VariableDeclaration:
+      return 4;
+    default:
+      return 0;
+  }
 }
 
 // The node whose modifiers a declaration has: a declarator's statement or declaration, an
@@ -104,13 +113,15 @@ const Node* holderOf(const Node& declaration) {
 }  // namespace
 
 Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
-  // A declarator is stored under itself only when it was met without its holder: until one
-  // was, its lookup would always miss (most of the calls come through declarators).
+  // A declarator is stored under itself only when it was met without its holder: until one of
+  // its kind was, its lookup would always miss (most of the calls come through declarators, and
+  // the declarations of loop heads, stored under themselves, would otherwise make all of them look).
   // Nor is a function stored before type checking has finished.
   const Node* node = &declaration;
   for (;;) {
-    const bool stored = forwardsToHolder(node->nodeKind()) ? heldForwardingKind_
-                                                           : typeChecked || node->kind != NodeKind::FunctionDeclaration;
+    const std::uint8_t forwarding = forwardingBit(node->nodeKind());
+    const bool stored = forwarding != 0 ? (heldForwardingKinds_ & forwarding) != 0
+                                        : typeChecked || node->kind != NodeKind::FunctionDeclaration;
     if (stored) {
       // Stored answers never change, so the one last read stands for its entry.
       if (node == lastRead_) return lastReadModifiers_.expand();
@@ -129,7 +140,7 @@ Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
 Modifiers ModifiersResolver::resolveAndKeep(const Node& declaration) const {
   const Modifiers result = compute(declaration);
   if ((declaration.kind != NodeKind::FunctionDeclaration || typeChecked) && CachedModifiers::fits(result)) {
-    if (forwardsToHolder(declaration.nodeKind())) heldForwardingKind_ = true;
+    heldForwardingKinds_ |= forwardingBit(declaration.nodeKind());
     cache.emplace(&declaration, CachedModifiers::of(result));
   }
   return result;

@@ -82,8 +82,8 @@ class ModifiersResolver {
   // The entry read last: the passes ask for one declaration several times in a row.
   mutable const parser::Node* lastRead_ = nullptr;
   mutable CachedModifiers lastReadModifiers_;
-  // Whether a declarator or declaration was stored under itself.
-  mutable bool heldForwardingKind_ = false;
+  // The kinds of declarator or declaration stored under themselves (see forwardingBit).
+  mutable std::uint8_t heldForwardingKinds_ = 0;
 };
 
 }  // namespace kelv::frontend

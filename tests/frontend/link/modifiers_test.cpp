@@ -192,6 +192,19 @@ TEST(Modifiers, DeclaratorMetWithoutItsHolderKeepsItsOwnAnswer) {
   EXPECT_EQ(resolver.getModifiers(loose).bits, bit(fe::PrivateModifier));
   auto& other = firstDeclarator(*statementAt(*program, {0, 1}));
   EXPECT_EQ(resolver.getModifiers(other).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
+
+  // The same for a declaration met without its statement, in a resolver that has stored no declarator.
+  auto third = parseSource("class C { static var x; }");
+  ASSERT_TRUE(third);
+  ModifiersResolver fresh;
+  auto& declarator = firstDeclarator(*statementAt(*third, {0, 0}));
+  parser::Node* declaration = declarator.parent;
+  parser::Node* statement = declaration->parent;
+  declaration->parent = nullptr;
+  EXPECT_EQ(fresh.getModifiers(*declaration).bits, bit(fe::PrivateModifier));
+  declaration->parent = statement;
+  EXPECT_EQ(fresh.getModifiers(*declaration).bits, bit(fe::PrivateModifier));
+  EXPECT_EQ(fresh.getModifiers(*statement).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
 }
 
 TEST(Modifiers, PropertiesAreFoundThroughBoundSymbols) {
