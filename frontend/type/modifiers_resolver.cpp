@@ -77,41 +77,70 @@ const symbol_table::Symbol* declaringSymbol(const symbol_table::Symbol& symbol) 
   return &symbol;
 }
 
-// Declarations whose modifiers are those of the statement or declaration holding them.
-bool forwardsToHolder(NodeKind kind) {
-  return kind == NodeKind::VariableDeclarator || kind == NodeKind::ExternalDeclarator ||
-         kind == NodeKind::VariableDeclaration;
+// Declarations whose modifiers are those of the statement or declaration holding them: a bit
+// of their own, 0 for the others.
+std::uint8_t forwardingBit(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::VariableDeclarator:
+      return 1;
+    case NodeKind::ExternalDeclarator:
+      return 2;
+    case NodeKind::VariableDeclaration:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The node whose modifiers a declaration has: a declarator's statement or declaration, an
+// external declarator's holder; null when the declaration answers for itself.
+const Node* holderOf(const Node& declaration) {
+  const Node* parent = declaration.parent;
+  switch (declaration.nodeKind()) {
+    case NodeKind::VariableDeclarator:
+      if (parent && isKind(parent->parent, NodeKind::VariableStatement)) return parent->parent;
+      if (isKind(parent, NodeKind::VariableDeclaration)) return parent;
+      return nullptr;
+    case NodeKind::ExternalDeclarator:
+      return parent;
+    case NodeKind::VariableDeclaration:
+      return isKind(parent, NodeKind::VariableStatement) ? parent : nullptr;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
 
 Modifiers ModifiersResolver::getModifiers(const Node& declaration) const {
-  // A declarator is stored under itself only when it was met without its holder: until one
-  // was, its lookup would always miss (most of the calls come through declarators).
+  // A declarator is stored under itself only when it was met without its holder: until one of
+  // its kind was, its lookup would always miss (most of the calls come through declarators, and
+  // the declarations of loop heads, stored under themselves, would otherwise make all of them look).
   // Nor is a function stored before type checking has finished.
-  const bool forwarding = forwardsToHolder(declaration.nodeKind());
-  const bool stored = forwarding ? heldForwardingKind_ : typeChecked || declaration.kind != NodeKind::FunctionDeclaration;
-  if (stored) {
-    if (const CachedModifiers* cached = cache.find(&declaration)) return cached->expand();
+  const Node* node = &declaration;
+  for (;;) {
+    const std::uint8_t forwarding = forwardingBit(node->nodeKind());
+    const bool stored = forwarding != 0 ? (heldForwardingKinds_ & forwarding) != 0
+                                        : typeChecked || node->kind != NodeKind::FunctionDeclaration;
+    if (stored) {
+      // Stored answers never change, so the one last read stands for its entry.
+      if (node == lastRead_) return lastReadModifiers_.expand();
+      if (const CachedModifiers* cached = cache.find(node)) {
+        lastRead_ = node;
+        lastReadModifiers_ = *cached;
+        return cached->expand();
+      }
+    }
+    const Node* holder = holderOf(*node);
+    if (!holder) return resolveAndKeep(*node);
+    node = holder;
   }
-  const Node* parent = declaration.parent;
-  switch (declaration.nodeKind()) {
-    case NodeKind::VariableDeclarator:
-      if (parent && isKind(parent->parent, NodeKind::VariableStatement)) return getModifiers(*parent->parent);
-      if (isKind(parent, NodeKind::VariableDeclaration)) return getModifiers(*parent);
-      break;
-    case NodeKind::ExternalDeclarator:
-      if (parent) return getModifiers(*parent);
-      break;
-    case NodeKind::VariableDeclaration:
-      if (isKind(parent, NodeKind::VariableStatement)) return getModifiers(*parent);
-      break;
-    default:
-      break;
-  }
+}
+
+Modifiers ModifiersResolver::resolveAndKeep(const Node& declaration) const {
   const Modifiers result = compute(declaration);
   if ((declaration.kind != NodeKind::FunctionDeclaration || typeChecked) && CachedModifiers::fits(result)) {
-    if (forwarding) heldForwardingKind_ = true;
+    heldForwardingKinds_ |= forwardingBit(declaration.nodeKind());
     cache.emplace(&declaration, CachedModifiers::of(result));
   }
   return result;

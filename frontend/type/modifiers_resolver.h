@@ -60,6 +60,8 @@ class ModifiersResolver {
 
  private:
   Modifiers compute(const parser::Node& declaration) const;
+  // Computes the modifiers of a declaration that answers for itself and stores them when final.
+  Modifiers resolveAndKeep(const parser::Node& declaration) const;
 
   // The ids are below 32: a slot of the map is two words, not three.
   struct CachedModifiers {
@@ -77,8 +79,11 @@ class ModifiersResolver {
 
   // Asked for at nearly every identifier of several passes: a flat map.
   mutable common::PointerMap<parser::Node, CachedModifiers> cache;
-  // Whether a declarator or declaration was stored under itself.
-  mutable bool heldForwardingKind_ = false;
+  // The entry read last: the passes ask for one declaration several times in a row.
+  mutable const parser::Node* lastRead_ = nullptr;
+  mutable CachedModifiers lastReadModifiers_;
+  // The kinds of declarator or declaration stored under themselves (see forwardingBit).
+  mutable std::uint8_t heldForwardingKinds_ = 0;
 };
 
 }  // namespace kelv::frontend

@@ -108,6 +108,38 @@ TEST(Modifiers, FunctionsAreCachedOnlyOnceTypeCheckingHasFinished) {
   klass->parent = aroundClass->parent;
 }
 
+// The resolver remembers the entry it read last: a repeated request for one declaration must
+// still see a function change before checking has finished, and requests alternating between
+// declarations (a declarator and another statement) must each get their own answer.
+TEST(Modifiers, RepeatedRequestsSeeTheCurrentAnswer) {
+  auto program = parseSource("class C { static var x; protected var y; void f() { } }");
+  ASSERT_TRUE(program);
+  ModifiersResolver resolver;
+  auto& x = firstDeclarator(*statementAt(*program, {0, 0}));
+  auto* yStatement = statementAt(*program, {0, 1});
+  auto* function = statementAt(*program, {0, 2});
+  const std::uint64_t xBits = bit(fe::StaticModifier) | bit(fe::PrivateModifier);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(resolver.getModifiers(x).bits, xBits);
+    EXPECT_EQ(resolver.getModifiers(x).bits, xBits);
+    EXPECT_EQ(resolver.getModifiers(*yStatement).bits, bit(fe::ProtectedModifier));
+    EXPECT_EQ(resolver.getModifiers(firstDeclarator(*yStatement)).bits, bit(fe::ProtectedModifier));
+    EXPECT_EQ(resolver.getModifiers(*x.parent).bits, xBits);  // the declaration, through its statement
+  }
+  EXPECT_EQ(resolver.getModifiers(*function).bits, bit(fe::PublicModifier));
+  EXPECT_EQ(resolver.getModifiers(*function).bits, bit(fe::PublicModifier));
+  auto modifier = std::make_unique<parser::StatementModifier>();
+  modifier->modifier = fe::FinalModifier;
+  modifier->parent = function->parent;
+  function->parent = modifier.get();
+  EXPECT_TRUE(resolver.getModifiers(*function).has(fe::FinalModifier));
+  resolver.setTypeCheckingDone();
+  EXPECT_TRUE(resolver.getModifiers(*function).has(fe::FinalModifier));
+  function->parent = modifier->parent;
+  EXPECT_TRUE(resolver.getModifiers(*function).has(fe::FinalModifier));  // stored once checked
+  EXPECT_EQ(resolver.getModifiers(x).bits, xBits);
+}
+
 // Locals and parameters are answered without the cache when nothing is written above them;
 // a modifier node put above one later counts all the same.
 TEST(Modifiers, LocalsAndParametersAreNoPropertiesUnlessWritten) {
@@ -160,6 +192,19 @@ TEST(Modifiers, DeclaratorMetWithoutItsHolderKeepsItsOwnAnswer) {
   EXPECT_EQ(resolver.getModifiers(loose).bits, bit(fe::PrivateModifier));
   auto& other = firstDeclarator(*statementAt(*program, {0, 1}));
   EXPECT_EQ(resolver.getModifiers(other).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
+
+  // The same for a declaration met without its statement, in a resolver that has stored no declarator.
+  auto third = parseSource("class C { static var x; }");
+  ASSERT_TRUE(third);
+  ModifiersResolver fresh;
+  auto& declarator = firstDeclarator(*statementAt(*third, {0, 0}));
+  parser::Node* declaration = declarator.parent;
+  parser::Node* statement = declaration->parent;
+  declaration->parent = nullptr;
+  EXPECT_EQ(fresh.getModifiers(*declaration).bits, bit(fe::PrivateModifier));
+  declaration->parent = statement;
+  EXPECT_EQ(fresh.getModifiers(*declaration).bits, bit(fe::PrivateModifier));
+  EXPECT_EQ(fresh.getModifiers(*statement).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
 }
 
 TEST(Modifiers, PropertiesAreFoundThroughBoundSymbols) {
