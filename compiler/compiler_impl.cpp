@@ -312,16 +312,16 @@ class CompilerImpl : public ICompiler {
 
   void runTransformPhase2() {
     ensureAstTransformer();
-    secondPhaseDone_ = true;
     astTransformer_->postDce(programs_, dceState_);
     transformationContext_ = astTransformer_->takeContext();
   }
 
   void analyzeUsage() {
     ensureDce();
-    // Only the second lowering phase reads the type classes: the analysis after it skips them.
+    // Only the second lowering phase reads the type classes: the analysis after it (the phase
+    // has left its context) skips them.
     dce_->analyze(fileTypes_->getMainFile(), programs_, dceState_,
-                  secondPhaseDone_ ? frontend::Dce::UsageOnly : frontend::Dce::UsageAndTypeClasses);
+                  transformationContext_ ? frontend::Dce::UsageOnly : frontend::Dce::UsageAndTypeClasses);
   }
 
   void ensureAstTransformer() {
@@ -340,7 +340,6 @@ class CompilerImpl : public ICompiler {
   // arena their nodes, annotations and names live in.
   std::shared_ptr<common::Arena> arena_ = std::make_shared<common::Arena>();
   bool sourceMaps_ = false;
-  bool secondPhaseDone_ = false;
   bool codeGenOption_ = false;
   bool skipJavaScriptTransform_ = false;
   bool standardLibrary_ = true;
