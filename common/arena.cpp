@@ -94,6 +94,29 @@ void Arena::takeChunk(std::size_t bytes) {
   limit_ = reinterpret_cast<char*>(chunk) + chunkSize;
 }
 
+void* Arena::takeFromDistinct(std::size_t size) {
+  while (distinctReleased_ != nullptr) {
+    // What is left of the block cut so far serves allocations of its own size.
+    if (spareLeft_ >= sizeof(Released) && spareLeft_ <= kLargestReused) {
+#if KELV_ADDRESS_SANITIZER
+      ASAN_UNPOISON_MEMORY_REGION(spare_, spareLeft_);
+#endif
+      keepReleased(spare_, spareLeft_);
+      poisonArenaMemory(spare_, spareLeft_);
+    }
+    DistinctBlock* block = distinctReleased_;
+#if KELV_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(block, sizeof(DistinctBlock));
+#endif
+    distinctReleased_ = block->next;
+    spare_ = reinterpret_cast<char*>(block);
+    spareLeft_ = block->size;
+    poisonArenaMemory(block, sizeof(DistinctBlock));
+    if (spareLeft_ >= size) return takeSpare(size);
+  }
+  return allocateDistinct(size, kReuseGrain);
+}
+
 bool Arena::ownsOlder(std::uintptr_t at) const noexcept {
   if (chunkRanges_.empty()) return false;
   auto after = std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), std::make_pair(at, UINTPTR_MAX));

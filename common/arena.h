@@ -24,8 +24,11 @@ inline void poisonArenaMemory([[maybe_unused]] void* address, [[maybe_unused]] s
 
 // A bump allocator: memory goes back to the system only when the whole arena goes, at once,
 // when its last owner lets go. Small blocks given back (release) are handed out again to
-// allocations of the same size, so that a lowering that replaces subtrees builds the new ones
-// in the old ones' room. Not thread-safe: one compilation, one thread at a time.
+// allocations of the same size. Objects told apart by address (allocateDistinct: nodes, which
+// passes key maps by) never get an address such an object had before, so that a map entry of
+// a deleted one cannot answer for a new one; their room given back (releaseDistinct) serves the
+// other allocations, so that a lowering that replaces subtrees puts the new ones' annotations
+// in the old nodes' room. Not thread-safe: one compilation, one thread at a time.
 class Arena {
  public:
   Arena();
@@ -37,7 +40,14 @@ class Arena {
     // Sizes and alignments are mostly constants here: the test folds to one of the index.
     if (size % kReuseGrain == 0 && size <= kLargestReused && alignment <= kReuseGrain) {
       if (Released* block = released_[size / kReuseGrain]) return takeReleased(block, size);
+      if (spareLeft_ >= size) return takeSpare(size);
+      if (distinctReleased_ != nullptr) return takeFromDistinct(size);
     }
+    return allocateDistinct(size, alignment);
+  }
+
+  // An address no block handed out by this arena had before (see the class comment).
+  void* allocateDistinct(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) {
     auto address = reinterpret_cast<std::uintptr_t>(cursor_);
     const std::uintptr_t aligned = (address + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
     if (aligned + size > reinterpret_cast<std::uintptr_t>(limit_)) return allocateInNewChunk(size, alignment);
@@ -50,14 +60,20 @@ class Arena {
   // becomes unusable (to the address sanitizer).
   // Inline for the common case, a block of the newest chunk.
   void release(void* address, std::size_t size) noexcept {
-    if (size % kReuseGrain == 0 && size <= kLargestReused && size >= sizeof(Released)) {
-      const auto at = reinterpret_cast<std::uintptr_t>(address);
-      const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
-      if (chunks_ != nullptr && at >= newest && at < newest + chunks_->size) {
-        keepReleased(address, size);
-      } else if (ownsOlder(at)) {
-        keepReleased(address, size);
-      }
+    if (size % kReuseGrain == 0 && size <= kLargestReused && size >= sizeof(Released) && owns(address)) {
+      keepReleased(address, size);
+    }
+    poisonArenaMemory(address, size);
+  }
+
+  // Gives back a block of allocateDistinct, its object destroyed: its room serves later
+  // allocate calls only, cut to their sizes.
+  void releaseDistinct(void* address, std::size_t size) noexcept {
+    if (size % kReuseGrain == 0 && size >= sizeof(DistinctBlock) && owns(address)) {
+      auto* block = static_cast<DistinctBlock*>(address);
+      block->next = distinctReleased_;
+      block->size = size;
+      distinctReleased_ = block;
     }
     poisonArenaMemory(address, size);
   }
@@ -98,6 +114,10 @@ class Arena {
   struct Released {
     Released* next;
   };
+  struct DistinctBlock {
+    DistinctBlock* next;
+    std::size_t size;
+  };
   // Released blocks are kept by size in steps of the word: nodes and annotations are words.
   static constexpr std::size_t kReuseGrain = alignof(void*);
   static constexpr std::size_t kLargestReused = 64 * kReuseGrain;
@@ -108,6 +128,25 @@ class Arena {
 #endif
     released_[size / kReuseGrain] = block->next;
     return block;
+  }
+  // A piece of the distinct block being cut.
+  void* takeSpare(std::size_t size) {
+    char* piece = spare_;
+#if KELV_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(piece, size);
+#endif
+    spare_ += size;
+    spareLeft_ -= size;
+    return piece;
+  }
+  // Starts cutting the next distinct blocks given back until one has room for `size`.
+  void* takeFromDistinct(std::size_t size);
+  // Whether a chunk of this arena holds the address: the newest inline, older ones by search.
+  bool owns(void* address) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
+    if (chunks_ != nullptr && at >= newest && at < newest + chunks_->size) return true;
+    return ownsOlder(at);
   }
   void keepReleased(void* address, std::size_t size) noexcept {
     auto* block = static_cast<Released*>(address);
@@ -138,6 +177,10 @@ class Arena {
   // The chunks' address ranges in address order, to tell this arena's blocks on release.
   std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunkRanges_;
   Released* released_[kLargestReused / kReuseGrain + 1] = {};
+  // Distinct blocks given back and not yet cut, and what is left of the one being cut.
+  DistinctBlock* distinctReleased_ = nullptr;
+  char* spare_ = nullptr;
+  std::size_t spareLeft_ = 0;
 };
 
 // Makes an arena current on this thread for its own lifetime (restoring the previous one).

@@ -179,16 +179,19 @@ struct LocationInfo {
 
 // Nodes live in the arena of the compilation that makes them (common::Arena::current()):
 // ownership by unique pointers stays as it is; deleting a node runs its destructor and gives
-// its room back to the arena for a later node or annotation of the same size.
+// its room back to the arena for later annotations and locations. No later node takes a
+// deleted node's address: passes keep maps by node address and never forget deleted nodes.
 struct Node : symbol_table::NodeBase, AnnotationsHolder, INode {
   explicit Node(NodeKind nodeKind) : NodeBase(static_cast<std::uint32_t>(nodeKind)) {}
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   ~Node() override;
 
-  static void* operator new(std::size_t size) { return common::Arena::current().allocate(size, alignof(Node)); }
+  static void* operator new(std::size_t size) {
+    return common::Arena::current().allocateDistinct(size, alignof(Node));
+  }
   static void operator delete(void* address, std::size_t size) noexcept {
-    common::Arena::current().release(address, size);
+    common::Arena::current().releaseDistinct(address, size);
   }
 
   bool isExternal() const override { return false; }

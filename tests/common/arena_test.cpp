@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -94,6 +95,40 @@ TEST(Arena, BlocksOfOlderChunksAreReusedAndForeignOnesAreNot) {
   arena.release(old, 48);
   EXPECT_EQ(arena.allocate(48, 8), old);
   EXPECT_NE(arena.allocate(48, 8), foreign);
+}
+
+// Passes key maps by node address: a distinct block given back must never come back as a
+// distinct block, while its room is cut for the plain allocations, and what is left of it
+// serves its own size.
+TEST(Arena, DistinctAddressesNeverRepeatAndTheirRoomServesPlainAllocations) {
+  Arena arena;
+  std::set<void*> handedOut;
+  std::vector<void*> released;
+  for (int i = 0; i < 64; ++i) {
+    void* block = arena.allocateDistinct(56, 8);
+    EXPECT_TRUE(handedOut.insert(block).second);
+    if (i % 2 == 0) released.push_back(block);
+  }
+  for (void* block : released) arena.releaseDistinct(block, 56);
+  for (int i = 0; i < 64; ++i) EXPECT_TRUE(handedOut.insert(arena.allocateDistinct(56, 8)).second) << i;
+
+  // The newest given back is cut first: two 24-byte pieces, then 8 bytes are left.
+  auto* newest = static_cast<char*>(released.back());
+  EXPECT_EQ(arena.allocate(24, 8), newest);
+  EXPECT_EQ(arena.allocate(24, 8), newest + 24);
+  auto* next = static_cast<char*>(released[released.size() - 2]);
+  EXPECT_EQ(arena.allocate(24, 8), next);  // the 8 bytes left do not fit
+  EXPECT_EQ(arena.allocate(8, 8), newest + 48);
+  // A request larger than a distinct block skips it and leaves it to its own size.
+  void* large = arena.allocate(64, 8);
+  EXPECT_EQ(std::find(released.begin(), released.end(), large), released.end());
+  std::memset(large, 0, 64);
+
+  Arena other;
+  void* foreign = other.allocateDistinct(56, 8);
+  Arena fresh;
+  fresh.releaseDistinct(foreign, 56);
+  EXPECT_NE(fresh.allocate(24, 8), foreign);
 }
 
 TEST(Arena, CopyKeepsTheBytes) {

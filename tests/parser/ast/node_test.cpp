@@ -5,6 +5,7 @@
 #include <set>
 #include <type_traits>
 
+#include "common/arena.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/visitor.h"
 #include "tests/parser/ast/tree_builders.h"
@@ -124,6 +125,22 @@ TEST(NodeTest, LocationRecordsReleaseTheirFile) {
   }
   EXPECT_EQ(file.use_count(), 1);
   EXPECT_EQ(other.use_count(), 1) << "destroyed nodes and infos release their records";
+}
+
+// Passes keep maps by node address that never forget a deleted node: a new node must not
+// take a deleted one's address, though the deleted node's room may hold annotations.
+TEST(NodeTest, NoNewNodeTakesTheAddressOfADeletedOne) {
+  common::ArenaScope scope(nullptr);
+  std::set<const Node*> deleted;
+  for (int i = 0; i < 32; ++i) {
+    auto node = id("gone");
+    deleted.insert(node.get());
+  }
+  for (int i = 0; i < 256; ++i) {
+    auto node = id("new");
+    EXPECT_EQ(deleted.count(node.get()), 0u) << i;
+    deleted.insert(node.get());
+  }
 }
 
 TEST(NodeTest, ExternalDeclarationsFollowTheirTypes) {
