@@ -26,6 +26,18 @@ else()
 endif()
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 
+# jemalloc, linked statically into the compiler's programs (kelv_allocator): a compile makes and
+# frees a great many small objects, which it serves in fewer instructions than the C library's
+# allocator. Not in the sanitizer build, whose allocator checks every access.
+find_library(JEMALLOC_STATIC NAMES libjemalloc.a)
+add_library(kelv_allocator INTERFACE)
+if(JEMALLOC_STATIC AND NOT KELV_SANITIZE)
+  target_link_libraries(kelv_allocator INTERFACE ${JEMALLOC_STATIC} Threads::Threads ${CMAKE_DL_LIBS})
+  target_compile_definitions(kelv_allocator INTERFACE KELV_JEMALLOC=1)
+elseif(NOT KELV_SANITIZE)
+  message(STATUS "libjemalloc.a not found: the C library's allocator serves kelvar")
+endif()
+
 if(KELV_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

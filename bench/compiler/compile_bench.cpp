@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +26,28 @@
 #include "compiler/compiler.h"
 #include "parser/serial/stdlib_loader.h"
 
+#if KELV_JEMALLOC
+// jemalloc's control entry (its header is not needed for this one call).
+extern "C" int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue, std::size_t newLength);
+#endif
+
 namespace {
+
+// Bytes the allocator has handed out and not had back.
+double bytesInUse() {
+#if KELV_JEMALLOC
+  std::uint64_t epoch = 1;
+  std::size_t length = sizeof(epoch);
+  mallctl("epoch", &epoch, &length, &epoch, length);  // refreshes the statistics
+  std::size_t allocated = 0;
+  length = sizeof(allocated);
+  if (mallctl("stats.allocated", &allocated, &length, nullptr, 0) != 0) return 0;
+  return static_cast<double>(allocated);
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
+}
 
 std::string generatedProgram(int functions) {
   std::string text;
@@ -129,8 +152,7 @@ int phasesBenchmark(int lines) {
     const double start = threadSeconds();
     step();
     const double seconds = threadSeconds() - start;
-    const struct mallinfo2 info = mallinfo2();
-    phases.push_back({name, seconds, (info.uordblks + info.hblkhd) / 1e6});
+    phases.push_back({name, seconds, bytesInUse() / 1e6});
   };
   std::string text;
   timed("parse and load library", [&] { compiler->parseOnly(files, 0); });
