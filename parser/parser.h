@@ -339,6 +339,10 @@ class Parser {
   // or a parameter list after it opens with a literal or an operator, which no type does. The
   // scan would read the same tokens in the same mode, so the predicates answer without it.
   bool plainNameRulesOut(std::uint64_t i, bool anyNameAfter);
+  // True when the tokens at i are a chain of names, "." and argument lists whose entries are
+  // such chains again (a.b(c, d.e(f))), followed by a token no type goes on with: the scan
+  // would read the whole chain as one type and find no declaration or function after it.
+  bool callChainRulesOut(std::uint64_t i);
   // Asked at nearly every step of the recognizers: inline, one buffered token read each.
   std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
   bool isTypeSuffixAt(std::uint64_t i) {

@@ -336,10 +336,56 @@ bool Parser::plainNameRulesOut(std::uint64_t i, bool anyNameAfter) {
     if (t.isPunctuator("(")) {
       // A parameter list cannot open with a literal or an operator: the scan finds no type.
       const Token& first = scanner->peekToken(k + 1);
-      return isLiteralType(first.type) ||
-             (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."));
+      if (isLiteralType(first.type) ||
+          (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."))) {
+        return true;
+      }
+      return callChainRulesOut(i);
     }
     return !(t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") || isTypeSuffixAt(k));
+  }
+}
+
+bool Parser::callChainRulesOut(std::uint64_t i) {
+  // The scan reads each name as a type, each "(" as a parameter list whose entries are types
+  // (never names after them here) and each "." after a name as the next part of a qualified
+  // name, so it ends at the token after the chain. That token is then neither "(" nor a name.
+  std::uint64_t j = i;
+  std::uint64_t open = 0;
+  while (true) {
+    // A chain begins with a name.
+    if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+    ++j;
+    while (true) {
+      const Token& t = scanner->peekToken(j);
+      if (t.type != TokenType::Punctuator) return false;
+      const std::string& v = t.value;
+      if (textIs(v, ".")) {
+        if (scanner->peekToken(j + 1).type != TokenType::Identifier) return false;
+        j += 2;
+        continue;
+      }
+      if (textIs(v, "(")) {
+        if (!atPunctuator(")", j + 1)) {
+          ++open;
+          ++j;
+          break;  // an entry begins
+        }
+        j += 2;
+        continue;
+      }
+      if (open == 0) {
+        // What a type could go on with, or a body after a parameter list, leaves it to the scan.
+        return v.empty() || std::strchr("{?+[]<", v[0]) == nullptr;
+      }
+      if (textIs(v, ",")) {
+        ++j;
+        break;
+      }
+      if (!textIs(v, ")")) return false;
+      --open;
+      ++j;
+    }
   }
 }
 
