@@ -324,12 +324,19 @@ class Parser {
   int peekTypeSuffix();
 
   // ---- recognizers and predicates (parser_lookahead.cpp) ----
-  int scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix);
-  int classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix);
+  // The parts of a qualified name before the one being read, innermost last; kept as links to
+  // the tokens' texts, so the full name is built only when a known type name may end in the part.
+  struct QualifiedPrefix {
+    const QualifiedPrefix* outer;
+    const std::string* part;
+    void appendTo(std::string& text) const;
+  };
+  int scanTypeName(LookaheadResult& out, std::uint64_t i, const QualifiedPrefix* prefix);
+  int classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const QualifiedPrefix* prefix);
   int scanArrayBrackets(LookaheadResult& out, std::uint64_t i);
   int scanGenericArguments(LookaheadResult& out, std::uint64_t i);
   int scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named);
-  int scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix);
+  int scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const QualifiedPrefix* prefix);
   int scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i);
   int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
   int scanGenericParameter(LookaheadResult& out, std::uint64_t i);

@@ -25,7 +25,13 @@ bool isNameType(TokenType type) {
 // (which drops and rescans buffered tokens). The first character of a punctuator is the same
 // in both modes.
 bool mayContinueTypeName(const Token& t) {
-  return t.type == TokenType::Punctuator && !t.value.empty() && std::strchr("?+<[](.", t.value[0]) != nullptr;
+  if (t.type != TokenType::Punctuator || t.value.empty()) return false;
+  switch (t.value[0]) {
+    case '?': case '+': case '<': case '[': case ']': case '(': case '.':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Restores a parser field when it ends.
@@ -59,7 +65,13 @@ class LookaheadDepth {
 
 // ---- recognizers ---------------------------------------------------------------------------
 
-int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix) {
+void Parser::QualifiedPrefix::appendTo(std::string& text) const {
+  if (outer) outer->appendTo(text);
+  text += *part;
+  text += '.';
+}
+
+int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const QualifiedPrefix* prefix) {
   const Token& t = scanner->peekToken(i);
   if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
     const Token& next = scanner->peekToken(i + 1);
@@ -77,12 +89,18 @@ int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::strin
   return code;
 }
 
-int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix) {
+int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const QualifiedPrefix* prefix) {
   const Token& t = scanner->peekToken(token);
   if (t.type != TokenType::Identifier) return 0;
-  if (context.mayEndKnownTypeName(t.value) &&
-      (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value))) {
-    return 2;
+  if (context.mayEndKnownTypeName(t.value)) {
+    if (prefix == nullptr) {
+      if (context.isKnownTypeName(t.value)) return 2;
+    } else {
+      std::string name;
+      prefix->appendTo(name);
+      name += t.value;
+      if (context.isKnownTypeName(name)) return 2;
+    }
   }
   const Token& n = scanner->peekToken(next);
   if (n.isPunctuator("<") || n.isPunctuator("+")) {
@@ -133,7 +151,7 @@ int Parser::scanGenericArguments(LookaheadResult& out, std::uint64_t i) {
   bool surely = false;
   while (true) {
     if (isVarianceWord(j)) ++j;
-    const int code = scanType(inner, false, j, "");
+    const int code = scanType(inner, false, j, nullptr);
     if (code == 0 && strictLookahead) return 0;
     if (code == 2) surely = true;
     if (!atPunctuator(",", j)) break;
@@ -167,7 +185,7 @@ int Parser::scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named
     while (isModifierAt(j)) ++j;
     const Token& t = scanner->peekToken(j);
     if (t.type == TokenType::Punctuator || isLiteralType(t.type)) return 0;
-    const int code = scanType(inner, false, j, "");
+    const int code = scanType(inner, false, j, nullptr);
     if (code == 0) return 0;
     if (code == 2) surely = true;
     if (scanner->peekToken(j).type == TokenType::Identifier) {
@@ -189,7 +207,7 @@ int Parser::scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named
   return surely ? 2 : 1;
 }
 
-int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix) {
+int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const QualifiedPrefix* prefix) {
   LookaheadDepth level(lookaheadDepth);
   if (level.tooDeep()) return 0;
   std::uint64_t j = i;
@@ -201,6 +219,11 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
 
   int code = scanTypeName(inner, j, prefix);
   if (code == 0) return 0;
+  // Most names end the type right away: nothing below would read the next token further.
+  if (!mayContinueTypeName(scanner->peekToken(j))) {
+    out.commit(j);
+    return code;
+  }
   bool surely = false;
 
   if (isTypeSuffixAt(j)) {
@@ -241,7 +264,8 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
   if (firstIsIdentifier && atPunctuator(".", j)) {
     ++j;
     code = 1;
-    const int rest = scanType(inner, allowBody, j, prefix + first->value + ".");
+    const QualifiedPrefix qualified{prefix, &first->value};
+    const int rest = scanType(inner, allowBody, j, &qualified);
     if (rest == 0) return 0;
     if (rest == 2) code = 2;
   }
@@ -253,13 +277,13 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
 
 int Parser::scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i) {
   const Token& t = scanner->peekToken(i);
-  if (t.type == TokenType::Identifier) return scanType(out, true, i, "");
+  if (t.type == TokenType::Identifier) return scanType(out, true, i, nullptr);
   if (t.type != TokenType::Keyword) return 0;
   if (t.is(TokenType::Keyword, keyword)) {
     out.commit(i + 1);
     return 2;
   }
-  return scanType(out, true, i, "");
+  return scanType(out, true, i, nullptr);
 }
 
 int Parser::scanGenericParameters(LookaheadResult& out, std::uint64_t i) {
@@ -306,7 +330,7 @@ int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
       ++j;
       surely = true;
     } else {
-      const int code = scanType(inner, false, j, "");
+      const int code = scanType(inner, false, j, nullptr);
       if (code == 0) return 0;
       if (code == 2) surely = true;
     }
@@ -376,7 +400,7 @@ bool Parser::callChainRulesOut(std::uint64_t i) {
       }
       if (open == 0) {
         // What a type could go on with, or a body after a parameter list, leaves it to the scan.
-        return v.empty() || std::strchr("{?+[]<", v[0]) == nullptr;
+        return !mayContinueTypeName(t) && !textIs(v, "{");
       }
       if (textIs(v, ",")) {
         ++j;
@@ -396,7 +420,7 @@ Parser::Parenthesized Parser::classifyParenthesized() {
   FlagGuard mode = scanner->setTypeMode(true);
   std::uint64_t e = 1;
   LookaheadResult result(e);
-  const int code = scanType(result, false, 1, "");
+  const int code = scanType(result, false, 1, nullptr);
   if (code == 0 || !atPunctuator(")", e)) return {};
   const Token& f = scanner->peekToken(e + 1);
   if (f.isPunctuator("=") || f.isPunctuator(")") || f.isPunctuator(";")) return {};
@@ -419,7 +443,7 @@ bool Parser::isGenericArgumentListAhead(bool newCallee) {
   bool isAmbiguous = false;
   for (const char* text : ambiguous) isAmbiguous = isAmbiguous || after.value == text;
   if (!isAmbiguous) return true;
-  const int k = classifyTypeIdentifier(1, 0, "");
+  const int k = classifyTypeIdentifier(1, 0, nullptr);
   if (k == 0 || k == 3) return false;
   if (k == 1) registerChoice(*peek(0));
   return true;
