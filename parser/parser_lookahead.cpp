@@ -514,9 +514,20 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
 }
 
 bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
-  if (scanner->peekToken(i).type == TokenType::Identifier) {
+  const Token& first = scanner->peekToken(i);
+  if (first.type == TokenType::Identifier) {
     const Token& next = scanner->peekToken(i + 1);
     if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
+  }
+  // A one-word type and a name that neither "(" nor "<" follows declare no function. These
+  // tokens read alike in type mode (a punctuator keeps its first character), so the answer
+  // needs no switch of mode.
+  if (i == 0 && scanner->peekToken(1).type == TokenType::Identifier &&
+      (first.type == TokenType::Identifier ||
+       (first.type == TokenType::Keyword && isTypeNameKeyword(first.value) && !isSignednessKeyword(first.value) &&
+        !isVarianceWord(0)))) {
+    const Token& after = scanner->peekToken(2);
+    if (after.type != TokenType::Punctuator || (after.value[0] != '(' && after.value[0] != '<')) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
   if (plainNameRulesOut(i, true)) return false;
