@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,9 @@ class Parser {
     void adopt(LookaheadResult& inner);
 
     std::uint64_t& index;
-    FlagGuard typeMode;
+    // Engaged only once a guard was handed over: most results never hold one, and an empty
+    // optional ends without a call.
+    std::optional<FlagGuard> typeMode;
     bool holdsGuard = false;
   };
 

@@ -213,9 +213,10 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
   std::uint64_t j = i;
   LookaheadResult inner(j);
   if (isVarianceWord(j)) ++j;
-  const TokenPtr first = peek(j);
-  if (first->type != TokenType::Identifier && first->type != TokenType::Keyword) return 0;
-  const bool firstIsIdentifier = first->type == TokenType::Identifier;
+  const std::uint64_t firstIndex = j;
+  const TokenType firstType = scanner->peekToken(j).type;
+  if (firstType != TokenType::Identifier && firstType != TokenType::Keyword) return 0;
+  const bool firstIsIdentifier = firstType == TokenType::Identifier;
 
   int code = scanTypeName(inner, j, prefix);
   if (code == 0) return 0;
@@ -264,6 +265,8 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
   if (firstIsIdentifier && atPunctuator(".", j)) {
     ++j;
     code = 1;
+    // Held while the rest is read: a switch of mode may refill the buffered tokens.
+    const TokenPtr first = peek(firstIndex);
     const QualifiedPrefix qualified{prefix, &first->value};
     const int rest = scanType(inner, allowBody, j, &qualified);
     if (rest == 0) return 0;
