@@ -353,6 +353,10 @@ class Parser {
   // such chains again (a.b(c, d.e(f))), followed by a token no type goes on with: the scan
   // would read the whole chain as one type and find no declaration or function after it.
   bool callChainRulesOut(std::uint64_t i);
+  // For a function expression, in type mode: true when the operand is a dotted name indexed
+  // (a.b[x ...) or compared with another (a < b.c ...) such that the scan of it as a return
+  // type would find no parameter list after it.
+  bool indexOrComparisonRulesOut();
   // Asked at nearly every step of the recognizers: inline, one buffered token read each.
   std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
   bool isTypeSuffixAt(std::uint64_t i) {

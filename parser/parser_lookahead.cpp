@@ -416,6 +416,28 @@ bool Parser::callChainRulesOut(std::uint64_t i) {
   }
 }
 
+bool Parser::indexOrComparisonRulesOut() {
+  std::uint64_t j = 0;
+  if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+  while (atPunctuator(".", j + 1) && scanner->peekToken(j + 2).type == TokenType::Identifier) j += 2;
+  const Token& t = scanner->peekToken(j + 1);
+  if (t.isPunctuator("[")) {
+    // a[x ...: the scan takes the "[" for an open dimension and ends at x, which is then no
+    // return type's name before a parameter list.
+    const Token& x = scanner->peekToken(j + 2);
+    if (mayContinueTypeName(x)) return false;
+    return x.type != TokenType::Identifier || !atPunctuator("(", j + 3);
+  }
+  if (!t.isPunctuator("<")) return false;
+  // a < b.c ...: the generic arguments end at the token after b.c, which opens no parameter list.
+  j += 2;
+  if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+  while (atPunctuator(".", j + 1) && scanner->peekToken(j + 2).type == TokenType::Identifier) j += 2;
+  const Token& after = scanner->peekToken(j + 1);
+  if (after.type != TokenType::Punctuator || mayContinueTypeName(after)) return false;
+  return after.value[0] != ',' && after.value[0] != '>';
+}
+
 // ---- predicates ----------------------------------------------------------------------------
 
 Parser::Parenthesized Parser::classifyParenthesized() {
@@ -458,7 +480,7 @@ bool Parser::isFunctionExpressionAhead() {
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
-  if (plainNameRulesOut(0, false)) return false;
+  if (plainNameRulesOut(0, false) || indexOrComparisonRulesOut()) return false;
   std::uint64_t e = 0;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", 0);
