@@ -168,6 +168,23 @@ TEST(Parser, CallChainStarts) {
   });
 }
 
+// An operand that starts with an indexed or compared dotted name: a function expression only
+// when what the look-ahead reads as a return type is followed by a parameter list.
+TEST(Parser, IndexedAndComparedStarts) {
+  expectTrees({
+      {"x = A[] (a) { };", "(x = fn A[](external a) {});"},
+      {"x = a[b(c) { };", "error: Line 1: Unexpected identifier"},
+      {"x = a[i] + b(c);", "(x = (a[i] + b(c)));"},
+      {"x = a.b[i](c);", "(x = a.b[i](c));"},
+      {"x = a.b[i] ?? c;", "(x = (a.b[i] ?? c));"},
+      {"x = a < b.c;", "(x = (a < b.c));"},
+      {"x = a < b > (c) { };", "(x = fn a<b>(external c) {});"},
+      {"x = a < b, c;", "seq((x = (a < b)), c);"},
+      {"x = a < b.c(d);", "(x = (a < b.c(d)));"},
+      {"f(a < b.c, d >= e);", "error: Line 1: Invalid left-hand side in assignment"},
+  });
+}
+
 TEST(Parser, Statements) {
   expectTrees({
       {"", ""},
