@@ -1,7 +1,5 @@
 // Lookahead recognizers over buffered tokens (0 no, 1 maybe, 2 surely) and the predicates
 // built on them. Nothing here consumes a token.
-#include <cstring>
-
 #include "parser/ast/keywords.h"
 #include "parser/parser.h"
 
@@ -73,14 +71,15 @@ void Parser::QualifiedPrefix::appendTo(std::string& text) const {
 
 int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const QualifiedPrefix* prefix) {
   const Token& t = scanner->peekToken(i);
+  // The type words are asked first: they are the common ones, and no signedness word is one.
+  if (t.type == TokenType::Keyword && isTypeNameKeyword(t.value)) {
+    out.commit(i + 1);
+    return 2;
+  }
   if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
     const Token& next = scanner->peekToken(i + 1);
     checkIntegralAfterSignedness(t, next);
     out.commit(i + 2);
-    return 2;
-  }
-  if (t.type == TokenType::Keyword && isTypeNameKeyword(t.value)) {
-    out.commit(i + 1);
     return 2;
   }
   const int code = classifyTypeIdentifier(i, i + 1, prefix);
