@@ -491,13 +491,13 @@ Owned<Expression> Parser::forkExpression() {
 
 void Parser::LookaheadResult::adopt(FlagGuard&& guard) {
   if (holdsGuard || !guard.active()) return;
-  typeMode = std::move(guard);
+  typeMode.emplace(std::move(guard));
   holdsGuard = true;
 }
 
 void Parser::LookaheadResult::adopt(LookaheadResult& inner) {
   if (!inner.holdsGuard) return;
-  adopt(std::move(inner.typeMode));
+  adopt(std::move(*inner.typeMode));
   inner.holdsGuard = false;
 }
 

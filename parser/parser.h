@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,9 @@ class Parser {
     void adopt(LookaheadResult& inner);
 
     std::uint64_t& index;
-    FlagGuard typeMode;
+    // Engaged only once a guard was handed over: most results never hold one, and an empty
+    // optional ends without a call.
+    std::optional<FlagGuard> typeMode;
     bool holdsGuard = false;
   };
 
@@ -324,12 +327,19 @@ class Parser {
   int peekTypeSuffix();
 
   // ---- recognizers and predicates (parser_lookahead.cpp) ----
-  int scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix);
-  int classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix);
+  // The parts of a qualified name before the one being read, innermost last; kept as links to
+  // the tokens' texts, so the full name is built only when a known type name may end in the part.
+  struct QualifiedPrefix {
+    const QualifiedPrefix* outer;
+    const std::string* part;
+    void appendTo(std::string& text) const;
+  };
+  int scanTypeName(LookaheadResult& out, std::uint64_t i, const QualifiedPrefix* prefix);
+  int classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const QualifiedPrefix* prefix);
   int scanArrayBrackets(LookaheadResult& out, std::uint64_t i);
   int scanGenericArguments(LookaheadResult& out, std::uint64_t i);
   int scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named);
-  int scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix);
+  int scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const QualifiedPrefix* prefix);
   int scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i);
   int scanGenericParameters(LookaheadResult& out, std::uint64_t i);
   int scanGenericParameter(LookaheadResult& out, std::uint64_t i);
@@ -339,6 +349,14 @@ class Parser {
   // or a parameter list after it opens with a literal or an operator, which no type does. The
   // scan would read the same tokens in the same mode, so the predicates answer without it.
   bool plainNameRulesOut(std::uint64_t i, bool anyNameAfter);
+  // True when the tokens at i are a chain of names, "." and argument lists whose entries are
+  // such chains again (a.b(c, d.e(f))), followed by a token no type goes on with: the scan
+  // would read the whole chain as one type and find no declaration or function after it.
+  bool callChainRulesOut(std::uint64_t i);
+  // For a function expression, in type mode: true when the operand is a dotted name indexed
+  // (a.b[x ...) or compared with another (a < b.c ...) such that the scan of it as a return
+  // type would find no parameter list after it.
+  bool indexOrComparisonRulesOut();
   // Asked at nearly every step of the recognizers: inline, one buffered token read each.
   std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }
   bool isTypeSuffixAt(std::uint64_t i) {

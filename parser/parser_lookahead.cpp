@@ -1,7 +1,5 @@
 // Lookahead recognizers over buffered tokens (0 no, 1 maybe, 2 surely) and the predicates
 // built on them. Nothing here consumes a token.
-#include <cstring>
-
 #include "parser/ast/keywords.h"
 #include "parser/parser.h"
 
@@ -25,7 +23,13 @@ bool isNameType(TokenType type) {
 // (which drops and rescans buffered tokens). The first character of a punctuator is the same
 // in both modes.
 bool mayContinueTypeName(const Token& t) {
-  return t.type == TokenType::Punctuator && !t.value.empty() && std::strchr("?+<[](.", t.value[0]) != nullptr;
+  if (t.type != TokenType::Punctuator || t.value.empty()) return false;
+  switch (t.value[0]) {
+    case '?': case '+': case '<': case '[': case ']': case '(': case '.':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Restores a parser field when it ends.
@@ -59,16 +63,23 @@ class LookaheadDepth {
 
 // ---- recognizers ---------------------------------------------------------------------------
 
-int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::string& prefix) {
+void Parser::QualifiedPrefix::appendTo(std::string& text) const {
+  if (outer) outer->appendTo(text);
+  text += *part;
+  text += '.';
+}
+
+int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const QualifiedPrefix* prefix) {
   const Token& t = scanner->peekToken(i);
+  // The type words are asked first: they are the common ones, and no signedness word is one.
+  if (t.type == TokenType::Keyword && isTypeNameKeyword(t.value)) {
+    out.commit(i + 1);
+    return 2;
+  }
   if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
     const Token& next = scanner->peekToken(i + 1);
     checkIntegralAfterSignedness(t, next);
     out.commit(i + 2);
-    return 2;
-  }
-  if (t.type == TokenType::Keyword && isTypeNameKeyword(t.value)) {
-    out.commit(i + 1);
     return 2;
   }
   const int code = classifyTypeIdentifier(i, i + 1, prefix);
@@ -77,12 +88,18 @@ int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const std::strin
   return code;
 }
 
-int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const std::string& prefix) {
+int Parser::classifyTypeIdentifier(std::uint64_t token, std::uint64_t next, const QualifiedPrefix* prefix) {
   const Token& t = scanner->peekToken(token);
   if (t.type != TokenType::Identifier) return 0;
-  if (context.mayEndKnownTypeName(t.value) &&
-      (prefix.empty() ? context.isKnownTypeName(t.value) : context.isKnownTypeName(prefix + t.value))) {
-    return 2;
+  if (context.mayEndKnownTypeName(t.value)) {
+    if (prefix == nullptr) {
+      if (context.isKnownTypeName(t.value)) return 2;
+    } else {
+      std::string name;
+      prefix->appendTo(name);
+      name += t.value;
+      if (context.isKnownTypeName(name)) return 2;
+    }
   }
   const Token& n = scanner->peekToken(next);
   if (n.isPunctuator("<") || n.isPunctuator("+")) {
@@ -133,7 +150,7 @@ int Parser::scanGenericArguments(LookaheadResult& out, std::uint64_t i) {
   bool surely = false;
   while (true) {
     if (isVarianceWord(j)) ++j;
-    const int code = scanType(inner, false, j, "");
+    const int code = scanType(inner, false, j, nullptr);
     if (code == 0 && strictLookahead) return 0;
     if (code == 2) surely = true;
     if (!atPunctuator(",", j)) break;
@@ -167,7 +184,7 @@ int Parser::scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named
     while (isModifierAt(j)) ++j;
     const Token& t = scanner->peekToken(j);
     if (t.type == TokenType::Punctuator || isLiteralType(t.type)) return 0;
-    const int code = scanType(inner, false, j, "");
+    const int code = scanType(inner, false, j, nullptr);
     if (code == 0) return 0;
     if (code == 2) surely = true;
     if (scanner->peekToken(j).type == TokenType::Identifier) {
@@ -189,18 +206,24 @@ int Parser::scanParameterList(LookaheadResult& out, std::uint64_t i, bool* named
   return surely ? 2 : 1;
 }
 
-int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const std::string& prefix) {
+int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, const QualifiedPrefix* prefix) {
   LookaheadDepth level(lookaheadDepth);
   if (level.tooDeep()) return 0;
   std::uint64_t j = i;
   LookaheadResult inner(j);
   if (isVarianceWord(j)) ++j;
-  const TokenPtr first = peek(j);
-  if (first->type != TokenType::Identifier && first->type != TokenType::Keyword) return 0;
-  const bool firstIsIdentifier = first->type == TokenType::Identifier;
+  const std::uint64_t firstIndex = j;
+  const TokenType firstType = scanner->peekToken(j).type;
+  if (firstType != TokenType::Identifier && firstType != TokenType::Keyword) return 0;
+  const bool firstIsIdentifier = firstType == TokenType::Identifier;
 
   int code = scanTypeName(inner, j, prefix);
   if (code == 0) return 0;
+  // Most names end the type right away: nothing below would read the next token further.
+  if (!mayContinueTypeName(scanner->peekToken(j))) {
+    out.commit(j);
+    return code;
+  }
   bool surely = false;
 
   if (isTypeSuffixAt(j)) {
@@ -241,7 +264,10 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
   if (firstIsIdentifier && atPunctuator(".", j)) {
     ++j;
     code = 1;
-    const int rest = scanType(inner, allowBody, j, prefix + first->value + ".");
+    // Held while the rest is read: a switch of mode may refill the buffered tokens.
+    const TokenPtr first = peek(firstIndex);
+    const QualifiedPrefix qualified{prefix, &first->value};
+    const int rest = scanType(inner, allowBody, j, &qualified);
     if (rest == 0) return 0;
     if (rest == 2) code = 2;
   }
@@ -253,13 +279,13 @@ int Parser::scanType(LookaheadResult& out, bool allowBody, std::uint64_t i, cons
 
 int Parser::scanReturnType(LookaheadResult& out, TokenText keyword, std::uint64_t i) {
   const Token& t = scanner->peekToken(i);
-  if (t.type == TokenType::Identifier) return scanType(out, true, i, "");
+  if (t.type == TokenType::Identifier) return scanType(out, true, i, nullptr);
   if (t.type != TokenType::Keyword) return 0;
   if (t.is(TokenType::Keyword, keyword)) {
     out.commit(i + 1);
     return 2;
   }
-  return scanType(out, true, i, "");
+  return scanType(out, true, i, nullptr);
 }
 
 int Parser::scanGenericParameters(LookaheadResult& out, std::uint64_t i) {
@@ -306,7 +332,7 @@ int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
       ++j;
       surely = true;
     } else {
-      const int code = scanType(inner, false, j, "");
+      const int code = scanType(inner, false, j, nullptr);
       if (code == 0) return 0;
       if (code == 2) surely = true;
     }
@@ -336,11 +362,79 @@ bool Parser::plainNameRulesOut(std::uint64_t i, bool anyNameAfter) {
     if (t.isPunctuator("(")) {
       // A parameter list cannot open with a literal or an operator: the scan finds no type.
       const Token& first = scanner->peekToken(k + 1);
-      return isLiteralType(first.type) ||
-             (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."));
+      if (isLiteralType(first.type) ||
+          (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."))) {
+        return true;
+      }
+      return callChainRulesOut(i);
     }
     return !(t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") || isTypeSuffixAt(k));
   }
+}
+
+bool Parser::callChainRulesOut(std::uint64_t i) {
+  // The scan reads each name as a type, each "(" as a parameter list whose entries are types
+  // (never names after them here) and each "." after a name as the next part of a qualified
+  // name, so it ends at the token after the chain. That token is then neither "(" nor a name.
+  std::uint64_t j = i;
+  std::uint64_t open = 0;
+  while (true) {
+    // A chain begins with a name.
+    if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+    ++j;
+    while (true) {
+      const Token& t = scanner->peekToken(j);
+      if (t.type != TokenType::Punctuator) return false;
+      const std::string& v = t.value;
+      if (textIs(v, ".")) {
+        if (scanner->peekToken(j + 1).type != TokenType::Identifier) return false;
+        j += 2;
+        continue;
+      }
+      if (textIs(v, "(")) {
+        if (!atPunctuator(")", j + 1)) {
+          ++open;
+          ++j;
+          break;  // an entry begins
+        }
+        j += 2;
+        continue;
+      }
+      if (open == 0) {
+        // What a type could go on with, or a body after a parameter list, leaves it to the scan.
+        return !mayContinueTypeName(t) && !textIs(v, "{");
+      }
+      if (textIs(v, ",")) {
+        ++j;
+        break;
+      }
+      if (!textIs(v, ")")) return false;
+      --open;
+      ++j;
+    }
+  }
+}
+
+bool Parser::indexOrComparisonRulesOut() {
+  std::uint64_t j = 0;
+  if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+  while (atPunctuator(".", j + 1) && scanner->peekToken(j + 2).type == TokenType::Identifier) j += 2;
+  const Token& t = scanner->peekToken(j + 1);
+  if (t.isPunctuator("[")) {
+    // a[x ...: the scan takes the "[" for an open dimension and ends at x, which is then no
+    // return type's name before a parameter list.
+    const Token& x = scanner->peekToken(j + 2);
+    if (mayContinueTypeName(x)) return false;
+    return x.type != TokenType::Identifier || !atPunctuator("(", j + 3);
+  }
+  if (!t.isPunctuator("<")) return false;
+  // a < b.c ...: the generic arguments end at the token after b.c, which opens no parameter list.
+  j += 2;
+  if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+  while (atPunctuator(".", j + 1) && scanner->peekToken(j + 2).type == TokenType::Identifier) j += 2;
+  const Token& after = scanner->peekToken(j + 1);
+  if (after.type != TokenType::Punctuator || mayContinueTypeName(after)) return false;
+  return after.value[0] != ',' && after.value[0] != '>';
 }
 
 // ---- predicates ----------------------------------------------------------------------------
@@ -350,7 +444,7 @@ Parser::Parenthesized Parser::classifyParenthesized() {
   FlagGuard mode = scanner->setTypeMode(true);
   std::uint64_t e = 1;
   LookaheadResult result(e);
-  const int code = scanType(result, false, 1, "");
+  const int code = scanType(result, false, 1, nullptr);
   if (code == 0 || !atPunctuator(")", e)) return {};
   const Token& f = scanner->peekToken(e + 1);
   if (f.isPunctuator("=") || f.isPunctuator(")") || f.isPunctuator(";")) return {};
@@ -373,7 +467,7 @@ bool Parser::isGenericArgumentListAhead(bool newCallee) {
   bool isAmbiguous = false;
   for (const char* text : ambiguous) isAmbiguous = isAmbiguous || after.value == text;
   if (!isAmbiguous) return true;
-  const int k = classifyTypeIdentifier(1, 0, "");
+  const int k = classifyTypeIdentifier(1, 0, nullptr);
   if (k == 0 || k == 3) return false;
   if (k == 1) registerChoice(*peek(0));
   return true;
@@ -385,7 +479,7 @@ bool Parser::isFunctionExpressionAhead() {
     if (next.type != TokenType::Identifier && !mayContinueTypeName(next)) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
-  if (plainNameRulesOut(0, false)) return false;
+  if (plainNameRulesOut(0, false) || indexOrComparisonRulesOut()) return false;
   std::uint64_t e = 0;
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", 0);
@@ -444,9 +538,20 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
 }
 
 bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
-  if (scanner->peekToken(i).type == TokenType::Identifier) {
+  const Token& first = scanner->peekToken(i);
+  if (first.type == TokenType::Identifier) {
     const Token& next = scanner->peekToken(i + 1);
     if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
+  }
+  // A one-word type and a name that neither "(" nor "<" follows declare no function. These
+  // tokens read alike in type mode (a punctuator keeps its first character), so the answer
+  // needs no switch of mode.
+  if (i == 0 && scanner->peekToken(1).type == TokenType::Identifier &&
+      (first.type == TokenType::Identifier ||
+       (first.type == TokenType::Keyword && isTypeNameKeyword(first.value) && !isSignednessKeyword(first.value) &&
+        !isVarianceWord(0)))) {
+    const Token& after = scanner->peekToken(2);
+    if (after.type != TokenType::Punctuator || (after.value[0] != '(' && after.value[0] != '<')) return false;
   }
   FlagGuard mode = scanner->setTypeMode(true);
   if (plainNameRulesOut(i, true)) return false;

@@ -131,7 +131,7 @@ Owned<Expression> Parser::parsePrimaryExpression() {
       int code = scanReturnType(result, "function", 0);
       if (code == 0) {
         LookaheadResult named(end);
-        code = scanTypeName(named, 0, "") == 2 ? 2 : 0;
+        code = scanTypeName(named, 0, nullptr) == 2 ? 2 : 0;
         if (code == 2) result.adopt(named);
       }
       if (code != 0) {

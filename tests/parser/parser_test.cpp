@@ -132,6 +132,59 @@ TEST(Parser, DottedNameStarts) {
   });
 }
 
+// A statement or operand that starts with names, "." and argument lists (a.b(c, d.e(f))):
+// whether a declaration or a function follows turns on what comes after the chain, so the
+// chain must not end the look-ahead early when a body, a name or a type continuation follows.
+TEST(Parser, CallChainStarts) {
+  expectTrees({
+      // A body, or a name after the chain: functions and declarations.
+      {"x = a.b(c) { };", "(x = fn a.b(external c) {});"},
+      {"x = f(g(h) { }, i);", "(x = f(fn g(external h) {}, i));"},
+      {"x = f(a)(b)(c) { };", "(x = fn f(a)(b)(external c) {});"},
+      {"a.b(c) d(e) { }", "function a.b(c) d(external e) {}"},
+      {"a(b) c() { }", "function a(b) c() {}"},
+      {"a(b) c;", "decl a(b) c;"},
+      {"a(b) c = 1;", "decl a(b) c = 1;"},
+      // A token that continues no type: expressions.
+      {"a.b(c)(d);", "a.b(c)(d);"},
+      {"x = a.b(c, d.e(f)) + 1;", "(x = (a.b(c, d.e(f)) + 1));"},
+      {"x = a.b(c.d, e.f(g.h(i)))[1];", "(x = a.b(c.d, e.f(g.h(i)))[1]);"},
+      {"x = a(b)?.c;", "(x = a(b)?.c);"},
+      {"x = a(b) ?? c;", "(x = (a(b) ?? c));"},
+      {"x = a(b) < c;", "(x = (a(b) < c));"},
+      {"x = a(b)? 1 : 2;", "(x = (a(b) ? 1 : 2));"},
+      {"x = f(a.b.c) && d;", "(x = (f(a.b.c) && d));"},
+      {"a(b c);", "error: Line 1: Unexpected identifier"},
+      {"f(a,) { };", "error: Line 1: Unexpected token )"},
+      // A one-word type and a name: a function only with "(" or "<" after the name.
+      {"K k;", "decl K k;"},
+      {"K k = 1;", "decl K k = 1;"},
+      {"K k(a) { }", "function K k(external a) {}"},
+      {"K<T> k;", "fork[decl K<T> k; | ((K < T) > k);]"},
+      {"int f;", "decl int f;"},
+      {"int f(a) { }", "function int f(external a) {}"},
+      {"int f<T>(T a) { }", "function int f<T>(T a) {}"},
+      {"function f;", "error: Line 1: `function` can be used only as return type"},
+  });
+}
+
+// An operand that starts with an indexed or compared dotted name: a function expression only
+// when what the look-ahead reads as a return type is followed by a parameter list.
+TEST(Parser, IndexedAndComparedStarts) {
+  expectTrees({
+      {"x = A[] (a) { };", "(x = fn A[](external a) {});"},
+      {"x = a[b(c) { };", "error: Line 1: Unexpected identifier"},
+      {"x = a[i] + b(c);", "(x = (a[i] + b(c)));"},
+      {"x = a.b[i](c);", "(x = a.b[i](c));"},
+      {"x = a.b[i] ?? c;", "(x = (a.b[i] ?? c));"},
+      {"x = a < b.c;", "(x = (a < b.c));"},
+      {"x = a < b > (c) { };", "(x = fn a<b>(external c) {});"},
+      {"x = a < b, c;", "seq((x = (a < b)), c);"},
+      {"x = a < b.c(d);", "(x = (a < b.c(d)));"},
+      {"f(a < b.c, d >= e);", "error: Line 1: Invalid left-hand side in assignment"},
+  });
+}
+
 TEST(Parser, Statements) {
   expectTrees({
       {"", ""},
