@@ -49,7 +49,8 @@ Atom AtomTable::intern(std::string_view text) {
   const std::uint64_t hash = hashText(text);
   if (const AtomRecord* found = findHashed(text, hash)) return Atom(found);
   if ((records_.size() + 1) * 2 > slots_.size()) grow();
-  records_.push_back(AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(records_.size() + 1)});
+  records_.push_back(AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(records_.size() + 1),
+                                text.find('.') != std::string_view::npos});
   const AtomRecord* record = &records_.back();
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;

@@ -20,6 +20,9 @@ struct AtomRecord {
   std::uint64_t hash;
   const AtomTable* table;
   std::uint32_t id;  // the order of interning in its table, from 1; 0 for the empty text
+  // The text holds a '.' (a qualified name): name lookups ask at every reference, and the
+  // answer fits in the record's padding.
+  bool dotted = false;
 };
 
 // An identifier text interned once per compilation (in the table of the current arena), so
@@ -47,6 +50,7 @@ class Atom {
   std::uint64_t hash() const { return record_->hash; }
 
   bool empty() const { return record_->text.empty(); }
+  bool dotted() const { return record_->dotted; }
   std::size_t size() const { return record_->text.size(); }
   std::size_t length() const { return record_->text.size(); }
   const char* c_str() const { return record_->text.c_str(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -30,6 +31,12 @@ class PointerMap {
   }
 
   std::size_t size() const { return size_; }
+
+  // Empties the map but keeps its slots, for a map refilled many times to about the same size.
+  void clearKeepingSlots() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+  }
 
  private:
   struct Slot {

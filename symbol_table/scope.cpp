@@ -421,7 +421,7 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
 
 std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
                                         std::uint32_t options) {
-  if (name.find('.') != std::string::npos) return lookupQualified(from, name.str(), options);
+  if (name.dotted()) return lookupQualified(from, name.str(), options);
   return walkUp(from.get(), name, options, nullptr);
 }
 

@@ -110,6 +110,12 @@ void CfgGraph::Builder::recycle(CfgGraph&& graph) {
     if (block.actions.capacity() != 0) spareBlocks_.push_back(std::move(block));
   }
   graph.blocks.clear();
+  // The lists themselves serve the graph after next (the next one is under way already).
+  graph.graph.successors.clear();
+  graph.graph.alive.clear();
+  spareLists_.blocks.swap(graph.blocks);
+  spareLists_.successors.swap(graph.graph.successors);
+  spareLists_.alive.swap(graph.graph.alive);
 }
 
 std::uint64_t CfgGraph::Builder::newCurrentBlock() {
@@ -141,6 +147,7 @@ void CfgGraph::Builder::addUseAction(symbol_table::Symbol* symbol, parser::Node*
 void CfgGraph::Builder::addMarkerAction() { append({CfgGraph::Marker, nullptr, nullptr, 0}); }
 
 void CfgGraph::Builder::addDeclareAction(symbol_table::Symbol* symbol) {
+  if (symbol == nullptr) declaredNull_ = true;
   declared_.insert(symbol);
   append({CfgGraph::Declare, symbol, nullptr, 0});
 }
@@ -266,7 +273,7 @@ void CfgGraph::Builder::finish() {
         }
         continue;
       }
-      if ((action.kind == CfgGraph::Use || action.kind == CfgGraph::Assign) && declared_.count(action.symbol) == 0) {
+      if ((action.kind == CfgGraph::Use || action.kind == CfgGraph::Assign) && !isDeclared(action.symbol)) {
         continue;
       }
       blocks_[b].actions[kept++] = action;
@@ -278,16 +285,20 @@ void CfgGraph::Builder::finish() {
 CfgGraph CfgGraph::Builder::build() {
   finish();
   CfgGraph result;
-  result.blocks = std::move(blocks_);
   // The graph type declares no move: its parts are handed over by swapping, not copied. The
-  // builder never asks about cycles, so the graph holds nothing else.
+  // builder never asks about cycles, so the graph holds nothing else. The builder goes on with
+  // the lists of a recycled graph when there is one (empty, their room kept).
+  result.blocks.swap(blocks_);
   result.graph.successors.swap(graph_.successors);
   result.graph.alive.swap(graph_.alive);
   std::swap(result.graph.liveCount, graph_.liveCount);
-  blocks_.clear();
   graph_ = DirectedGraphBase();
+  blocks_.swap(spareLists_.blocks);
+  graph_.successors.swap(spareLists_.successors);
+  graph_.alive.swap(spareLists_.alive);
   functionBlocks_.clear();
-  declared_.clear();
+  declared_.clearKeepingSlots();
+  declaredNull_ = false;
   labels_.clear();
   scopes_.clear();
   // Left as a new builder is, so that one builder (and its maps' room) serves many bodies.

@@ -1,11 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "common/directed_graph.h"
+#include "common/pointer_set.h"
 
 namespace kelv::symbol_table {
 class Symbol;
@@ -172,6 +172,9 @@ class CfgGraph::Builder {
   // block keeps its first `kept` actions and gets an edge to the new one.
   void splitAfter(std::uint64_t block, std::size_t kept, std::size_t at);
   const LabelEntry& findLabel(const parser::Node* label) const;
+  bool isDeclared(const symbol_table::Symbol* symbol) const {
+    return symbol ? declared_.contains(symbol) : declaredNull_;
+  }
 
   IActionChooser* chooser_;
   std::vector<ScopeEntry> scopes_;
@@ -180,10 +183,20 @@ class CfgGraph::Builder {
   std::uint32_t nextScopeId_ = 0;
   bool emitScopeActions_ = true;
   std::unordered_map<symbol_table::Symbol*, std::uint64_t> functionBlocks_;
-  std::unordered_set<symbol_table::Symbol*> declared_;
+  // The symbols declared in the graph: a flat set keeps its room from body to body (it takes no
+  // null key, which the flag stands for).
+  common::PointerSet<symbol_table::Symbol> declared_;
+  bool declaredNull_ = false;
   std::unordered_map<const parser::Node*, LabelEntry> labels_;
   std::vector<CfgGraph::Block> blocks_;
   std::vector<CfgGraph::Block> spareBlocks_;  // recycled, their actions cleared when reused
+  // The emptied lists of the last recycled graph, taken up by the next build.
+  struct SpareLists {
+    std::vector<CfgGraph::Block> blocks;
+    std::vector<DirectedGraphBase::NodeSet> successors;
+    std::vector<bool> alive;
+  };
+  SpareLists spareLists_;
   DirectedGraphBase graph_;
   std::uint64_t current_ = 0;
 };

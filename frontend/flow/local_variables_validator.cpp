@@ -1,8 +1,9 @@
 #include "frontend/flow/local_variables_validator.h"
 
 #include <cstdint>
-#include <unordered_map>
 
+#include "common/internal_error.h"
+#include "common/pointer_map.h"
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/flow/cfg_from_ast.h"
 #include "frontend/flow/flow_facts.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr std::uint32_t kVariableNotInitialized = 6000;
 constexpr std::uint32_t kNotAllPathsReturn = 6010;
+constexpr std::uint32_t kInternalErrorUnnumbered = 8;
+
+using VariableNumberMap = common::PointerMap<Symbol, std::size_t>;
 
 class LocalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
  public:
@@ -45,21 +49,39 @@ struct BlockState {
 // Numbers the variables the body's actions name, in the order they are first met. Lookups only.
 class VariableNumbers {
  public:
-  VariableNumbers(const CfgGraph& graph, std::unordered_map<Symbol*, std::size_t>& numbers) : numbers_(numbers) {
-    numbers_.clear();
+  explicit VariableNumbers(const CfgGraph& graph, VariableNumberMap& numbers) : numbers_(numbers) {
+    numbers_.clearKeepingSlots();
     for (const CfgGraph::Block& block : graph.blocks) {
       for (const CfgGraph::Action& action : block.actions) {
         if (action.kind == CfgGraph::Use || action.kind == CfgGraph::Declare || action.kind == CfgGraph::Assign) {
-          numbers_.try_emplace(action.symbol, numbers_.size());
+          add(action.symbol);
         }
       }
     }
   }
-  std::size_t words() const { return (numbers_.size() + 63) / 64; }
-  std::size_t of(Symbol* symbol) const { return numbers_.at(symbol); }
+  std::size_t words() const { return (count_ + 63) / 64; }
+  std::size_t of(Symbol* symbol) const {
+    const std::size_t* number = symbol ? numbers_.find(symbol) : (nullNumbered_ ? &nullNumber_ : nullptr);
+    if (number == nullptr) common::throwInternalError(kInternalErrorUnnumbered);
+    return *number;
+  }
 
  private:
-  std::unordered_map<Symbol*, std::size_t>& numbers_;
+  // The flat map takes no null key: a missing symbol, should an action carry one, has a number of its own.
+  void add(Symbol* symbol) {
+    if (symbol == nullptr) {
+      if (!nullNumbered_) nullNumber_ = count_++, nullNumbered_ = true;
+      return;
+    }
+    const std::size_t before = numbers_.size();
+    numbers_.emplace(symbol, count_);
+    if (numbers_.size() != before) ++count_;
+  }
+
+  VariableNumberMap& numbers_;
+  std::size_t count_ = 0;
+  std::size_t nullNumber_ = 0;
+  bool nullNumbered_ = false;
 };
 
 void dropInnermostMark(BlockState& state) {
@@ -99,7 +121,7 @@ void mergeAtJoin(BlockState& state, const BlockState& other) {
 // The storage one body's check fills, kept from body to body: the states' vectors keep their
 // room, so that copying a state into its successor allocates nothing after the first bodies.
 struct LocalVariablesValidator::BodyScratch {
-  std::unordered_map<Symbol*, std::size_t> numbers;
+  VariableNumberMap numbers;
   std::vector<BlockState> states;
   CfgGraph::TopoSortResult sorted;
   CfgGraph::TopoSortScratch sorting;

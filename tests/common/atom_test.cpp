@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "common/arena.h"
 #include "common/atom.h"
@@ -65,6 +66,19 @@ TEST(Atom, ReadsAsTheStringItStandsFor) {
   EXPECT_EQ(counts.count("Widget"), 1u);
   name = std::string("Gadget");
   EXPECT_EQ(name, "Gadget");
+}
+
+// Lookups take the qualified path only for a dotted name: a dot anywhere counts, and the
+// record made by the first interning answers for every later one.
+TEST(Atom, KnowsWhetherItsTextIsDotted) {
+  ArenaScope scope(nullptr);
+  const std::pair<const char*, bool> cases[] = {
+      {"plain", false}, {"a.b", true}, {"outer.inner.leaf", true}, {".lead", true}, {"trail.", true}, {"", false},
+  };
+  for (const auto& [text, dotted] : cases) {
+    EXPECT_EQ(Atom(text).dotted(), dotted) << text;
+    EXPECT_EQ(Atom(std::string(text)).dotted(), dotted) << text;
+  }
 }
 
 TEST(Atom, EmptyAtomsAreOneRecord) {

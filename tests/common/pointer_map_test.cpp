@@ -32,6 +32,27 @@ TEST(PointerMapTest, AgreesWithStandardMapThroughGrowth) {
   }
 }
 
+// A map emptied in place must forget every old key and value: a refill stores new values
+// under the same keys (emplace would keep a stale one) and misses the keys left out.
+TEST(PointerMapTest, ClearKeepingSlotsForgetsOldEntries) {
+  std::vector<int> objects(1000);
+  PointerMap<int, int> map;
+  for (std::size_t i = 0; i < objects.size(); ++i) map.emplace(&objects[i], static_cast<int>(i));
+  map.clearKeepingSlots();
+  EXPECT_EQ(map.size(), 0u);
+  for (const int& object : objects) ASSERT_EQ(map.find(&object), nullptr);
+  for (std::size_t i = 0; i < objects.size(); i += 3) map.emplace(&objects[i], -static_cast<int>(i));
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const int* found = map.find(&objects[i]);
+    if (i % 3 == 0) {
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(*found, -static_cast<int>(i));
+    } else {
+      EXPECT_EQ(found, nullptr) << i;
+    }
+  }
+}
+
 TEST(PointerMapTest, EmptyMapFindsNothing) {
   const PointerMap<int, long> map;
   int object = 0;
