@@ -225,10 +225,11 @@ void Scanner::append(TokenSlot& slot) {
     std::vector<TokenSlot*> larger(ring_.size() * 2);
     for (std::size_t i = 0; i < count_; ++i) larger[i] = &slotAt(i);
     ring_ = std::move(larger);
+    ringMask_ = ring_.size() - 1;
     head_ = 0;
   }
   slot.buffered = true;
-  ring_[(head_ + count_) & (ring_.size() - 1)] = &slot;
+  ring_[(head_ + count_) & ringMask_] = &slot;
   ++count_;
 }
 
@@ -242,21 +243,13 @@ void Scanner::dropBuffered(std::size_t n) {
   if (n < count_) count_ = n;
 }
 
-Token& Scanner::obtainToken() {
-  if (freeSlots_.empty()) {
-    slots_.reserve(slots_.size() + 1);
-    freeSlots_.reserve(slots_.size() + 1);
-    auto* slot = new TokenSlot;
-    slot->freeSlots = &freeSlots_;
-    slots_.push_back(slot);
-    freeSlots_.push_back(slot);
-  }
-  Token& token = freeSlots_.back()->token;
-  token.raw.clear();
-  token.value.clear();
-  token.number.clear();
-  token.suffix.clear();
-  return token;
+void Scanner::addSlot() {
+  slots_.reserve(slots_.size() + 1);
+  freeSlots_.reserve(slots_.size() + 1);
+  auto* slot = new TokenSlot;
+  slot->freeSlots = &freeSlots_;
+  slots_.push_back(slot);
+  freeSlots_.push_back(slot);
 }
 
 void Scanner::flagChanged(const bool* flag) {
@@ -360,23 +353,8 @@ void Scanner::skip() {
   line_ = token.line;
   lineStart_ = token.lineStart;
   release(slot);
-  head_ = (head_ + 1) & (ring_.size() - 1);
+  head_ = (head_ + 1) & ringMask_;
   --count_;
-}
-
-Token& Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
-  Token& token = obtainToken();
-  token.type = type;
-  token.line = line_;
-  token.lineStart = lineStart_;
-  token.start = start;
-  token.end = cursor_;
-  token.startLineStart = startLineStart;
-  token.startLine = tokenStart_.line;
-  token.changesIntoTypeMode = false;
-  token.changesOutOfTypeMode = false;
-  token.scannedFrom = scannedFrom_;
-  return token;
 }
 
 Token& Scanner::scanToken() {
@@ -508,7 +486,8 @@ Token& Scanner::scanIdentifier() {
     token.line = line_;
     token.lineStart = lineStart_;
   } else {
-    name.assign(start.pos, cursor_.pos);
+    // Appended to the emptied text: cheaper than the general replace behind assign.
+    name.append(start.pos, static_cast<std::size_t>(cursor_.pos - start.pos));
   }
   if (name.size() > 1) {
     if (isKeyword(name)) {

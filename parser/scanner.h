@@ -158,7 +158,7 @@ class Scanner {
   // The lookahead buffer: buffered() tokens from ring_[head_] on, wrapping round the ring,
   // whose size is a power of two.
   std::size_t buffered() const { return count_; }
-  TokenSlot& slotAt(std::size_t n) const { return *ring_[(head_ + n) & (ring_.size() - 1)]; }
+  TokenSlot& slotAt(std::size_t n) const { return *ring_[(head_ + n) & ringMask_]; }
   const Token& lastBuffered() const { return slotAt(count_ - 1).token; }
   void append(TokenSlot& slot);
   // Drops all buffered tokens from the n-th on.
@@ -166,11 +166,33 @@ class Scanner {
   // A token leaving the buffer is free to refill unless a TokenPtr holds it.
   void release(TokenSlot& slot);
   // The token to fill next, emptied; it joins the buffer only once its scan succeeded.
-  Token& obtainToken();
+  Token& obtainToken() {
+    if (freeSlots_.empty()) addSlot();
+    Token& token = freeSlots_.back()->token;
+    token.raw.clear();
+    token.value.clear();
+    token.number.clear();
+    token.suffix.clear();
+    return token;
+  }
+  void addSlot();
 
   TokenSlot& scanAhead(std::uint64_t n);
   Token& scanToken();
-  Token& makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart);
+  Token& makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
+    Token& token = obtainToken();
+    token.type = type;
+    token.line = line_;
+    token.lineStart = lineStart_;
+    token.start = start;
+    token.end = cursor_;
+    token.startLineStart = startLineStart;
+    token.startLine = tokenStart_.line;
+    token.changesIntoTypeMode = false;
+    token.changesOutOfTypeMode = false;
+    token.scannedFrom = scannedFrom_;
+    return token;
+  }
   Token& scanPunctuator();
   Token& scanIdentifier();
   std::string getEscapedIdentifier();
@@ -192,7 +214,9 @@ class Scanner {
   std::uint32_t current_ = 0;
   std::uint64_t line_ = 0;
   std::uint64_t lineStart_ = 0;
-  std::vector<TokenSlot*> ring_ = std::vector<TokenSlot*>(16);
+  static constexpr std::size_t kFirstRingSize = 16;
+  std::vector<TokenSlot*> ring_ = std::vector<TokenSlot*>(kFirstRingSize);
+  std::size_t ringMask_ = kFirstRingSize - 1;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   // Every token ever filled, each allocated once: as many as the deepest lookahead and the
