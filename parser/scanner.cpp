@@ -244,12 +244,12 @@ void Scanner::dropBuffered(std::size_t n) {
 }
 
 void Scanner::addSlot() {
-  slots_.reserve(slots_.size() + 1);
-  freeSlots_.reserve(slots_.size() + 1);
-  auto* slot = new TokenSlot;
+  auto slot = std::make_unique<TokenSlot>();
   slot->freeSlots = &freeSlots_;
-  slots_.push_back(slot);
-  freeSlots_.push_back(slot);
+  // Room for every slot at once: a holder letting go never allocates.
+  if (freeSlots_.capacity() <= slots_.size()) freeSlots_.reserve(2 * slots_.size() + kFirstRingSize);
+  slots_.push_back(slot.get());
+  freeSlots_.push_back(slot.release());
 }
 
 void Scanner::flagChanged(const bool* flag) {
