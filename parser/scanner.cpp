@@ -235,7 +235,7 @@ void Scanner::append(TokenSlot& slot) {
 
 void Scanner::release(TokenSlot& slot) {
   slot.buffered = false;
-  if (slot.holders == 0) freeSlots_.push_back(&slot);
+  if (slot.holders == 0) freeSlots_.push(&slot);
 }
 
 void Scanner::dropBuffered(std::size_t n) {
@@ -247,9 +247,9 @@ void Scanner::addSlot() {
   auto slot = std::make_unique<TokenSlot>();
   slot->freeSlots = &freeSlots_;
   // Room for every slot at once: a holder letting go never allocates.
-  if (freeSlots_.capacity() <= slots_.size()) freeSlots_.reserve(2 * slots_.size() + kFirstRingSize);
+  freeSlots_.reserve(slots_.size() + 1);
   slots_.push_back(slot.get());
-  freeSlots_.push_back(slot.release());
+  freeSlots_.push(slot.release());
 }
 
 void Scanner::flagChanged(const bool* flag) {
@@ -333,8 +333,8 @@ TokenSlot& Scanner::scanAhead(std::uint64_t n) {
   const Token* token;
   do {
     token = &scanToken();
-    TokenSlot& slot = *freeSlots_.back();
-    freeSlots_.pop_back();
+    TokenSlot& slot = *freeSlots_.front();
+    freeSlots_.pop();
     append(slot);
   } while (token->type != TokenType::EndOfInput && buffered() <= n);
   return buffered() > n ? slotAt(n) : slotAt(count_ - 1);

@@ -168,7 +168,7 @@ class Scanner {
   // The token to fill next, emptied; it joins the buffer only once its scan succeeded.
   Token& obtainToken() {
     if (freeSlots_.empty()) addSlot();
-    Token& token = freeSlots_.back()->token;
+    Token& token = freeSlots_.front()->token;
     token.raw.clear();
     token.value.clear();
     token.number.clear();
@@ -222,7 +222,7 @@ class Scanner {
   // Every token ever filled, each allocated once: as many as the deepest lookahead and the
   // tokens held at once need. The free ones are refilled, strings and their storage included.
   std::vector<TokenSlot*> slots_;
-  std::vector<TokenSlot*> freeSlots_;
+  FreeTokenSlots freeSlots_;
   bool typeMode_ = false;
   bool keepDocComments_ = false;
   // Where the token being scanned begins (for the tokens that span lines).
