@@ -38,6 +38,18 @@ Scanner::Scanner(const std::string& source) : ownText_(source) {
 
 Scanner::Scanner(const std::string& source, BorrowText) { loadSource(source.data(), source.data() + source.size()); }
 
+Scanner::~Scanner() {
+  // A token still held outlives the scanner: its last holder deletes it.
+  for (TokenSlot* slot : slots_) {
+    if (slot->holders == 0) {
+      delete slot;
+    } else {
+      slot->buffered = false;
+      slot->freeSlots = nullptr;
+    }
+  }
+}
+
 void Scanner::loadSource(const char* begin, const char* end) {
   // Source text is mostly ASCII: skip that part eight bytes at a time, then validate and count
   // the rest.
@@ -207,44 +219,37 @@ void Scanner::restoreState(const State& state) {
   dropBuffered(0);
 }
 
-void Scanner::dropBuffered(std::size_t n) {
-  for (std::size_t i = head_ + n; i < buffer_.size(); ++i) retireToken(std::move(buffer_[i]));
-  buffer_.resize(head_ + n);
-  if (buffer_.size() == head_) {
-    buffer_.clear();
+void Scanner::append(TokenSlot& slot) {
+  if (count_ == ring_.size()) {
+    // A deeper lookahead than ever before: the ring doubles, in order from its head.
+    std::vector<TokenSlot*> larger(ring_.size() * 2);
+    for (std::size_t i = 0; i < count_; ++i) larger[i] = &slotAt(i);
+    ring_ = std::move(larger);
+    ringMask_ = ring_.size() - 1;
     head_ = 0;
   }
+  slot.buffered = true;
+  ring_[(head_ + count_) & ringMask_] = &slot;
+  ++count_;
 }
 
-TokenPtr Scanner::obtainToken() {
-  // A token the parser still holds goes to the back of the ring, to be tried again once the
-  // rest came round: most are let go soon after.
-  for (std::size_t tries = spareCount_; tries > 0; --tries) {
-    TokenPtr token = std::move(spare_[spareHead_]);
-    spareHead_ = (spareHead_ + 1) % spare_.size();
-    if (token.use_count() != 1) {
-      spare_[(spareHead_ + spareCount_ - 1) % spare_.size()] = std::move(token);
-      continue;
-    }
-    --spareCount_;
-    token->raw.clear();
-    token->value.clear();
-    token->number.clear();
-    token->suffix.clear();
-    return token;
-  }
-  return std::make_shared<Token>();
+void Scanner::release(TokenSlot& slot) {
+  slot.buffered = false;
+  if (slot.holders == 0) freeSlots_.push(&slot);
 }
 
-void Scanner::retireToken(TokenPtr&& token) {
-  if (!token) return;
-  if (spareCount_ == spare_.size()) {
-    spare_[spareHead_].reset();
-    spareHead_ = (spareHead_ + 1) % spare_.size();
-    --spareCount_;
-  }
-  spare_[(spareHead_ + spareCount_) % spare_.size()] = std::move(token);
-  ++spareCount_;
+void Scanner::dropBuffered(std::size_t n) {
+  for (std::size_t i = n; i < count_; ++i) release(slotAt(i));
+  if (n < count_) count_ = n;
+}
+
+void Scanner::addSlot() {
+  auto slot = std::make_unique<TokenSlot>();
+  slot->freeSlots = &freeSlots_;
+  // Room for every slot at once: a holder letting go never allocates.
+  freeSlots_.reserve(slots_.size() + 1);
+  slots_.push_back(slot.get());
+  freeSlots_.push(slot.release());
 }
 
 void Scanner::flagChanged(const bool* flag) {
@@ -259,9 +264,9 @@ void Scanner::flagChanged(const bool* flag) {
   std::size_t keep = 0;
   const std::size_t count = buffered();
   if (typeMode_) {
-    while (keep < count && !buffer_[head_ + keep]->changesIntoTypeMode) ++keep;
+    while (keep < count && !slotAt(keep).token.changesIntoTypeMode) ++keep;
   } else {
-    while (keep < count && !buffer_[head_ + keep]->changesOutOfTypeMode) ++keep;
+    while (keep < count && !slotAt(keep).token.changesOutOfTypeMode) ++keep;
   }
   if (keep < count) dropBuffered(keep);
 }
@@ -299,9 +304,9 @@ FlagGuard Scanner::setKeepDocComments(bool on) {
 
 // ---- tokens --------------------------------------------------------------------------------
 
-const TokenPtr& Scanner::scanAhead(std::uint64_t n) {
-  if (buffered() > n) return buffer_[head_ + n];
-  if (buffered() > 0 && lastBuffered().type == TokenType::EndOfInput) return buffer_.back();
+TokenSlot& Scanner::scanAhead(std::uint64_t n) {
+  if (buffered() > n) return slotAt(n);
+  if (buffered() > 0 && lastBuffered().type == TokenType::EndOfInput) return slotAt(count_ - 1);
 
   const SourceCursor savedCursor = cursor_;
   const std::uint64_t savedLine = line_;
@@ -324,10 +329,15 @@ const TokenPtr& Scanner::scanAhead(std::uint64_t n) {
     }
   } restore{*this, savedCursor, savedLine, savedLineStart};
 
+  // The token filled is the first free one, taken from the free list only once it is whole.
+  const Token* token;
   do {
-    buffer_.push_back(scanToken());
-  } while (lastBuffered().type != TokenType::EndOfInput && buffered() <= n);
-  return buffered() > n ? buffer_[head_ + n] : buffer_.back();
+    token = &scanToken();
+    TokenSlot& slot = *freeSlots_.front();
+    freeSlots_.pop();
+    append(slot);
+  } while (token->type != TokenType::EndOfInput && buffered() <= n);
+  return buffered() > n ? slotAt(n) : slotAt(count_ - 1);
 }
 
 TokenPtr Scanner::next() {
@@ -337,38 +347,17 @@ TokenPtr Scanner::next() {
 }
 
 void Scanner::skip() {
-  const Token& token = buffered() > 0 ? *buffer_[head_] : *scanAhead(0);
+  TokenSlot& slot = buffered() > 0 ? slotAt(0) : scanAhead(0);
+  const Token& token = slot.token;
   setCursor(token.end);
   line_ = token.line;
   lineStart_ = token.lineStart;
-  retireToken(std::move(buffer_[head_]));
-  ++head_;
-  if (head_ == buffer_.size()) {
-    buffer_.clear();
-    head_ = 0;
-  } else if (head_ >= 32 && head_ * 2 >= buffer_.size()) {
-    // A buffer that never runs empty is compacted now and then.
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
-    head_ = 0;
-  }
+  release(slot);
+  head_ = (head_ + 1) & ringMask_;
+  --count_;
 }
 
-TokenPtr Scanner::makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
-  TokenPtr token = obtainToken();
-  token->type = type;
-  token->line = line_;
-  token->lineStart = lineStart_;
-  token->start = start;
-  token->end = cursor_;
-  token->startLineStart = startLineStart;
-  token->startLine = tokenStart_.line;
-  token->changesIntoTypeMode = false;
-  token->changesOutOfTypeMode = false;
-  token->scannedFrom = scannedFrom_;
-  return token;
-}
-
-TokenPtr Scanner::scanToken() {
+Token& Scanner::scanToken() {
   scannedFrom_ = cursor_.pos;
   if (!beginsToken(current_)) skipBlanksAndComments();
   tokenStart_ = position();
@@ -465,7 +454,7 @@ void Scanner::skipBlanksAndComments() {
   }
 }
 
-TokenPtr Scanner::scanIdentifier() {
+Token& Scanner::scanIdentifier() {
   const SourceCursor start = cursor_;
   bool escaped = current_ == '\\';
   if (!escaped) {
@@ -489,25 +478,26 @@ TokenPtr Scanner::scanIdentifier() {
     }
   }
   // The word goes straight into the token's text, whose storage a recycled token keeps.
-  TokenPtr token = makeToken(TokenType::Identifier, start, tokenStart_.lineStart);
-  std::string& name = token->value;
+  Token& token = makeToken(TokenType::Identifier, start, tokenStart_.lineStart);
+  std::string& name = token.value;
   if (escaped) {
     name = getEscapedIdentifier();
-    token->end = cursor_;
-    token->line = line_;
-    token->lineStart = lineStart_;
+    token.end = cursor_;
+    token.line = line_;
+    token.lineStart = lineStart_;
   } else {
-    name.assign(start.pos, cursor_.pos);
+    // Appended to the emptied text: cheaper than the general replace behind assign.
+    name.append(start.pos, static_cast<std::size_t>(cursor_.pos - start.pos));
   }
   if (name.size() > 1) {
     if (isKeyword(name)) {
-      token->type = TokenType::Keyword;
+      token.type = TokenType::Keyword;
     } else if (textIs(name, "null")) {
-      token->type = TokenType::NullLiteral;
+      token.type = TokenType::NullLiteral;
     } else if (textIs(name, "undefined")) {
-      token->type = TokenType::UndefinedLiteral;
+      token.type = TokenType::UndefinedLiteral;
     } else if (textIs(name, "true") || textIs(name, "false")) {
-      token->type = TokenType::BooleanLiteral;
+      token.type = TokenType::BooleanLiteral;
     }
   }
   return token;
@@ -540,18 +530,18 @@ std::string Scanner::getEscapedIdentifier() {
   return name;
 }
 
-TokenPtr Scanner::scanPunctuator() {
+Token& Scanner::scanPunctuator() {
   const SourceCursor start = cursor_;
   const std::uint32_t c1 = current_;
   const std::uint32_t c2 = peekChar(1);
-  auto finish = [&](std::int64_t length) {
+  auto finish = [&](std::int64_t length) -> Token& {
     skipChars(length);
-    TokenPtr token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
+    Token& token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
     // One to four characters into an emptied string: appended in place, cheaper than the
     // general replace behind assign.
-    std::string& value = token->value;
+    std::string& value = token.value;
     for (const char* p = start.pos; p != cursor_.pos; ++p) value.push_back(*p);
-    markModeDependence(*token);
+    markModeDependence(token);
     return token;
   };
 
@@ -582,7 +572,7 @@ TokenPtr Scanner::scanPunctuator() {
   throwIllegal();
 }
 
-TokenPtr Scanner::scanDocComment() {
+Token& Scanner::scanDocComment() {
   const SourceCursor start = cursor_;
   std::string text = "/**";
   skipChars(3);
@@ -598,8 +588,8 @@ TokenPtr Scanner::scanDocComment() {
       break;
     }
   }
-  TokenPtr token = makeToken(TokenType::DocComment, start, tokenStart_.lineStart);
-  token->raw = std::move(text);
+  Token& token = makeToken(TokenType::DocComment, start, tokenStart_.lineStart);
+  token.raw = std::move(text);
   return token;
 }
 

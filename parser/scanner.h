@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,13 +57,14 @@ class Scanner {
   // Throws ParseError "Invalid file encoding. 'UTF-8' is expected" (no position) for malformed text.
   explicit Scanner(const std::string& source);
   Scanner(const std::string& source, BorrowText);
+  ~Scanner();
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
   // Tokens.
-  TokenPtr lookahead(std::uint64_t n) { return buffered() > n ? buffer_[head_ + n] : scanAhead(n); }
+  TokenPtr lookahead(std::uint64_t n) { return TokenPtr(buffered() > n ? slotAt(n) : scanAhead(n)); }
   // The same token by reference, valid while the token stays in the lookahead buffer.
-  const Token& peekToken(std::uint64_t n) { return buffered() > n ? *buffer_[head_ + n] : *scanAhead(n); }
+  const Token& peekToken(std::uint64_t n) { return buffered() > n ? slotAt(n).token : scanAhead(n).token; }
   TokenPtr next();
   // Moves past the next token without handing it out.
   void skip();
@@ -73,8 +73,8 @@ class Scanner {
   void skipComment() {
     if (beginsToken(current_)) return;
     // The next token was scanned from here already: its start is where the skip ends.
-    if (buffered() > 0 && buffer_[head_]->scannedFrom == cursor_.pos) {
-      moveToStartOf(*buffer_[head_]);
+    if (buffered() > 0 && slotAt(0).token.scannedFrom == cursor_.pos) {
+      moveToStartOf(slotAt(0).token);
       return;
     }
     skipBlanksAndComments();
@@ -155,29 +155,55 @@ class Scanner {
   void newLine();
   [[noreturn]] void throwIllegal() const;
 
-  // The lookahead buffer holds buffer_[head_] onwards.
-  std::size_t buffered() const { return buffer_.size() - head_; }
-  const Token& lastBuffered() const { return *buffer_.back(); }
+  // The lookahead buffer: buffered() tokens from ring_[head_] on, wrapping round the ring,
+  // whose size is a power of two.
+  std::size_t buffered() const { return count_; }
+  TokenSlot& slotAt(std::size_t n) const { return *ring_[(head_ + n) & ringMask_]; }
+  const Token& lastBuffered() const { return slotAt(count_ - 1).token; }
+  void append(TokenSlot& slot);
   // Drops all buffered tokens from the n-th on.
   void dropBuffered(std::size_t n);
-  // A token to fill: a retired one that nobody holds any more, or a new one.
-  TokenPtr obtainToken();
-  void retireToken(TokenPtr&& token);
+  // A token leaving the buffer is free to refill unless a TokenPtr holds it.
+  void release(TokenSlot& slot);
+  // The token to fill next, emptied; it joins the buffer only once its scan succeeded.
+  Token& obtainToken() {
+    if (freeSlots_.empty()) addSlot();
+    Token& token = freeSlots_.front()->token;
+    token.raw.clear();
+    token.value.clear();
+    token.number.clear();
+    token.suffix.clear();
+    return token;
+  }
+  void addSlot();
 
-  const TokenPtr& scanAhead(std::uint64_t n);
-  TokenPtr scanToken();
-  TokenPtr makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart);
-  TokenPtr scanPunctuator();
-  TokenPtr scanIdentifier();
+  TokenSlot& scanAhead(std::uint64_t n);
+  Token& scanToken();
+  Token& makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
+    Token& token = obtainToken();
+    token.type = type;
+    token.line = line_;
+    token.lineStart = lineStart_;
+    token.start = start;
+    token.end = cursor_;
+    token.startLineStart = startLineStart;
+    token.startLine = tokenStart_.line;
+    token.changesIntoTypeMode = false;
+    token.changesOutOfTypeMode = false;
+    token.scannedFrom = scannedFrom_;
+    return token;
+  }
+  Token& scanPunctuator();
+  Token& scanIdentifier();
   std::string getEscapedIdentifier();
-  TokenPtr scanDocComment();
+  Token& scanDocComment();
 
   // Literals.
-  TokenPtr scanNumericLiteral();
-  TokenPtr scanHexLiteral(const SourceCursor& start);
-  TokenPtr scanOctalLiteral(const SourceCursor& start);
+  Token& scanNumericLiteral();
+  Token& scanHexLiteral(const SourceCursor& start);
+  Token& scanOctalLiteral(const SourceCursor& start);
   std::string scanNumericSuffix();
-  TokenPtr scanStringLiteral();
+  Token& scanStringLiteral();
   std::int32_t scanEscapeCodePoint(std::uint32_t prefix);
   std::int32_t scanHexDigits(std::uint32_t prefix);
   void validateRegExpFlags(const std::string& flags) const;
@@ -188,13 +214,15 @@ class Scanner {
   std::uint32_t current_ = 0;
   std::uint64_t line_ = 0;
   std::uint64_t lineStart_ = 0;
-  std::vector<TokenPtr> buffer_;
+  static constexpr std::size_t kFirstRingSize = 16;
+  std::vector<TokenSlot*> ring_ = std::vector<TokenSlot*>(kFirstRingSize);
+  std::size_t ringMask_ = kFirstRingSize - 1;
   std::size_t head_ = 0;
-  // Tokens that left the buffer, oldest first from spareHead_; one no longer held elsewhere is
-  // refilled instead of allocating.
-  std::array<TokenPtr, 32> spare_;
-  std::size_t spareHead_ = 0;
-  std::size_t spareCount_ = 0;
+  std::size_t count_ = 0;
+  // Every token ever filled, each allocated once: as many as the deepest lookahead and the
+  // tokens held at once need. The free ones are refilled, strings and their storage included.
+  std::vector<TokenSlot*> slots_;
+  FreeTokenSlots freeSlots_;
   bool typeMode_ = false;
   bool keepDocComments_ = false;
   // Where the token being scanned begins (for the tokens that span lines).

@@ -25,7 +25,7 @@ void Scanner::throwUnexpectedNumber(const Position& start) const {
 
 // ---- numbers -------------------------------------------------------------------------------
 
-TokenPtr Scanner::scanNumericLiteral() {
+Token& Scanner::scanNumericLiteral() {
   const SourceCursor start = cursor_;
   const Position startPosition = tokenStart_;
   std::string n;
@@ -57,9 +57,9 @@ TokenPtr Scanner::scanNumericLiteral() {
 
   auto number = normalizeNumericText(n);
   if (!number) throwUnexpectedNumber(startPosition);
-  TokenPtr token = makeToken(TokenType::NumericLiteral, start, startPosition.lineStart);
-  token->number = std::move(*number);
-  token->suffix = std::move(suffix);
+  Token& token = makeToken(TokenType::NumericLiteral, start, startPosition.lineStart);
+  token.number = std::move(*number);
+  token.suffix = std::move(suffix);
   return token;
 }
 
@@ -83,7 +83,7 @@ std::string Scanner::scanNumericSuffix() {
   return {};
 }
 
-TokenPtr Scanner::scanHexLiteral(const SourceCursor& start) {
+Token& Scanner::scanHexLiteral(const SourceCursor& start) {
   const Position startPosition = tokenStart_;
   if (!isHexDigit(asInt(current_))) throwIllegal();
   std::uint64_t value = 0;
@@ -97,12 +97,12 @@ TokenPtr Scanner::scanHexLiteral(const SourceCursor& start) {
   if (isIdentifierStart(asInt(current_))) throwIllegal();
   // No value above 2^64-1 can be represented; reject it rather than wrap around.
   if (overflow) throwUnexpectedNumber(startPosition);
-  TokenPtr token = makeToken(TokenType::NumericLiteral, start, startPosition.lineStart);
-  token->number = std::to_string(value);
+  Token& token = makeToken(TokenType::NumericLiteral, start, startPosition.lineStart);
+  token.number = std::to_string(value);
   return token;
 }
 
-TokenPtr Scanner::scanOctalLiteral(const SourceCursor& start) {
+Token& Scanner::scanOctalLiteral(const SourceCursor& start) {
   const Position startPosition = tokenStart_;
   std::uint64_t value = 0;
   bool overflow = false;
@@ -113,8 +113,8 @@ TokenPtr Scanner::scanOctalLiteral(const SourceCursor& start) {
   }
   if (isIdentifierStart(asInt(current_)) || isDecimalDigit(asInt(current_))) throwIllegal();
   if (overflow) throwUnexpectedNumber(startPosition);
-  TokenPtr token = makeToken(TokenType::NumericLiteral, start, startPosition.lineStart);
-  token->number = std::to_string(value);
+  Token& token = makeToken(TokenType::NumericLiteral, start, startPosition.lineStart);
+  token.number = std::to_string(value);
   return token;
 }
 
@@ -145,7 +145,7 @@ std::int32_t Scanner::scanEscapeCodePoint(std::uint32_t prefix) {
   throw makeErrorAtPosition(afterPrefix, formatMessage(messages::kMissingLowSurrogate, hex4(v)));
 }
 
-TokenPtr Scanner::scanStringLiteral() {
+Token& Scanner::scanStringLiteral() {
   const SourceCursor start = cursor_;
   const Position startPosition = tokenStart_;
   const std::uint32_t q = nextChar();
@@ -224,9 +224,9 @@ TokenPtr Scanner::scanStringLiteral() {
     value = normalizeMultiLine(value);
     raw = toDoubleQuotedLiteral(value);
   }
-  TokenPtr token = makeToken(type, start, startPosition.lineStart);
-  token->raw = std::move(raw);
-  token->value = std::move(value);
+  Token& token = makeToken(type, start, startPosition.lineStart);
+  token.raw = std::move(raw);
+  token.value = std::move(value);
   return token;
 }
 

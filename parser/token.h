@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelv::parser {
 
@@ -82,7 +82,98 @@ struct Token {
   bool isKeyword(TokenText text) const { return is(TokenType::Keyword, text); }
 };
 
-using TokenPtr = std::shared_ptr<Token>;
+struct TokenSlot;
+
+// The slots free to refill, oldest first: one just let go is refilled last, so that a token
+// read by reference a moment before keeps its contents as long as it can.
+class FreeTokenSlots {
+ public:
+  bool empty() const { return count_ == 0; }
+  TokenSlot* front() const { return ring_[head_]; }
+  void pop() {
+    head_ = (head_ + 1) & (ring_.size() - 1);
+    --count_;
+  }
+  // Never allocates: room was made beforehand.
+  void push(TokenSlot* slot) {
+    ring_[(head_ + count_) & (ring_.size() - 1)] = slot;
+    ++count_;
+  }
+  // Makes room for n slots at once (the ring's size stays a power of two).
+  void reserve(std::size_t n) {
+    if (n <= ring_.size()) return;
+    std::size_t size = ring_.empty() ? 16 : ring_.size();
+    while (size < n) size *= 2;
+    std::vector<TokenSlot*> larger(size);
+    for (std::size_t i = 0; i < count_; ++i) larger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+    ring_ = std::move(larger);
+    head_ = 0;
+  }
+
+ private:
+  std::vector<TokenSlot*> ring_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+// A token in the scanner's storage. Filled in place and refilled once it left the lookahead
+// buffer, unless a TokenPtr still holds it: then it waits until the last one lets go.
+struct TokenSlot {
+  Token token;
+  std::uint32_t holders = 0;
+  bool buffered = false;
+  // Where it goes when nothing keeps it; none once its scanner is gone, and then the last
+  // holder deletes it.
+  FreeTokenSlots* freeSlots = nullptr;
+};
+
+// A token handed out by the scanner, valid as long as the handle lives, also past the
+// scanner. Holding is a plain count in the slot, not a shared control block.
+class TokenPtr {
+ public:
+  TokenPtr() = default;
+  explicit TokenPtr(TokenSlot& slot) : slot_(&slot) { ++slot.holders; }
+  TokenPtr(const TokenPtr& other) : slot_(other.slot_) {
+    if (slot_) ++slot_->holders;
+  }
+  TokenPtr(TokenPtr&& other) noexcept : slot_(other.slot_) { other.slot_ = nullptr; }
+  TokenPtr& operator=(const TokenPtr& other) {
+    if (other.slot_) ++other.slot_->holders;
+    reset();
+    slot_ = other.slot_;
+    return *this;
+  }
+  TokenPtr& operator=(TokenPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      slot_ = other.slot_;
+      other.slot_ = nullptr;
+    }
+    return *this;
+  }
+  ~TokenPtr() { reset(); }
+
+  void reset() {
+    if (!slot_) return;
+    if (--slot_->holders == 0 && !slot_->buffered) {
+      if (slot_->freeSlots) {
+        slot_->freeSlots->push(slot_);
+      } else {
+        delete slot_;
+      }
+    }
+    slot_ = nullptr;
+  }
+  explicit operator bool() const { return slot_ != nullptr; }
+  const Token& operator*() const { return slot_->token; }
+  const Token* operator->() const { return &slot_->token; }
+  // The same token, not merely an equal one.
+  bool operator==(const TokenPtr& other) const { return slot_ == other.slot_; }
+  bool operator!=(const TokenPtr& other) const { return slot_ != other.slot_; }
+
+ private:
+  TokenSlot* slot_ = nullptr;
+};
 
 // A regular expression, scanned on the parser's request where an operand may start.
 struct RegExpToken {

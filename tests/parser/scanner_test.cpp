@@ -231,6 +231,38 @@ TEST(Scanner, HeldTokensSurviveLaterScanning) {
   }
 }
 
+// The lookahead buffer wraps round a ring that grows when it is read deeper than ever before:
+// a token read far ahead, from wherever the buffer starts in the ring, is the one a plain scan
+// reads, also when the ring grows while its start is in the middle, and after a mode switch
+// dropped the buffer's tail.
+TEST(Scanner, FarLookaheadAcrossTheRingWrap) {
+  std::string source;
+  for (int i = 0; i < 150; ++i) source += "w" + std::to_string(i) + (i % 5 == 4 ? " >>= " : " . ");
+  const std::vector<TokenPtr> expected = scanAll(source);
+  struct Case {
+    std::size_t depth;   // how far ahead the first look reads
+    std::size_t deeper;  // and how much further each next one
+  };
+  for (const Case c : {Case{1, 0}, Case{15, 0}, Case{16, 0}, Case{17, 0}, Case{40, 0}, Case{3, 5}, Case{10, 13}}) {
+    Scanner scanner(source);
+    std::size_t at = 0;
+    for (std::size_t round = 0;; ++round) {
+      const std::size_t depth = c.depth + round * c.deeper;
+      if (at + depth >= expected.size()) break;
+      const Token& ahead = scanner.peekToken(depth);
+      ASSERT_EQ(ahead.value, expected[at + depth]->value) << c.depth << "+" << c.deeper << " at " << at;
+      EXPECT_EQ(ahead.start.index, expected[at + depth]->start.index) << c.depth << "+" << c.deeper << " at " << at;
+      EXPECT_EQ(ahead.line, expected[at + depth]->line) << c.depth << "+" << c.deeper << " at " << at;
+      // Drops the buffer from its first ">>=" on, which type mode would read otherwise.
+      if (round % 2 == 1) scanner.setTypeMode(true).release();
+      // Steps of three move the buffer's start round the ring.
+      for (int k = 0; k < 3 && at < expected.size(); ++k, ++at) {
+        EXPECT_EQ(scanner.next()->start.index, expected[at]->start.index) << c.depth << "+" << c.deeper << " at " << at;
+      }
+    }
+  }
+}
+
 // Skipping to the next node start takes a short way when that token is buffered already; it
 // must land where a skip over the text itself would, lines and line starts included.
 TEST(Scanner, SkipBeforeBufferedTokenMatchesSkipOverText) {
