@@ -121,6 +121,12 @@ TypedNodeCreator::TypedNodeCreator(StdlibSymbols& stdlib, ModifiersResolver& mod
 
 TypedNodeCreator::~TypedNodeCreator() = default;
 
+symbol_table::ScopeHandle TypedNodeCreator::scopeHandle(const ScopeRef& scope) {
+  symbol_table::ScopeHandle handle;
+  handle = scope;
+  return handle;
+}
+
 void TypedNodeCreator::setParent(parser::Node& parent, parser::Node& child) const {
   parser::setParent(creator_, &parent, &child);
 }
@@ -176,6 +182,10 @@ std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(con
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createEmptyStringLiteral(const ScopeRef& scope) {
+  return stamped(creator_.createStringLiteral("", "''"), scope, KelvType::stringType());
+}
+
+std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createEmptyStringLiteral(const ScopeHandle& scope) {
   return stamped(creator_.createStringLiteral("", "''"), scope, KelvType::stringType());
 }
 
@@ -403,7 +413,8 @@ std::unique_ptr<parser::CallExpression> TypedNodeCreator::createCallExpression(E
 
 std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(const SymbolPtr& constructor,
                                                                              ExpressionList arguments,
-                                                                             const ScopeRef& scope) {
+                                                                             const ScopeRef& scopeRef) {
+  const ScopeHandle scope = scopeHandle(scopeRef);
   const KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
   auto callee = typedIdentifier(symbolName(constructor), true, scope, constructorType, constructor);
   const KelvType resultType =
@@ -414,6 +425,14 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
 std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionTyped(const SymbolPtr& constructor,
                                                                                   ExpressionList arguments,
                                                                                   const ScopeRef& scope,
+                                                                                  const KelvType& calleeType,
+                                                                                  const KelvType& resultType) {
+  return createNewExpressionTyped(constructor, std::move(arguments), scopeHandle(scope), calleeType, resultType);
+}
+
+std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionTyped(const SymbolPtr& constructor,
+                                                                                  ExpressionList arguments,
+                                                                                  const ScopeHandle& scope,
                                                                                   const KelvType& calleeType,
                                                                                   const KelvType& resultType) {
   auto callee = typedIdentifier(symbolName(constructor), true, scope, calleeType, constructor);

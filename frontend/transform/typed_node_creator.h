@@ -84,6 +84,7 @@ class TypedNodeCreator {
   std::unique_ptr<parser::StringLiteral> createStringLiteral(const std::string& value, const ScopeHandle& scope);
   std::unique_ptr<parser::NullLiteral> createNullLiteral(const ScopeHandle& scope);
   std::unique_ptr<parser::UndefinedLiteral> createUndefinedLiteral(const ScopeHandle& scope);
+  std::unique_ptr<parser::StringLiteral> createEmptyStringLiteral(const ScopeHandle& scope);
   std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference,
                                                        const ScopeHandle& scope, const KelvType& type,
                                                        const SymbolPtr& symbol = nullptr);
@@ -141,6 +142,9 @@ class TypedNodeCreator {
   // The same with the callee's and the result's types given (neither the none type).
   std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
                                                                   const ScopeRef& scope, const KelvType& calleeType,
+                                                                  const KelvType& resultType);
+  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
+                                                                  const ScopeHandle& scope, const KelvType& calleeType,
                                                                   const KelvType& resultType);
   std::unique_ptr<parser::NewExpression> createNewExpressionSimple(ExpressionPtr callee, ExpressionList arguments,
                                                                    const KelvType& type);
@@ -270,6 +274,8 @@ class TypedNodeCreator {
   const common::Atom& fakeTypeName();
   std::unique_ptr<parser::VariableDeclarator> makeDeclarator(ExpressionPtr initializer, const KelvType& type,
                                                              const ScopeHandle& scope, common::Atom& name);
+  // The handle of a scope given as a weak pointer, found once for all the nodes a builder makes.
+  static ScopeHandle scopeHandle(const ScopeRef& scope);
 
   parser::NodeCreator creator_;
   StdlibSymbols* stdlib_;
