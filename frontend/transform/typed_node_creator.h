@@ -272,6 +272,8 @@ class TypedNodeCreator {
   common::Atom symbolName(const SymbolPtr& symbol);
   // The atom of "<FAKE>" in the current table, interned once per table rather than per node.
   const common::Atom& fakeTypeName();
+  // The text of a numeric literal's magnitude; small ones interned once per table.
+  common::Atom magnitudeText(std::int64_t value);
   std::unique_ptr<parser::VariableDeclarator> makeDeclarator(ExpressionPtr initializer, const KelvType& type,
                                                              const ScopeHandle& scope, common::Atom& name);
   // The handle of a scope given as a weak pointer, found once for all the nodes a builder makes.
@@ -284,6 +286,8 @@ class TypedNodeCreator {
   TransformUtils* utils_;
   ShortNameCounter counter_;
   common::Atom fakeTypeName_;
+  static constexpr std::uint64_t kCachedMagnitudes = 256;
+  common::Atom magnitudeTexts_[kCachedMagnitudes];
   // The last parts of symbols' names, interned once per name string.
   common::RecentAtoms symbolNames_;
 };
