@@ -271,7 +271,7 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(b
                                                                                const ScopeRef& scope,
                                                                                const KelvType& type,
                                                                                const SymbolPtr& symbol) {
-  return createIdentifier(makeInternalName(), isReference, scope, type, symbol);
+  return typedIdentifier(makeInternalAtom(), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
