@@ -180,6 +180,8 @@ void ConversionGeneratorImpl::convertParameters(std::vector<std::unique_ptr<pars
                                                 parser::BlockStatement& body, std::size_t position) {
   StatementList statements;
   ScopePtr scope;
+  // The scope's handle, found once for every parameter's name.
+  symbol_table::ScopeHandle handle;
   for (auto& parameter : parameters) {
     if (!parameter) continue;
     const KelvType type = TypeCreator::typeOfParameter(*parameter, true);
@@ -190,9 +192,10 @@ void ConversionGeneratorImpl::convertParameters(std::vector<std::unique_ptr<pars
         ScopePtr own = body.scope.lock();
         if (own) scope = own->createChildScope("");
       }
+      handle = scope;
     }
     // Both names of the parameter are the same node: the second is a copy of the first.
-    ExpressionPtr target = context_.createParameterIdentifier(*parameter, scope);
+    ExpressionPtr target = context_.createParameterIdentifier(*parameter, handle);
     ExpressionPtr value = parser::cloneAs(target);
     value = applyPrimitiveConversion(std::move(value), type);
     markConverted(value.get());

@@ -41,20 +41,25 @@ std::unique_ptr<parser::Expression> generateFqnExpression(const KelvType& type, 
                                                           TransformationHelper& helper) {
   TypedNodeCreator& nodes = helper.nodeCreator();
   const KelvType& bare = type.stripOptional();
+  // The scope found once for all the literals of the name.
+  symbol_table::ScopeHandle literalScope;
+  literalScope = scope;
   std::vector<std::unique_ptr<parser::Expression>> parts;
   if (!bare.isStruct()) {
-    parts.push_back(nodes.createStringLiteral(bare.toString(), scope));
+    parts.push_back(nodes.createStringLiteral(bare.toString(), literalScope));
   } else {
     auto symbol = bare.getSymbol();
-    parts.push_back(nodes.createStringLiteral(symbol ? ownName(symbol->name) : bare.toString(), scope));
-    parts.push_back(nodes.createStringLiteral("<", scope));
-    std::uint64_t count = bare.getGenericParameterCount();
+    const std::uint64_t count = bare.getGenericParameterCount();
+    // Name, "<", the arguments with a separator between each two, ">".
+    parts.reserve(count == 0 ? 3 : 2 * count + 2);
+    parts.push_back(nodes.createStringLiteral(symbol ? ownName(symbol->name) : bare.toString(), literalScope));
+    parts.push_back(nodes.createStringLiteral("<", literalScope));
     for (std::uint64_t i = 0; i < count; ++i) {
-      if (i > 0) parts.push_back(nodes.createStringLiteral(", ", scope));
+      if (i > 0) parts.push_back(nodes.createStringLiteral(", ", literalScope));
       parts.push_back(helper.createInternalMemberAccess(descriptors.typeArgumentDescriptor(type, i, scope),
                                                         FullNameKind, KelvType::stringType()));
     }
-    parts.push_back(nodes.createStringLiteral(">", scope));
+    parts.push_back(nodes.createStringLiteral(">", literalScope));
   }
   std::unique_ptr<parser::Expression> result = std::move(parts.front());
   for (std::size_t i = 1; i < parts.size(); ++i) {

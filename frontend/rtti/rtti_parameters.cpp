@@ -173,6 +173,8 @@ void GenericRttiHelperImpl::prependHiddenArguments(parser::Node& call, parser::E
                                                    std::vector<std::unique_ptr<parser::Expression>>& arguments,
                                                    std::vector<ExpressionPtr> descriptors) {
   for (auto& descriptor : descriptors) nodes().setParent(call, *descriptor);
+  // Exactly the room needed: the list keeps its size to the end.
+  arguments.reserve(arguments.size() + descriptors.size());
   arguments.insert(arguments.begin(), std::make_move_iterator(descriptors.begin()),
                    std::make_move_iterator(descriptors.end()));
   const KelvType& calleeType = global_annotation::getTypeOrNone(callee);
@@ -187,6 +189,7 @@ void GenericRttiHelperImpl::insertRttiArguments(parser::Node& call, parser::Expr
                                                 const std::vector<KelvType>& typeArguments,
                                                 const EnclosingFunctionStack& stack) {
   std::vector<ExpressionPtr> descriptors;
+  descriptors.reserve(typeArguments.size());
   for (const KelvType& argument : typeArguments) descriptors.push_back(argumentDescriptor(argument, call.scope, stack));
   prependHiddenArguments(call, callee, arguments, std::move(descriptors));
 }

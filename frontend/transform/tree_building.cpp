@@ -117,7 +117,8 @@ std::unique_ptr<parser::NewExpression> TreeBuilding::createConstructorCall(Expre
                                                                            const KelvType& classType) {
   TypedNodeCreator& nodes = self().nodeCreator();
   const TransformationHelper::ConstructorChoice& choice = self().constructorTaking(classType, argumentType);
-  const std::weak_ptr<symbol_table::Scope> scope = argument->scope;
+  // A handle: the usual path makes both of its nodes in the scope without finding it again.
+  const symbol_table::ScopeHandle scope = argument->scope;
   std::unique_ptr<parser::NewExpression> result;
   if (choice.constructor && !choice.declared.isNone() && !choice.substituted.isNone() && !classType.isNone()) {
     // The callee is typed with the substituted type and the result with the class type at
@@ -189,6 +190,11 @@ TreeBuilding::ExpressionList TreeBuilding::createTypedSymbolIdentifiers(const st
 
 std::unique_ptr<parser::Identifier> TreeBuilding::createParameterIdentifier(parser::Parameter& parameter,
                                                                             const ScopeRef& scope) {
+  return self().nodeCreator().createSymbolIdentifier(getParameterSymbol(&parameter), scope);
+}
+
+std::unique_ptr<parser::Identifier> TreeBuilding::createParameterIdentifier(parser::Parameter& parameter,
+                                                                            const symbol_table::ScopeHandle& scope) {
   return self().nodeCreator().createSymbolIdentifier(getParameterSymbol(&parameter), scope);
 }
 

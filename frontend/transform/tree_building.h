@@ -89,6 +89,8 @@ class TreeBuilding {
   ExpressionList createTypedSymbolIdentifiers(const std::vector<SymbolPtr>& symbols,
                                               const std::vector<KelvType>& types, const ScopeRef& scope);
   std::unique_ptr<parser::Identifier> createParameterIdentifier(parser::Parameter& parameter, const ScopeRef& scope);
+  std::unique_ptr<parser::Identifier> createParameterIdentifier(parser::Parameter& parameter,
+                                                                const symbol_table::ScopeHandle& scope);
   // obj.<fresh name>, typed string, the property of name kind 1.
   std::unique_ptr<parser::MemberExpression> createFreshInternalMemberAccess(ExpressionPtr object);
   std::unique_ptr<parser::MemberExpression> createInternalMemberAccess(ExpressionPtr object, std::uint32_t nameKind,

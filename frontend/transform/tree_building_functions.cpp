@@ -183,7 +183,7 @@ void TreeBuilding::retypeWithAddedParameters(ParameterBatch& batch) {
 void TreeBuilding::insertMemberInitialization(parser::ConstructorDeclaration& constructor, const SymbolPtr& member,
                                               const SymbolPtr& parameter) {
   TypedNodeCreator& nodes = self().nodeCreator();
-  const ScopeRef scope = constructor.body->scope;
+  const symbol_table::ScopeHandle scope = constructor.body->scope;
   const SymbolPtr* owner = global_annotation::findOwnerClass(constructor);
   auto target = nodes.createSymbolReference(nodes.createThisExpression(owner ? *owner : nullptr, scope), member);
   auto statement = nodes.createAssignmentStatement(std::move(target), nodes.createSymbolIdentifier(parameter, scope));

@@ -70,14 +70,15 @@ std::unique_ptr<parser::Identifier> typedIdentifier(const common::Atom& name, bo
   return identifier;
 }
 
+// The literal of the value's magnitude, its text given as an atom (as the factory makes it).
 template <typename ScopeOf>
 TypedNodeCreator::ExpressionPtr numericLiteral(const parser::NodeCreator& creator, std::int64_t value,
-                                               const ScopeOf& scope, const KelvType& type) {
+                                               const common::Atom& magnitudeText, const ScopeOf& scope,
+                                               const KelvType& type) {
   const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
-  // Unsigned negation keeps the most negative value representable.
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  TypedNodeCreator::ExpressionPtr literal =
-      stamped(creator.createNumericLiteral(std::to_string(magnitude)), scope, literalType);
+  auto made = std::make_unique<parser::NumericLiteral>();
+  made->value = magnitudeText;
+  TypedNodeCreator::ExpressionPtr literal = stamped(std::move(made), scope, literalType);
   if (value >= 0) return literal;
   return stamped(creator.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
                  literalType);
@@ -121,6 +122,12 @@ TypedNodeCreator::TypedNodeCreator(StdlibSymbols& stdlib, ModifiersResolver& mod
 
 TypedNodeCreator::~TypedNodeCreator() = default;
 
+symbol_table::ScopeHandle TypedNodeCreator::scopeHandle(const ScopeRef& scope) {
+  symbol_table::ScopeHandle handle;
+  handle = scope;
+  return handle;
+}
+
 void TypedNodeCreator::setParent(parser::Node& parent, parser::Node& child) const {
   parser::setParent(creator_, &parent, &child);
 }
@@ -151,6 +158,17 @@ const common::Atom& TypedNodeCreator::fakeTypeName() {
   return fakeTypeName_;
 }
 
+common::Atom TypedNodeCreator::magnitudeText(std::int64_t value) {
+  // Unsigned negation keeps the most negative value representable.
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  if (magnitude >= kCachedMagnitudes) return common::Atom(std::to_string(magnitude));
+  // The conversions write the same few constants (0, 16, 24, 255) over and over: each is
+  // interned once per table.
+  common::Atom& cached = magnitudeTexts_[magnitude];
+  if (cached.record()->table != &common::AtomTable::current()) cached = common::Atom(std::to_string(magnitude));
+  return cached;
+}
+
 common::Atom TypedNodeCreator::symbolName(const SymbolPtr& symbol) {
   return symbol ? symbolNames_.intern(lastPartOf(symbol->name)) : common::Atom();
 }
@@ -167,7 +185,7 @@ std::unique_ptr<parser::CharLiteral> TypedNodeCreator::createCharLiteral(char va
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createNumericLiteral(std::int64_t value, const ScopeRef& scope,
                                                                        const KelvType& type) {
-  return numericLiteral(creator_, value, scope, type);
+  return numericLiteral(creator_, value, magnitudeText(value), scope, type);
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(const std::string& value,
@@ -176,6 +194,10 @@ std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(con
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createEmptyStringLiteral(const ScopeRef& scope) {
+  return stamped(creator_.createStringLiteral("", "''"), scope, KelvType::stringType());
+}
+
+std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createEmptyStringLiteral(const ScopeHandle& scope) {
   return stamped(creator_.createStringLiteral("", "''"), scope, KelvType::stringType());
 }
 
@@ -195,7 +217,7 @@ std::unique_ptr<parser::BooleanLiteral> TypedNodeCreator::createBooleanLiteral(b
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createNumericLiteral(std::int64_t value, const ScopeHandle& scope,
                                                                        const KelvType& type) {
-  return numericLiteral(creator_, value, scope, type);
+  return numericLiteral(creator_, value, magnitudeText(value), scope, type);
 }
 
 std::unique_ptr<parser::StringLiteral> TypedNodeCreator::createStringLiteral(const std::string& value,
@@ -249,7 +271,7 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(b
                                                                                const ScopeRef& scope,
                                                                                const KelvType& type,
                                                                                const SymbolPtr& symbol) {
-  return createIdentifier(makeInternalName(), isReference, scope, type, symbol);
+  return typedIdentifier(makeInternalAtom(), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
@@ -403,7 +425,8 @@ std::unique_ptr<parser::CallExpression> TypedNodeCreator::createCallExpression(E
 
 std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(const SymbolPtr& constructor,
                                                                              ExpressionList arguments,
-                                                                             const ScopeRef& scope) {
+                                                                             const ScopeRef& scopeRef) {
+  const ScopeHandle scope = scopeHandle(scopeRef);
   const KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
   auto callee = typedIdentifier(symbolName(constructor), true, scope, constructorType, constructor);
   const KelvType resultType =
@@ -414,6 +437,14 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
 std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionTyped(const SymbolPtr& constructor,
                                                                                   ExpressionList arguments,
                                                                                   const ScopeRef& scope,
+                                                                                  const KelvType& calleeType,
+                                                                                  const KelvType& resultType) {
+  return createNewExpressionTyped(constructor, std::move(arguments), scopeHandle(scope), calleeType, resultType);
+}
+
+std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionTyped(const SymbolPtr& constructor,
+                                                                                  ExpressionList arguments,
+                                                                                  const ScopeHandle& scope,
                                                                                   const KelvType& calleeType,
                                                                                   const KelvType& resultType) {
   auto callee = typedIdentifier(symbolName(constructor), true, scope, calleeType, constructor);

@@ -84,6 +84,7 @@ class TypedNodeCreator {
   std::unique_ptr<parser::StringLiteral> createStringLiteral(const std::string& value, const ScopeHandle& scope);
   std::unique_ptr<parser::NullLiteral> createNullLiteral(const ScopeHandle& scope);
   std::unique_ptr<parser::UndefinedLiteral> createUndefinedLiteral(const ScopeHandle& scope);
+  std::unique_ptr<parser::StringLiteral> createEmptyStringLiteral(const ScopeHandle& scope);
   std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference,
                                                        const ScopeHandle& scope, const KelvType& type,
                                                        const SymbolPtr& symbol = nullptr);
@@ -141,6 +142,9 @@ class TypedNodeCreator {
   // The same with the callee's and the result's types given (neither the none type).
   std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
                                                                   const ScopeRef& scope, const KelvType& calleeType,
+                                                                  const KelvType& resultType);
+  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
+                                                                  const ScopeHandle& scope, const KelvType& calleeType,
                                                                   const KelvType& resultType);
   std::unique_ptr<parser::NewExpression> createNewExpressionSimple(ExpressionPtr callee, ExpressionList arguments,
                                                                    const KelvType& type);
@@ -268,8 +272,12 @@ class TypedNodeCreator {
   common::Atom symbolName(const SymbolPtr& symbol);
   // The atom of "<FAKE>" in the current table, interned once per table rather than per node.
   const common::Atom& fakeTypeName();
+  // The text of a numeric literal's magnitude; small ones interned once per table.
+  common::Atom magnitudeText(std::int64_t value);
   std::unique_ptr<parser::VariableDeclarator> makeDeclarator(ExpressionPtr initializer, const KelvType& type,
                                                              const ScopeHandle& scope, common::Atom& name);
+  // The handle of a scope given as a weak pointer, found once for all the nodes a builder makes.
+  static ScopeHandle scopeHandle(const ScopeRef& scope);
 
   parser::NodeCreator creator_;
   StdlibSymbols* stdlib_;
@@ -278,6 +286,8 @@ class TypedNodeCreator {
   TransformUtils* utils_;
   ShortNameCounter counter_;
   common::Atom fakeTypeName_;
+  static constexpr std::uint64_t kCachedMagnitudes = 256;
+  common::Atom magnitudeTexts_[kCachedMagnitudes];
   // The last parts of symbols' names, interned once per name string.
   common::RecentAtoms symbolNames_;
 };

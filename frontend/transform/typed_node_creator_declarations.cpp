@@ -269,6 +269,7 @@ std::vector<std::unique_ptr<parser::Parameter>> TypedNodeCreator::createFormalPa
   if (count == 0) return parameters;
   auto types = callableType.getParameterTypes(count);
   const std::uint64_t variadic = callableType.getVariadicParameterIndex();
+  parameters.reserve(count);
   for (std::uint64_t i = 0; i < count && types && i < types->size(); ++i) {
     parameters.push_back(createFormalParameter((*types)[i], i == variadic, scope));
   }
@@ -276,11 +277,13 @@ std::vector<std::unique_ptr<parser::Parameter>> TypedNodeCreator::createFormalPa
 }
 
 std::unique_ptr<parser::FunctionExpression> TypedNodeCreator::createFunctionExpression(
-    const KelvType& callableType, std::unique_ptr<parser::BlockStatement> body, const ScopeRef& scope) {
+    const KelvType& callableType, std::unique_ptr<parser::BlockStatement> body, const ScopeRef& scopeRef) {
+  // The parameters find the scope themselves: they are declared in it.
+  const ScopeHandle scope = scopeHandle(scopeRef);
   auto returnType = createTypeReference(callableType.getReturnType(), scope);
-  auto parameters = createFormalParameters(callableType, scope);
+  auto parameters = createFormalParameters(callableType, scopeRef);
   const bool withoutBody = !body;
-  if (withoutBody) body = createBlockStatement({}, scope);
+  if (withoutBody) body = stamped(creator_.createBlockStatement({}), scope);
   auto function = stamped(
       creator_.createFunctionExpression(std::move(returnType), nullptr, std::move(parameters), std::move(body)), scope,
       callableType);

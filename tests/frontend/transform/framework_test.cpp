@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include "common/arena.h"
+#include "common/atom.h"
 #include "frontend/transform/scope_updater.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "parser/ast/annotations.h"
@@ -115,6 +117,38 @@ TEST(TypedNodeCreator, LiteralsCarryTextTypeAndScope) {
   EXPECT_EQ(text->value, "it's\n");
   EXPECT_EQ(creator.createStringLiteral("a\tb", scope)->raw, "'a\tb'");
   EXPECT_EQ(ga::getTypeOrNone(*text), KelvType::stringType());
+}
+
+// The texts of small numbers are kept between literals: one kept from an earlier atom table
+// must not be handed out once another is current, whatever the value's sign or size.
+TEST(TypedNodeCreator, NumericTextsBelongToTheCurrentAtomTable) {
+  auto run = emptyRun();
+  ASSERT_TRUE(run);
+  TypedNodeCreator creator(run->stdlib(), run->modifiers, *run->typeUtils, *run->utils);
+  auto scope = run->main().scope.lock();
+  const auto textOf = [](const parser::Expression& literal) -> const common::Atom& {
+    const parser::Expression* node = &literal;
+    if (node->nodeKind() == NodeKind::UnaryExpression) {
+      node = static_cast<const parser::UnaryExpression&>(*node).argument.get();
+    }
+    return static_cast<const parser::NumericLiteral&>(*node).value;
+  };
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {{0, "0"}, {255, "255"}, {-24, "24"}, {256, "256"}};
+  for (const auto& [value, text] : cases) creator.createNumericLiteral(value, scope);
+  {
+    common::ArenaScope other(std::make_shared<common::Arena>());
+    for (const auto& [value, text] : cases) {
+      auto literal = creator.createNumericLiteral(value, scope);
+      const common::Atom& atom = textOf(*literal);
+      EXPECT_EQ(atom, text) << value;
+      EXPECT_EQ(atom.record()->table, &common::AtomTable::current()) << value;
+    }
+  }
+  for (const auto& [value, text] : cases) {
+    auto literal = creator.createNumericLiteral(value, scope);
+    EXPECT_EQ(textOf(*literal), text) << value;
+    EXPECT_EQ(textOf(*literal).record()->table, &common::AtomTable::current()) << value;
+  }
 }
 
 TEST(TypedNodeCreator, BinaryExpressionsGetTheirDefaultTypes) {
