@@ -102,11 +102,14 @@ bool ParseContext::isKnownTypeName(const std::string& name) const {
                                                     : declaredSimpleNames.count(name.substr(dot + 1)) != 0;
   if (!simpleKnown) return false;
   if (declaredNames.count(name)) return true;
-  std::string candidate = name;
+  // The enclosing names go in front of one kept buffer: no string is made per scope.
+  std::string& candidate = candidate_;
+  candidate.assign(name);
   for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
     const bool structure = it->kind == ContextKind::Class || it->kind == ContextKind::Interface;
     if (structure && it->name == name) continue;
-    candidate = it->name + "." + candidate;
+    candidate.insert(0, 1, '.');
+    candidate.insert(0, it->name);
     if (declaredNames.count(candidate)) return true;
   }
   return false;

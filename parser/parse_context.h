@@ -134,6 +134,8 @@ class ParseContext {
   bool maybeSimpleName(const char* text, std::size_t size) const;
   std::array<std::uint64_t, 16> simpleNameBits_{};
   std::size_t simpleNamesNoted_ = 0;
+  // The qualified names isKnownTypeName tries, built in place.
+  mutable std::string candidate_;
   bool innermostBeforeFunction(ContextKind wanted) const;
   void pop();
 };

@@ -30,7 +30,8 @@ Owned<Expression> Parser::parseAssignmentExpression() {
   Marker marker = startNodeHere();
   Owned<Expression> left = parseConditionalExpression();
   const Token& op = scanner->peekToken(0);
-  if (op.type != TokenType::Punctuator || !isAssignmentOperator(op.value)) return left;
+  // Every assignment operator ends in '=': most tokens here are ruled out before the look-up.
+  if (op.type != TokenType::Punctuator || op.value.back() != '=' || !isAssignmentOperator(op.value)) return left;
   if (!isAssignable(*left)) throwHere(messages::kInvalidLHSInAssignment);
   const std::uint32_t code = assignmentOperatorFromText(op.value);
   advance();

@@ -116,15 +116,22 @@ Owned<Type> Parser::parseBaseType(TypeContext typeContext, BaseTypeFlags& flags)
   TokenPtr token = consume();
   if (token->type != TokenType::Identifier && token->type != TokenType::Keyword) throwUnexpected(*token);
   const std::string& word = token->value;
-  std::string name;
+  // Every built-in type name is a keyword or made from keywords, so a plain identifier is never
+  // one: it is passed as it is, without a copy or a look-up.
   if (token->type == TokenType::Identifier) {
-    name = word;
-  } else if (textIs(word, "var")) {
+    return ensureNodeLocation(marker, creator.createIdentifierType(word, false, false));
+  }
+  // Only a signed or unsigned name needs the look-up: "var", "external", "function" and every
+  // type keyword are built in.
+  std::string name;
+  bool builtIn = true;
+  if (textIs(word, "var")) {
     if (typeContext != TypeContext::Variable) throwUnexpected(*token);
     flags.isVar = true;
     name = "external";
   } else if (isSignednessKeyword(word)) {
     name = parseSignedIntegralName(*token);
+    builtIn = common::isBuiltInTypeName(name);
   } else if (isTypeKeyword(word)) {
     name = word;
   } else if (textIs(word, "external")) {
@@ -139,8 +146,7 @@ Owned<Type> Parser::parseBaseType(TypeContext typeContext, BaseTypeFlags& flags)
   } else {
     throwUnexpected(*token);
   }
-  return ensureNodeLocation(marker,
-                            creator.createIdentifierType(name, flags.isVar || common::isBuiltInTypeName(name), false));
+  return ensureNodeLocation(marker, creator.createIdentifierType(name, builtIn, false));
 }
 
 std::string Parser::parseSignedIntegralName(const Token& signedness) {

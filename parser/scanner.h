@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,7 +112,12 @@ class Scanner {
 
   void loadSource(const char* begin, const char* end);
   // Any visible ASCII character but '/' and '<' (which may open a comment) starts a token.
-  static bool beginsToken(std::uint32_t c) { return c > ' ' && c < 0x80 && c != '/' && c != '<'; }
+  static bool beginsToken(std::uint32_t c) { return c < 0x80 && kBeginsToken[c]; }
+  static constexpr std::array<bool, 128> kBeginsToken = [] {
+    std::array<bool, 128> begins{};
+    for (std::uint32_t c = ' ' + 1; c < 0x80; ++c) begins[c] = c != '/' && c != '<';
+    return begins;
+  }();
   void skipBlanksAndComments();
   void moveToStartOf(const Token& token);
   // Drops the buffered tokens that a change of the flag could make scan differently.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/string_utils.h"
 #include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/numeric_text.h"
@@ -44,6 +45,13 @@ TEST(Keywords, PredicatesAgreeWithTheirSets) {
   }
   EXPECT_TRUE(isIntegralTypeName("short"));
   EXPECT_FALSE(isIntegralTypeName("shorts"));
+}
+
+// The parser takes these for granted to skip a look-up: a type keyword is marked built in
+// without asking, and a punctuator not ending in '=' is never tried as an assignment.
+TEST(Keywords, ParserShortcutsHold) {
+  for (const auto& word : typeKeywords) EXPECT_TRUE(common::isBuiltInTypeName(word)) << word;
+  for (const auto& entry : assignmentOperatorCodes) EXPECT_EQ(entry.first.back(), '=') << entry.first;
 }
 
 TEST(Keywords, CanonicalIntegralNames) {
