@@ -152,6 +152,30 @@ constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
   return part;
 }();
 
+// A filter over the keywords by length and first and last letter (false positives only): most
+// words scanned are no keyword, and this says so before the keyword look-up.
+class KeywordFilter {
+ public:
+  KeywordFilter() {
+    for (const std::string& word : keywords()) {
+      const std::size_t b = bit(word.data(), word.size());
+      bits_[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+  }
+  bool mayContain(const std::string& word) const {
+    const std::size_t b = bit(word.data(), word.size());
+    return (bits_[b / 64] >> (b % 64)) & 1;
+  }
+
+ private:
+  static std::size_t bit(const char* text, std::size_t size) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    const auto last = static_cast<unsigned char>(text[size - 1]);
+    return (size * 131 + first * 31 + last) % (16 * 64);
+  }
+  std::array<std::uint64_t, 16> bits_{};
+};
+
 // isIdentifierStart over ASCII, without the call: the parts but the digits.
 bool asciiIdentifierStart(std::uint32_t c) { return kAsciiIdentifierPart[c] && (c < '0' || c > '9'); }
 
@@ -277,7 +301,7 @@ void Scanner::markModeDependence(Token& token) {
       v.size() >= 2 && (v.back() == '=' || textIs(v, "<<") || textIs(v, ">>") || textIs(v, ">>>"));
   if (v.size() == 1) {
     const char next = token.end.pos != token.end.end ? *token.end.pos : '\0';
-    token.changesOutOfTypeMode = (next == '=' && std::strchr("<>=!+-*%&|^/?", v[0]) != nullptr) ||
+    token.changesOutOfTypeMode = (next == '=' && kOperatorStarts.contains(static_cast<unsigned char>(v[0]))) ||
                                  (next == v[0] && (next == '<' || next == '>'));
   } else {
     token.changesOutOfTypeMode = false;
@@ -376,6 +400,15 @@ Token& Scanner::scanToken() {
   return scanPunctuator();
 }
 
+void Scanner::skipCommentAhead() {
+  // The next token was scanned from here already: its start is where the skip ends.
+  if (buffered() > 0 && slotAt(0).token.scannedFrom == cursor_.pos) {
+    moveToStartOf(slotAt(0).token);
+    return;
+  }
+  skipBlanksAndComments();
+}
+
 void Scanner::moveToStartOf(const Token& token) {
   setCursor(token.start);
   line_ = token.startLine;
@@ -393,6 +426,13 @@ void Scanner::skipBlanksAndComments() {
       if (c == ' ' || c == '\t') {
         // Indentation comes in runs: passed in one step.
         const char* p = cursor_.pos + 1;
+        constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+        while (cursor_.end - p >= 8) {
+          std::uint64_t word;
+          std::memcpy(&word, p, sizeof word);
+          if (word != kEightSpaces) break;
+          p += 8;
+        }
         while (p != cursor_.end && (*p == ' ' || *p == '\t')) ++p;
         skipAscii(p);
         continue;
@@ -490,7 +530,8 @@ Token& Scanner::scanIdentifier() {
     name.append(start.pos, static_cast<std::size_t>(cursor_.pos - start.pos));
   }
   if (name.size() > 1) {
-    if (isKeyword(name)) {
+    static const KeywordFilter keywordFilter;
+    if (keywordFilter.mayContain(name) && isKeyword(name)) {
       token.type = TokenType::Keyword;
     } else if (textIs(name, "null")) {
       token.type = TokenType::NullLiteral;
@@ -534,19 +575,25 @@ Token& Scanner::scanPunctuator() {
   const SourceCursor start = cursor_;
   const std::uint32_t c1 = current_;
   const std::uint32_t c2 = peekChar(1);
-  auto finish = [&](std::int64_t length) -> Token& {
-    skipChars(length);
+  // Every punctuator is ASCII: its characters are passed in one step.
+  auto take = [&](std::int64_t length) -> Token& {
+    skipAscii(start.pos + length);
     Token& token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
     // One to four characters into an emptied string: appended in place, cheaper than the
     // general replace behind assign.
     std::string& value = token.value;
     for (const char* p = start.pos; p != cursor_.pos; ++p) value.push_back(*p);
+    return token;
+  };
+  auto finish = [&](std::int64_t length) -> Token& {
+    Token& token = take(length);
     markModeDependence(token);
     return token;
   };
 
   if (c1 == '.' && startsWith("...")) return finish(3);
-  if (kSingleCharacterPunctuators.contains(c1)) return finish(1);
+  // None of these combines with a next character in either mode: makeToken's marks stand.
+  if (kSingleCharacterPunctuators.contains(c1)) return take(1);
 
   const auto pairOf3b = [&]() -> int {
     if (c1 == '+' && c2 == '?') return 2;

@@ -73,12 +73,7 @@ class Scanner {
   // token begins right away: that case returns at once.
   void skipComment() {
     if (beginsToken(current_)) return;
-    // The next token was scanned from here already: its start is where the skip ends.
-    if (buffered() > 0 && slotAt(0).token.scannedFrom == cursor_.pos) {
-      moveToStartOf(slotAt(0).token);
-      return;
-    }
-    skipBlanksAndComments();
+    skipCommentAhead();
   }
   void clearLookahead() { dropBuffered(0); }
   bool tokenOnNewLine(const Token& token) const { return line_ < token.line; }
@@ -119,6 +114,8 @@ class Scanner {
     return begins;
   }();
   void skipBlanksAndComments();
+  // skipComment where something else than a token begins; out of line, as it is the rare case.
+  void skipCommentAhead();
   void moveToStartOf(const Token& token);
   // Drops the buffered tokens that a change of the flag could make scan differently.
   void flagChanged(const bool* flag);
