@@ -158,6 +158,10 @@ void Parser::expect(TokenType type, TokenText text) {
     advance();
     return;
   }
+  recoverFromUnexpected(token, type, text);
+}
+
+void Parser::recoverFromUnexpected(const Token& token, TokenType type, TokenText text) {
   ParseError error = unexpectedTokenError(token);
   if (!tolerant || expectRecoveries >= 2) throw error;
   ++expectRecoveries;
@@ -287,6 +291,10 @@ void Parser::finishNode(Marker& marker, Node& node) {
     node.setLineTable(lineTable);
     return;
   }
+  recordLocation(marker, node);
+}
+
+void Parser::recordLocation(const Marker& marker, Node& node) const {
   common::SourceLocation location;
   location.startLine = marker.startLine;
   location.startColumn = marker.startColumn;

@@ -143,6 +143,8 @@ class Parser {
   bool atKeyword(TokenText text, std::uint64_t n = 0) { return scanner->peekToken(n).isKeyword(text); }
   bool atEnd() { return scanner->peekToken(0).type == TokenType::EndOfInput; }
   void expect(TokenType type, TokenText text);
+  // expect's answer to another token than the one expected; out of line, as it is the rare case.
+  [[gnu::noinline]] void recoverFromUnexpected(const Token& token, TokenType type, TokenText text);
   void expectPunctuator(TokenText text) { expect(TokenType::Punctuator, text); }
   void expectKeyword(TokenText text);
   void consumeSemicolon();
@@ -160,6 +162,9 @@ class Parser {
   Marker startNode();
   Marker startNodeHere();  // skipComment, then startNode
   void finishNode(Marker& marker, Node& node);
+  // The rare case of finishNode, a location kept in full: out of line, so that the common one
+  // stays a short call.
+  [[gnu::noinline]] void recordLocation(const Marker& marker, Node& node) const;
   template <typename T>
   Owned<T> ensureNodeLocation(Marker& marker, Owned<T> node) {
     ensureLocation(marker, *node);
