@@ -40,8 +40,7 @@ ContextGuard ParseContext::pushNamed(ContextKind kind, const std::string& name) 
   const auto dot = name.rfind('.');
   const std::string simple = dot == std::string::npos ? name : name.substr(dot + 1);
   if (declaredSimpleNames.insert(simple).second) {
-    const std::size_t bit = simpleNameBit(simple.data(), simple.size());
-    simpleNameBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    simpleNameFilter_.add(simple.data(), simple.size());
     ++simpleNamesNoted_;
   }
   return ContextGuard(this);
@@ -81,17 +80,9 @@ std::string ParseContext::currentClassName() const {
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
-std::size_t ParseContext::simpleNameBit(const char* text, std::size_t size) {
-  if (size == 0) return 0;
-  const auto first = static_cast<unsigned char>(text[0]);
-  const auto last = static_cast<unsigned char>(text[size - 1]);
-  return (size * 131 + first * 31 + last) % (16 * 64);
-}
-
 bool ParseContext::maybeSimpleName(const char* text, std::size_t size) const {
   if (simpleNamesNoted_ != declaredSimpleNames.size()) return true;
-  const std::size_t bit = simpleNameBit(text, size);
-  return (simpleNameBits_[bit / 64] >> (bit % 64)) & 1;
+  return simpleNameFilter_.mayContain(text, size);
 }
 
 bool ParseContext::isKnownTypeName(const std::string& name) const {

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "parser/word_filter.h"
+
 namespace kelv::parser {
 
 enum class ContextKind : std::uint32_t {
@@ -130,9 +132,8 @@ class ParseContext {
   // A filter over the simple names (false positives only): most identifiers asked about are no
   // type, and this says so without hashing. It stands only while every simple name went
   // through pushNamed.
-  static std::size_t simpleNameBit(const char* text, std::size_t size);
   bool maybeSimpleName(const char* text, std::size_t size) const;
-  std::array<std::uint64_t, 16> simpleNameBits_{};
+  WordFilter simpleNameFilter_;
   std::size_t simpleNamesNoted_ = 0;
   // The qualified names isKnownTypeName tries, built in place.
   mutable std::string candidate_;

@@ -8,6 +8,7 @@
 #include "parser/ast/keywords.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
+#include "parser/word_filter.h"
 
 namespace kelv::parser {
 
@@ -152,29 +153,12 @@ constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
   return part;
 }();
 
-// A filter over the keywords by length and first and last letter (false positives only): most
-// words scanned are no keyword, and this says so before the keyword look-up.
-class KeywordFilter {
- public:
-  KeywordFilter() {
-    for (const std::string& word : keywords()) {
-      const std::size_t b = bit(word.data(), word.size());
-      bits_[b / 64] |= std::uint64_t{1} << (b % 64);
-    }
-  }
-  bool mayContain(const std::string& word) const {
-    const std::size_t b = bit(word.data(), word.size());
-    return (bits_[b / 64] >> (b % 64)) & 1;
-  }
-
- private:
-  static std::size_t bit(const char* text, std::size_t size) {
-    const auto first = static_cast<unsigned char>(text[0]);
-    const auto last = static_cast<unsigned char>(text[size - 1]);
-    return (size * 131 + first * 31 + last) % (16 * 64);
-  }
-  std::array<std::uint64_t, 16> bits_{};
-};
+// The keywords' filter: most words scanned are no keyword, and it says so before the look-up.
+WordFilter makeKeywordFilter() {
+  WordFilter filter;
+  for (const std::string& word : keywords()) filter.add(word.data(), word.size());
+  return filter;
+}
 
 // isIdentifierStart over ASCII, without the call: the parts but the digits.
 bool asciiIdentifierStart(std::uint32_t c) { return kAsciiIdentifierPart[c] && (c < '0' || c > '9'); }
@@ -530,8 +514,8 @@ Token& Scanner::scanIdentifier() {
     name.append(start.pos, static_cast<std::size_t>(cursor_.pos - start.pos));
   }
   if (name.size() > 1) {
-    static const KeywordFilter keywordFilter;
-    if (keywordFilter.mayContain(name) && isKeyword(name)) {
+    static const WordFilter keywordFilter = makeKeywordFilter();
+    if (keywordFilter.mayContain(name.data(), name.size()) && isKeyword(name)) {
       token.type = TokenType::Keyword;
     } else if (textIs(name, "null")) {
       token.type = TokenType::NullLiteral;
