@@ -1,5 +1,6 @@
 #include "common/directed_graph.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -109,7 +110,6 @@ bool DirectedGraphBase::reaches(std::uint64_t from, std::uint64_t to) const {
 bool DirectedGraphBase::hasCycleFromScratch() const {
   const auto live = liveNodes();
   if (live.empty()) return false;
-  NodeSet unvisited(live.begin(), live.end());
   std::vector<unsigned char> colour(live.back() + 1, New);
   std::function<bool(std::uint64_t)> visit = [&](std::uint64_t v) {
     if (colour[v] == OnPath) return true;
@@ -118,17 +118,16 @@ bool DirectedGraphBase::hasCycleFromScratch() const {
     for (std::uint64_t s : successors[v]) {
       if (visit(s)) return true;
     }
-    unvisited.erase(v);
     colour[v] = Finished;
     return false;
   };
-  while (!unvisited.empty()) {
-    const std::uint64_t r = *unvisited.begin();
+  // Roots in increasing order; a search that finds no cycle finishes all it reaches.
+  for (const std::uint64_t r : live) {
+    if (colour[r] == Finished) continue;
     colour[r] = OnPath;
     for (std::uint64_t s : successors[r]) {
       if (visit(s)) return true;
     }
-    unvisited.erase(r);
     colour[r] = Finished;
   }
   return false;
@@ -168,14 +167,12 @@ std::vector<DirectedGraphBase::NodeSet> DirectedGraphBase::findStronglyConnected
   std::vector<NodeSet> result;
   const auto live = liveNodes();
   if (live.empty()) return result;
-  NodeSet unvisited(live.begin(), live.end());
   const std::size_t size = live.back() + 1;
   std::vector<std::uint64_t> index(size, kUnset), low(size, kUnset);
   std::vector<bool> onStack(size, false);
   std::vector<std::uint64_t> stack;
   std::uint64_t counter = 0;
   std::function<void(std::uint64_t)> connect = [&](std::uint64_t v) {
-    unvisited.erase(v);
     index[v] = low[v] = counter++;
     stack.push_back(v);
     onStack[v] = true;
@@ -188,17 +185,21 @@ std::vector<DirectedGraphBase::NodeSet> DirectedGraphBase::findStronglyConnected
       }
     }
     if (low[v] != index[v]) return;
-    NodeSet component;
-    std::uint64_t w;
-    do {
-      w = stack.back();
-      stack.pop_back();
-      onStack[w] = false;
-      component.insert(w);
-    } while (w != v);
+    // The component is the top of the stack down to v; sorted first, so that the set takes
+    // each member at its end.
+    auto bottom = stack.end();
+    do --bottom;
+    while (*bottom != v);
+    for (auto it = bottom; it != stack.end(); ++it) onStack[*it] = false;
+    std::sort(bottom, stack.end());
+    NodeSet component(bottom, stack.end());
+    stack.erase(bottom, stack.end());
     if (component.size() >= 2 || successors[v].count(v) != 0) result.push_back(std::move(component));
   };
-  while (!unvisited.empty()) connect(*unvisited.begin());
+  // Roots in increasing order among the nodes no search has reached yet.
+  for (const std::uint64_t r : live) {
+    if (index[r] == kUnset) connect(r);
+  }
   return result;
 }
 

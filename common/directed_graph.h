@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "common/directed_graph_node_set.h"
 
 namespace kelv::frontend {
 
@@ -12,7 +13,7 @@ namespace kelv::frontend {
 // so that every algorithm gives the same answer for the same sequence of operations.
 class DirectedGraphBase {
  public:
-  using NodeSet = std::set<std::uint64_t>;
+  using NodeSet = DirectedGraphNodeSet;
   static constexpr std::uint64_t kNoNode = ~std::uint64_t{0};
 
   virtual ~DirectedGraphBase() = default;

@@ -1,5 +1,6 @@
 #include "frontend/flow/cfg_graph.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/internal_error.h"
@@ -123,8 +124,29 @@ std::uint64_t CfgGraph::Builder::newCurrentBlock() {
   return current_;
 }
 
+namespace {
+
+// The first entry of a list sorted by function address that does not lie before `function`.
+template <typename Entries>
+auto entryFor(Entries& entries, const symbol_table::Symbol* function) {
+  return std::lower_bound(entries.begin(), entries.end(), function,
+                          [](const auto& entry, const symbol_table::Symbol* key) { return entry.first < key; });
+}
+
+}  // namespace
+
+const std::uint64_t* CfgGraph::Builder::findFunctionBlock(const symbol_table::Symbol* function) const {
+  auto at = entryFor(functionBlocks_, function);
+  return at != functionBlocks_.end() && at->first == function ? &at->second : nullptr;
+}
+
 void CfgGraph::Builder::markFunctionEntry(symbol_table::Symbol* function) {
-  functionBlocks_[function] = current_;
+  auto at = entryFor(functionBlocks_, function);
+  if (at != functionBlocks_.end() && at->first == function) {
+    at->second = current_;
+  } else {
+    functionBlocks_.insert(at, {function, current_});
+  }
   blocks_[current_].functionEntry = true;
 }
 
@@ -250,20 +272,19 @@ void CfgGraph::Builder::finish() {
     for (std::size_t i = 0; i < blocks_[b].actions.size(); ++i) {
       CfgGraph::Action action = blocks_[b].actions[i];
       if (action.kind == CfgGraph::Use && isFunctionSymbol(*action.symbol)) {
-        auto entry = functionBlocks_.find(action.symbol);
-        const bool hasBody = entry != functionBlocks_.end();
+        const std::uint64_t* entry = findFunctionBlock(action.symbol);
+        const bool hasBody = entry != nullptr;
         const std::uint32_t use = chooser_->classifyFunctionUse(*action.symbol);
         if (use == IActionChooser::CallWithSummary && hasBody) {
-          blocks_[b].actions[kept++] = {CfgGraph::Call, nullptr, nullptr, entry->second};
+          blocks_[b].actions[kept++] = {CfgGraph::Call, nullptr, nullptr, *entry};
         } else if (use == IActionChooser::CallUnknown) {
           blocks_[b].actions[kept++] = {CfgGraph::Call, nullptr, nullptr, CfgGraph::kUnknownTarget};
         } else if ((use == IActionChooser::InlineBody && hasBody) || use == IActionChooser::InlineOverrides) {
           std::vector<std::uint64_t> targets;
-          if (hasBody) targets.push_back(entry->second);
+          if (hasBody) targets.push_back(*entry);
           if (use == IActionChooser::InlineOverrides) {
             for (symbol_table::Symbol* target : chooser_->overrideTargets(*action.symbol)) {
-              auto found = functionBlocks_.find(target);
-              if (found != functionBlocks_.end()) targets.push_back(found->second);
+              if (const std::uint64_t* found = findFunctionBlock(target)) targets.push_back(*found);
             }
           }
           splitAfter(b, kept, i);

@@ -182,7 +182,10 @@ class CfgGraph::Builder {
   std::vector<std::uint64_t> breakTargets_;
   std::uint32_t nextScopeId_ = 0;
   bool emitScopeActions_ = true;
-  std::unordered_map<symbol_table::Symbol*, std::uint64_t> functionBlocks_;
+  // Entry block by function, sorted by address for lookup only (never walked in order): a
+  // body has one function or a few, and the list keeps its room from body to body.
+  std::vector<std::pair<const symbol_table::Symbol*, std::uint64_t>> functionBlocks_;
+  const std::uint64_t* findFunctionBlock(const symbol_table::Symbol* function) const;
   // The symbols declared in the graph: a flat set keeps its room from body to body (it takes no
   // null key, which the flag stands for).
   common::PointerSet<symbol_table::Symbol> declared_;

@@ -162,6 +162,57 @@ TEST(DirectedGraph, KeyedLookups) {
   EXPECT_EQ(graph.node(again).size(), 1u);
 }
 
+// Successor sets hold their first values inline and move to the heap past that: order,
+// uniqueness and erasure must hold on both sides of the change, and copies and moves must not
+// share or lose storage.
+TEST(DirectedGraphNodeSet, OrderedDistinctAcrossInlineAndHeapStorage) {
+  struct Case {
+    std::vector<std::uint64_t> inserted;
+    std::vector<std::uint64_t> erased;
+    std::vector<std::uint64_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, {}},
+      {{4, 4}, {}, {4}},
+      {{7, 3}, {}, {3, 7}},
+      {{9, 1, 5, 1, 9, 0}, {}, {0, 1, 5, 9}},
+      {{1, 2, 3, 4, 5}, {1, 5, 6}, {2, 3, 4}},
+      {{8, 6, 4, 2}, {2, 4, 6, 8}, {}},
+      {{3, 1, 2}, {2}, {1, 3}},
+  };
+  for (const Case& c : cases) {
+    Set set;
+    for (std::uint64_t v : c.inserted) set.insert(v);
+    for (std::uint64_t v : c.erased) set.erase(v);
+    const std::vector<std::uint64_t> held(set.begin(), set.end());
+    EXPECT_EQ(held, c.expected) << c.inserted.size() << " inserted";
+    EXPECT_EQ(set.size(), c.expected.size());
+    for (std::uint64_t v : c.expected) EXPECT_EQ(set.count(v), 1u);
+    for (std::uint64_t v : c.erased) EXPECT_EQ(set.count(v), 0u);
+
+    Set copy(set);
+    Set moved(std::move(copy));
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved, set);
+    moved.insert(100);  // the original does not see it
+    EXPECT_NE(moved, set);
+    Set assigned;
+    assigned = moved;
+    assigned.swap(set);
+    EXPECT_EQ(assigned.size(), c.expected.size());
+    EXPECT_EQ(set, moved);
+  }
+  EXPECT_TRUE((Set{1, 2}).insert(3).second);
+  EXPECT_FALSE((Set{1, 2, 3}).insert(2).second);
+}
+
+// The strongly connected components are built from the search's stack: each must come out
+// sorted, whichever way round the cycle was entered.
+TEST(DirectedGraph, ComponentsOfManyMembersAreSorted) {
+  auto graph = graphWith(6, {{0, 5}, {5, 3}, {3, 4}, {4, 1}, {1, 0}, {2, 2}});
+  EXPECT_EQ(graph.findStronglyConnectedComponents(), (std::vector<Set>{{0, 1, 3, 4, 5}, {2}}));
+}
+
 TEST(UnionFind, RanksAndTies) {
   UnionFindBase sets;
   const auto a = sets.add(), b = sets.add(), c = sets.add();

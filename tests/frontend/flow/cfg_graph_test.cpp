@@ -151,6 +151,30 @@ TEST(CfgGraphBuilder, FunctionUsesWithoutBody) {
   }
 }
 
+// Several bodies in one graph, their entries made in no particular order and one made again:
+// each call goes to the newest entry of its own function, and the next graph knows none.
+TEST(CfgGraphBuilder, CallsReachTheEntryOfTheirOwnFunction) {
+  parser::FunctionDeclaration functions[5];
+  std::vector<std::shared_ptr<Symbol>> symbols;
+  for (auto& function : functions) symbols.push_back(std::make_shared<Symbol>(symbol_table::Entity, &function));
+  TrackLocals chooser;
+  chooser.use = TrackLocals::CallWithSummary;
+  Builder builder(&chooser);
+  std::vector<std::uint64_t> entries(symbols.size());
+  for (std::size_t i : {3, 0, 4, 1, 2}) entries[i] = builder.newFunctionBlock(symbols[i].get());
+  entries[4] = builder.newFunctionBlock(symbols[4].get());
+  builder.setCurrent(0);
+  for (const auto& symbol : symbols) builder.addUseAction(symbol.get(), nullptr);
+  const CfgGraph graph = builder.build();
+  ASSERT_EQ(graph.blocks[0].actions.size(), symbols.size());
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    EXPECT_EQ(graph.blocks[0].actions[i].kind, CfgGraph::Call) << i;
+    EXPECT_EQ(graph.blocks[0].actions[i].value, entries[i]) << i;
+  }
+  builder.addUseAction(symbols[0].get(), nullptr);
+  EXPECT_EQ(shape(builder.build()), "");
+}
+
 TEST(CfgGraphFromAst, InlinedCallSplitsTheBlock) {
   const auto generated = generate("int x;\nvoid f() { x = 1; }\nf();\nx = 2;\n", 0, TrackLocals::InlineBody);
   const auto& graph = generated.graph;
