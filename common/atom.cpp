@@ -1,5 +1,6 @@
 #include "common/atom.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "common/arena.h"
@@ -24,18 +25,50 @@ AtomTable& AtomTable::current() { return Arena::current().atoms(); }
 AtomTable::AtomTable() : slots_(256, nullptr) {}
 
 std::uint64_t AtomTable::hashText(std::string_view text) {
-  // FNV-1a, then mixed so that the low bits spread over the slots.
+  // FNV-1a, then mixed so that the low bits spread over the slots. Four bytes a round: the
+  // same value as one at a time (the order of hashes decides the order of some tables), with
+  // a quarter of the loop's own steps.
+  constexpr std::uint64_t kPrime = 1099511628211ULL;
   std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = c + text.size();
+  for (; end - c >= 4; c += 4) {
+    h = (h ^ c[0]) * kPrime;
+    h = (h ^ c[1]) * kPrime;
+    h = (h ^ c[2]) * kPrime;
+    h = (h ^ c[3]) * kPrime;
+  }
+  for (; c != end; ++c) h = (h ^ *c) * kPrime;
   return h ^ (h >> 29);
 }
 
+namespace {
+// Names are short: word compares in place, rather than a call to the library's compare.
+bool sameBytes(const char* a, const char* b, std::size_t size) {
+  for (; size >= 8; a += 8, b += 8, size -= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; size != 0; ++a, ++b, --size) {
+    if (*a != *b) return false;
+  }
+  return true;
+}
+}  // namespace
+
 const AtomRecord* AtomTable::findHashed(std::string_view text, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
+  const AtomRecord* const* slots = slots_.data();
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const AtomRecord* record = slots_[i];
+    const AtomRecord* record = slots[i];
     if (record == nullptr) return nullptr;
-    if (record->hash == hash && record->text == text) return record;
+    if (record->hash == hash && record->text.size() == text.size() &&
+        sameBytes(record->text.data(), text.data(), text.size())) {
+      return record;
+    }
   }
 }
 
@@ -48,6 +81,10 @@ Atom AtomTable::intern(std::string_view text) {
   if (text.empty()) return Atom();
   const std::uint64_t hash = hashText(text);
   if (const AtomRecord* found = findHashed(text, hash)) return Atom(found);
+  return Atom(add(text, hash));
+}
+
+const AtomRecord* AtomTable::add(std::string_view text, std::uint64_t hash) {
   if ((records_.size() + 1) * 2 > slots_.size()) grow();
   records_.push_back(AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(records_.size() + 1),
                                 text.find('.') != std::string_view::npos});
@@ -56,7 +93,7 @@ Atom AtomTable::intern(std::string_view text) {
   std::size_t i = hash & mask;
   while (slots_[i] != nullptr) i = (i + 1) & mask;
   slots_[i] = record;
-  return Atom(record);
+  return record;
 }
 
 void AtomTable::grow() {

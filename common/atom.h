@@ -139,6 +139,9 @@ class AtomTable {
 
  private:
   const AtomRecord* findHashed(std::string_view text, std::uint64_t hash) const;
+  // A new record, for a text findHashed did not find. Apart, so that finding, by far the more
+  // frequent, pays for none of its frame.
+  [[gnu::noinline]] const AtomRecord* add(std::string_view text, std::uint64_t hash);
   void grow();
 
   std::deque<AtomRecord> records_;

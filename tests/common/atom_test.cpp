@@ -101,5 +101,16 @@ TEST(AtomTable, GrowingKeepsEveryTextAndItsOrder) {
   }
 }
 
+// Hash values order some of the compiler's tables, so they must stay the byte-at-a-time
+// FNV-1a ones for every length, whatever the loop does with whole rounds and the tail.
+TEST(AtomTable, HashIsFnvOfEveryByteAtAnyLength) {
+  const std::string text = "abcdefghijklmnopqrstu.vwxyz0123456789";
+  for (std::size_t size = 0; size <= text.size(); ++size) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ULL;
+    EXPECT_EQ(AtomTable::hashText(std::string_view(text.data(), size)), h ^ (h >> 29)) << size;
+  }
+}
+
 }  // namespace
 }  // namespace kelv::common
