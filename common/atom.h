@@ -137,6 +137,15 @@ class AtomTable {
 
   static std::uint64_t hashText(std::string_view text);
 
+  // The atom of a small number's decimal text, made once per table: lowering writes the same
+  // few constants (0, 16, 24, 255) over and over. A cache outside the table could outlive it.
+  static constexpr std::uint64_t kSmallNumbers = 256;
+  Atom smallNumber(std::uint64_t value) {
+    const AtomRecord*& slot = smallNumbers_[value];
+    if (slot == nullptr) slot = intern(std::to_string(value)).record();
+    return Atom(slot);
+  }
+
  private:
   const AtomRecord* findHashed(std::string_view text, std::uint64_t hash) const;
   // A new record, for a text findHashed did not find. Apart, so that finding, by far the more
@@ -146,6 +155,7 @@ class AtomTable {
 
   std::deque<AtomRecord> records_;
   std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
+  const AtomRecord* smallNumbers_[kSmallNumbers] = {};
 };
 
 namespace detail {

@@ -161,12 +161,8 @@ const common::Atom& TypedNodeCreator::fakeTypeName() {
 common::Atom TypedNodeCreator::magnitudeText(std::int64_t value) {
   // Unsigned negation keeps the most negative value representable.
   const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  if (magnitude >= kCachedMagnitudes) return common::Atom(std::to_string(magnitude));
-  // The conversions write the same few constants (0, 16, 24, 255) over and over: each is
-  // interned once per table.
-  common::Atom& cached = magnitudeTexts_[magnitude];
-  if (cached.record()->table != &common::AtomTable::current()) cached = common::Atom(std::to_string(magnitude));
-  return cached;
+  if (magnitude >= common::AtomTable::kSmallNumbers) return common::Atom(std::to_string(magnitude));
+  return common::AtomTable::current().smallNumber(magnitude);
 }
 
 common::Atom TypedNodeCreator::symbolName(const SymbolPtr& symbol) {

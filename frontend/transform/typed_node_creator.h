@@ -286,8 +286,6 @@ class TypedNodeCreator {
   TransformUtils* utils_;
   ShortNameCounter counter_;
   common::Atom fakeTypeName_;
-  static constexpr std::uint64_t kCachedMagnitudes = 256;
-  common::Atom magnitudeTexts_[kCachedMagnitudes];
   // The last parts of symbols' names, interned once per name string.
   common::RecentAtoms symbolNames_;
 };
