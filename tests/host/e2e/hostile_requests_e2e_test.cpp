@@ -1,5 +1,7 @@
 // Requests that once killed the host or made it pay far more than they
 // cost to send. Each must be answered or refused, and the host must go on.
+#include <chrono>
+
 #include "host_fixture.h"
 
 namespace hosttest {
@@ -66,10 +68,13 @@ TEST_F(HostileRequestsTest, DeepRecursionInsideLuaFitsTheStack) {
   for (int i = 0; i < 1000000; ++i) pattern += "a?";
   const std::string subject(1000000, 'a');
   auto c = connect();
-  auto answer = c->json(2, R"({"lib":"string","field":"find","argc":2,"arg1value":")" + subject +
-                               R"(","arg2value":")" + pattern + "\"}");
-  ASSERT_TRUE(answer) << host_->stderrText();
-  EXPECT_EQ(*answer, object({R"("resc": 2)", R"("res0value": 1.0)", R"("res0type": 3)",
+  ASSERT_TRUE(c->send(request(2, R"({"lib":"string","field":"find","argc":2,"arg1value":")" + subject +
+                                     R"(","arg2value":")" + pattern + "\"}")));
+  // A million levels under the sanitizers on a loaded machine can outlast the usual wait; the test is
+  // about the stack, not the speed.
+  auto reply = c->readAnswer(std::chrono::seconds(180));
+  ASSERT_TRUE(reply) << host_->stderrText();
+  EXPECT_EQ(reply->text("json"), object({R"("resc": 2)", R"("res0value": 1.0)", R"("res0type": 3)",
                              R"("res1value": 1000000.0)", R"("res1type": 3)"}));
   EXPECT_EQ(json(2, kUpper), kUpperAnswer);
 }
