@@ -33,11 +33,10 @@ std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const 
 }
 
 template <typename ScopeOf>
-std::unique_ptr<parser::IdentifierType> typeReference(const common::Atom& fakeName, const KelvType& type,
-                                                      const ScopeOf& scope) {
+std::unique_ptr<parser::IdentifierType> typeReference(const KelvType& type, const ScopeOf& scope) {
   // As the factory makes it, the name's atom given rather than interned for every node.
   auto made = std::make_unique<parser::IdentifierType>();
-  made->name = fakeName;
+  made->name = common::AtomTable::current().fakeTypeName();
   made->keyword = true;
   made->member = false;
   auto node = stamped(std::move(made), scope, type);
@@ -150,14 +149,6 @@ common::Atom TypedNodeCreator::makeInternalAtom() {
   return common::Atom(std::string_view(text, shortName.size() + 1));
 }
 
-const common::Atom& TypedNodeCreator::fakeTypeName() {
-  // Interned again whenever the current table is another one than the atom's.
-  if (fakeTypeName_.record()->table != &common::AtomTable::current()) {
-    fakeTypeName_ = common::Atom(std::string_view("<FAKE>"));
-  }
-  return fakeTypeName_;
-}
-
 common::Atom TypedNodeCreator::magnitudeText(std::int64_t value) {
   // Unsigned negation keeps the most negative value representable.
   const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -237,7 +228,7 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeHandle& scope) {
-  return typeReference(fakeTypeName(), type, scope);
+  return typeReference(type, scope);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
@@ -308,7 +299,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeRef& scope) {
-  return typeReference(fakeTypeName(), type, scope);
+  return typeReference(type, scope);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const KelvType& classType,
@@ -563,7 +554,7 @@ std::unique_ptr<parser::SequenceExpression> TypedNodeCreator::createSequenceExpr
 std::unique_ptr<parser::CastExpression> TypedNodeCreator::createCastExpression(const KelvType& target,
                                                                                ExpressionPtr expression) {
   const symbol_table::ScopeHandle& scope = expression->scope;
-  auto typeNode = typeReference(fakeTypeName(), target, scope);
+  auto typeNode = typeReference(target, scope);
   return stamped(creator_.createCastExpression(std::move(typeNode), std::move(expression)), scope, target);
 }
 
