@@ -145,6 +145,12 @@ class AtomTable {
     if (slot == nullptr) slot = intern(std::to_string(value)).record();
     return Atom(slot);
   }
+  // The atom of "<FAKE>", the name every type node made by lowering carries, interned once per
+  // table for the same reason.
+  Atom fakeTypeName() {
+    if (fakeTypeName_ == nullptr) fakeTypeName_ = intern("<FAKE>").record();
+    return Atom(fakeTypeName_);
+  }
 
  private:
   const AtomRecord* findHashed(std::string_view text, std::uint64_t hash) const;
@@ -156,6 +162,7 @@ class AtomTable {
   std::deque<AtomRecord> records_;
   std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
   const AtomRecord* smallNumbers_[kSmallNumbers] = {};
+  const AtomRecord* fakeTypeName_ = nullptr;
 };
 
 namespace detail {

@@ -79,8 +79,10 @@ bool MainAstTransformPhase::replaceStaticMember(MemberExpression& node, Expressi
   }
   if (!isStaticMethodOrFieldSymbol(*symbol, modifiers_)) return false;
   const KelvType objectType = node.object ? ga::getTypeOrNone(*node.object) : KelvType();
-  auto identifier = nodes_.createInternalIdentifier(true, node.scope, ga::getTypeOrNone(node), symbol);
-  identifier->copyAnnotationsFrom(node);
+  // Bare: it takes the member's own type, symbol and every other annotation, as they are (the
+  // member is destroyed below).
+  auto identifier = nodes_.createInternalIdentifier(true, node.scope, KelvType());
+  identifier->moveAnnotationsFrom(node);
   transformation_annotation::setOrigMemberedExpressionType(*identifier, objectType);
   LocationInfo location = Node::releaseLocation(node);
   Node::setLocation(location, *identifier);

@@ -126,13 +126,18 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     if (!isClassMemberDeclaration(declaration)) return;
     if (modifiers_.getSymbolModifiers(*symbol).has(StaticModifier)) return;
     const KelvType& type = global_annotation::getTypeOrNone(node);
-    std::unique_ptr<parser::MemberExpression> member =
-        type.isNone() || symbol->name.empty()
-            ? nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol, type)
-            : thisMember(node, symbol, type);
-    // The access carries the identifier's type and symbol already: copying them again would
-    // only replace them with equal copies.
-    if (!holdsOnlyTypeAndSymbol(node)) member->copyAnnotationsFrom(node);
+    std::unique_ptr<parser::MemberExpression> member;
+    if (type.isNone() || symbol->name.empty()) {
+      member = nodes_.createSymbolReference(nodes_.createThisExpression(currentClass_, node.scope), symbol, type);
+      // The access carries the identifier's type and symbol already: copying them again would
+      // only replace them with equal copies.
+      if (!holdsOnlyTypeAndSymbol(node)) member->copyAnnotationsFrom(node);
+    } else {
+      // The access takes the identifier's type, symbol and every other annotation it holds,
+      // as they are: the identifier is destroyed below.
+      member = thisMember(node, symbol, type);
+      member->moveAnnotationsFrom(node);
+    }
     member->parent = node.parent;
     *slot = std::move(member);  // destroys the identifier
   }
@@ -161,9 +166,10 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     KelvType savedType_;
   };
 
-  // this.<member> as the typed builder makes it for a member of the given type: the type of
-  // `this` found once per class, and the property named by the identifier's own interned text
-  // when it is the member's name (as it is unless the name was qualified).
+  // this.<member> as the typed builder makes it for a member of the given type, but for the
+  // access's own annotations, which the caller moves from the identifier: the type of `this`
+  // found once per class, and the property named by the identifier's own interned text when
+  // it is the member's name (as it is unless the name was qualified).
   std::unique_ptr<parser::MemberExpression> thisMember(const parser::Identifier& node, const SymbolPtr& symbol,
                                                        const KelvType& type) {
     const parser::NodeCreator& creator = nodes_.nodeCreator();
@@ -172,21 +178,14 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     self->scope = node.scope;
     if (!thisType_.isNone()) global_annotation::setType(*self, thisType_);
     if (currentClass_) global_annotation::setSymbol(*self, currentClass_);
-    auto property = std::make_unique<parser::Identifier>();
     const std::string_view full(symbol->name);
     const std::size_t dot = full.rfind('.');
     const std::string_view name = dot == std::string_view::npos ? full : full.substr(dot + 1);
-    if (node.name.str() == name) {
-      property->name = node.name;
-    } else {
-      property->name = name;
-    }
+    auto property = creator.createIdentifier(node.name.str() == name ? node.name : common::Atom(name), false);
     property->scope = node.scope;
     global_annotation::setType(*property, type);
     auto member = creator.createMemberExpression(parser::MemberExpression::Dot, std::move(self), std::move(property));
     member->scope = node.scope;
-    global_annotation::setType(*member, type);
-    global_annotation::setSymbol(*member, symbol);
     return member;
   }
 

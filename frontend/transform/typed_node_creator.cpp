@@ -33,14 +33,10 @@ std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const 
 }
 
 template <typename ScopeOf>
-std::unique_ptr<parser::IdentifierType> typeReference(const common::Atom& fakeName, const KelvType& type,
+std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator& creator, const KelvType& type,
                                                       const ScopeOf& scope) {
-  // As the factory makes it, the name's atom given rather than interned for every node.
-  auto made = std::make_unique<parser::IdentifierType>();
-  made->name = fakeName;
-  made->keyword = true;
-  made->member = false;
-  auto node = stamped(std::move(made), scope, type);
+  auto node = stamped(creator.createIdentifierType(common::AtomTable::current().fakeTypeName(), true, false), scope,
+                      type);
   if (type.isStruct()) {
     if (auto symbol = type.getSymbol()) ga::setSymbol(*node, symbol);
   }
@@ -59,26 +55,21 @@ std::string_view lastPartOf(const std::string& name) {
 // An identifier named by a text read in place: a symbol's name is interned without a copy of
 // its last part being made first.
 template <typename ScopeOf>
-std::unique_ptr<parser::Identifier> typedIdentifier(const common::Atom& name, bool isReference, const ScopeOf& scope,
-                                                    const KelvType& type,
+std::unique_ptr<parser::Identifier> typedIdentifier(const parser::NodeCreator& creator, const common::Atom& name,
+                                                    bool isReference, const ScopeOf& scope, const KelvType& type,
                                                     const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  auto identifier = std::make_unique<parser::Identifier>();
-  identifier->name = name;
-  identifier->isReference = isReference;
-  identifier = stamped(std::move(identifier), scope, type);
+  auto identifier = stamped(creator.createIdentifier(name, isReference), scope, type);
   if (symbol) ga::setSymbol(*identifier, symbol);
   return identifier;
 }
 
-// The literal of the value's magnitude, its text given as an atom (as the factory makes it).
+// The literal of the value's magnitude, its text given as an atom.
 template <typename ScopeOf>
 TypedNodeCreator::ExpressionPtr numericLiteral(const parser::NodeCreator& creator, std::int64_t value,
                                                const common::Atom& magnitudeText, const ScopeOf& scope,
                                                const KelvType& type) {
   const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
-  auto made = std::make_unique<parser::NumericLiteral>();
-  made->value = magnitudeText;
-  TypedNodeCreator::ExpressionPtr literal = stamped(std::move(made), scope, literalType);
+  TypedNodeCreator::ExpressionPtr literal = stamped(creator.createNumericLiteral(magnitudeText), scope, literalType);
   if (value >= 0) return literal;
   return stamped(creator.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
                  literalType);
@@ -148,14 +139,6 @@ common::Atom TypedNodeCreator::makeInternalAtom() {
   text[0] = '<';
   shortName.copy(text + 1, shortName.size());
   return common::Atom(std::string_view(text, shortName.size() + 1));
-}
-
-const common::Atom& TypedNodeCreator::fakeTypeName() {
-  // Interned again whenever the current table is another one than the atom's.
-  if (fakeTypeName_.record()->table != &common::AtomTable::current()) {
-    fakeTypeName_ = common::Atom(std::string_view("<FAKE>"));
-  }
-  return fakeTypeName_;
 }
 
 common::Atom TypedNodeCreator::magnitudeText(std::int64_t value) {
@@ -232,17 +215,17 @@ std::unique_ptr<parser::UndefinedLiteral> TypedNodeCreator::createUndefinedLiter
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
                                                                        const ScopeHandle& scope, const KelvType& type,
                                                                        const SymbolPtr& symbol) {
-  return typedIdentifier(common::Atom(name), isReference, scope, type, symbol);
+  return typedIdentifier(creator_, common::Atom(name), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeHandle& scope) {
-  return typeReference(fakeTypeName(), type, scope);
+  return typeReference(creator_, type, scope);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeHandle& scope) {
-  return typedIdentifier(symbolName(symbol), true, scope, TypeCreator::typeOfSymbolPtr(symbol), symbol);
+  return typedIdentifier(creator_, symbolName(symbol), true, scope, TypeCreator::typeOfSymbolPtr(symbol), symbol);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
@@ -260,19 +243,19 @@ std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createThisExpression(c
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std::string& name, bool isReference,
                                                                        const ScopeRef& scope, const KelvType& type,
                                                                        const SymbolPtr& symbol) {
-  return typedIdentifier(common::Atom(name), isReference, scope, type, symbol);
+  return typedIdentifier(creator_, common::Atom(name), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(bool isReference,
                                                                                const ScopeRef& scope,
                                                                                const KelvType& type,
                                                                                const SymbolPtr& symbol) {
-  return typedIdentifier(makeInternalAtom(), isReference, scope, type, symbol);
+  return typedIdentifier(creator_, makeInternalAtom(), isReference, scope, type, symbol);
 }
 
 std::unique_ptr<parser::Identifier> TypedNodeCreator::createSymbolIdentifier(const SymbolPtr& symbol,
                                                                              const ScopeRef& scope) {
-  return typedIdentifier(symbolName(symbol), true, scope, TypeCreator::typeOfSymbolPtr(symbol), symbol);
+  return typedIdentifier(creator_, symbolName(symbol), true, scope, TypeCreator::typeOfSymbolPtr(symbol), symbol);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createSymbolIdentifierExpression(const SymbolPtr& symbol,
@@ -308,7 +291,7 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
 
 std::unique_ptr<parser::IdentifierType> TypedNodeCreator::createTypeReference(const KelvType& type,
                                                                               const ScopeRef& scope) {
-  return typeReference(fakeTypeName(), type, scope);
+  return typeReference(creator_, type, scope);
 }
 
 TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const KelvType& classType,
@@ -374,7 +357,7 @@ std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createSymbolReferenc
   }
   const common::Atom name = member && !member->name.empty() ? symbolName(member) : makeInternalAtom();
   const symbol_table::ScopeHandle& scope = object->scope;
-  auto property = typedIdentifier(name, false, scope, memberType, nullptr);
+  auto property = typedIdentifier(creator_, name, false, scope, memberType, nullptr);
   auto access = stamped(
       creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(object), std::move(property)), scope,
       memberType);
@@ -424,7 +407,7 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpression(con
                                                                              const ScopeRef& scopeRef) {
   const ScopeHandle scope = scopeHandle(scopeRef);
   const KelvType constructorType = TypeCreator::typeOfSymbolPtr(constructor);
-  auto callee = typedIdentifier(symbolName(constructor), true, scope, constructorType, constructor);
+  auto callee = typedIdentifier(creator_, symbolName(constructor), true, scope, constructorType, constructor);
   const KelvType resultType =
       constructorType.getTag() == KelvType::Callable ? constructorType.getReturnType() : KelvType::noneType();
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
@@ -443,7 +426,7 @@ std::unique_ptr<parser::NewExpression> TypedNodeCreator::createNewExpressionType
                                                                                   const ScopeHandle& scope,
                                                                                   const KelvType& calleeType,
                                                                                   const KelvType& resultType) {
-  auto callee = typedIdentifier(symbolName(constructor), true, scope, calleeType, constructor);
+  auto callee = typedIdentifier(creator_, symbolName(constructor), true, scope, calleeType, constructor);
   return stamped(creator_.createNewExpression(std::move(callee), std::move(arguments)), scope, resultType);
 }
 
@@ -563,7 +546,7 @@ std::unique_ptr<parser::SequenceExpression> TypedNodeCreator::createSequenceExpr
 std::unique_ptr<parser::CastExpression> TypedNodeCreator::createCastExpression(const KelvType& target,
                                                                                ExpressionPtr expression) {
   const symbol_table::ScopeHandle& scope = expression->scope;
-  auto typeNode = typeReference(fakeTypeName(), target, scope);
+  auto typeNode = typeReference(creator_, target, scope);
   return stamped(creator_.createCastExpression(std::move(typeNode), std::move(expression)), scope, target);
 }
 

@@ -270,8 +270,6 @@ class TypedNodeCreator {
   common::Atom makeInternalAtom();
   // The last part of the symbol's name (empty for no symbol), as identifiers naming it carry it.
   common::Atom symbolName(const SymbolPtr& symbol);
-  // The atom of "<FAKE>" in the current table, interned once per table rather than per node.
-  const common::Atom& fakeTypeName();
   // The text of a numeric literal's magnitude; small ones interned once per table.
   common::Atom magnitudeText(std::int64_t value);
   std::unique_ptr<parser::VariableDeclarator> makeDeclarator(ExpressionPtr initializer, const KelvType& type,
@@ -285,7 +283,6 @@ class TypedNodeCreator {
   ITypeUtils* typeUtils_;
   TransformUtils* utils_;
   ShortNameCounter counter_;
-  common::Atom fakeTypeName_;
   // The last parts of symbols' names, interned once per name string.
   common::RecentAtoms symbolNames_;
 };

@@ -37,12 +37,9 @@ symbol_table::ScopeHandle handleOf(const std::shared_ptr<Scope>& scope) {
 }
 
 // A declared name: the atom is copied, not interned again.
-std::unique_ptr<parser::Identifier> declaredName(const common::Atom& name, const symbol_table::ScopeHandle& scope,
-                                                 const KelvType& type) {
-  auto identifier = std::make_unique<parser::Identifier>();
-  identifier->name = name;
-  identifier->isReference = false;
-  return stamped(std::move(identifier), scope, type);
+std::unique_ptr<parser::Identifier> declaredName(const parser::NodeCreator& creator, const common::Atom& name,
+                                                 const symbol_table::ScopeHandle& scope, const KelvType& type) {
+  return stamped(creator.createIdentifier(name, false), scope, type);
 }
 
 std::shared_ptr<Scope> liveScope(const std::weak_ptr<Scope>& scope, const char* operation) {
@@ -166,7 +163,7 @@ std::unique_ptr<parser::VariableDeclarator> TypedNodeCreator::makeDeclarator(Exp
                                                                              const ScopeHandle& scope,
                                                                              common::Atom& name) {
   name = makeInternalAtom();
-  auto identifier = declaredName(name, scope, type);
+  auto identifier = declaredName(creator_, name, scope, type);
   return stamped(creator_.createVariableDeclarator(std::move(identifier), std::move(initializer)), scope, type);
 }
 
@@ -253,7 +250,7 @@ std::unique_ptr<parser::FormalParameter> TypedNodeCreator::createFormalParameter
   const common::Atom name = makeInternalAtom();
   const ScopeHandle handle = handleOf(live);
   auto typeNode = createTypeReference(type, handle);
-  auto identifier = declaredName(name, handle, type);
+  auto identifier = declaredName(creator_, name, handle, type);
   auto parameter = stamped(creator_.createFormalParameter(std::move(typeNode), std::move(identifier), variadic),
                            handle, type);
   auto symbol = std::make_shared<Symbol>(symbol_table::Entity, parameter.get());

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace kelv::parser {
 
@@ -154,6 +155,15 @@ void AnnotationsHolder::copyAnnotationsFrom(const AnnotationsHolder& source) {
     }
     destroy(replaced);
   }
+}
+
+void AnnotationsHolder::moveAnnotationsFrom(AnnotationsHolder& source) {
+  if (first() != nullptr || &source == this) {
+    copyAnnotationsFrom(source);
+    return;
+  }
+  // The list and its presence filter together.
+  head_ = std::exchange(source.head_, 0);
 }
 
 std::size_t AnnotationsHolder::annotationCount() const {

@@ -185,6 +185,10 @@ class AnnotationsHolder {
 
   // Stores a clone of every annotation of the source, replacing same-keyed entries.
   void copyAnnotationsFrom(const AnnotationsHolder& source);
+  // The same for a source about to be destroyed (a node replaced by this one): a holder that
+  // holds none yet takes the source's annotations themselves, leaving it none, rather than
+  // cloning each one only for the source to destroy it.
+  void moveAnnotationsFrom(AnnotationsHolder& source);
 
   std::size_t annotationCount() const;
 

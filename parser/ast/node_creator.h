@@ -32,6 +32,15 @@ class NodeCreator {
 
   // Expressions and literals
   Owned<Identifier> createIdentifier(const std::string& name, bool isReference) const;
+  // The name given as an atom already interned (lowering names many nodes by one atom).
+  // Deduced only for an atom, so that a quoted name still picks the overload above.
+  template <typename A, common::IfAtom<A> = 0>
+  Owned<Identifier> createIdentifier(const A& name, bool isReference) const {
+    auto node = std::make_unique<Identifier>();
+    node->name = name;
+    node->isReference = isReference;
+    return node;
+  }
   Owned<ThisExpression> createThisExpression() const;
   Owned<SuperExpression> createSuperExpression() const;
   Owned<GroupExpression> createGroupExpression(Owned<Expression> expression) const;
@@ -62,6 +71,14 @@ class NodeCreator {
   Owned<UndefinedLiteral> createUndefinedLiteral() const;
   Owned<BooleanLiteral> createBooleanLiteral(bool value) const;
   Owned<NumericLiteral> createNumericLiteral(const std::string& value) const;
+  // The text given as an atom already interned, as lowering keeps its small numbers. Deduced
+  // only for an atom, so that a quoted text still picks the overload above.
+  template <typename A, common::IfAtom<A> = 0>
+  Owned<NumericLiteral> createNumericLiteral(const A& value) const {
+    auto node = std::make_unique<NumericLiteral>();
+    node->value = value;
+    return node;
+  }
   Owned<StringLiteral> createStringLiteral(const std::string& value, const std::string& raw) const;
   Owned<CharLiteral> createCharLiteral(char character) const;
   Owned<GlrForkExpression> createGlrForkExpression(OwnedList<Expression> cases) const;
@@ -134,6 +151,15 @@ class NodeCreator {
 
   // Types, parameters, generics and modifiers
   Owned<IdentifierType> createIdentifierType(const std::string& name, bool keyword, bool member) const;
+  // The name given as an atom already interned, as the overload of createIdentifier.
+  template <typename A, common::IfAtom<A> = 0>
+  Owned<IdentifierType> createIdentifierType(const A& name, bool keyword, bool member) const {
+    auto node = std::make_unique<IdentifierType>();
+    node->name = name;
+    node->keyword = keyword;
+    node->member = member;
+    return node;
+  }
   Owned<MemberedType> createMemberedType(Owned<Type> base, Owned<IdentifierType> member) const;
   Owned<ArrayType> createArrayType(Owned<Type> elementType, std::uint32_t dimensions, std::uint32_t variance) const;
   Owned<CallbackType> createCallbackType(Owned<Type> returnType, OwnedList<Type> cbParams,

@@ -159,11 +159,7 @@ Owned<ExternalStatement> NodeCreator::createExternalStatement(OwnedList<External
 }
 
 Owned<IdentifierType> NodeCreator::createIdentifierType(const std::string& name, bool keyword, bool member) const {
-  auto node = std::make_unique<IdentifierType>();
-  node->name = name;
-  node->keyword = keyword;
-  node->member = member;
-  return node;
+  return createIdentifierType(common::Atom(name), keyword, member);
 }
 
 Owned<MemberedType> NodeCreator::createMemberedType(Owned<Type> base, Owned<IdentifierType> member) const {

@@ -5,10 +5,7 @@
 namespace kelv::parser {
 
 Owned<Identifier> NodeCreator::createIdentifier(const std::string& name, bool isReference) const {
-  auto node = std::make_unique<Identifier>();
-  node->name = name;
-  node->isReference = isReference;
-  return node;
+  return createIdentifier(common::Atom(name), isReference);
 }
 
 Owned<ThisExpression> NodeCreator::createThisExpression() const { return std::make_unique<ThisExpression>(); }
@@ -155,9 +152,7 @@ Owned<BooleanLiteral> NodeCreator::createBooleanLiteral(bool value) const {
 }
 
 Owned<NumericLiteral> NodeCreator::createNumericLiteral(const std::string& value) const {
-  auto node = std::make_unique<NumericLiteral>();
-  node->value = value;
-  return node;
+  return createNumericLiteral(common::Atom(value));
 }
 
 Owned<StringLiteral> NodeCreator::createStringLiteral(const std::string& value, const std::string& raw) const {

@@ -101,6 +101,29 @@ TEST(AtomTable, GrowingKeepsEveryTextAndItsOrder) {
   }
 }
 
+// The texts a table keeps at hand are its own records: asked again in a later table (a later
+// compilation), the answer belongs to that table, never to one that may be gone.
+TEST(AtomTable, KeptTextsBelongToTheTableAsked) {
+  {
+    ArenaScope scope(nullptr);
+    AtomTable& table = AtomTable::current();
+    const Atom fake = table.fakeTypeName();
+    EXPECT_EQ(fake, "<FAKE>");
+    EXPECT_EQ(table.fakeTypeName().record(), fake.record());
+    EXPECT_EQ(table.intern("<FAKE>").record(), fake.record());
+    EXPECT_EQ(table.smallNumber(16), "16");
+    EXPECT_EQ(table.intern("16").record(), table.smallNumber(16).record());
+  }
+  ArenaScope scope(nullptr);
+  AtomTable& later = AtomTable::current();
+  const std::pair<Atom, std::string> kept[] = {{later.fakeTypeName(), "<FAKE>"}, {later.smallNumber(0), "0"}};
+  for (const auto& [atom, text] : kept) {
+    EXPECT_EQ(atom.record()->table, &later) << text;
+    EXPECT_EQ(atom.str(), text);
+  }
+  EXPECT_EQ(later.find("<FAKE>"), later.fakeTypeName().record());
+}
+
 // Hash values order some of the compiler's tables, so they must stay the byte-at-a-time
 // FNV-1a ones for every length, whatever the loop does with whole rounds and the tail.
 TEST(AtomTable, HashIsFnvOfEveryByteAtAnyLength) {

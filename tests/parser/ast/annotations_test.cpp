@@ -112,6 +112,42 @@ TEST(AnnotationsTest, CopyReplacesSameKeyedAnnotationsAndSurvivesItself) {
   EXPECT_EQ(symbol.use_count(), 1);
 }
 
+// A node replacing another takes its annotations: a bare one the very objects, which the
+// source no longer holds (so that destroying it releases nothing the target reads); one that
+// holds annotations already gets copies replacing its same-keyed ones, as copying does.
+TEST(AnnotationsTest, MoveTakesTheAnnotationsOfTheReplacedNode) {
+  auto symbol = std::make_shared<symbol_table::Symbol>(symbol_table::Entity, "s", nullptr);
+  auto source = id("x");
+  ga::setSymbol(*source, symbol);
+  ga::setType(*source, KelvType::errorType());
+  ga::setNameKind(*source, 7);
+  const ga::TypeInfo* typeInfo = readAnnotation<ga::TypeInfo>(*source);
+
+  auto bare = id("y");
+  bare->moveAnnotationsFrom(*source);
+  EXPECT_EQ(bare->annotationCount(), 3u);
+  EXPECT_EQ(readAnnotation<ga::TypeInfo>(*bare), typeInfo) << "taken, not cloned";
+  EXPECT_EQ(ga::getSymbol(*bare), symbol);
+  EXPECT_EQ(ga::getNameKind(*bare), 7u);
+  EXPECT_EQ(source->annotationCount(), 0u);
+  EXPECT_EQ(readAnnotation<ga::TypeInfo>(*source), nullptr) << "the filter went with the list";
+  source.reset();
+  EXPECT_EQ(ga::getSymbol(*bare), symbol);
+  EXPECT_EQ(symbol.use_count(), 2);
+
+  auto holding = id("z");
+  ga::setType(*holding, KelvType::fromTag(KelvType::Array));
+  fa::markDirectiveNode(*holding);
+  holding->moveAnnotationsFrom(*bare);
+  EXPECT_EQ(holding->annotationCount(), 4u);
+  EXPECT_EQ(ga::getTypeOrNone(*holding).getTag(), KelvType::Error);
+  EXPECT_TRUE(fa::isDirectiveNode(*holding));
+  EXPECT_EQ(bare->annotationCount(), 3u) << "copied: the source keeps its own";
+  bare.reset();
+  holding.reset();
+  EXPECT_EQ(symbol.use_count(), 1);
+}
+
 // The frequent keys are numbered when compiling: an annotation stored under the key's text
 // must be the one the typed readers find, and a node holding other keys must not hide it.
 TEST(AnnotationsTest, TextKeysAndTypedReadersAgree) {

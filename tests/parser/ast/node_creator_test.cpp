@@ -109,6 +109,20 @@ TEST(NodeCreatorTest, LiteralsAndGenericInstantiations) {
   EXPECT_EQ(nul->value[0], '\0');
   EXPECT_EQ(creator().createCharLiteral('A')->raw, "A");
   EXPECT_TRUE(creator().createNumericLiteral("12")->suffix.empty());
+  // Given an atom, the nodes name it by that very record; given a text, by its interned one.
+  const common::Atom twelve("12");
+  const common::Atom name("count");
+  EXPECT_EQ(creator().createNumericLiteral(twelve)->value.record(), twelve.record());
+  EXPECT_EQ(creator().createNumericLiteral("12")->value.record(), twelve.record());
+  auto named = creator().createIdentifier(name, false);
+  EXPECT_EQ(named->name.record(), name.record());
+  EXPECT_FALSE(named->isReference);
+  EXPECT_TRUE(creator().createIdentifier(name, true)->isReference);
+  auto type = creator().createIdentifierType(name, true, false);
+  EXPECT_EQ(type->name.record(), name.record());
+  EXPECT_TRUE(type->keyword);
+  EXPECT_FALSE(type->member);
+  EXPECT_EQ(creator().createIdentifierType("count", false, true)->name.record(), name.record());
 
   auto three = creator().createGenericInstantiationWithTypes(
       id("f"), listOf<Type>(typeNamed("a"), typeNamed("b"), typeNamed("c")));
