@@ -1,5 +1,6 @@
 #include "common/atom.h"
 
+#include <atomic>
 #include <cstring>
 #include <ostream>
 
@@ -22,7 +23,10 @@ std::ostream& operator<<(std::ostream& out, const Atom& atom) { return out << at
 
 AtomTable& AtomTable::current() { return Arena::current().atoms(); }
 
-AtomTable::AtomTable() : slots_(256, nullptr) {}
+AtomTable::AtomTable() : slots_(256, nullptr) {
+  static std::atomic<std::uint64_t> tables{0};
+  serial_ = ++tables;
+}
 
 std::uint64_t AtomTable::hashText(std::string_view text) {
   // FNV-1a, then mixed so that the low bits spread over the slots. Four bytes a round: the

@@ -131,6 +131,9 @@ class AtomTable {
   // The record of the text when it was interned here; null otherwise.
   const AtomRecord* find(std::string_view text) const;
   std::size_t size() const { return records_.size(); }
+  // Distinct for every table the process makes, even one at a freed table's address: a cache
+  // that compares it never trusts a record of a table that is gone.
+  std::uint64_t serial() const { return serial_; }
 
   // The table of the current arena.
   static AtomTable& current();
@@ -163,6 +166,7 @@ class AtomTable {
   std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
   const AtomRecord* smallNumbers_[kSmallNumbers] = {};
   const AtomRecord* fakeTypeName_ = nullptr;
+  std::uint64_t serial_;
 };
 
 namespace detail {

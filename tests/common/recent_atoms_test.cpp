@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/arena.h"
@@ -40,6 +41,24 @@ TEST(RecentAtoms, InternsInTheCurrentTable) {
     EXPECT_EQ(inside.record()->table, &AtomTable::current());
     EXPECT_EQ(inside.str(), "count");
   }
+}
+
+// A compilation's table can take the address of an earlier one that is gone; the earlier
+// table's records must not be read then.
+TEST(RecentAtoms, ATableAtAFreedTablesAddressIsAnotherTable) {
+  RecentAtoms recent;
+  const std::string name = "count";
+  std::uint64_t firstSerial = 0;
+  {
+    ArenaScope first(nullptr);
+    recent.intern(name);
+    firstSerial = AtomTable::current().serial();
+  }
+  ArenaScope second(nullptr);
+  EXPECT_NE(AtomTable::current().serial(), firstSerial);
+  const Atom atom = recent.intern(name);
+  EXPECT_EQ(atom.record()->table, &AtomTable::current());
+  EXPECT_EQ(atom.str(), "count");
 }
 
 }  // namespace
