@@ -151,6 +151,13 @@ class Scanner {
   std::uint32_t peekChar(std::int64_t n) const;
   void skipChars(std::int64_t n);
   void setCursor(const SourceCursor& cursor);
+  // setCursor to where the token ends, whose character the token keeps.
+  void moveToEndOf(const Token& token) {
+    cursor_ = token.end;
+    current_ = token.endChar;
+    line_ = token.line;
+    lineStart_ = token.lineStart;
+  }
   bool startsWith(const char* ascii) const;
   std::string textBetween(const SourceCursor& from, const SourceCursor& to) const;
   // Takes a line terminator already consumed as `c`: a CR takes a following LF, and the line is counted.
@@ -189,6 +196,7 @@ class Scanner {
     token.lineStart = lineStart_;
     token.start = start;
     token.end = cursor_;
+    token.endChar = current_;
     token.startLineStart = startLineStart;
     token.startLine = tokenStart_.line;
     token.changesIntoTypeMode = false;
