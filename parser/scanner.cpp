@@ -235,18 +235,13 @@ void Scanner::restoreState(const State& state) {
   dropBuffered(0);
 }
 
-void Scanner::append(TokenSlot& slot) {
-  if (count_ == ring_.size()) {
-    // A deeper lookahead than ever before: the ring doubles, in order from its head.
-    std::vector<TokenSlot*> larger(ring_.size() * 2);
-    for (std::size_t i = 0; i < count_; ++i) larger[i] = &slotAt(i);
-    ring_ = std::move(larger);
-    ringMask_ = ring_.size() - 1;
-    head_ = 0;
-  }
-  slot.buffered = true;
-  ring_[(head_ + count_) & ringMask_] = &slot;
-  ++count_;
+void Scanner::growRing() {
+  // A deeper lookahead than ever before: the ring doubles, in order from its head.
+  std::vector<TokenSlot*> larger(ring_.size() * 2);
+  for (std::size_t i = 0; i < count_; ++i) larger[i] = &slotAt(i);
+  ring_ = std::move(larger);
+  ringMask_ = ring_.size() - 1;
+  head_ = 0;
 }
 
 void Scanner::release(TokenSlot& slot) {
@@ -277,6 +272,7 @@ void Scanner::flagChanged(const bool* flag) {
   // one that would. Going into type mode these are the combined operators ("==", ">>", "<=",
   // ...); going out of it, a one-character operator that combines with the character after it.
   // Each token knows whether it is such a one (see markModeDependence).
+  if ((typeMode_ ? intoTypeModeBound_ : outOfTypeModeBound_) <= consumed_) return;
   std::size_t keep = 0;
   const std::size_t count = buffered();
   if (typeMode_) {
@@ -362,6 +358,7 @@ void Scanner::skip() {
   release(slot);
   head_ = (head_ + 1) & ringMask_;
   --count_;
+  ++consumed_;
 }
 
 Token& Scanner::scanToken() {
