@@ -245,13 +245,6 @@ void Parser::ErrorCheckpoint::rollback() {
   parser->expectRecoveries = expectRecoveries;
 }
 
-Parser::DepthGuard Parser::enterNested() {
-  if (depth >= kMaxNestingDepth) throwNestedTooDeeply();
-  DepthGuard guard(&depth);
-  deepest = std::max(deepest, depth);
-  return guard;
-}
-
 void Parser::throwNestedTooDeeply() {
   throw NestedTooDeeply{scanner->makeErrorAtToken(*peek(), messages::kNestedTooDeeply)};
 }

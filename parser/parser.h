@@ -230,7 +230,13 @@ class Parser {
    private:
     std::uint32_t* depth_;
   };
-  DepthGuard enterNested();
+  // Inline: every statement, expression and type level passes here.
+  DepthGuard enterNested() {
+    if (depth >= kMaxNestingDepth) throwNestedTooDeeply();
+    DepthGuard guard(&depth);
+    deepest = std::max(deepest, depth);
+    return guard;
+  }
   // "Program is nested too deeply" at the next token. It is not a ParseError while it
   // unwinds, so that no fork or recovery on the way catches it: the program rule turns it into
   // one (strict), or the program's statement loop records it (tolerant).
