@@ -245,13 +245,6 @@ void Parser::ErrorCheckpoint::rollback() {
   parser->expectRecoveries = expectRecoveries;
 }
 
-Parser::DepthGuard Parser::enterNested() {
-  if (depth >= kMaxNestingDepth) throwNestedTooDeeply();
-  DepthGuard guard(&depth);
-  deepest = std::max(deepest, depth);
-  return guard;
-}
-
 void Parser::throwNestedTooDeeply() {
   throw NestedTooDeeply{scanner->makeErrorAtToken(*peek(), messages::kNestedTooDeeply)};
 }
@@ -262,20 +255,6 @@ void Parser::Marker::updateEnd() {
   end = static_cast<std::int64_t>(scanner->index());
   endLine = scanner->line();
   endColumn = scanner->index() - scanner->lineStart();
-}
-
-Parser::Marker Parser::startNode() {
-  Marker marker;
-  marker.start = static_cast<std::int64_t>(scanner->index());
-  marker.startLine = marker.endLine = scanner->line();
-  marker.startColumn = marker.endColumn = scanner->index() - scanner->lineStart();
-  marker.scanner = scanner.get();
-  return marker;
-}
-
-Parser::Marker Parser::startNodeHere() {
-  scanner->skipComment();
-  return startNode();
 }
 
 void Parser::completeLocation(common::SourceLocation& location) const {
@@ -430,7 +409,6 @@ bool Parser::forkAllTried() const {
 template <typename Result, typename ParseOnce, typename MakeFork>
 Owned<Result> Parser::runForkDriver(ParseOnce parseOnce, MakeFork makeFork) {
   scanner->skipComment();
-  Marker marker = startNode();
   FrameGuard frame = pushForkFrame();
 
   OwnedList<Result> results;
@@ -478,6 +456,8 @@ Owned<Result> Parser::runForkDriver(ParseOnce parseOnce, MakeFork makeFork) {
   errorCheckpoint.rollback();
   scanner->restoreState(endState);
   if (results.size() == 1) return std::move(results.front());
+  // Most constructs never fork: the fork node's start is made from the saved state only here.
+  Marker marker = markerAt(saved.cursor.index, saved.line, saved.lineStart);
   return ensureNodeLocation(marker, makeFork(std::move(results)));
 }
 

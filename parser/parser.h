@@ -159,8 +159,20 @@ class Parser {
   void reportError(const ParseError& error);
   ErrorCheckpoint checkpoint() { return {this, errors.size(), expectRecoveries}; }
 
-  Marker startNode();
-  Marker startNodeHere();  // skipComment, then startNode
+  // Inline: nearly every rule starts a node, most of them where an enclosing rule started one.
+  Marker startNode() { return markerAt(scanner->index(), scanner->line(), scanner->lineStart()); }
+  Marker markerAt(std::uint64_t index, std::uint64_t line, std::uint64_t lineStart) const {
+    Marker marker;
+    marker.start = static_cast<std::int64_t>(index);
+    marker.startLine = marker.endLine = line;
+    marker.startColumn = marker.endColumn = index - lineStart;
+    marker.scanner = scanner.get();
+    return marker;
+  }
+  Marker startNodeHere() {  // skipComment, then startNode
+    scanner->skipComment();
+    return startNode();
+  }
   void finishNode(Marker& marker, Node& node);
   // The rare case of finishNode, a location kept in full: out of line, so that the common one
   // stays a short call.
@@ -218,7 +230,13 @@ class Parser {
    private:
     std::uint32_t* depth_;
   };
-  DepthGuard enterNested();
+  // Inline: every statement, expression and type level passes here.
+  DepthGuard enterNested() {
+    if (depth >= kMaxNestingDepth) throwNestedTooDeeply();
+    DepthGuard guard(&depth);
+    deepest = std::max(deepest, depth);
+    return guard;
+  }
   // "Program is nested too deeply" at the next token. It is not a ParseError while it
   // unwinds, so that no fork or recovery on the way catches it: the program rule turns it into
   // one (strict), or the program's statement loop records it (tolerant).

@@ -38,12 +38,15 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
   }
 
   while (true) {
-    if (!newCallee && atPunctuator("(")) {
+    // The token that may carry the chain on, read once: most chains end at the first one.
+    const Token& next = scanner->peekToken(0);
+    if (next.type != TokenType::Punctuator) return expr;
+    if (!newCallee && next.isPunctuator("(")) {
       chain.link();
       OwnedList<Expression> arguments = parseArguments();
       expr = finishAt(marker, creator.createCallExpression(std::move(expr), std::move(arguments)));
       state = ChainState::Other;
-    } else if (atPunctuator("[")) {
+    } else if (next.isPunctuator("[")) {
       chain.link();
       expectPunctuator("[");
       Owned<Expression> property = parseExpression();
@@ -51,16 +54,16 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
       expr = finishAt(marker,
                       creator.createMemberExpression(MemberExpression::Computed, std::move(expr), std::move(property)));
       state = ChainState::Computed;
-    } else if (atPunctuator(".") || atPunctuator("?.")) {
+    } else if (next.isPunctuator(".") || next.isPunctuator("?.")) {
+      const bool optional = next.isPunctuator("?.");
       chain.link();
-      const bool optional = atPunctuator("?.");
       expectPunctuator(optional ? TokenText("?.") : TokenText("."));
       Owned<Expression> property = parseMemberName();
       expr = finishAt(marker, creator.createMemberExpression(optional ? MemberExpression::OptionalDot
                                                                       : MemberExpression::Dot,
                                                              std::move(expr), std::move(property)));
       state = ChainState::Member;
-    } else if ((state == ChainState::Name || state == ChainState::Member) && atPunctuator("<") &&
+    } else if ((state == ChainState::Name || state == ChainState::Member) && next.isPunctuator("<") &&
                isGenericArgumentListAhead(newCallee)) {
       chain.link();
       std::vector<std::uint32_t> variances;

@@ -153,6 +153,14 @@ constexpr std::array<bool, 128> kAsciiIdentifierPart = [] {
   return part;
 }();
 
+// The bytes the fast loop of scanIdentifier passes: ASCII identifier parts but the escape.
+// A table of all 256 bytes answers with one load, whatever the byte.
+constexpr std::array<bool, 256> kPlainIdentifierByte = [] {
+  std::array<bool, 256> plain{};
+  for (std::size_t c = 0; c < 128; ++c) plain[c] = kAsciiIdentifierPart[c] && c != '\\';
+  return plain;
+}();
+
 // The keywords' filter: most words scanned are no keyword, and it says so before the look-up.
 WordFilter makeKeywordFilter() {
   WordFilter filter;
@@ -227,18 +235,13 @@ void Scanner::restoreState(const State& state) {
   dropBuffered(0);
 }
 
-void Scanner::append(TokenSlot& slot) {
-  if (count_ == ring_.size()) {
-    // A deeper lookahead than ever before: the ring doubles, in order from its head.
-    std::vector<TokenSlot*> larger(ring_.size() * 2);
-    for (std::size_t i = 0; i < count_; ++i) larger[i] = &slotAt(i);
-    ring_ = std::move(larger);
-    ringMask_ = ring_.size() - 1;
-    head_ = 0;
-  }
-  slot.buffered = true;
-  ring_[(head_ + count_) & ringMask_] = &slot;
-  ++count_;
+void Scanner::growRing() {
+  // A deeper lookahead than ever before: the ring doubles, in order from its head.
+  std::vector<TokenSlot*> larger(ring_.size() * 2);
+  for (std::size_t i = 0; i < count_; ++i) larger[i] = &slotAt(i);
+  ring_ = std::move(larger);
+  ringMask_ = ring_.size() - 1;
+  head_ = 0;
 }
 
 void Scanner::release(TokenSlot& slot) {
@@ -269,6 +272,7 @@ void Scanner::flagChanged(const bool* flag) {
   // one that would. Going into type mode these are the combined operators ("==", ">>", "<=",
   // ...); going out of it, a one-character operator that combines with the character after it.
   // Each token knows whether it is such a one (see markModeDependence).
+  if ((typeMode_ ? intoTypeModeBound_ : outOfTypeModeBound_) <= consumed_) return;
   std::size_t keep = 0;
   const std::size_t count = buffered();
   if (typeMode_) {
@@ -316,26 +320,20 @@ TokenSlot& Scanner::scanAhead(std::uint64_t n) {
   if (buffered() > n) return slotAt(n);
   if (buffered() > 0 && lastBuffered().type == TokenType::EndOfInput) return slotAt(count_ - 1);
 
-  const SourceCursor savedCursor = cursor_;
-  const std::uint64_t savedLine = line_;
-  const std::uint64_t savedLineStart = lineStart_;
-  if (buffered() > 0) {
-    const Token& last = lastBuffered();
-    setCursor(last.end);
-    line_ = last.line;
-    lineStart_ = last.lineStart;
-  }
   // A scan error must leave the scanner where the parser left it.
   struct Restore {
     Scanner& s;
     SourceCursor cursor;
+    std::uint32_t current;
     std::uint64_t line, lineStart;
     ~Restore() {
-      s.setCursor(cursor);
+      s.cursor_ = cursor;
+      s.current_ = current;
       s.line_ = line;
       s.lineStart_ = lineStart;
     }
-  } restore{*this, savedCursor, savedLine, savedLineStart};
+  } restore{*this, cursor_, current_, line_, lineStart_};
+  if (buffered() > 0) moveToEndOf(lastBuffered());
 
   // The token filled is the first free one, taken from the free list only once it is whole.
   const Token* token;
@@ -356,13 +354,11 @@ TokenPtr Scanner::next() {
 
 void Scanner::skip() {
   TokenSlot& slot = buffered() > 0 ? slotAt(0) : scanAhead(0);
-  const Token& token = slot.token;
-  setCursor(token.end);
-  line_ = token.line;
-  lineStart_ = token.lineStart;
+  moveToEndOf(slot.token);
   release(slot);
   head_ = (head_ + 1) & ringMask_;
   --count_;
+  ++consumed_;
 }
 
 Token& Scanner::scanToken() {
@@ -485,10 +481,7 @@ Token& Scanner::scanIdentifier() {
     nextChar();
     // Most words are ASCII to their end: their letters are passed in one step.
     const char* p = cursor_.pos;
-    while (p != cursor_.end && static_cast<unsigned char>(*p) < 0x80 && *p != '\\' &&
-           kAsciiIdentifierPart[static_cast<unsigned char>(*p)]) {
-      ++p;
-    }
+    while (p != cursor_.end && kPlainIdentifierByte[static_cast<unsigned char>(*p)]) ++p;
     skipAscii(p);
     while (!atEnd()) {
       const std::uint32_t c = current_;
@@ -507,6 +500,7 @@ Token& Scanner::scanIdentifier() {
   if (escaped) {
     name = getEscapedIdentifier();
     token.end = cursor_;
+    token.endChar = current_;
     token.line = line_;
     token.lineStart = lineStart_;
   } else {

@@ -151,6 +151,13 @@ class Scanner {
   std::uint32_t peekChar(std::int64_t n) const;
   void skipChars(std::int64_t n);
   void setCursor(const SourceCursor& cursor);
+  // setCursor to where the token ends, whose character the token keeps.
+  void moveToEndOf(const Token& token) {
+    cursor_ = token.end;
+    current_ = token.endChar;
+    line_ = token.line;
+    lineStart_ = token.lineStart;
+  }
   bool startsWith(const char* ascii) const;
   std::string textBetween(const SourceCursor& from, const SourceCursor& to) const;
   // Takes a line terminator already consumed as `c`: a CR takes a following LF, and the line is counted.
@@ -163,7 +170,18 @@ class Scanner {
   std::size_t buffered() const { return count_; }
   TokenSlot& slotAt(std::size_t n) const { return *ring_[(head_ + n) & ringMask_]; }
   const Token& lastBuffered() const { return slotAt(count_ - 1).token; }
-  void append(TokenSlot& slot);
+  // Once per token scanned: inline, with the rare growth of the ring out of line.
+  void append(TokenSlot& slot) {
+    if (count_ == ring_.size()) growRing();
+    slot.buffered = true;
+    // The token appended is the last one buffered, so the bound covers every other. A drop
+    // leaves the bound as it is: too high then, it costs no more than a walk.
+    if (slot.token.changesIntoTypeMode) intoTypeModeBound_ = consumed_ + count_ + 1;
+    if (slot.token.changesOutOfTypeMode) outOfTypeModeBound_ = consumed_ + count_ + 1;
+    ring_[(head_ + count_) & ringMask_] = &slot;
+    ++count_;
+  }
+  void growRing();
   // Drops all buffered tokens from the n-th on.
   void dropBuffered(std::size_t n);
   // A token leaving the buffer is free to refill unless a TokenPtr holds it.
@@ -181,7 +199,8 @@ class Scanner {
   void addSlot();
 
   TokenSlot& scanAhead(std::uint64_t n);
-  Token& scanToken();
+  // Inlined into scanAhead, its one caller: a call per token costs more than it saves in size.
+  [[gnu::always_inline]] inline Token& scanToken();
   Token& makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {
     Token& token = obtainToken();
     token.type = type;
@@ -189,6 +208,7 @@ class Scanner {
     token.lineStart = lineStart_;
     token.start = start;
     token.end = cursor_;
+    token.endChar = current_;
     token.startLineStart = startLineStart;
     token.startLine = tokenStart_.line;
     token.changesIntoTypeMode = false;
@@ -222,6 +242,13 @@ class Scanner {
   std::size_t ringMask_ = kFirstRingSize - 1;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+  // `consumed_` tokens were skipped so far, and the n-th buffered token counts as number
+  // consumed_ + n. No buffered token from number intoTypeModeBound_ (outOfTypeModeBound_) on
+  // would scan differently in type mode (out of it): once the parser moved past the last one
+  // that would, which is mostly so, a switch walks no token.
+  std::uint64_t consumed_ = 0;
+  std::uint64_t intoTypeModeBound_ = 0;
+  std::uint64_t outOfTypeModeBound_ = 0;
   // Every token ever filled, each allocated once: as many as the deepest lookahead and the
   // tokens held at once need. The free ones are refilled, strings and their storage included.
   std::vector<TokenSlot*> slots_;

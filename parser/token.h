@@ -67,6 +67,8 @@ struct Token {
   std::uint64_t lineStart = 0;  // index at which that line begins
   SourceCursor start;
   SourceCursor end;
+  // The code point at `end` (0 at the end of the text): the scanner moves there without decoding.
+  std::uint32_t endChar = 0;
   // The index at which the line of the token's first character begins: error columns are
   // counted from it, also for tokens that span lines.
   std::uint64_t startLineStart = 0;

@@ -147,6 +147,42 @@ TEST(Scanner, TypeModeSwitchRescansBufferedTokens) {
   EXPECT_EQ(scanner.lookahead(1)->value, ">>");
 }
 
+// A switch of mode walks the buffer only while it holds a token the switch would drop; the
+// tokens that left it, consumed or dropped, must no longer count, nor those scanned after them
+// be missed.
+TEST(Scanner, ModeSwitchAfterConsumedModeDependentTokens) {
+  Scanner scanner("a >> b >= c < = d");
+  EXPECT_EQ(scanner.lookahead(3)->value, ">=");
+  scanner.next();
+  {
+    auto guard = scanner.setTypeMode(true);
+    EXPECT_EQ(scanner.lookahead(0)->value, ">");
+    EXPECT_EQ(scanner.lookahead(1)->value, ">");
+  }
+  EXPECT_EQ(scanner.lookahead(0)->value, ">>");
+  scanner.next();
+  scanner.next();
+  {
+    auto guard = scanner.setTypeMode(true);
+    EXPECT_EQ(scanner.lookahead(0)->value, ">");
+    EXPECT_EQ(scanner.lookahead(1)->value, "=");
+    EXPECT_EQ(scanner.next()->value, ">");
+    EXPECT_EQ(scanner.next()->value, "=");
+    EXPECT_EQ(scanner.lookahead(2)->value, "=");
+  }
+  // Out of type mode "< =" stays apart, as the blank divides it.
+  EXPECT_EQ(scanner.next()->value, "c");
+  EXPECT_EQ(scanner.lookahead(0)->value, "<");
+  EXPECT_EQ(scanner.lookahead(1)->value, "=");
+  Scanner joined("p>=q");
+  {
+    auto guard = joined.setTypeMode(true);
+    EXPECT_EQ(joined.lookahead(2)->value, "=");
+  }
+  EXPECT_EQ(joined.lookahead(1)->value, ">=");
+  EXPECT_EQ(joined.lookahead(2)->value, "q");
+}
+
 TEST(Scanner, Comments) {
   EXPECT_EQ(values("a // x\n b /* y \n */ c <!-- z\n d"), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(values("a --> b"), (std::vector<std::string>{"a", "--", ">", "b"}));
