@@ -306,8 +306,9 @@ std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::
 }
 
 // The first scope from `from` up that knows the name, and what it denotes there. Plain scopes
-// are read in place, so that only the answer takes a reference.
-std::shared_ptr<Symbol> walkUp(const Scope* from, const common::Atom& name, std::uint32_t options,
+// are read in place, so that only the answer takes a reference. Flattened: the walk passes
+// many scopes per lookup, and each step's filter test is then a few instructions, not a call.
+[[gnu::flatten]] std::shared_ptr<Symbol> walkUp(const Scope* from, const common::Atom& name, std::uint32_t options,
                                const Scope** at) {
   // The scope tree holds every parent of a scope in use.
   for (const Scope* s = from; s != nullptr; s = s->parent.get()) {

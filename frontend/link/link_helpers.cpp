@@ -1,6 +1,8 @@
 #include "frontend/link/link_helpers.h"
 
 #include "parser/ast/nodes.h"
+#include "parser/ast/type_printer.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 
@@ -48,6 +50,21 @@ bool isWrittenAsOnePart(parser::Named& reference) {
   if (parent == nullptr || parent->kind != NodeKind::MemberExpression) return true;
   const auto& member = static_cast<const parser::MemberExpression&>(*parent);
   return member.computed || !member.property || member.property->kind != NodeKind::Identifier;
+}
+
+bool hasQualifiedName(parser::Named& reference, const std::shared_ptr<symbol_table::Symbol>& symbol,
+                      std::uint32_t flags) {
+  if (!symbol) return false;
+  if (isWrittenAsOnePart(reference) || symbol->isExternal()) return true;
+  switch (symbol->kind) {
+    case symbol_table::ModuleKind:
+    case symbol_table::ClassKind:
+    case symbol_table::InterfaceKind:
+    case symbol_table::EnumKind:
+      return parser::hasQualifiedTypeName(reference, symbol, flags);
+    default:
+      return false;
+  }
 }
 
 }  // namespace kelv::frontend

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -18,6 +19,13 @@ parser::Node* getDeclarationNameNode(parser::Node& node);
 // Whether the name as written around the reference (qualifiedTypeNameOfType) has one part,
 // told without making it.
 bool isWrittenAsOnePart(parser::Named& reference);
+
+// parser::hasQualifiedTypeName: whether the name as written, from `symbol` on, denotes
+// something. Only a module, class, interface or enumeration has members to look the rest up
+// in, and an external takes any rest: for every other symbol the answer comes without making
+// the name.
+bool hasQualifiedName(parser::Named& reference, const std::shared_ptr<symbol_table::Symbol>& symbol,
+                      std::uint32_t flags);
 
 // Saves a shared-pointer variable and restores it when the guard ends. The variable is left
 // empty until the caller sets it.

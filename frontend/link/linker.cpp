@@ -67,7 +67,7 @@ Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged
     return local;
   }
   auto member = symbol_table::lookupQualified(scope.get(), name, symbol_table::SkipImportScope | symbol_table::MergedModules);
-  if (member && parser::hasQualifiedTypeName(reference, member, 1)) {
+  if (hasQualifiedName(reference, member, 1)) {
     if (merged) *merged = true;
     return member;
   }
@@ -152,7 +152,7 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   bool merged = false;
   const SymbolPtr local = lookupFromScope(reference, &merged);
   if (merged) global_annotation::setSymbol(reference.node(), local);
-  if (local && (merged || isWrittenAsOnePart(reference) || parser::hasQualifiedTypeName(reference, local, 0))) {
+  if (local && (merged || hasQualifiedName(reference, local, 0))) {
     return true;
   }
 

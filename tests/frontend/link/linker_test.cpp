@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/link/link_helpers.h"
 #include "parser/ast/parser_annotations.h"
+#include "parser/ast/type_printer.h"
 #include "parser/ast/queries.h"
 #include "tests/frontend/link/full_link.h"
 
@@ -258,6 +260,39 @@ TEST(LinkerReferences, RecordsAreConsumed) {
   // A second pass finds nothing left to report.
   linked->linker->linkProgram(program);
   EXPECT_EQ(linked->diagnostics.errors.size(), 1u);
+}
+
+// The linker tells by the symbol's kind whether a dotted name can resolve through it; every
+// answer must be the one spelling the name out and looking it up gives.
+TEST(LinkerReferences, QualifiedNameTestAgreesWithTheSpelledOutLookup) {
+  auto linked = linkAll({{"lib.kelv",
+                          "module A.B { class C { static int s; int f; } enum E { one } void g() { } }\n"},
+                         {"main.kelv",
+                          "import A.B;\n"
+                          "external ext;\n"
+                          "void h(A.B.C c, int[] xs, C d) {\n"
+                          "  var n = xs.length; var m = c.f; var k = A.B.C.s; var e = A.B.E.one; A.B.g();\n"
+                          "  var x = ext.x.y; var p = d.f; var q = C.s; var r = E.one; var missing = A.B.nothing;\n"
+                          "  var deep = A.B.C.nothing; var local = xs.length.more; var t = h.call;\n"
+                          "}\n"}});
+  ASSERT_TRUE(linked);
+  std::size_t dotted = 0;
+  std::vector<parser::Named*> names;
+  for (auto* identifier : nodesOf<parser::Identifier>(linked->program(1))) {
+    if (identifier->isReference) names.push_back(identifier);
+  }
+  for (auto* type : nodesOf<parser::IdentifierType>(linked->program(1))) names.push_back(type);
+  for (parser::Named* name : names) {
+    auto scope = name->node().scope.lock();
+    auto symbol = scope ? lookupQualified(scope, name->name, NoLookupOptions) : nullptr;
+    if (!symbol) continue;
+    if (!frontend::isWrittenAsOnePart(*name)) ++dotted;
+    for (std::uint32_t flags : {0u, 1u}) {
+      EXPECT_EQ(frontend::hasQualifiedName(*name, symbol, flags), parser::hasQualifiedTypeName(*name, symbol, flags))
+          << name->name.str() << " with flags " << flags;
+    }
+  }
+  EXPECT_GE(dotted, 12u);
 }
 
 // ---- conflicts -----------------------------------------------------------------------------
