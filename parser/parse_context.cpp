@@ -36,6 +36,7 @@ ContextGuard ParseContext::pushNamed(ContextKind kind, const std::string& name) 
   fullName += name;
   kinds.push_back(kind);
   scopes.push_back({name, kind});
+  ++namedScopeChanges_;
   declaredNames.insert(std::move(fullName));
   const auto dot = name.rfind('.');
   const std::string simple = dot == std::string::npos ? name : name.substr(dot + 1);
@@ -50,7 +51,10 @@ void ParseContext::pop() {
   if (kinds.empty()) return;
   const ContextKind kind = kinds.back();
   kinds.pop_back();
-  if (isNamed(kind) && !scopes.empty()) scopes.pop_back();
+  if (isNamed(kind) && !scopes.empty()) {
+    scopes.pop_back();
+    ++namedScopeChanges_;
+  }
 }
 
 bool ParseContext::isInFunction() const {
@@ -86,6 +90,28 @@ bool ParseContext::maybeSimpleName(const char* text, std::size_t size) const {
 }
 
 bool ParseContext::isKnownTypeName(const std::string& name) const {
+  if (answersScopeChanges_ != namedScopeChanges_ || answersDeclaredNames_ != declaredNames.size() ||
+      answersSimpleNames_ != declaredSimpleNames.size() || answersScopes_ != scopes.size()) {
+    knownTypeAnswersHeld_ = 0;
+    nextKnownTypeAnswer_ = 0;
+    answersScopeChanges_ = namedScopeChanges_;
+    answersDeclaredNames_ = declaredNames.size();
+    answersSimpleNames_ = declaredSimpleNames.size();
+    answersScopes_ = scopes.size();
+  }
+  for (std::size_t n = 0; n < knownTypeAnswersHeld_; ++n) {
+    if (knownTypeAnswers_[n].name == name) return knownTypeAnswers_[n].known;
+  }
+  const bool known = lookUpKnownTypeName(name);
+  KnownTypeAnswer& slot = knownTypeAnswers_[nextKnownTypeAnswer_];
+  slot.name = name;
+  slot.known = known;
+  nextKnownTypeAnswer_ = (nextKnownTypeAnswer_ + 1) % kKnownTypeAnswers;
+  if (knownTypeAnswersHeld_ < kKnownTypeAnswers) ++knownTypeAnswersHeld_;
+  return known;
+}
+
+bool ParseContext::lookUpKnownTypeName(const std::string& name) const {
   const auto dot = name.rfind('.');
   const std::size_t simpleStart = dot == std::string::npos ? 0 : dot + 1;
   if (!maybeSimpleName(name.data() + simpleStart, name.size() - simpleStart)) return false;

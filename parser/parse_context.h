@@ -137,6 +137,24 @@ class ParseContext {
   std::size_t simpleNamesNoted_ = 0;
   // The qualified names isKnownTypeName tries, built in place.
   mutable std::string candidate_;
+  // isKnownTypeName's last answers: a declaration's body asks about the same few names again
+  // and again. They stand while the named scopes and the declared names are as they were then.
+  struct KnownTypeAnswer {
+    std::string name;
+    bool known = false;
+  };
+  static constexpr std::size_t kKnownTypeAnswers = 4;
+  mutable std::array<KnownTypeAnswer, kKnownTypeAnswers> knownTypeAnswers_;
+  mutable std::size_t knownTypeAnswersHeld_ = 0;
+  mutable std::size_t nextKnownTypeAnswer_ = 0;
+  // What the answers were given under: a count of the pushes and pops of named scopes, and the
+  // sizes of the public sets, which may also be filled directly.
+  std::uint64_t namedScopeChanges_ = 0;
+  mutable std::uint64_t answersScopeChanges_ = 0;
+  mutable std::size_t answersDeclaredNames_ = 0;
+  mutable std::size_t answersSimpleNames_ = 0;
+  mutable std::size_t answersScopes_ = 0;
+  bool lookUpKnownTypeName(const std::string& name) const;
   bool innermostBeforeFunction(ContextKind wanted) const;
   void pop();
 };

@@ -35,6 +35,8 @@ std::unique_ptr<Program> Parser::parse(const std::string& source) {
   context = ParseContext();
   tokensConsumed = 0;
   furthestIndex = 0;
+  // Answers about another text's tokens.
+  plainNameAnswers[0] = plainNameAnswers[1] = PlainNameAnswer();
   return parseProgram();
 }
 

@@ -372,6 +372,17 @@ class Parser {
   // or a parameter list after it opens with a literal or an operator, which no type does. The
   // scan would read the same tokens in the same mode, so the predicates answer without it.
   bool plainNameRulesOut(std::uint64_t i, bool anyNameAfter);
+  // plainNameRulesOut's answers, both kinds at once, for the name starting at one source index
+  // in one set of scanner modes: the predicates at the start of a statement ask about the same
+  // name up to three times.
+  struct PlainNameAnswer {
+    std::uint64_t start = kNoPlainName;
+    bool keepDocComments = false;
+    bool beforeIdentifier = false;
+    bool beforeAnyName = false;
+  };
+  static constexpr std::uint64_t kNoPlainName = ~std::uint64_t{0};
+  void walkPlainName(std::uint64_t i, PlainNameAnswer& answer);
   // True when the tokens at i are a chain of names, "." and argument lists whose entries are
   // such chains again (a.b(c, d.e(f))), followed by a token no type goes on with: the scan
   // would read the whole chain as one type and find no declaration or function after it.
@@ -426,6 +437,8 @@ class Parser {
   bool tolerant = false;
   bool strictLookahead = false;
   std::int64_t firstAmbiguousTypeToken = -1;
+  // The last answers of plainNameRulesOut, one per type mode (off, on).
+  PlainNameAnswer plainNameAnswers[2];
   std::deque<Frame> forkFrames;
   std::vector<ParseError> errors;
   std::uint32_t expectRecoveries = 0;

@@ -345,17 +345,33 @@ int Parser::scanGenericParameter(LookaheadResult& out, std::uint64_t i) {
 }
 
 bool Parser::plainNameRulesOut(std::uint64_t i, bool anyNameAfter) {
-  if (scanner->peekToken(i).type != TokenType::Identifier) return false;
+  const Token& first = scanner->peekToken(i);
+  if (first.type != TokenType::Identifier) return false;
+  // The answer is a function of the tokens from here on, which the position and the scanner's
+  // modes decide: an entry made at another position or in another mode is made again.
+  PlainNameAnswer& cached = plainNameAnswers[scanner->typeMode() ? 1 : 0];
+  if (cached.start != first.start.index || cached.keepDocComments != scanner->keepDocComments()) {
+    cached.start = first.start.index;
+    cached.keepDocComments = scanner->keepDocComments();
+    walkPlainName(i, cached);
+  }
+  return anyNameAfter ? cached.beforeAnyName : cached.beforeIdentifier;
+}
+
+void Parser::walkPlainName(std::uint64_t i, PlainNameAnswer& answer) {
+  const auto both = [&](bool rulesOut) { answer.beforeIdentifier = answer.beforeAnyName = rulesOut; };
   std::uint64_t j = i;
   while (true) {
     std::uint64_t k = j + 1;
     if (isTypeSuffixAt(k)) ++k;
     const Token& t = scanner->peekToken(k);
     if (t.type != TokenType::Punctuator) {
-      return anyNameAfter ? !isNameType(t.type) : t.type != TokenType::Identifier;
+      answer.beforeIdentifier = t.type != TokenType::Identifier;
+      answer.beforeAnyName = !isNameType(t.type);
+      return;
     }
     if (t.isPunctuator(".")) {
-      if (scanner->peekToken(k + 1).type != TokenType::Identifier) return false;
+      if (scanner->peekToken(k + 1).type != TokenType::Identifier) return both(false);
       j = k + 1;
       continue;
     }
@@ -364,11 +380,11 @@ bool Parser::plainNameRulesOut(std::uint64_t i, bool anyNameAfter) {
       const Token& first = scanner->peekToken(k + 1);
       if (isLiteralType(first.type) ||
           (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."))) {
-        return true;
+        return both(true);
       }
-      return callChainRulesOut(i);
+      return both(callChainRulesOut(i));
     }
-    return !(t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") || isTypeSuffixAt(k));
+    return both(!(t.isPunctuator("<") || t.isPunctuator("[") || t.isPunctuator("]") || isTypeSuffixAt(k)));
   }
 }
 
