@@ -77,11 +77,11 @@ bool ParseContext::canHoldStatement() const {
   return !isNamed(kind);
 }
 
-std::string ParseContext::currentClassName() const {
+std::string_view ParseContext::currentClassNameView() const {
   if (!isInClass() || scopes.empty()) return {};
-  const std::string& name = scopes.back().name;
+  const std::string_view name = scopes.back().name;
   const auto dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(dot + 1);
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
 bool ParseContext::maybeSimpleName(const char* text, std::size_t size) const {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "parser/word_filter.h"
@@ -104,7 +105,9 @@ class ParseContext {
   bool canDeclareModuleOrInterface() const { return isTopLevelOrModule() && !inLabelledStatement; }
   bool canDeclareClass() const { return canDeclareModuleOrInterface() || isInClass(); }
 
-  std::string currentClassName() const;
+  std::string currentClassName() const { return std::string(currentClassNameView()); }
+  // The same name without a copy, valid while the class's scope stays.
+  std::string_view currentClassNameView() const;
   bool isKnownTypeName(const std::string& name) const;
   // False when no known type name, qualified or not, ends in this simple name: the caller
   // may then skip building the qualified name it would ask isKnownTypeName about.

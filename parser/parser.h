@@ -388,8 +388,8 @@ class Parser {
   // would read the whole chain as one type and find no declaration or function after it.
   bool callChainRulesOut(std::uint64_t i);
   // For a function expression, in type mode: true when the operand is a dotted name indexed
-  // (a.b[x ...) or compared with another (a < b.c ...) such that the scan of it as a return
-  // type would find no parameter list after it.
+  // (a.b[x ...), closing an index (a.b] ...) or compared with another (a < b.c ...) such that
+  // the scan of it as a return type would find no parameter list after it.
   bool indexOrComparisonRulesOut();
   // Asked at nearly every step of the recognizers: inline, one buffered token read each.
   std::uint64_t skipTypeSuffix(std::uint64_t i) { return isTypeSuffixAt(i) ? i + 1 : i; }

@@ -443,6 +443,15 @@ bool Parser::indexOrComparisonRulesOut() {
     if (mayContinueTypeName(x)) return false;
     return x.type != TokenType::Identifier || !atPunctuator("(", j + 3);
   }
+  if (t.isPunctuator("]")) {
+    // a.b] ...: the scan takes the brackets for dimensions and ends at the token after them,
+    // which then neither opens a parameter list nor names a function.
+    std::uint64_t k = j + 2;
+    while (atPunctuator("[", k) || atPunctuator("]", k)) ++k;
+    const Token& x = scanner->peekToken(k);
+    if (x.isPunctuator("(") || x.isPunctuator(".") || isTypeSuffixAt(k)) return false;
+    return x.type != TokenType::Identifier;
+  }
   if (!t.isPunctuator("<")) return false;
   // a < b.c ...: the generic arguments end at the token after b.c, which opens no parameter list.
   j += 2;
@@ -596,7 +605,7 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
 bool Parser::isConstructorDeclarationAhead(std::uint64_t i) {
   if (!context.isInClass()) return false;
   const Token& t = scanner->peekToken(i);
-  if (t.type != TokenType::Identifier || t.value != context.currentClassName()) return false;
+  if (t.type != TokenType::Identifier || t.value != context.currentClassNameView()) return false;
   FlagGuard mode = scanner->setTypeMode(true);
   std::uint64_t end = i + 1;
   LookaheadResult list(end);
