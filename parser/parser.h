@@ -387,6 +387,11 @@ class Parser {
   // such chains again (a.b(c, d.e(f))), followed by a token no type goes on with: the scan
   // would read the whole chain as one type and find no declaration or function after it.
   bool callChainRulesOut(std::uint64_t i);
+  // Where the scan of a plain type at the first token ends: a type word or a name (with
+  // `dotted`, one with further parts), at most one suffix after it, then pairs of empty
+  // brackets, each with at most one suffix after it. The tokens read scan the same in both
+  // modes.
+  std::uint64_t plainTypeEnd(bool dotted);
   // For a function expression, in type mode: true when the operand is a dotted name indexed
   // (a.b[x ...), closing an index (a.b] ...) or compared with another (a < b.c ...) such that
   // the scan of it as a return type would find no parameter list after it.

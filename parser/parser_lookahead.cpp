@@ -388,6 +388,16 @@ void Parser::walkPlainName(std::uint64_t i, PlainNameAnswer& answer) {
   }
 }
 
+std::uint64_t Parser::plainTypeEnd(bool dotted) {
+  std::uint64_t j = 1;
+  if (dotted) {
+    while (atPunctuator(".", j) && scanner->peekToken(j + 1).type == TokenType::Identifier) j += 2;
+  }
+  j = skipTypeSuffix(j);
+  while (atPunctuator("[", j) && atPunctuator("]", j + 1)) j = skipTypeSuffix(j + 2);
+  return j;
+}
+
 bool Parser::callChainRulesOut(std::uint64_t i) {
   // The scan reads each name as a type, each "(" as a parameter list whose entries are types
   // (never names after them here) and each "." after a name as the next part of a qualified
@@ -568,15 +578,17 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
     const Token& next = scanner->peekToken(i + 1);
     if (!isNameType(next.type) && !mayContinueTypeName(next)) return false;
   }
-  // A one-word type and a name that neither "(" nor "<" follows declare no function. These
-  // tokens read alike in type mode (a punctuator keeps its first character), so the answer
-  // needs no switch of mode.
-  if (i == 0 && scanner->peekToken(1).type == TokenType::Identifier &&
-      (first.type == TokenType::Identifier ||
-       (first.type == TokenType::Keyword && isTypeNameKeyword(first.value) && !isSignednessKeyword(first.value) &&
-        !isVarianceWord(0)))) {
-    const Token& after = scanner->peekToken(2);
-    if (after.type != TokenType::Punctuator || (after.value[0] != '(' && after.value[0] != '<')) return false;
+  // A plain type (a dotted name or a type word, with suffixes and empty brackets) and a name
+  // that neither "(" nor "<" follows declare no function. These tokens read alike in type mode
+  // (a punctuator keeps its first character), so the answer needs no switch of mode.
+  if (i == 0 && (first.type == TokenType::Identifier ||
+                 (first.type == TokenType::Keyword && isTypeNameKeyword(first.value) &&
+                  !isSignednessKeyword(first.value) && !isVarianceWord(0)))) {
+    const std::uint64_t name = plainTypeEnd(first.type == TokenType::Identifier);
+    if (scanner->peekToken(name).type == TokenType::Identifier) {
+      const Token& after = scanner->peekToken(name + 1);
+      if (after.type != TokenType::Punctuator || (after.value[0] != '(' && after.value[0] != '<')) return false;
+    }
   }
   FlagGuard mode = scanner->setTypeMode(true);
   if (plainNameRulesOut(i, true)) return false;

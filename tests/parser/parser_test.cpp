@@ -168,6 +168,31 @@ TEST(Parser, CallChainStarts) {
   });
 }
 
+// A statement that starts with a plain type (a dotted name or a type word, with suffixes and
+// empty brackets) and a name: a function only with "(" or "<" after the name, whatever the
+// type's shape; the token after the name is read without the type mode, in which "<=" splits.
+TEST(Parser, PlainTypeStarts) {
+  expectTrees({
+      {"V? v;", "decl V? v;"},
+      {"string? s = null;", "decl string? s = null;"},
+      {"int[] a = [];", "decl int[] a = [];"},
+      {"int[]?[] a;", "decl int[]?[] a;"},
+      {"A.B[]? x = null;", "decl A.B[]? x = null;"},
+      {"A.B+ x;", "fork[decl A.B+ x; | (A.B + x);]"},
+      {"V? f() { }", "function V? f() {}"},
+      {"int[] f(a) { }", "function int[] f(external a) {}"},
+      {"A.B[] f<T>() { }", "function A.B[] f<T>() {}"},
+      {"int[] a <= b;", "error: Line 1: Unexpected token <="},
+      {"a ? b : c;", "(a ? b : c);"},
+      {"a ? b <= c : d;", "(a ? (b <= c) : d);"},
+      {"a + b;", "fork[decl a+ b; | (a + b);]"},
+      {"a[] b, c;", "decl a[] b, c;"},
+      {"a.b[][] c = d;", "decl a.b[][] c = d;"},
+      {"a[b] c;", "error: Line 1: Expected semicolon (;)"},
+      {"a.class d;", "error: Line 1: Expected semicolon (;)"},
+  });
+}
+
 // An operand that starts with an indexed or compared dotted name: a function expression only
 // when what the look-ahead reads as a return type is followed by a parameter list.
 TEST(Parser, IndexedAndComparedStarts) {
