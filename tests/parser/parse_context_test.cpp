@@ -60,10 +60,41 @@ TEST(ParseContext, KnownTypesAmongSimilarNames) {
   EXPECT_FALSE(c.isKnownTypeName("Wodget"));
   EXPECT_FALSE(c.isKnownTypeName("Widge"));
   EXPECT_FALSE(c.isKnownTypeName(""));
-  // Names put into the public sets directly count too.
+  // Names put into the public sets directly count too, also after an answer was given.
+  EXPECT_FALSE(c.isKnownTypeName("Gadget"));
   c.declaredSimpleNames.insert("Gadget");
   c.declaredNames.insert("Gadget");
   EXPECT_TRUE(c.isKnownTypeName("Gadget"));
+}
+
+// Answers are kept while the named scopes stay: each push or pop of one may change them.
+TEST(ParseContext, KnownTypesFollowTheScopes) {
+  ParseContext c;
+  auto program = c.push(ContextKind::Program);
+  auto module = c.pushNamed(ContextKind::Module, "M");
+  {
+    auto inner = c.pushNamed(ContextKind::Module, "N");
+    auto cls = c.pushNamed(ContextKind::Class, "K");
+    EXPECT_TRUE(c.isKnownTypeName("K"));  // as M.N.K
+    EXPECT_FALSE(c.isKnownTypeName("N.K"));  // the enclosing names go in front together
+  }
+  EXPECT_FALSE(c.isKnownTypeName("K"));  // M.K is none
+  EXPECT_TRUE(c.isKnownTypeName("N.K"));
+  {
+    auto other = c.pushNamed(ContextKind::Module, "N");
+    EXPECT_TRUE(c.isKnownTypeName("K"));  // as M.N.K again
+  }
+  // More names than are kept, asked twice: the answers stay right.
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"K", "N.K", "M", "Q", "M.N.K", "N"}) {
+      const std::string text = name;
+      EXPECT_EQ(c.isKnownTypeName(text), text != "K" && text != "Q") << text;
+    }
+  }
+  {
+    auto cls = c.pushNamed(ContextKind::Class, "K");
+    EXPECT_TRUE(c.isKnownTypeName("K"));  // as M.K now
+  }
 }
 
 TEST(ParseContext, LabelsAndSwitches) {

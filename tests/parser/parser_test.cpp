@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/arena.h"
 #include "parser/parse.h"
+#include "parser/parser.h"
 #include "tests/parser/tree_dump.h"
 
 namespace kelv::parser {
@@ -191,6 +193,28 @@ TEST(Parser, PlainTypeStarts) {
       {"a[b] c;", "error: Line 1: Expected semicolon (;)"},
       {"a.class d;", "error: Line 1: Expected semicolon (;)"},
   });
+}
+
+// The look-ahead keeps answers about the tokens at a source index; a parser that reads one
+// text after another must not take them for the next text's, whose tokens there differ.
+TEST(Parser, OneParserReadsTextsAfterAnother) {
+  common::ArenaScope arena(nullptr);
+  Parser parser("test.kelv", Parser::NoSymbolTables);
+  const std::vector<Case> texts = {
+      {"x.y(1);", "x.y(1);"},
+      {"x.y z;", "decl x.y z;"},
+      {"x.y(1);", "x.y(1);"},
+      {"x.y z;", "decl x.y z;"},
+  };
+  for (const auto& text : texts) {
+    std::string tree;
+    try {
+      tree = dump(parser.parse(text.source).get());
+    } catch (const ParseError& e) {
+      tree = "error: " + e.message;
+    }
+    EXPECT_EQ(tree, text.tree) << text.source;
+  }
 }
 
 // An operand that starts with an indexed or compared dotted name: a function expression only
