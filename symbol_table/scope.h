@@ -260,8 +260,11 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
 std::shared_ptr<Symbol> lookupQualifiedRest(const std::shared_ptr<Symbol>& head, const QualifiedName& name,
                                             std::uint32_t options);
 // The same for a name already interned; a dotted name goes the way of the text.
-std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
-                                        std::uint32_t options);
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const common::Atom& name, std::uint32_t options);
+inline std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
+                                               std::uint32_t options) {
+  return lookupQualified(from.get(), name, options);
+}
 inline std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const char* name,
                                                std::uint32_t options) {
   return lookupQualified(from, std::string(name), options);
