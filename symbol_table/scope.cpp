@@ -310,8 +310,11 @@ std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::
 // many scopes per lookup, and each step's filter test is then a few instructions, not a call.
 [[gnu::flatten]] std::shared_ptr<Symbol> walkUp(const Scope* from, const common::Atom& name, std::uint32_t options,
                                const Scope** at) {
+  const std::uint64_t bit = SymbolMap::filterBitOf(name);
   // The scope tree holds every parent of a scope in use.
   for (const Scope* s = from; s != nullptr; s = s->parent.get()) {
+    // A plain scope whose map lacks the name: the rest would pass it by as well.
+    if (s->owner == nullptr && !s->symbols->mayHoldBit(bit)) continue;
     if ((options & SkipImportScope) && s->isImportScope) continue;
     if (s->owner && (s->owner->kind != ModuleKind || (options & MergedModules))) {
       if (auto found = findMemberOf(*s->owner, name)) {

@@ -50,6 +50,10 @@ class SymbolMap {
   bool erase(std::string_view name);
   const std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
+  // The filter bit of a name, the same for every map: a walk over many scopes takes it once, and
+  // passes by each map that cannot hold the name in one test.
+  static std::uint64_t filterBitOf(const common::Atom& name) { return filterBit(name.hash()); }
+  bool mayHoldBit(std::uint64_t bit) const { return (keyFilter_ & bit) != 0; }
 
  private:
   // The atom of this map's table for the text.
