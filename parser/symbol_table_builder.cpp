@@ -413,10 +413,11 @@ void SymbolTableBuilder::visit(FormalParameter& node) {
 void SymbolTableBuilder::visit(ExternalDeclarator& node) {
   stamp(node);
   addDeclarationName(node.name.get());
-  const std::string name = node.name ? node.name->name : "";
+  // The node's own atom: the library's many externals are not interned again.
+  const common::Atom name = node.name ? node.name->name : common::Atom();
   if (node.name) {
     symbolTable->addName(name);
-    symbolTable->externalNames.insert(name);
+    symbolTable->externalNames.insert(name.str());
   }
   attach(node, current()->addSymbol(name, symbol_table::Entity, &node));
   visitChildren(node);

@@ -310,8 +310,11 @@ std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::
 // many scopes per lookup, and each step's filter test is then a few instructions, not a call.
 [[gnu::flatten]] std::shared_ptr<Symbol> walkUp(const Scope* from, const common::Atom& name, std::uint32_t options,
                                const Scope** at) {
+  const std::uint64_t bit = SymbolMap::filterBitOf(name);
   // The scope tree holds every parent of a scope in use.
   for (const Scope* s = from; s != nullptr; s = s->parent.get()) {
+    // A plain scope whose map lacks the name: the rest would pass it by as well.
+    if (s->owner == nullptr && !s->symbols->mayHoldBit(bit)) continue;
     if ((options & SkipImportScope) && s->isImportScope) continue;
     if (s->owner && (s->owner->kind != ModuleKind || (options & MergedModules))) {
       if (auto found = findMemberOf(*s->owner, name)) {
@@ -383,8 +386,11 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(const QualifiedName& name, std:
 QualifiedName::QualifiedName(std::string_view name)
     : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
 
+// The atom knows whether it holds a dot: most names are simple and are not scanned.
 QualifiedName::QualifiedName(const common::Atom& name)
-    : text(name.str()), dot(name.find('.')), head(dot == std::string_view::npos ? name : common::Atom(text.substr(0, dot))) {}
+    : text(name.str()),
+      dot(name.dotted() ? name.find('.') : std::string_view::npos),
+      head(dot == std::string_view::npos ? name : common::Atom(text.substr(0, dot))) {}
 
 const std::vector<common::Atom>& QualifiedName::rest() const {
   if (!restInterned_) {
@@ -420,10 +426,9 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
   return lookupQualified(from.get(), QualifiedName(name), options);
 }
 
-std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
-                                        std::uint32_t options) {
-  if (name.dotted()) return lookupQualified(from, name.str(), options);
-  return walkUp(from.get(), name, options, nullptr);
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const common::Atom& name, std::uint32_t options) {
+  if (name.dotted()) return lookupQualified(from, QualifiedName(name.str()), options);
+  return walkUp(from, name, options, nullptr);
 }
 
 }  // namespace kelv::symbol_table

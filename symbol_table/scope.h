@@ -50,6 +50,10 @@ class SymbolMap {
   bool erase(std::string_view name);
   const std::vector<std::pair<common::Atom, std::shared_ptr<Symbol>>>& entries() const { return entries_; }
   std::size_t size() const { return entries_.size(); }
+  // The filter bit of a name, the same for every map: a walk over many scopes takes it once, and
+  // passes by each map that cannot hold the name in one test.
+  static std::uint64_t filterBitOf(const common::Atom& name) { return filterBit(name.hash()); }
+  bool mayHoldBit(std::uint64_t bit) const { return (keyFilter_ & bit) != 0; }
 
  private:
   // The atom of this map's table for the text.
@@ -260,8 +264,11 @@ std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, cons
 std::shared_ptr<Symbol> lookupQualifiedRest(const std::shared_ptr<Symbol>& head, const QualifiedName& name,
                                             std::uint32_t options);
 // The same for a name already interned; a dotted name goes the way of the text.
-std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
-                                        std::uint32_t options);
+std::shared_ptr<Symbol> lookupQualified(const Scope* from, const common::Atom& name, std::uint32_t options);
+inline std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const common::Atom& name,
+                                               std::uint32_t options) {
+  return lookupQualified(from.get(), name, options);
+}
 inline std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const char* name,
                                                std::uint32_t options) {
   return lookupQualified(from, std::string(name), options);

@@ -20,9 +20,11 @@ class Scope;
 // process and go by number, so that a node pays 32 bits for its scope instead of a weak
 // pointer's two words.
 struct ScopeAnchor {
-  explicit ScopeAnchor(const std::shared_ptr<Scope>& target) : scope(target) {}
+  explicit ScopeAnchor(const std::shared_ptr<Scope>& target) : scope(target), address(target.get()) {}
 
   std::weak_ptr<Scope> scope;
+  // The scope's address, valid while `scope` has not expired: a read in place takes no reference.
+  Scope* address;
 #if defined(__GLIBCXX__)
   _Atomic_word references = 1;
 #else
@@ -95,6 +97,13 @@ class ScopeHandle {
 
   std::shared_ptr<Scope> lock() const { return anchor_ != 0 ? detail::anchorAt(anchor_).scope.lock() : nullptr; }
   bool expired() const { return anchor_ == 0 || detail::anchorAt(anchor_).scope.expired(); }
+  // The scope while it lives, else null, without taking a reference: for a caller whose scope tree
+  // is held for as long as it uses the answer (a pass over the programs that own it).
+  Scope* get() const {
+    if (anchor_ == 0) return nullptr;
+    const ScopeAnchor& anchor = detail::anchorAt(anchor_);
+    return anchor.scope.expired() ? nullptr : anchor.address;
+  }
   void reset() { replace(0); }
 
   // Only one way (from a handle to a weak pointer), so that a choice between the two converts

@@ -28,7 +28,7 @@ KelvType TypeCheckerImpl::checkStructureDeclaration(parser::Declaration& node, p
   const bool savedClassBody = inClassBody;
   common::ScopeGuard restoreClassBody([this, savedClassBody] { inClassBody = savedClassBody; });
   inClassBody = true;
-  auto scope = node.scope.lock();
+  const symbol_table::Scope* scope = node.scope.get();
   auto symbol = scope && structure.name ? scope->find(structure.name->name) : nullptr;
   if (!symbol || symbol->node != &node || symbol->kind != expectedKind) return KelvType::errorType();
   auto popReturn = pushReturnType(KelvType::noneType());

@@ -31,7 +31,7 @@ std::size_t countVariadic(std::vector<std::unique_ptr<parser::Parameter>>& param
 }
 
 std::shared_ptr<symbol_table::Symbol> findInScope(parser::Node& node, const std::string& name) {
-  auto scope = node.scope.lock();
+  const symbol_table::Scope* scope = node.scope.get();
   return scope ? scope->find(name) : nullptr;
 }
 

@@ -28,7 +28,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
     }
     return type;
   }
-  auto scope = node.scope.lock();
+  // Read in place: the programs being checked hold their scopes.
+  const symbol_table::Scope* scope = node.scope.get();
   auto symbol = scope ? symbol_table::lookupQualified(scope, node.name, 0) : nullptr;
   if (!symbol || symbol->kind == symbol_table::Conflict) return KelvType::errorType();
   if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();

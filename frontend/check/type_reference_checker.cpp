@@ -61,8 +61,8 @@ KelvType TypeReferenceChecker::typeOfIdentifierType(parser::IdentifierType& node
   if (!*bound) {
     // The name alone: the head of a dotted type is resolved one member at a time by the enclosing types.
     // Where clauses of methods hang off the method without a scope of their own.
-    std::shared_ptr<symbol_table::Scope> scope;
-    for (parser::Node* at = &node; at && !scope; at = at->parent) scope = at->scope.lock();
+    const symbol_table::Scope* scope = nullptr;
+    for (parser::Node* at = &node; at && !scope; at = at->parent) scope = at->scope.get();
     if (scope) lookedUp = symbol_table::lookupQualified(scope, node.name, symbol_table::MergedModules);
     bound = &lookedUp;
   }

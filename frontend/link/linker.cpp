@@ -30,7 +30,8 @@ common::SourceLocation declarationLocation(const Symbol& symbol) {
   return static_cast<const parser::Node*>(declared->node)->getLocation();
 }
 
-std::shared_ptr<symbol_table::Scope> scopeOf(parser::Named& reference) { return reference.node().scope.lock(); }
+// Read in place: the programs being linked hold their scopes.
+const symbol_table::Scope* scopeOf(parser::Named& reference) { return reference.node().scope.get(); }
 
 // The module an import of `name` binds its first component to; null when the map lacks it.
 Linker::SymbolPtr importedHeadModule(StdlibSymbols& stdlib, const std::string& head) {
@@ -58,7 +59,7 @@ Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged
   if (!scope) return nullptr;
   const symbol_table::QualifiedName name(reference.name);
   const symbol_table::Scope* at = nullptr;
-  auto local = symbol_table::lookupQualified(scope.get(), name, symbol_table::NoLookupOptions, &at);
+  auto local = symbol_table::lookupQualified(scope, name, symbol_table::NoLookupOptions, &at);
   if (!local) return nullptr;
   // Skipping import scopes, the walk reaches the same scope unless it is one, and the scopes
   // before it lacked the name already.
@@ -66,7 +67,7 @@ Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged
       symbol_table::lookupQualified(at->parent.get(), name, symbol_table::SkipImportScope)) {
     return local;
   }
-  auto member = symbol_table::lookupQualified(scope.get(), name, symbol_table::SkipImportScope | symbol_table::MergedModules);
+  auto member = symbol_table::lookupQualified(scope, name, symbol_table::SkipImportScope | symbol_table::MergedModules);
   if (hasQualifiedName(reference, member, 1)) {
     if (merged) *merged = true;
     return member;

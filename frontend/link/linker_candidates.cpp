@@ -41,7 +41,7 @@ const std::vector<std::string>& Linker::moduleParts(const std::string& module) c
 }
 
 std::string Linker::enclosingModuleName(parser::Node& node) const {
-  auto scope = node.scope.lock();
+  const symbol_table::Scope* scope = node.scope.get();
   std::string name = scope ? scope->name : std::string();
   while (!name.empty() && !stdlibSymbols.hasModule(name)) {
     const std::size_t dot = name.rfind('.');
@@ -52,7 +52,7 @@ std::string Linker::enclosingModuleName(parser::Node& node) const {
 
 const std::string& Linker::enclosingModuleNameOf(parser::Node& node) {
   static const std::string none;
-  auto scope = node.scope.lock();
+  const symbol_table::Scope* scope = node.scope.get();
   if (!scope) return none;
   // The module map stays as it is while linking: the answer depends on the scope's name alone.
   auto [slot, added] = enclosingModules.try_emplace(scope->name.record());

@@ -43,7 +43,7 @@ std::vector<std::unique_ptr<parser::Parameter>>* parametersOf(parser::Node& node
 }  // namespace
 
 bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declaration, parser::Identifier* name) {
-  auto scope = declaration.scope.lock();
+  const symbol_table::Scope* scope = declaration.scope.get();
   if (!scope || !name) return false;
   auto found = scope->find(name->name);
   if (!found) return false;
@@ -84,10 +84,11 @@ void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Ide
 
 void checkNameClash(common::ErrorReporter& diagnostics, parser::Node& declaration, parser::Identifier* name) {
   if (!name || !declaration.location || !name->location) return;
-  auto scope = declaration.scope.lock();
+  // Read in place: the programs being analyzed hold their scopes.
+  const symbol_table::Scope* scope = declaration.scope.get();
   if (!scope) return;
   const bool label = declaration.kind == NodeKind::LabeledStatement;
-  auto from = label ? scope : scope->parent.lock();
+  const symbol_table::Scope* from = label ? scope : scope->parent.get();
   if (!from) return;
   auto found = symbol_table::lookupQualified(from, name->name, symbol_table::SkipImportScope);
   if (!found) return;

@@ -29,7 +29,7 @@ std::string signatureOf(parser::FunctionDeclaration& function) { return function
 
 template <typename Declaration, typename Name>
 bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const Name& name) {
-  auto scope = declaration.scope.lock();
+  const symbol_table::Scope* scope = declaration.scope.get();
   auto found = scope ? scope->find(name) : nullptr;
   if (!found || found->kind != symbol_table::OverloadedKind) return true;
   if (reportedPartners_.count(&declaration)) return false;
@@ -56,7 +56,7 @@ bool OverloadConflicts::checkSignature(parser::FunctionDeclaration& function) {
 }
 
 bool OverloadConflicts::checkEnclosingScopes(parser::FunctionDeclaration& function) {
-  auto scope = function.scope.lock();
+  const symbol_table::Scope* scope = function.scope.get();
   if (!scope || !function.name) return true;
   const common::Atom& name = function.name->name;
   bool passed = true;

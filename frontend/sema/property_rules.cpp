@@ -42,7 +42,7 @@ common::SourceLocation propertyLocation(parser::FunctionDeclaration& function) {
 
 // The overload set the function's name is bound to in its own scope.
 symbol_table::Symbol* overloadSetOf(parser::FunctionDeclaration& function) {
-  auto scope = function.scope.lock();
+  const symbol_table::Scope* scope = function.scope.get();
   auto found = scope && function.name ? scope->find(function.name->name) : nullptr;
   return found && found->kind == symbol_table::OverloadedKind ? found.get() : nullptr;
 }

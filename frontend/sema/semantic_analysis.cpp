@@ -404,7 +404,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     Restore<parser::ModuleDeclaration*> module(currentModule_, &node);
     checkNameClash(diagnostics_, node, node.name.get());
     if (!checkRedeclaration(diagnostics_, node, node.name.get())) return false;
-    auto scope = node.scope.lock();
+    const symbol_table::Scope* scope = node.scope.get();
     auto found = scope && node.name ? scope->find(node.name->name) : nullptr;
     if (!found || found->kind != symbol_table::ModuleKind) return false;
     if (!hasErrors_) addModuleToDependencyGraph(node);
@@ -558,7 +558,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       diag::staticConstructorParameters(diagnostics_, parser::locationSpanningModifiers(&node), prefix_);
       passed = false;
     }
-    auto scope = node.scope.lock();
+    const symbol_table::Scope* scope = node.scope.get();
     auto registered = scope ? scope->find("<this-static>") : nullptr;
     if (registered && registered->kind == symbol_table::OverloadedKind) {
       reportSeveralStaticConstructors(node, *registered);

@@ -79,6 +79,8 @@ TEST(ScopeHandle, AnswersAsAWeakPointer) {
     c.step(handle, weak, owner);
     EXPECT_EQ(handle.expired(), weak.expired());
     EXPECT_EQ(handle.lock(), weak.lock());
+    // Read in place, the handle gives the same scope, and nothing once the scope is gone.
+    EXPECT_EQ(handle.get(), weak.lock().get());
     EXPECT_EQ(handle.expired(), !c.alive);
     const std::weak_ptr<Scope> converted = handle;
     EXPECT_EQ(converted.expired(), !c.alive);
@@ -127,8 +129,11 @@ TEST(ScopeHandle, CopiedScopeHasItsOwnAnchor) {
   ScopeHandle toCopy;
   toCopy = copy;
   EXPECT_EQ(toCopy.lock(), copy);
+  EXPECT_EQ(toCopy.get(), copy.get());
+  EXPECT_EQ(toOriginal.get(), original.get());
   original.reset();
   EXPECT_TRUE(toOriginal.expired());
+  EXPECT_EQ(toOriginal.get(), nullptr);
   EXPECT_EQ(toCopy.lock(), copy);
 }
 
@@ -156,6 +161,7 @@ TEST(ScopeHandle, ReusedNumbersNeverReachAnotherScope) {
   for (std::size_t i = 0; i < kMany; i += 2) scopes[i].reset();
   for (std::size_t i = 0; i < kMany; ++i) {
     ASSERT_EQ(handles[i].lock(), i % 2 == 0 ? nullptr : scopes[i]) << i;
+    ASSERT_EQ(handles[i].get(), i % 2 == 0 ? nullptr : scopes[i].get()) << i;
   }
   EXPECT_EQ(toKept.lock(), kept);
   EXPECT_TRUE(toDying.expired());

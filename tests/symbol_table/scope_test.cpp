@@ -107,6 +107,10 @@ TEST(Lookup, ClassBodySeesInheritedMembers) {
   auto method = SymbolTable::createScope(derived->memberScope, "");
   EXPECT_EQ(lookupQualified(method, "m", NoLookupOptions), inherited);
   EXPECT_EQ(lookupQualified(method, "Base.m", NoLookupOptions), inherited);
+  // The class's own map lacks the name: the walk must still ask the class, not pass it by.
+  EXPECT_EQ(lookupQualified(method.get(), common::Atom("m"), NoLookupOptions), inherited);
+  EXPECT_EQ(lookupQualified(method.get(), common::Atom("Base.m"), NoLookupOptions), inherited);
+  EXPECT_EQ(lookupQualified(method.get(), common::Atom("missing"), NoLookupOptions), nullptr);
 }
 
 TEST(Lookup, DottedNamesResolveThroughMembersAndStopAtExternals) {
@@ -170,6 +174,12 @@ TEST(Lookup, OnePreparedNameServesEveryTable) {
     EXPECT_EQ(lookupQualified(first.globalScope.get(), prepared, NoLookupOptions), c.inFirst);
     EXPECT_EQ(lookupQualified(second.globalScope.get(), prepared, NoLookupOptions), c.inSecond);
     EXPECT_EQ(lookupQualified(first.globalScope.get(), prepared, NoLookupOptions), c.inFirst);  // asked again
+    // Prepared from a node's atom, whose record tells whether it holds a dot.
+    const common::Atom atom(c.name);
+    const QualifiedName fromAtom(atom);
+    EXPECT_EQ(fromAtom.dot, prepared.dot);
+    EXPECT_EQ(lookupQualified(second.globalScope.get(), fromAtom, NoLookupOptions), c.inSecond);
+    EXPECT_EQ(lookupQualified(second.globalScope.get(), atom, NoLookupOptions), c.inSecond);
     EXPECT_EQ(lookupQualified(first.globalScope, c.name, NoLookupOptions), c.inFirst);
     EXPECT_EQ(lookupQualified(second.globalScope, c.name, NoLookupOptions), c.inSecond);
   }
