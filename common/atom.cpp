@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #include "common/arena.h"
@@ -88,11 +89,40 @@ Atom AtomTable::intern(std::string_view text) {
   return Atom(add(text, hash));
 }
 
+namespace {
+constexpr std::size_t kFirstBlockRecords = 64;
+constexpr std::size_t kLargestBlockRecords = 4096;
+}  // namespace
+
+void AtomTable::RecordBlock::operator()(AtomRecord* records) const { ::operator delete(records); }
+
+AtomTable::~AtomTable() {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    for (std::size_t i = 0, filled = filledIn(b); i < filled; ++i) blocks_[b].get()[i].~AtomRecord();
+  }
+}
+
+std::size_t AtomTable::blockCapacityAt(std::size_t block) {
+  return block >= 6 ? kLargestBlockRecords : kFirstBlockRecords << block;
+}
+
+AtomRecord* AtomTable::nextRecordRoom() {
+  if (count_ == blockStart_ + blockCapacity_) {
+    blockStart_ = count_;
+    blockCapacity_ = blockCapacityAt(blocks_.size());
+    std::unique_ptr<AtomRecord, RecordBlock> block(
+        static_cast<AtomRecord*>(::operator new(blockCapacity_ * sizeof(AtomRecord))));
+    blocks_.push_back(std::move(block));
+  }
+  return blocks_.back().get() + (count_ - blockStart_);
+}
+
 const AtomRecord* AtomTable::add(std::string_view text, std::uint64_t hash) {
-  if ((records_.size() + 1) * 2 > slots_.size()) grow();
-  records_.push_back(AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(records_.size() + 1),
-                                text.find('.') != std::string_view::npos});
-  const AtomRecord* record = &records_.back();
+  if ((count_ + 1) * 2 > slots_.size()) grow();
+  const AtomRecord* record =
+      new (nextRecordRoom()) AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(count_ + 1),
+                                        text.find('.') != std::string_view::npos};
+  ++count_;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i] != nullptr) i = (i + 1) & mask;
@@ -103,10 +133,14 @@ const AtomRecord* AtomTable::add(std::string_view text, std::uint64_t hash) {
 void AtomTable::grow() {
   std::vector<const AtomRecord*> larger(slots_.size() * 2, nullptr);
   const std::size_t mask = larger.size() - 1;
-  for (const AtomRecord& record : records_) {
-    std::size_t i = record.hash & mask;
-    while (larger[i] != nullptr) i = (i + 1) & mask;
-    larger[i] = &record;
+  // In order of interning, as the slots were first filled.
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    const AtomRecord* const records = blocks_[b].get();
+    for (const AtomRecord* record = records; record != records + filledIn(b); ++record) {
+      std::size_t i = record->hash & mask;
+      while (larger[i] != nullptr) i = (i + 1) & mask;
+      larger[i] = record;
+    }
   }
   slots_.swap(larger);
 }

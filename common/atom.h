@@ -1,7 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -126,11 +126,12 @@ class AtomTable {
   AtomTable();
   AtomTable(const AtomTable&) = delete;
   AtomTable& operator=(const AtomTable&) = delete;
+  ~AtomTable();
 
   Atom intern(std::string_view text);
   // The record of the text when it was interned here; null otherwise.
   const AtomRecord* find(std::string_view text) const;
-  std::size_t size() const { return records_.size(); }
+  std::size_t size() const { return count_; }
   // Distinct for every table the process makes, even one at a freed table's address: a cache
   // that compares it never trusts a record of a table that is gone.
   std::uint64_t serial() const { return serial_; }
@@ -161,8 +162,24 @@ class AtomTable {
   // frequent, pays for none of its frame.
   [[gnu::noinline]] const AtomRecord* add(std::string_view text, std::uint64_t hash);
   void grow();
+  // Room for the next record, in a new block when the newest is full.
+  AtomRecord* nextRecordRoom();
+  static std::size_t blockCapacityAt(std::size_t block);
+  // The records made in the block: all it has room for, but in the newest.
+  std::size_t filledIn(std::size_t block) const {
+    return block + 1 < blocks_.size() ? blockCapacityAt(block) : count_ - blockStart_;
+  }
 
-  std::deque<AtomRecord> records_;
+  // Records stay where they were made (atoms point at them), in blocks that double up to a
+  // cap: a compilation interns tens of thousands of names, and a block per few records (as a
+  // deque's) would cost an allocation each time.
+  struct RecordBlock {
+    void operator()(AtomRecord* records) const;
+  };
+  std::vector<std::unique_ptr<AtomRecord, RecordBlock>> blocks_;
+  std::size_t count_ = 0;
+  std::size_t blockStart_ = 0;     // the number of records in the blocks before the newest
+  std::size_t blockCapacity_ = 0;  // the newest block's
   std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
   const AtomRecord* smallNumbers_[kSmallNumbers] = {};
   const AtomRecord* fakeTypeName_ = nullptr;

@@ -353,7 +353,7 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
     substitute(copy, substitution, helper_);
     result = std::move(copy);
   } else {
-    result = hoistedCopy(*copy, substitution, hoisted, values, callType, scope);
+    result = hoistedCopy(std::move(copy), substitution, hoisted, values, callType, scope);
   }
   if (!callType.isNone()) global_annotation::setType(*result, callType);
   slot = std::move(result);
@@ -362,7 +362,7 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
 }
 
 // (function (h1, ..., hk) { return <body>; }).call(this, v1, ..., vk)
-CallInliner::ExpressionPtr CallInliner::hoistedCopy(const parser::Expression& body, Substitution& substitution,
+CallInliner::ExpressionPtr CallInliner::hoistedCopy(ExpressionPtr body, Substitution& substitution,
                                                     std::vector<const symbol_table::Symbol*>& hoisted,
                                                     std::vector<ExpressionPtr>& values, const KelvType& type,
                                                     const std::weak_ptr<symbol_table::Scope>& scope) {
@@ -381,10 +381,9 @@ CallInliner::ExpressionPtr CallInliner::hoistedCopy(const parser::Expression& bo
             substitution.receiver = std::move(identifier);
           }
         }
-        ExpressionPtr copy = parser::cloneAs(body);
-        substitute(copy, substitution, helper_);
+        substitute(body, substitution, helper_);
         std::vector<std::unique_ptr<parser::Statement>> statements;
-        statements.push_back(creator_.createReturnStatement(std::move(copy), bodyScope, returnType));
+        statements.push_back(creator_.createReturnStatement(std::move(body), bodyScope, returnType));
         return creator_.createBlockStatement(std::move(statements), bodyScope);
       },
       scope);

@@ -51,7 +51,8 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   // Whether the call was replaced.
   bool rewriteWrapperCall(parser::CallExpression& call, parser::FunctionDeclaration& method);
   bool isDictionaryMethodCall(parser::CallExpression& call, parser::FunctionDeclaration& method);
-  ExpressionPtr hoistedCopy(const parser::Expression& body, Substitution& substitution,
+  // Takes the copy of the body made for the call site: it becomes the function's return value.
+  ExpressionPtr hoistedCopy(ExpressionPtr body, Substitution& substitution,
                             std::vector<const symbol_table::Symbol*>& hoisted, std::vector<ExpressionPtr>& values,
                             const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope);
 

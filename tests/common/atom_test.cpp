@@ -101,6 +101,24 @@ TEST(AtomTable, GrowingKeepsEveryTextAndItsOrder) {
   }
 }
 
+// Atoms point at their records: records made before tens of thousands more (past the largest
+// block) stay at their address, texts too long to be kept in place included.
+TEST(AtomTable, RecordsStayWhereTheyWereMade) {
+  ArenaScope scope(nullptr);
+  AtomTable& table = AtomTable::current();
+  const std::string longText(40, 'x');
+  const AtomRecord* first = table.intern("first").record();
+  const AtomRecord* longOne = table.intern(longText).record();
+  for (int i = 0; i < 20000; ++i) table.intern("n" + std::to_string(i));
+  EXPECT_EQ(table.find("first"), first);
+  EXPECT_EQ(table.find(longText), longOne);
+  EXPECT_EQ(first->text, "first");
+  EXPECT_EQ(longOne->text, longText);
+  const AtomRecord* last = table.find("n19999");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->id, 20002u);
+}
+
 // The texts a table keeps at hand are its own records: asked again in a later table (a later
 // compilation), the answer belongs to that table, never to one that may be gone.
 TEST(AtomTable, KeptTextsBelongToTheTableAsked) {
