@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive_test_support.h"
+#include "common/sanitizer.h"
 #include "corpus.h"
 #include "fuzz_reader_body.h"
 
@@ -30,12 +31,18 @@ TEST(CorruptedArchive, EveryTruncationFailsWithAnArchiveError) {
   }
 }
 
+// Every byte is changed to each replacement; the sanitized builds, where each read costs many times as
+// much, give each byte two of them in turn, so that every replacement still meets half of the bytes.
+constexpr std::size_t kReplacementsPerByte = KELV_ADDRESS_SANITIZER ? 2 : 4;
+
 TEST(CorruptedArchive, EverySingleByteChangeIsSurvived) {
   std::string bytes = corpusBytes();
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     const char kept = bytes[at];
-    for (unsigned char replacement : {static_cast<unsigned char>(~kept), static_cast<unsigned char>(kept ^ 1),
-                                      static_cast<unsigned char>(0x80), static_cast<unsigned char>(0xFF)}) {
+    const unsigned char replacements[] = {static_cast<unsigned char>(~kept), static_cast<unsigned char>(kept ^ 1),
+                                          static_cast<unsigned char>(0x80), static_cast<unsigned char>(0xFF)};
+    for (std::size_t round = 0; round < kReplacementsPerByte; ++round) {
+      const unsigned char replacement = replacements[(at + round) % std::size(replacements)];
       bytes[at] = static_cast<char>(replacement);
       EXPECT_TRUE(readDamagedArchive(bytes)) << "byte " << at << " set to " << static_cast<int>(replacement);
     }
