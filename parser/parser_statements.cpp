@@ -24,58 +24,27 @@ Owned<Statement> Parser::parseStatement() {
 
   if (t->type == TokenType::Keyword) {
     const std::string& word = t->value;
-    // The first letter leaves a word or two to compare with; the type words and modifiers,
-    // which begin most statements, fall through after one or two comparisons.
-    switch (word[0]) {
-      case 'b':
-        if (textIs(word, "break")) return parseBreakStatement();
-        break;
-      case 'c':
-        if (textIs(word, "continue")) return parseContinueStatement();
-        if (textIs(word, "class")) return parseClassDeclaration();
-        break;
-      case 'd':
-        if (textIs(word, "debugger")) return parseDebuggerStatement();
-        if (textIs(word, "do")) return parseDoWhileStatement();
-        break;
-      case 'e':
-        if (textIs(word, "enum")) return parseEnumDeclaration();
-        if (textIs(word, "export") && !context.isInClass()) return parseExportStatement();
-        if (textIs(word, "external") && !atPunctuator("(", 1) && !atPunctuator("(", 2)) {
-          return parseExternalStatement();
-        }
-        break;
-      case 'f':
-        if (textIs(word, "for") || textIs(word, "foreach")) return parseForStatement();
-        break;
-      case 'i':
-        if (textIs(word, "if")) return parseIfStatement();
-        if (textIs(word, "interface")) return parseInterfaceDeclaration();
-        if (textIs(word, "import") && !context.isInClass()) return parseImportStatement();
-        break;
-      case 'm':
-        if (textIs(word, "module")) return parseModuleDeclaration();
-        break;
-      case 'r':
-        if (textIs(word, "return")) return parseReturnStatement();
-        break;
-      case 's':
-        if (textIs(word, "switch")) return parseSwitchStatement();
-        break;
-      case 't':
-        if (textIs(word, "throw")) return parseThrowStatement();
-        if (textIs(word, "try")) return parseTryStatement();
-        break;
-      case 'v':
-        if (textIs(word, "var")) return parseVariableStatement();
-        break;
-      case 'w':
-        if (textIs(word, "while")) return parseWhileStatement();
-        if (textIs(word, "with")) return parseWithStatement();
-        break;
-      default:
-        break;
+    if (textIs(word, "break")) return parseBreakStatement();
+    if (textIs(word, "continue")) return parseContinueStatement();
+    if (textIs(word, "debugger")) return parseDebuggerStatement();
+    if (textIs(word, "do")) return parseDoWhileStatement();
+    if (textIs(word, "for") || textIs(word, "foreach")) return parseForStatement();
+    if (textIs(word, "if")) return parseIfStatement();
+    if (textIs(word, "return")) return parseReturnStatement();
+    if (textIs(word, "switch")) return parseSwitchStatement();
+    if (textIs(word, "throw")) return parseThrowStatement();
+    if (textIs(word, "try")) return parseTryStatement();
+    if (textIs(word, "while")) return parseWhileStatement();
+    if (textIs(word, "with")) return parseWithStatement();
+    if (textIs(word, "var")) return parseVariableStatement();
+    if (textIs(word, "module")) return parseModuleDeclaration();
+    if (textIs(word, "enum")) return parseEnumDeclaration();
+    if (textIs(word, "interface")) return parseInterfaceDeclaration();
+    if (textIs(word, "class")) return parseClassDeclaration();
+    if ((textIs(word, "import") || textIs(word, "export")) && !context.isInClass()) {
+      return textIs(word, "import") ? parseImportStatement() : parseExportStatement();
     }
+    if (textIs(word, "external") && !atPunctuator("(", 1) && !atPunctuator("(", 2)) return parseExternalStatement();
     if (isModifierKeyword(word)) return parseStatementModifiers();
     if (context.isInInterface()) return parseFunctionDeclaration(2);
     if (isTypeStartKeyword(word)) {
