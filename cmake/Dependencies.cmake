@@ -34,6 +34,8 @@ add_library(kelv_allocator INTERFACE)
 if(JEMALLOC_STATIC AND NOT KELV_SANITIZE)
   target_link_libraries(kelv_allocator INTERFACE ${JEMALLOC_STATIC} Threads::Threads ${CMAKE_DL_LIBS})
   target_compile_definitions(kelv_allocator INTERFACE KELV_JEMALLOC=1)
+  # Every program served by jemalloc takes the compiler's allocator options.
+  target_sources(kelv_allocator INTERFACE ${PROJECT_SOURCE_DIR}/compiler/allocator_options.cpp)
 elseif(NOT KELV_SANITIZE)
   message(STATUS "libjemalloc.a not found: the C library's allocator serves kelvar")
 endif()
