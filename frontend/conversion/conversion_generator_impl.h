@@ -7,6 +7,7 @@
 
 #include "common/pointer_map.h"
 #include "frontend/conversion/conversion_generator.h"
+#include "frontend/type/primitive_kinds.h"
 #include "frontend/wrappers/callback_wrappers.h"
 
 namespace kelv::parser {
@@ -99,7 +100,16 @@ class ConversionGeneratorImpl final : public IConversionGenerator,
   IRttiGeneratorHelper& rttiHelper_;
   IEnumUtils& enumUtils_;
   ScopePtr internalScope_;
-  std::unordered_map<KelvType, Conversion> primitiveConversions_;
+  // The conversion to each primitive target by the target's kind, empty where there is none:
+  // every coercion asks, and an index costs less than hashing the type.
+  static constexpr std::uint32_t kPrimitiveSlots = CharKind + 1;
+  Conversion primitiveConversions_[kPrimitiveSlots];
+  const Conversion* primitiveConversion(const KelvType& type) const {
+    if (type.getTag() != KelvType::Primitive || type.getPrimitiveKind() >= kPrimitiveSlots) return nullptr;
+    const Conversion& conversion = primitiveConversions_[type.getPrimitiveKind()];
+    return conversion ? &conversion : nullptr;
+  }
+  Conversion& primitiveConversionSlot(const KelvType& type);
   std::unique_ptr<ICallbackToExternalGenerator> callbackToExternal_;
   std::unique_ptr<IExternalToCallbackGenerator> externalToCallback_;
   // The results of conversions, which are not converted again. Many are made in a large

@@ -1,4 +1,6 @@
 // Primitive conversions (x | 0, x + '', ...), default values and parameter entry conversions.
+#include <stdexcept>
+
 #include "frontend/check/enum_utils.h"
 #include "frontend/conversion/coercion_inserter.h"
 #include "frontend/conversion/conversion_generator_impl.h"
@@ -32,6 +34,13 @@ bool isUncheckedNumber(const KelvType& type) {
 
 }  // namespace
 
+ConversionGeneratorImpl::Conversion& ConversionGeneratorImpl::primitiveConversionSlot(const KelvType& type) {
+  if (type.getTag() != KelvType::Primitive || type.getPrimitiveKind() >= kPrimitiveSlots) {
+    throw std::logic_error("primitive conversion table: not a primitive type");
+  }
+  return primitiveConversions_[type.getPrimitiveKind()];
+}
+
 void ConversionGeneratorImpl::buildPrimitiveConversionTable() {
   TypedNodeCreator& nodes = nodes_;
   auto literal = [&nodes](const ExpressionPtr& x, std::int64_t value) {
@@ -56,52 +65,52 @@ void ConversionGeneratorImpl::buildPrimitiveConversionTable() {
   };
   auto identity = [](ExpressionPtr x) { return x; };
 
-  primitiveConversions_[KelvType::boolType()] = [&nodes](ExpressionPtr x) -> ExpressionPtr {
+  primitiveConversionSlot(KelvType::boolType()) = [&nodes](ExpressionPtr x) -> ExpressionPtr {
     ExpressionPtr inner = nodes.createUnaryExpression(UnaryExpression::Not, std::move(x));
     return nodes.createUnaryExpression(UnaryExpression::Not, std::move(inner));
   };
-  primitiveConversions_[KelvType::byteType()] = binary(BinaryExpression::BitAnd, 255, KelvType::byteType());
-  primitiveConversions_[KelvType::signedByteType()] = shifted(24, KelvType::signedByteType());
-  primitiveConversions_[KelvType::shortType()] = shifted(16, KelvType::shortType());
-  primitiveConversions_[KelvType::unsignedShortType()] =
+  primitiveConversionSlot(KelvType::byteType()) = binary(BinaryExpression::BitAnd, 255, KelvType::byteType());
+  primitiveConversionSlot(KelvType::signedByteType()) = shifted(24, KelvType::signedByteType());
+  primitiveConversionSlot(KelvType::shortType()) = shifted(16, KelvType::shortType());
+  primitiveConversionSlot(KelvType::unsignedShortType()) =
       binary(BinaryExpression::BitAnd, 65535, KelvType::unsignedShortType());
-  primitiveConversions_[KelvType::charType()] = binary(BinaryExpression::BitAnd, 65535, KelvType::charType());
-  primitiveConversions_[KelvType::intType()] = binary(BinaryExpression::BitOr, 0, KelvType::intType());
-  primitiveConversions_[KelvType::unsignedIntType()] =
+  primitiveConversionSlot(KelvType::charType()) = binary(BinaryExpression::BitAnd, 65535, KelvType::charType());
+  primitiveConversionSlot(KelvType::intType()) = binary(BinaryExpression::BitOr, 0, KelvType::intType());
+  primitiveConversionSlot(KelvType::unsignedIntType()) =
       binary(BinaryExpression::UnsignedRightShift, 0, KelvType::unsignedIntType());
-  primitiveConversions_[KelvType::stringType()] = [&nodes](ExpressionPtr x) -> ExpressionPtr {
+  primitiveConversionSlot(KelvType::stringType()) = [&nodes](ExpressionPtr x) -> ExpressionPtr {
     ExpressionPtr empty = nodes.createEmptyStringLiteral(x->scope);
     return nodes.createBinaryExpression(BinaryExpression::Add, std::move(x), std::move(empty), KelvType::stringType());
   };
-  primitiveConversions_[KelvType::doubleType()] = [&nodes](ExpressionPtr x) -> ExpressionPtr {
+  primitiveConversionSlot(KelvType::doubleType()) = [&nodes](ExpressionPtr x) -> ExpressionPtr {
     ExpressionPtr plus = nodes.createUnaryExpression(UnaryExpression::Plus, std::move(x));
     ga::setType(*plus, KelvType::doubleType());
     return plus;
   };
-  primitiveConversions_[KelvType::voidType()] = [&nodes](ExpressionPtr x) -> ExpressionPtr {
+  primitiveConversionSlot(KelvType::voidType()) = [&nodes](ExpressionPtr x) -> ExpressionPtr {
     ExpressionPtr callee = nodes.createIdentifier("void", true, x->scope, KelvType::externalType());
     std::vector<ExpressionPtr> arguments;
     arguments.push_back(std::move(x));
     return nodes.createCallExpression(std::move(callee), std::move(arguments));
   };
-  primitiveConversions_[KelvType::longType()] = identity;
-  primitiveConversions_[KelvType::unsignedLongType()] = identity;
-  primitiveConversions_[KelvType::floatType()] = identity;
+  primitiveConversionSlot(KelvType::longType()) = identity;
+  primitiveConversionSlot(KelvType::unsignedLongType()) = identity;
+  primitiveConversionSlot(KelvType::floatType()) = identity;
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::applyPrimitiveConversion(ExpressionPtr expression,
                                                                                         const KelvType& type) {
-  auto entry = primitiveConversions_.find(type);
-  if (entry == primitiveConversions_.end()) return expression;
-  return entry->second(std::move(expression));
+  const Conversion* conversion = primitiveConversion(type);
+  if (!conversion) return expression;
+  return (*conversion)(std::move(expression));
 }
 
 void ConversionGeneratorImpl::coerceGenericResult(ExpressionPtr& slot, const KelvType& targetType) {
   if (!slot) return;
-  auto entry = primitiveConversions_.find(targetType);
-  if (entry == primitiveConversions_.end()) return;
+  const Conversion* conversion = primitiveConversion(targetType);
+  if (!conversion) return;
   parser::Node* parent = slot->parent;
-  slot = entry->second(std::move(slot));
+  slot = (*conversion)(std::move(slot));
   slot->parent = parent;
   markConverted(slot.get());
 }

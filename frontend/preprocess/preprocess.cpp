@@ -133,10 +133,15 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
       // only replace them with equal copies.
       if (!holdsOnlyTypeAndSymbol(node)) member->copyAnnotationsFrom(node);
     } else {
-      // The access takes the identifier's type, symbol and every other annotation it holds,
-      // as they are: the identifier is destroyed below.
-      member = thisMember(node, symbol, type);
-      member->moveAnnotationsFrom(node);
+      // The identifier itself becomes the property: the access takes its type, symbol and
+      // every other annotation as they are, and the property keeps only its type, as a made
+      // one would, and no place in the source.
+      parser::Node* parent = node.parent;
+      std::unique_ptr<parser::Identifier> property(static_cast<parser::Identifier*>(slot->release()));
+      member = thisMember(std::move(property), symbol, type);
+      member->parent = parent;
+      *slot = std::move(member);
+      return;
     }
     member->parent = node.parent;
     *slot = std::move(member);  // destroys the identifier
@@ -166,26 +171,32 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     KelvType savedType_;
   };
 
-  // this.<member> as the typed builder makes it for a member of the given type, but for the
-  // access's own annotations, which the caller moves from the identifier: the type of `this`
-  // found once per class, and the property named by the identifier's own interned text when
+  // this.<member> as the typed builder makes it for a member of the given type, made from the
+  // identifier that named the member, which becomes the property: the access takes the
+  // identifier's annotations (the symbol and type read here live on in them), the type of
+  // `this` is found once per class, and the property keeps the identifier's interned text when
   // it is the member's name (as it is unless the name was qualified).
-  std::unique_ptr<parser::MemberExpression> thisMember(const parser::Identifier& node, const SymbolPtr& symbol,
-                                                       const KelvType& type) {
+  std::unique_ptr<parser::MemberExpression> thisMember(std::unique_ptr<parser::Identifier> property,
+                                                       const SymbolPtr& symbol, const KelvType& type) {
     const parser::NodeCreator& creator = nodes_.nodeCreator();
     if (thisType_.isNone()) thisType_ = TypeCreator::typeOfSymbolPtr(currentClass_);
+    const symbol_table::ScopeHandle scope = property->scope;
     auto self = creator.createThisExpression();
-    self->scope = node.scope;
+    self->scope = scope;
     if (!thisType_.isNone()) global_annotation::setType(*self, thisType_);
     if (currentClass_) global_annotation::setSymbol(*self, currentClass_);
     const std::string_view full(symbol->name);
     const std::size_t dot = full.rfind('.');
     const std::string_view name = dot == std::string_view::npos ? full : full.substr(dot + 1);
-    auto property = creator.createIdentifier(node.name.str() == name ? node.name : common::Atom(name), false);
-    property->scope = node.scope;
-    global_annotation::setType(*property, type);
+    if (property->name.str() != name) property->name = common::Atom(name);
+    property->isReference = false;
+    parser::Node::releaseLocation(*property);
+    parser::Identifier& named = *property;
     auto member = creator.createMemberExpression(parser::MemberExpression::Dot, std::move(self), std::move(property));
-    member->scope = node.scope;
+    member->scope = scope;
+    KelvType propertyType = type;  // read from an annotation that is about to move
+    member->moveAnnotationsFrom(named);
+    global_annotation::setType(named, std::move(propertyType));
     return member;
   }
 

@@ -75,11 +75,17 @@ TypedNodeCreator::ExpressionPtr numericLiteral(const parser::NodeCreator& creato
                  literalType);
 }
 
+// The source form is quoted in place and moved into the node: a literal made here costs one
+// copy of its text, not the three the temporaries of a concatenation would.
 template <typename ScopeOf>
 std::unique_ptr<parser::StringLiteral> stringLiteral(const parser::NodeCreator& creator, const std::string& value,
                                                      const ScopeOf& scope) {
-  return stamped(creator.createStringLiteral(value, "'" + parser::escapeJsStringLiteral(value) + "'"), scope,
-                 KelvType::stringType());
+  auto literal = creator.createStringLiteral(value, std::string());
+  std::string& raw = literal->raw;
+  raw = parser::escapeJsStringLiteral(value);
+  raw.insert(raw.begin(), '\'');
+  raw += '\'';
+  return stamped(std::move(literal), scope, KelvType::stringType());
 }
 
 template <typename ScopeOf>

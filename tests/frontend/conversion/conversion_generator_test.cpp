@@ -83,6 +83,25 @@ TEST(ConversionGenerator, FindsTheOperandOfItsConversions) {
   EXPECT_EQ(run->conversions->findConvertedType(initializerOf(run->main(), "v").get()), nullptr);
 }
 
+// The primitive conversions are found by the target's kind: a target of no such kind (a
+// primitive past the table's end among them) gets none, and the value stays as it was.
+TEST(ConversionGenerator, TargetsWithoutAPrimitiveConversionLeaveTheValue) {
+  auto run = conversionRun("int i = 1;\nint a = i;\n");
+  ASSERT_TRUE(run);
+  const KelvType targets[] = {KelvType::noneType(), KelvType::externalType(), KelvType::nullType(),
+                              KelvType::autoType(), KelvType::starType(),
+                              TypeCreator::makeOptional(KelvType::intType(), 0)};
+  for (const KelvType& target : targets) {
+    SCOPED_TRACE(target.toString());
+    ExpressionPtr& a = initializerOf(run->main(), "a");
+    const parser::Expression* before = a.get();
+    run->conversions->coerceGenericResult(a, target);
+    EXPECT_EQ(a.get(), before);
+    EXPECT_EQ(js(a.get()), "i");
+    EXPECT_EQ(run->conversions->findConvertedType(a.get()), nullptr);
+  }
+}
+
 TEST(ConversionGenerator, DefaultValues) {
   auto run = conversionRun("var x = 1;\n");
   ASSERT_TRUE(run);

@@ -136,6 +136,11 @@ TEST(Preprocess, ThisAccessesTakeTheirClassAndTheMembersType) {
     EXPECT_FALSE(property.isReference);
     EXPECT_EQ(global_annotation::getTypeOrNone(property), type);
     EXPECT_FALSE(global_annotation::getSymbol(property));
+    // The property is the name that was rewritten: it keeps its type alone and no place in
+    // the source, which would otherwise be mapped a second time.
+    EXPECT_EQ(property.annotationCount(), 1u);
+    EXPECT_EQ(property.startIndex, -1);
+    EXPECT_TRUE(property.hasNoUserLocation());
   }
 }
 
