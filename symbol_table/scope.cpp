@@ -23,13 +23,21 @@ void assignDotted(std::string& target, const std::string& outer, const std::stri
 std::uint64_t lookupGeneration() { return generation; }
 void noteLookupChange() { ++generation; }
 
-SymbolMap::SymbolMap() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
+namespace {
+std::shared_ptr<common::Arena> currentArenaOfMap() {
+  const std::shared_ptr<common::Arena>& shared = common::Arena::currentShared();
+  std::shared_ptr<common::Arena> arena = shared ? shared : std::shared_ptr<common::Arena>(shared, &common::Arena::current());
+  arena->atoms();  // made with the map, which takes its keys from it
+  return arena;
+}
+}  // namespace
+
+SymbolMap::SymbolMap() : arena_(currentArenaOfMap()) {}
 
 SymbolMap::SymbolMap(const SymbolMap& other)
     : entries_(other.entries_),
       index_(other.index_ ? std::make_unique<std::vector<std::uint32_t>>(*other.index_) : nullptr),
       keyFilter_(other.keyFilter_),
-      table_(other.table_),
       arena_(other.arena_) {}
 
 SymbolMap& SymbolMap::operator=(const SymbolMap& other) {
@@ -88,7 +96,7 @@ std::shared_ptr<Symbol> SymbolMap::find(std::string_view name) const {
 const std::shared_ptr<Symbol>* SymbolMap::slotOf(const common::Atom& name) const {
   if (!mayHold(name.hash())) return nullptr;
   const common::AtomRecord* record = name.record();
-  if (record->table != table_ && !name.empty()) {
+  if (record->table != &table() && !name.empty()) {
     record = recordOf(name.str());
     if (record == nullptr) return nullptr;
   }

@@ -57,11 +57,13 @@ class SymbolMap {
 
  private:
   // The atom of this map's table for the text.
-  common::Atom key(std::string_view text) const { return table_->intern(text); }
+  common::Atom key(std::string_view text) const { return table().intern(text); }
   common::Atom key(const common::Atom& atom) const {
-    return atom.record()->table == table_ || atom.empty() ? atom : table_->intern(atom.str());
+    return atom.record()->table == &table() || atom.empty() ? atom : table().intern(atom.str());
   }
-  const common::AtomRecord* recordOf(std::string_view text) const { return table_->find(text); }
+  const common::AtomRecord* recordOf(std::string_view text) const { return table().find(text); }
+  // The table of the arena current when the map was made (made with the map).
+  common::AtomTable& table() const { return arena_->atoms(); }
   // One bit per key, chosen by the high bits of the text's hash (the same in every table): most
   // lookups walk scopes that lack the name, and the filter answers those without a scan.
   static std::uint64_t filterBit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 58); }
@@ -74,8 +76,9 @@ class SymbolMap {
   // maps (a block's) never do, and then pay a word for it rather than a vector.
   std::unique_ptr<std::vector<std::uint32_t>> index_;
   std::uint64_t keyFilter_ = 0;
-  common::AtomTable* table_;
-  // Keeps the table's arena (null for the process's fallback arena, which never goes).
+  // The arena whose table holds the keys, kept alive by the map (the process's fallback arena,
+  // which never goes, without an owner): the table is reached through it rather than by a
+  // pointer of its own, which makes a scope fit the allocator's next smaller size.
   std::shared_ptr<common::Arena> arena_;
 };
 

@@ -1,6 +1,7 @@
 #include "frontend/type/kelv_type.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "common/hashing.h"
 #include "frontend/type/type_objects.h"
@@ -47,12 +48,7 @@ std::string GenericArgType::toString() const { return variancePrefix(variance) +
 
 KelvType KelvType::fromArray(std::unique_ptr<const type::Array> array) { return fromTagAndObject(Array, array.release()); }
 
-KelvType KelvType::fromPrimitive(std::uint32_t id) {
-  KelvType type;
-  type.tag_ = Primitive;
-  type.number_ = id;
-  return type;
-}
+KelvType KelvType::fromPrimitive(std::uint32_t id) { return KelvType(Primitive, std::uint64_t{id}); }
 
 KelvType KelvType::fromCallable(std::unique_ptr<const type::Callable> callable) {
   return fromTagAndObject(Callable, callable.release());
@@ -63,10 +59,11 @@ KelvType KelvType::fromStruct(std::unique_ptr<const type::StructObj> structure) 
 }
 
 KelvType KelvType::fromTagAndObject(std::uint32_t tag, const type::Counted* object) {
+  // The address goes below the tag: it must leave the top byte and the mark free.
+  if (reinterpret_cast<std::uintptr_t>(object) > kNumberMask) throw std::length_error("type object out of range");
   KelvType type;
-  type.tag_ = tag;
-  type.object_ = object;
-  retain(object);
+  type.word_ = wordOf(tag, object);
+  retain(type.word_);
   return type;
 }
 
@@ -95,23 +92,11 @@ void KelvType::destroy(std::uint32_t tag, const type::Counted* object) {
   }
 }
 
-KelvType KelvType::fromTag(std::uint32_t tag) {
-  KelvType type;
-  type.tag_ = tag;
-  return type;
-}
+KelvType KelvType::fromTag(std::uint32_t tag) { return KelvType(tag, std::uint64_t{0}); }
 
-KelvType KelvType::nestedExternalArray(std::uint64_t depth) {
-  KelvType type = fromTag(NestedExternalArray);
-  type.number_ = depth;
-  return type;
-}
+KelvType KelvType::nestedExternalArray(std::uint64_t depth) { return KelvType(NestedExternalArray, depth); }
 
-KelvType KelvType::nestedExternalDictionary(std::uint64_t depth) {
-  KelvType type = fromTag(NestedExternalDictionary);
-  type.number_ = depth;
-  return type;
-}
+KelvType KelvType::nestedExternalDictionary(std::uint64_t depth) { return KelvType(NestedExternalDictionary, depth); }
 
 KelvType KelvType::fromTypeSet(TypeSet&& set) {
   // No builder passes an empty set; a list without members would have no first member.
@@ -124,35 +109,38 @@ KelvType KelvType::fromTypeSet(TypeSet&& set) {
   return fromTagAndObject(TypeList, new type::TypeList(std::move(set)));
 }
 
-const type::Array& KelvType::getArrayObj() const { return objectAs<type::Array>(object_); }
-const type::Callable& KelvType::getCallableObj() const { return objectAs<type::Callable>(object_); }
-const type::EnumObj& KelvType::getEnumObj() const { return objectAs<type::EnumObj>(object_); }
+const type::Array& KelvType::getArrayObj() const { return objectAs<type::Array>(addressOf(word_)); }
+const type::Callable& KelvType::getCallableObj() const { return objectAs<type::Callable>(addressOf(word_)); }
+const type::EnumObj& KelvType::getEnumObj() const { return objectAs<type::EnumObj>(addressOf(word_)); }
 const type::GenericParameter& KelvType::getGenericParameterObj() const {
-  return objectAs<type::GenericParameter>(object_);
+  return objectAs<type::GenericParameter>(addressOf(word_));
 }
-const type::Optional& KelvType::getOptionalObj() const { return objectAs<type::Optional>(object_); }
-const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<type::TypeList>(object_).members; }
+const type::Optional& KelvType::getOptionalObj() const { return objectAs<type::Optional>(addressOf(word_)); }
+const KelvType::TypeSet& KelvType::getTypeSet() const { return objectAs<type::TypeList>(addressOf(word_)).members; }
 
 bool KelvType::sameObjects(const KelvType& other) const {
-  if (tag_ != other.tag_ || tag_ > TypeList) return false;
-  switch (tag_) {
+  const std::uint32_t tag = getTag();
+  if (tag != other.getTag() || tag > TypeList) return false;
+  const void* mine = getTypeObject();
+  const void* theirs = other.getTypeObject();
+  switch (tag) {
     case Primitive:
     case NestedExternalArray:
-    case NestedExternalDictionary: return number_ == other.number_;
+    case NestedExternalDictionary: return getDepth() == other.getDepth();
     case Enum: return getEnumObj().symbol == other.getEnumObj().symbol;
-    case Array: return object_ == other.object_ || getArrayObj() == other.getArrayObj();
-    case Callable: return object_ == other.object_ || getCallableObj() == other.getCallableObj();
-    case Struct: return object_ == other.object_ || getStructObj() == other.getStructObj();
+    case Array: return mine == theirs || getArrayObj() == other.getArrayObj();
+    case Callable: return mine == theirs || getCallableObj() == other.getCallableObj();
+    case Struct: return mine == theirs || getStructObj() == other.getStructObj();
     case GenericParameter:
-      return object_ == other.object_ || getGenericParameterObj() == other.getGenericParameterObj();
-    case Optional: return object_ == other.object_ || getOptionalObj() == other.getOptionalObj();
+      return mine == theirs || getGenericParameterObj() == other.getGenericParameterObj();
+    case Optional: return mine == theirs || getOptionalObj() == other.getOptionalObj();
     case TypeList: {
-      if (object_ == other.object_) return true;
-      const TypeSet& mine = getTypeSet();
-      const TypeSet& theirs = other.getTypeSet();
-      if (mine.size() != theirs.size()) return false;
-      auto it = theirs.begin();
-      for (const KelvType& member : mine) {
+      if (mine == theirs) return true;
+      const TypeSet& members = getTypeSet();
+      const TypeSet& others = other.getTypeSet();
+      if (members.size() != others.size()) return false;
+      auto it = others.begin();
+      for (const KelvType& member : members) {
         if (member != *it++) return false;
       }
       return true;
@@ -163,11 +151,12 @@ bool KelvType::sameObjects(const KelvType& other) const {
 
 std::uint64_t KelvType::hash() const {
   std::uint64_t seed = common::kHashSeed;
-  common::hashCombine(seed, tag_);
-  switch (tag_) {
+  const std::uint32_t tag = getTag();
+  common::hashCombine(seed, std::uint64_t{tag});
+  switch (tag) {
     case Primitive:
     case NestedExternalArray:
-    case NestedExternalDictionary: common::hashCombine(seed, number_); break;
+    case NestedExternalDictionary: common::hashCombine(seed, getDepth()); break;
     case Enum: common::hashCombine(seed, pointerHash(getEnumObj().symbol.get())); break;
     case Array: common::hashCombine(seed, getArrayObj().hash()); break;
     case Callable: common::hashCombine(seed, getCallableObj().hash()); break;
@@ -184,7 +173,7 @@ std::uint64_t KelvType::hash() const {
 }
 
 std::string KelvType::toString() const {
-  switch (tag_) {
+  switch (getTag()) {
     case None: return "<NONE>";
     case Array: return getArrayObj().toString();
     case Primitive: return primitiveName(getPrimitiveKind());
@@ -200,13 +189,13 @@ std::string KelvType::toString() const {
     case MixedArray: return "external[]";
     case NestedExternalArray: {
       std::string text;
-      for (std::uint64_t i = 0; i < number_; ++i) text += "[]";
+      for (std::uint64_t i = 0; i < getDepth(); ++i) text += "[]";
       return text;
     }
     case NestedExternalDictionary: {
       std::string text = "{";
-      for (std::uint64_t i = 1; i < number_; ++i) text += "_: {";
-      text.append(number_, '}');
+      for (std::uint64_t i = 1; i < getDepth(); ++i) text += "_: {";
+      text.append(getDepth(), '}');
       return text;
     }
     case MixedDictionary: return "System.Dictionary<external>";
@@ -216,7 +205,7 @@ std::string KelvType::toString() const {
 }
 
 std::string KelvType::toMessageString() const {
-  switch (tag_) {
+  switch (getTag()) {
     case MixedArray: return type_names::kMixedArrayText;
     case MixedDictionary: return "<MIXED_DICT>";
     case TypeList: {

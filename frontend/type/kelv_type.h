@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,41 +78,26 @@ class KelvType {
   using TypeSet = common::LinkedHashSet<KelvType>;
   static constexpr std::uint64_t kNoVariadic = ~std::uint64_t{0};
 
-  constexpr KelvType() : tag_(None), number_(0) {}
+  constexpr KelvType() : word_(kNoObject) {}
   // Inline: types are copied and moved into and out of annotations at every step of checking.
-  KelvType(const KelvType& other) noexcept : tag_(other.tag_), number_(other.number_), object_(other.object_) {
-    retain(object_);
-  }
+  KelvType(const KelvType& other) noexcept : word_(other.word_) { retain(word_); }
   KelvType& operator=(const KelvType& other) noexcept {
-    retain(other.object_);
-    const std::uint32_t oldTag = getTag();
-    const type::Counted* old = object_;
-    tag_ = other.tag_;
-    number_ = other.number_;
-    object_ = other.object_;
-    release(oldTag, old);
+    retain(other.word_);
+    const std::uint64_t old = word_;
+    word_ = other.word_;
+    release(old);
     return *this;
   }
-  KelvType(KelvType&& other) noexcept : tag_(other.tag_), number_(other.number_), object_(other.object_) {
-    other.tag_ = None;
-    other.number_ = 0;
-    other.object_ = nullptr;
-  }
+  KelvType(KelvType&& other) noexcept : word_(std::exchange(other.word_, kNoObject)) {}
   KelvType& operator=(KelvType&& other) noexcept {
     if (this != &other) {
-      const std::uint32_t oldTag = getTag();
-      const type::Counted* old = object_;
-      tag_ = other.tag_;
-      number_ = other.number_;
-      object_ = other.object_;
-      other.tag_ = None;
-      other.number_ = 0;
-      other.object_ = nullptr;
-      release(oldTag, old);
+      const std::uint64_t old = word_;
+      word_ = std::exchange(other.word_, kNoObject);
+      release(old);
     }
     return *this;
   }
-  ~KelvType() { release(getTag(), object_); }
+  ~KelvType() { release(word_); }
 
   // Construction
   // Each takes a new object, which the value and its copies then share.
@@ -170,15 +156,16 @@ class KelvType {
   static const KelvType& voidFunctionType();
 
   // Value operations
-  std::uint32_t getTag() const { return static_cast<std::uint32_t>(tag_); }
+  std::uint32_t getTag() const { return static_cast<std::uint32_t>(word_ >> kTagShift); }
   // Inline: most comparisons are told by the tags, a number or a shared object.
   bool operator==(const KelvType& other) const {
-    if (tag_ != other.tag_) return false;
-    if (object_ != other.object_) return sameObjects(other);
-    if (tag_ == Primitive || tag_ == NestedExternalArray || tag_ == NestedExternalDictionary) {
-      return number_ == other.number_;
-    }
-    return tag_ <= TypeList || this == &other;
+    if (word_ == other.word_) return getTag() <= TypeList || this == &other;
+    if (((word_ ^ other.word_) >> kTagShift) != 0) return false;
+    // One tag, other words: other objects (one of them may have none), or other numbers.
+    if ((word_ & other.word_ & kNoObject) == 0) return sameObjects(other);
+    const std::uint32_t tag = getTag();
+    if (tag == Primitive || tag == NestedExternalArray || tag == NestedExternalDictionary) return false;
+    return tag <= TypeList || this == &other;
   }
   bool operator!=(const KelvType& other) const { return !(*this == other); }
   std::uint64_t hash() const;
@@ -188,8 +175,8 @@ class KelvType {
   std::string toMessageString() const;
 
   // Payload access: each requires its tag.
-  std::uint32_t getPrimitiveKind() const { return static_cast<std::uint32_t>(number_); }
-  std::uint64_t getDepth() const { return number_; }
+  std::uint32_t getPrimitiveKind() const { return static_cast<std::uint32_t>(numberOf(word_)); }
+  std::uint64_t getDepth() const { return numberOf(word_); }
   const type::Array& getArrayObj() const;
   const type::Callable& getCallableObj() const;
   const type::EnumObj& getEnumObj() const;
@@ -197,13 +184,13 @@ class KelvType {
   const type::Optional& getOptionalObj() const;
   const TypeSet& getTypeSet() const;
   // The shared object, or null: two values with one object are equal.
-  const void* getTypeObject() const { return object_; }
+  const void* getTypeObject() const { return objectOf(word_); }
 
   // Tag and primitive tests
-  bool isNone() const { return tag_ == None; }
-  bool isError() const { return tag_ == Error; }
-  bool isStruct() const { return tag_ == Struct; }
-  bool isPrimitiveId(std::uint32_t id) const { return tag_ == Primitive && number_ == id; }
+  bool isNone() const { return getTag() == None; }
+  bool isError() const { return getTag() == Error; }
+  bool isStruct() const { return getTag() == Struct; }
+  bool isPrimitiveId(std::uint32_t id) const { return word_ == wordOf(Primitive, id); }
   bool isExternal() const { return isPrimitiveId(ExternalKind); }
   bool isVoid() const { return isPrimitiveId(VoidKind); }
   bool isNull() const { return isPrimitiveId(NullKind); }
@@ -211,8 +198,10 @@ class KelvType {
   bool isStar() const { return isPrimitiveId(StarKind); }
   bool isEnumKeywordType() const { return isPrimitiveId(EnumKeywordKind); }
   bool isFunctionKeywordType() const { return isPrimitiveId(FunctionKeywordKind); }
-  bool isPrimitive() const { return tag_ == Primitive && number_ >= VoidKind && number_ <= CharKind; }
-  bool isPrimitiveOrExternal() const { return tag_ == Primitive && number_ >= ExternalKind && number_ <= CharKind; }
+  bool isPrimitive() const { return word_ >= wordOf(Primitive, VoidKind) && word_ <= wordOf(Primitive, CharKind); }
+  bool isPrimitiveOrExternal() const {
+    return word_ >= wordOf(Primitive, ExternalKind) && word_ <= wordOf(Primitive, CharKind);
+  }
   bool isRealType() const;
   bool isInterfaceType() const;
   bool isSelfGenericParameter() const;
@@ -270,26 +259,48 @@ class KelvType {
   static KelvType fromTagAndObject(std::uint32_t tag, const type::Counted* object);
   // Equality of two values of one tag whose objects differ.
   bool sameObjects(const KelvType& other) const;
-  constexpr KelvType(std::uint32_t tag, std::uint64_t number) : tag_(tag), number_(number) {}
+  constexpr KelvType(std::uint32_t tag, std::uint64_t number) : word_(wordOf(tag, number)) {}
 #define KELV_PLAIN_TYPE_VALUE(function, tag, number) static const KelvType function##Value_;
   KELV_PLAIN_TYPES(KELV_PLAIN_TYPE_VALUE)
 #undef KELV_PLAIN_TYPE_VALUE
-  static void retain(const type::Counted* object) {
-    if (object != nullptr) object->references_.fetch_add(1, std::memory_order_relaxed);
+  static void retain(std::uint64_t word) {
+    if ((word & kNoObject) == 0) addressOf(word)->references_.fetch_add(1, std::memory_order_relaxed);
   }
-  static void release(std::uint32_t tag, const type::Counted* object) {
-    if (object != nullptr && object->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(tag, object);
+  static void release(std::uint64_t word) {
+    if ((word & kNoObject) != 0) return;
+    const type::Counted* object = addressOf(word);
+    if (object->references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      destroy(static_cast<std::uint32_t>(word >> kTagShift), object);
+    }
   }
   // Destroys the object as the class its tag names: every value sharing an object has its tag.
   static void destroy(std::uint32_t tag, const type::Counted* object);
 
-  // Tag and number share one word: a type is 16 bytes, and every typed node keeps one.
-  std::uint64_t tag_ : 8;
-  std::uint64_t number_ : 56;
-  const type::Counted* object_ = nullptr;
+  // One word, as every typed node keeps a type: the tag in the top byte over either the object's
+  // address (user-space addresses take 48 bits) or, marked by kNoObject, a number (a primitive
+  // id or a depth, 0 for the other tags). Every value without an object carries the mark, so
+  // that equal values have equal words and one bit tells whether there is an object.
+  static constexpr unsigned kTagShift = 56;
+  static constexpr std::uint64_t kNoObject = std::uint64_t{1} << 55;
+  static constexpr std::uint64_t kNumberMask = kNoObject - 1;
+  static constexpr std::uint64_t wordOf(std::uint32_t tag, std::uint64_t number) {
+    return std::uint64_t{tag} << kTagShift | kNoObject | (number & kNumberMask);
+  }
+  static std::uint64_t wordOf(std::uint32_t tag, const type::Counted* object) {
+    return object == nullptr ? wordOf(tag, std::uint64_t{0})
+                             : std::uint64_t{tag} << kTagShift | reinterpret_cast<std::uintptr_t>(object);
+  }
+  static const type::Counted* objectOf(std::uint64_t word) { return (word & kNoObject) != 0 ? nullptr : addressOf(word); }
+  // The object of a value known to have one.
+  static const type::Counted* addressOf(std::uint64_t word) {
+    return reinterpret_cast<const type::Counted*>(static_cast<std::uintptr_t>(word & kNumberMask));
+  }
+  static constexpr std::uint64_t numberOf(std::uint64_t word) { return (word & kNoObject) != 0 ? word & kNumberMask : 0; }
+
+  std::uint64_t word_;
 };
 
-static_assert(sizeof(KelvType) == 16, "a type is a tagged word and a counted object");
+static_assert(sizeof(KelvType) == 8, "a type is one tagged word");
 
 #define KELV_PLAIN_TYPE_DEFINITION(function, tag, number) \
   inline const KelvType KelvType::function##Value_{KelvType::tag, number};

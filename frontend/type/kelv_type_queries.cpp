@@ -15,47 +15,47 @@ const std::shared_ptr<const GenericArgs>& noArguments() {
 
 }  // namespace
 
-bool KelvType::isRealType() const { return (tag_ >= Array && tag_ <= Optional) || (tag_ >= MixedArray && tag_ <= MixedDictionary); }
+bool KelvType::isRealType() const { return (getTag() >= Array && getTag() <= Optional) || (getTag() >= MixedArray && getTag() <= MixedDictionary); }
 
 bool KelvType::isInterfaceType() const {
-  return tag_ == Struct && getStructObj().symbol && getStructObj().symbol->kind == symbol_table::InterfaceKind;
+  return getTag() == Struct && getStructObj().symbol && getStructObj().symbol->kind == symbol_table::InterfaceKind;
 }
 
-bool KelvType::isSelfGenericParameter() const { return tag_ == GenericParameter && getGenericParameterObj().isSelf; }
+bool KelvType::isSelfGenericParameter() const { return getTag() == GenericParameter && getGenericParameterObj().isSelf; }
 
 bool KelvType::isNullable() const {
-  return tag_ == Optional && getOptionalObj().kind != type::Optional::Existent;
+  return getTag() == Optional && getOptionalObj().kind != type::Optional::Existent;
 }
 
-bool KelvType::isExistent() const { return tag_ == Optional && getOptionalObj().kind != type::Optional::Nullable; }
+bool KelvType::isExistent() const { return getTag() == Optional && getOptionalObj().kind != type::Optional::Nullable; }
 
 bool KelvType::isNullableExistent() const {
-  return tag_ == Optional && getOptionalObj().kind == type::Optional::NullableExistent;
+  return getTag() == Optional && getOptionalObj().kind == type::Optional::NullableExistent;
 }
 
 std::uint32_t KelvType::getOptionalKind() const { return getOptionalObj().kind; }
 
-const KelvType& KelvType::stripOptional() const { return tag_ == Optional ? getOptionalObj().inner : *this; }
+const KelvType& KelvType::stripOptional() const { return getTag() == Optional ? getOptionalObj().inner : *this; }
 
 bool KelvType::isStructLike() const { return stripOptional().getTag() == Struct; }
 
 const type::StructObj& KelvType::getStructObj() const {
-  if (tag_ == Optional) return getOptionalObj().inner.getStructObj();
-  return *static_cast<const type::StructObj*>(object_);
+  if (getTag() == Optional) return getOptionalObj().inner.getStructObj();
+  return *static_cast<const type::StructObj*>(addressOf(word_));
 }
 
 bool KelvType::returnsExternal() const {
-  if (tag_ != Callable) return false;
+  if (getTag() != Callable) return false;
   const KelvType& result = getCallableObj().returnType;
   return result.isExternal() || result.returnsExternal();
 }
 
 bool KelvType::isExternalLike() const {
-  return isExternal() || tag_ == MixedArray || tag_ == MixedDictionary || returnsExternal();
+  return isExternal() || getTag() == MixedArray || getTag() == MixedDictionary || returnsExternal();
 }
 
 bool KelvType::isFullyExternalCallable() const {
-  if (tag_ != Callable) return false;
+  if (getTag() != Callable) return false;
   const type::Callable& callable = getCallableObj();
   if (!callable.returnType.isExternal() || callable.variadicIndex != kNoVariadic) return false;
   for (const KelvType& parameter : *callable.parameterTypes) {
@@ -65,13 +65,13 @@ bool KelvType::isFullyExternalCallable() const {
 }
 
 bool KelvType::isArray() const {
-  if (tag_ == Array) return true;
-  return tag_ == TypeList && getTypeSet().front().isArray();
+  if (getTag() == Array) return true;
+  return getTag() == TypeList && getTypeSet().front().isArray();
 }
 
 std::uint64_t KelvType::getArrayDimensions() const {
-  switch (tag_) {
-    case NestedExternalArray: return number_;
+  switch (getTag()) {
+    case NestedExternalArray: return getDepth();
     case Array: return getArrayObj().dimensions;
     case TypeList: return getTypeSet().front().getArrayDimensions();
     default: return 0;
@@ -79,28 +79,28 @@ std::uint64_t KelvType::getArrayDimensions() const {
 }
 
 VarianceKind KelvType::getArrayVariance() const {
-  if (tag_ == Array) return getArrayObj().variance;
-  if (tag_ == TypeList && getTypeSet().front().isArray()) return getTypeSet().front().getArrayVariance();
+  if (getTag() == Array) return getArrayObj().variance;
+  if (getTag() == TypeList && getTypeSet().front().isArray()) return getTypeSet().front().getArrayVariance();
   return NoVariance;
 }
 
 const KelvType& KelvType::getArrayElement() const {
   if (isExternal()) return externalType();
-  if (tag_ == TypeList) return getTypeSet().front().getArrayElement();
+  if (getTag() == TypeList) return getTypeSet().front().getArrayElement();
   return getArrayObj().element;
 }
 
 KelvType KelvType::getElementType() const {
-  if (tag_ == TypeList) return getTypeSet().front().getElementType();
-  if (isExternal() || returnsExternal() || tag_ == MixedArray) return externalType();
-  if (tag_ == NestedExternalArray) return nestedExternalArray(number_ == 0 ? 0 : number_ - 1);
+  if (getTag() == TypeList) return getTypeSet().front().getElementType();
+  if (isExternal() || returnsExternal() || getTag() == MixedArray) return externalType();
+  if (getTag() == NestedExternalArray) return nestedExternalArray(getDepth() == 0 ? 0 : getDepth() - 1);
   return getArrayObj().elementType();
 }
 
 const KelvType& KelvType::getReturnType() const {
   if (isExternal()) return externalType();
-  if (tag_ == Callable) return getCallableObj().returnType;
-  if (tag_ == Struct) return (*getStructObj().genericArguments)[0].type.getReturnType();
+  if (getTag() == Callable) return getCallableObj().returnType;
+  if (getTag() == Struct) return (*getStructObj().genericArguments)[0].type.getReturnType();
   return *this;
 }
 
@@ -111,8 +111,8 @@ std::shared_ptr<const TypeVector> KelvType::getParameterTypes(std::uint64_t coun
     const auto signedCount = static_cast<std::int64_t>(count);
     return std::make_shared<const TypeVector>(signedCount > 0 ? count : 0, externalType());
   }
-  if (tag_ == Callable) return getCallableObj().expandParameterTypes(count);
-  if (tag_ == Struct) return (*getStructObj().genericArguments)[0].type.getParameterTypes(count);
+  if (getTag() == Callable) return getCallableObj().expandParameterTypes(count);
+  if (getTag() == Struct) return (*getStructObj().genericArguments)[0].type.getParameterTypes(count);
   return nullptr;
 }
 
@@ -130,29 +130,29 @@ std::shared_ptr<const TypeVector> KelvType::getCallableGenericParameters() const
 }
 
 bool KelvType::hasCallableGenericParameters() const {
-  return tag_ == Callable && getCallableObj().genericParameters != nullptr;
+  return getTag() == Callable && getCallableObj().genericParameters != nullptr;
 }
 
 const std::shared_ptr<const GenericArgs>& KelvType::getTypeArguments() const {
-  if (tag_ == Struct) return getStructObj().genericArguments;
-  if (tag_ == Callable) return getCallableObj().genericArguments;
+  if (getTag() == Struct) return getStructObj().genericArguments;
+  if (getTag() == Callable) return getCallableObj().genericArguments;
   return noArguments();
 }
 
-bool KelvType::hasTypeArguments() const { return (tag_ == Struct || tag_ == Callable) && getTypeArguments() != nullptr; }
+bool KelvType::hasTypeArguments() const { return (getTag() == Struct || getTag() == Callable) && getTypeArguments() != nullptr; }
 
 std::uint64_t KelvType::getGenericParameterCount() const {
-  if (tag_ == Callable) return getCallableObj().genericParameterCount();
+  if (getTag() == Callable) return getCallableObj().genericParameterCount();
   return getStructObj().genericParameterCount();
 }
 
 bool KelvType::isGenericWithoutArguments() const {
-  if (tag_ == Struct) return getStructObj().isGenericWithoutArguments();
-  return tag_ == Callable && getCallableObj().isGenericWithoutArguments();
+  if (getTag() == Struct) return getStructObj().isGenericWithoutArguments();
+  return getTag() == Callable && getCallableObj().isGenericWithoutArguments();
 }
 
 std::shared_ptr<symbol_table::Symbol> KelvType::getSymbol() const {
-  switch (tag_) {
+  switch (getTag()) {
     case Struct: return getStructObj().symbol;
     case Enum: return getEnumObj().symbol;
     case GenericParameter: return getGenericParameterObj().symbol;
@@ -161,19 +161,19 @@ std::shared_ptr<symbol_table::Symbol> KelvType::getSymbol() const {
 }
 
 bool KelvType::isBaseStructOf(const KelvType& other) const {
-  return tag_ == Struct && other.tag_ == Struct && getStructObj().isBaseOf(other.getStructObj());
+  return getTag() == Struct && other.getTag() == Struct && getStructObj().isBaseOf(other.getStructObj());
 }
 
 const KelvType& KelvType::getEnumUnderlyingType() const { return *getEnumObj().underlyingType; }
 
-KelvType KelvType::resolveTypeList() const { return tag_ == TypeList ? getTypeSet().front() : *this; }
+KelvType KelvType::resolveTypeList() const { return getTag() == TypeList ? getTypeSet().front() : *this; }
 
-bool KelvType::typeListContains(const KelvType& type) const { return tag_ == TypeList && getTypeSet().contains(type); }
+bool KelvType::typeListContains(const KelvType& type) const { return getTag() == TypeList && getTypeSet().contains(type); }
 
 bool KelvType::typeListHasExternalLike() const {
-  if (tag_ != TypeList) return false;
+  if (getTag() != TypeList) return false;
   for (const KelvType& member : getTypeSet()) {
-    if (member.isExternal() || member.tag_ == MixedArray || member.tag_ == MixedDictionary ||
+    if (member.isExternal() || member.getTag() == MixedArray || member.getTag() == MixedDictionary ||
         member.returnsExternal())
       return true;
   }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "parser/ast/nodes.h"
@@ -402,6 +403,33 @@ TEST(SymbolMapByAtom, TextsAtomsAndAtomsOfOtherTablesFindTheSameEntry) {
   }
   EXPECT_EQ(table.globalScope->find("other"), nullptr);
   EXPECT_EQ(table.globalScope->find(common::Atom("other")), nullptr);
+}
+
+// A map takes its keys from the table of the arena current when it was made, the process's
+// own when no compilation is: it keeps finding them after that compilation has left the thread,
+// by text and by atoms of any table.
+TEST(SymbolMapByAtom, AMapKeepsItsTableAfterItsCompilationEnds) {
+  const auto symbol = std::make_shared<Symbol>(Entity, nullptr);
+  SymbolMap processMap;
+  ASSERT_TRUE(processMap.insert(common::Atom("value"), symbol));
+  std::optional<SymbolMap> compilationMap;
+  {
+    common::ArenaScope scope(nullptr);
+    compilationMap.emplace();
+    ASSERT_TRUE(compilationMap->insert(common::Atom("kept"), symbol));
+    EXPECT_EQ(processMap.find(common::Atom("value")), symbol);
+    EXPECT_FALSE(processMap.insert(common::Atom("value"), symbol));
+  }
+  for (const SymbolMap* map : {&processMap, &*compilationMap}) {
+    const char* name = map == &processMap ? "value" : "kept";
+    SCOPED_TRACE(name);
+    EXPECT_EQ(map->find(name), symbol);
+    EXPECT_EQ(map->find(common::Atom(name)), symbol);
+    EXPECT_EQ(map->find("absent"), nullptr);
+  }
+  const SymbolMap copy = *compilationMap;
+  compilationMap.reset();
+  EXPECT_EQ(copy.find(common::Atom("kept")), symbol);
 }
 
 TEST(SymbolMapByAtom, LargeMapsKeepInsertionOrderAndReplaceInPlace) {

@@ -98,6 +98,69 @@ TEST_F(KelvTypeTest, EqualityAndHashAgree) {
   EXPECT_EQ(target, intType);
 }
 
+// A type is one word: the tag over either its object's address or a number. Each value must
+// give back the tag, the payload and the object it was made with, through copies and moves.
+TEST_F(KelvTypeTest, OneWordKeepsTagPayloadAndObject) {
+  static_assert(sizeof(KelvType) == 8);
+  const KelvType shape = typeOf("Shape");
+  struct Case {
+    const char* name;
+    KelvType value;
+    std::uint32_t tag;
+    std::uint64_t number;  // the primitive id or depth, else 0
+    bool hasObject;
+  };
+  const Case cases[] = {
+      {"None", KelvType(), KelvType::None, 0, false},
+      {"Struct", shape, KelvType::Struct, 0, true},
+      {"StructWithoutObject", KelvType::fromTag(KelvType::Struct), KelvType::Struct, 0, false},
+      {"Nullable", TypeCreator::makeNullable(shape), KelvType::Optional, 0, true},
+      {"TypeList", listOf({KelvType::intType(), shape}), KelvType::TypeList, 0, true},
+      {"FirstPrimitive", KelvType::fromPrimitive(NoPrimitive), KelvType::Primitive, NoPrimitive, false},
+      {"LastPrimitive", KelvType::fromPrimitive(FunctionKeywordKind), KelvType::Primitive, FunctionKeywordKind, false},
+      {"DeepArray", KelvType::nestedExternalArray(5001), KelvType::NestedExternalArray, 5001, false},
+      {"HugeDepth", KelvType::nestedExternalDictionary(std::uint64_t{1} << 40), KelvType::NestedExternalDictionary,
+       std::uint64_t{1} << 40, false},
+      {"PlainTag", KelvType::labelType(), KelvType::LabelType, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KelvType copy = c.value;
+    KelvType assigned = KelvType::errorType();
+    assigned = copy;
+    const KelvType& self = assigned;
+    assigned = self;  // a self-assignment keeps the value and its object
+    KelvType moved = std::move(copy);
+    const KelvType* const values[] = {&c.value, &assigned, &moved};
+    for (const KelvType* value : values) {
+      EXPECT_EQ(value->getTag(), c.tag);
+      EXPECT_EQ(value->getTypeObject() != nullptr, c.hasObject);
+      EXPECT_EQ(value->getTypeObject(), c.value.getTypeObject());
+      if (c.tag == KelvType::Primitive) {
+        EXPECT_EQ(value->getPrimitiveKind(), c.number);
+      }
+      if (c.tag == KelvType::NestedExternalArray || c.tag == KelvType::NestedExternalDictionary) {
+        EXPECT_EQ(value->getDepth(), c.number);
+      }
+      EXPECT_EQ(*value, c.value);
+    }
+    EXPECT_TRUE(copy.isNone());
+  }
+}
+
+// The primitive tests compare ranges of ids: each id on either side of a bound.
+TEST(PrimitiveKinds, RangeTestsByEveryId) {
+  for (std::uint32_t id = NoPrimitive; id <= FunctionKeywordKind + 1; ++id) {
+    SCOPED_TRACE(id);
+    const KelvType type = KelvType::fromPrimitive(id);
+    EXPECT_EQ(type.isPrimitive(), id >= VoidKind && id <= CharKind);
+    EXPECT_EQ(type.isPrimitiveOrExternal(), id >= ExternalKind && id <= CharKind);
+    EXPECT_EQ(type.isPrimitiveId(id), true);
+    EXPECT_EQ(type.isPrimitiveId(id + 1), false);
+    EXPECT_FALSE(KelvType::nestedExternalArray(id).isPrimitive());
+  }
+}
+
 TEST_F(KelvTypeTest, TextsAsMessagesPrintThem) {
   const KelvType& intType = KelvType::intType();
   const KelvType& stringType = KelvType::stringType();
