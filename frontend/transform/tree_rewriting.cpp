@@ -14,14 +14,6 @@
 
 namespace kelv::frontend {
 
-namespace {
-
-parser::Node* declarationOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
-}  // namespace
-
 void recordInitFunction(ConstructorStatementRecord& record, parser::ConstructorDeclaration& constructor,
                         parser::FunctionDeclaration& initFunction) {
   const auto* owner = global_annotation::findOwnerClass(constructor);
