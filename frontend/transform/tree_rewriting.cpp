@@ -9,6 +9,7 @@
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
