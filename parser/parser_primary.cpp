@@ -12,11 +12,6 @@ namespace {
 // What a chain ends with; a generic instantiation may only follow a plain name.
 enum class ChainState { Name, Member, Computed, New, Generic, Other };
 
-bool isNameToken(const Token& t) {
-  return t.type == TokenType::BooleanLiteral || t.type == TokenType::Identifier || t.type == TokenType::Keyword ||
-         t.type == TokenType::NullLiteral || t.type == TokenType::UndefinedLiteral;
-}
-
 bool isLiteralToken(const Token& t) {
   return t.type == TokenType::StringLiteral || t.type == TokenType::NumericLiteral ||
          t.type == TokenType::CharLiteral;
@@ -178,7 +173,7 @@ void Parser::refuseAt(const Token& token, const std::string& message) {
 Owned<Expression> Parser::parseIdentifierExpression(bool isReference) {
   Marker marker = startNodeHere();
   TokenPtr token = consume();
-  if (!isNameToken(*token)) throwUnexpected(*token);
+  if (!token->isNameWord()) throwUnexpected(*token);
   return ensureNodeLocation(marker, creator.createIdentifier(token->value, isReference));
 }
 

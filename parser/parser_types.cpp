@@ -11,11 +11,6 @@ namespace {
 
 enum class Applied { Name, Suffix, Array, Callback };
 
-bool isNameToken(const Token& t) {
-  return t.type == TokenType::BooleanLiteral || t.type == TokenType::Identifier || t.type == TokenType::Keyword ||
-         t.type == TokenType::NullLiteral || t.type == TokenType::UndefinedLiteral;
-}
-
 }  // namespace
 
 Owned<Type> Parser::parseType(TypeContext typeContext) {
@@ -165,7 +160,7 @@ void Parser::checkIntegralAfterSignedness(const Token& signedness, const Token& 
 Owned<IdentifierType> Parser::parseMemberTypeName() {
   Marker marker = startNodeHere();
   TokenPtr token = consume();
-  if (!isNameToken(*token)) throwUnexpected(*token);
+  if (!token->isNameWord()) throwUnexpected(*token);
   return ensureNodeLocation(marker, creator.createIdentifierType(token->value, false, true));
 }
 

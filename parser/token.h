@@ -82,6 +82,11 @@ struct Token {
   }
   bool isPunctuator(TokenText text) const { return is(TokenType::Punctuator, text); }
   bool isKeyword(TokenText text) const { return is(TokenType::Keyword, text); }
+  // A word that may stand where a name is read: identifiers, keywords and the word literals.
+  bool isNameWord() const {
+    return type == TokenType::BooleanLiteral || type == TokenType::Identifier || type == TokenType::Keyword ||
+           type == TokenType::NullLiteral || type == TokenType::UndefinedLiteral;
+  }
 };
 
 struct TokenSlot;

@@ -58,10 +58,6 @@ bool isFunctionLike(const parser::Node& node) {
          kind == NodeKind::FunctionExpression;
 }
 
-parser::Node* declarationOf(const symbol_table::Symbol& symbol) {
-  return symbol.node ? static_cast<parser::Node*>(symbol.node) : nullptr;
-}
-
 }  // namespace
 
 const std::string& declarationText(const parser::Node& declaration) {
@@ -340,7 +336,7 @@ std::string JsNameGenerator::searchAssignedName(parser::FunctionDeclaration& fun
                                                 int depth) {
   if (depth > 256) return {};  // hierarchies are acyclic once checked; this keeps a broken one finite
   for (const auto& parent : ga::getParentMethods(function)) {
-    parser::Node* node = parent ? declarationOf(*parent) : nullptr;
+    parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
     if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
     auto& method = static_cast<parser::FunctionDeclaration&>(*node);
     if (const std::string* assigned = cachedMemberName(method, type)) return *assigned;
@@ -356,7 +352,7 @@ std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& func
   std::string name = searchAssignedName(function, type, 0);
   if (name.empty()) {
     for (const auto& parent : parents) {
-      parser::Node* node = parent ? declarationOf(*parent) : nullptr;
+      parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
       if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
       name = memberName(static_cast<parser::FunctionDeclaration&>(*node), type);
       if (!name.empty()) break;
@@ -364,7 +360,7 @@ std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& func
   }
   if (name.empty()) return name;
   for (const auto& parent : parents) {
-    parser::Node* node = parent ? declarationOf(*parent) : nullptr;
+    parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
     if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
     auto& method = static_cast<parser::FunctionDeclaration&>(*node);
     if (cachedMemberName(method, type)) continue;
@@ -406,7 +402,7 @@ const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& 
   if (const std::string* cached = nameCache_.find(&declarator)) return *cached;
   std::string name;
   std::shared_ptr<symbol_table::Symbol> original = ga::getDeclarationInfo(declarator);
-  parser::Node* originalNode = original ? declarationOf(*original) : nullptr;
+  parser::Node* originalNode = original ? frontend::declarationOf(*original) : nullptr;
   if (originalNode && originalNode != &declarator && originalNode->nodeKind() == NodeKind::VariableDeclarator) {
     name = variableOwnName(static_cast<parser::VariableDeclarator&>(*originalNode));
   } else if (needsFreshVariableName(declarator)) {
@@ -439,7 +435,7 @@ const std::string& JsNameGenerator::parameterName(parser::FormalParameter& param
 }
 
 std::string JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type) {
-  parser::Node* node = declarationOf(symbol);
+  parser::Node* node = frontend::declarationOf(symbol);
   if (!node) return symbol.name;
   switch (node->nodeKind()) {
     case NodeKind::FunctionDeclaration:

@@ -25,8 +25,6 @@ using parser::NodeKind;
 using SymbolPtr = TypeCheckerImpl::SymbolPtr;
 namespace ga = global_annotation;
 
-bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->nodeKind() == kind; }
-
 parser::MemberExpression* asPlainMember(Node* node) {
   if (!isKind(node, NodeKind::MemberExpression)) return nullptr;
   auto* member = static_cast<parser::MemberExpression*>(node);

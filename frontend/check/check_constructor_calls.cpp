@@ -22,8 +22,6 @@ using parser::NodeKind;
 using SymbolPtr = TypeCheckerImpl::SymbolPtr;
 namespace ga = global_annotation;
 
-bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->nodeKind() == kind; }
-
 KelvType typeOfTypeNode(parser::Type& node) {
   if (const KelvType* stored = ga::findType(node); stored != nullptr && !stored->isNone()) return *stored;
   return TypeCreator::create(node);

@@ -23,8 +23,6 @@ namespace {
 using parser::Node;
 using parser::NodeKind;
 
-bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->nodeKind() == kind; }
-
 bool isPlainMemberAccess(const Node* node) {
   return isKind(node, NodeKind::MemberExpression) && !static_cast<const parser::MemberExpression*>(node)->computed;
 }

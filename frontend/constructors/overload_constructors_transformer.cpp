@@ -25,8 +25,6 @@ using parser::Node;
 using parser::NodeKind;
 using StatementList = std::vector<std::unique_ptr<parser::Statement>>;
 
-bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
-
 // What the two walks share: the functions made from constructor overloads and the plain
 // constructor of each converted class.
 struct OverloadConstructorsState {

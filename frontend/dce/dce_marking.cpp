@@ -17,10 +17,6 @@ using parser::NodeKind;
 
 namespace {
 
-parser::Node* declarationOf(const symbol_table::Symbol* symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
 // The "func-info" set holds the class declarations a method was linked into, by address.
 std::uint64_t classId(const parser::Node* classDeclaration) {
   return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(classDeclaration));

@@ -16,10 +16,6 @@ using parser::NodeKind;
 
 namespace {
 
-parser::Node* declarationOf(const symbol_table::Symbol* symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
 bool hasForeignOperatorType(const parser::Node& node) {
   return annotation::getOperatorInfoType(node).getTag() != KelvType::None;
 }

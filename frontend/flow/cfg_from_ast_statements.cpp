@@ -221,7 +221,7 @@ bool CfgGraphFromAstGen::coversEnumeration(parser::SwitchStatement& node) {
   for (auto& switchCase : node.cases) {
     if (!switchCase || !switchCase->test) continue;
     const auto symbol = global_annotation::getSymbol(*stripGroupExpressions(switchCase->test.get()));
-    parser::Node* declaration = symbol ? flow::declarationOf(*symbol) : nullptr;
+    parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
     if (!declaration || declaration->kind != NodeKind::Enumerator) continue;
     if (const auto value = enumValues_.enumeratorValue(static_cast<parser::Enumerator&>(*declaration))) {
       remaining.erase(*value);

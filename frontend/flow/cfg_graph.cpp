@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::uint32_t kInternalErrorUnknownLabel = 8;
 
-bool isFunctionSymbol(const symbol_table::Symbol& symbol) {
-  return symbol.node && isFunctionLikeNode(static_cast<parser::Node*>(symbol.node));
-}
-
 }  // namespace
 
 void buildCfg(const CfgGraph& graph, std::uint64_t start, CfgGraph::TopoSortResult& result,

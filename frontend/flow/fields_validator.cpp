@@ -68,7 +68,7 @@ class FieldsActionChooser : public CfgGraphFromAstGen::IActionChooser {
       : modifiers_(modifiers), ownerClass_(std::move(ownerClass)), members_(members) {}
 
   std::uint32_t classifyFunctionUse(Symbol& symbol) override {
-    const parser::Node* declaration = flow::declarationOf(symbol);
+    const parser::Node* declaration = declarationOf(symbol);
     if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return Drop;
     if (!global_annotation::hasOwnerClass(*declaration)) return InlineBody;
     const Modifiers modifiers = flow::declarationModifiers(modifiers_, *declaration);
@@ -87,7 +87,7 @@ class FieldsActionChooser : public CfgGraphFromAstGen::IActionChooser {
   }
   // Methods of the constructor's class are followed when their name is used at all.
   void onUse(Symbol& symbol) override {
-    parser::Node* declaration = flow::declarationOf(symbol);
+    parser::Node* declaration = declarationOf(symbol);
     if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return;
     const auto* owner = global_annotation::findOwnerClass(*declaration);
     if (!owner || !*owner || owner->get() != ownerClass_.get()) return;
@@ -165,13 +165,13 @@ void FieldsValidator::validateClass(parser::ClassDeclaration& node) {
     const CfgGraph graph = generator.takeGraph();
     flow::FieldsSummaries summaries;
     const auto isFinal = [this](const Symbol& field) {
-      const parser::Node* declaration = flow::declarationOf(field);
+      const parser::Node* declaration = declarationOf(field);
       return declaration && flow::has(flow::declarationModifiers(modifiers_, *declaration), flow::Final);
     };
     const flow::FieldsSummary summary = flow::FieldsTraversal(graph, members.fieldSymbols, isFinal, summaries).run(0);
     flow::reportUninitializedFields(diagnostics_, members.fields, summary);
     for (const auto& [field, assigned] : summary.reassignedFinals) {
-      const parser::Node* declaration = flow::declarationOf(*field);
+      const parser::Node* declaration = declarationOf(*field);
       diagnostics_.reportError(
           kFinalReassigned,
           {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation(), assignmentLocation(assigned)},

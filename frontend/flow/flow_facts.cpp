@@ -34,8 +34,6 @@ parser::EnumDeclaration* enumDeclarationOfSymbol(const symbol_table::Symbol* sym
 
 }  // namespace
 
-parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
-
 // A variable's written type says nothing: `var` is written as `external` and stands for the
 // type the checker infers. Only the recorded type counts.
 bool isExternalDeclaration(const parser::VariableDeclaration& declaration) {

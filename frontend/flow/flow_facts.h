@@ -31,7 +31,6 @@ inline bool has(const Modifiers& modifiers, ModifierId id) { return modifiers.ha
 parser::EnumDeclaration* enumerationOf(parser::Node& expression);
 // The class `System.Exception` itself, not a subclass.
 bool isExactExceptionType(const StdlibSymbols* stdlib, const parser::Type& type);
-parser::Node* declarationOf(const symbol_table::Symbol& symbol);
 // Every class declaration of a program in the order a whole-tree walk meets them (an outer class
 // before its members), those inside another class only when `intoClasses`. Classes are declared
 // only at the top level, in modules and in class bodies, so that no function body or code is

@@ -226,14 +226,14 @@ class BodyCheck {
   }
 
   void reportVariable(const Symbol& variable) {
-    const parser::Node* declaration = flow::declarationOf(variable);
+    const parser::Node* declaration = declarationOf(variable);
     diagnostics_.reportError(kVariableNotInitialized,
                              {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation()},
                              {{"fqn", variable.name}});
   }
 
   void reportFallThrough(const Symbol& function) {
-    const parser::Node* declaration = flow::declarationOf(function);
+    const parser::Node* declaration = declarationOf(function);
     if (!declaration || !flow::mustReturnValue(*declaration)) return;
     diagnostics_.reportError(kNotAllPathsReturn, {parser::nodeLocation(*declaration)}, {{"fqn", function.name}});
   }
@@ -256,7 +256,7 @@ class LocalVariablesValidator::ActionChooser : public CfgGraphFromAstGen::IActio
     return flow::has(flow::symbolModifiers(modifiers_, symbol), flow::Virtual) ? InlineOverrides : InlineBody;
   }
   std::vector<Symbol*> overrideTargets(Symbol& symbol) override {
-    const parser::Node* declaration = flow::declarationOf(symbol);
+    const parser::Node* declaration = declarationOf(symbol);
     return declaration ? global_annotation::getOverrideLinks(*declaration) : std::vector<Symbol*>{};
   }
   std::uint32_t classifyMemberUse(parser::MemberExpression&) override { return ObjectOnly; }

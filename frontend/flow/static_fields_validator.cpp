@@ -20,10 +20,6 @@ namespace {
 
 constexpr std::uint32_t kFieldNotInitialized = 6001;
 
-bool isFunctionSymbol(const Symbol& symbol) {
-  return symbol.node && isFunctionLikeNode(static_cast<parser::Node*>(symbol.node));
-}
-
 class GlobalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
  public:
   explicit GlobalVarsExtraNodeHandler(CfgGraphFromAstGen& generator) : generator_(generator) {}
@@ -137,7 +133,7 @@ void GlobalVariablesValidator::check(parser::ConstructorDeclaration* staticConst
   while (!chooser.pending.empty()) {
     Symbol* function = chooser.pending.back();
     chooser.pending.pop_back();
-    if (parser::BlockStatement* body = bodyOf(flow::declarationOf(*function))) {
+    if (parser::BlockStatement* body = bodyOf(declarationOf(*function))) {
       generator.generate(body->body, function, nullptr);
     }
   }

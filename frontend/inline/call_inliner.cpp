@@ -25,8 +25,6 @@ using parser::Node;
 using parser::NodeKind;
 using ExpressionPtr = std::unique_ptr<parser::Expression>;
 
-bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
-
 parser::FunctionDeclaration* functionOf(const SymbolPtr& symbol) {
   auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
   return isKind(node, NodeKind::FunctionDeclaration) ? static_cast<parser::FunctionDeclaration*>(node) : nullptr;

@@ -18,8 +18,6 @@ namespace {
 using parser::Node;
 using parser::NodeKind;
 
-bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
-
 // A dictionary that never meets System.Object is held as the raw object: its type nodes read
 // external, `new` of it is the backing object, and reading its wrapped field is the value itself.
 class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault {

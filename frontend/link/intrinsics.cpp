@@ -18,8 +18,6 @@ namespace {
 using parser::Node;
 using parser::NodeKind;
 
-bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
-
 Node* grandParent(Node* node) { return node && node->parent ? node->parent->parent : nullptr; }
 
 parser::BlockStatement* bodyOf(Node* function) {

@@ -27,7 +27,7 @@ bool isFunction(const Symbol& symbol) {
 }
 
 // Where a symbol is declared; a group stands at its first function.
-const common::SourceLocation& declarationLocation(const Symbol& symbol) {
+const common::SourceLocation& declaredAt(const Symbol& symbol) {
   const symbol_table::NodeBase* node = symbol.node;
   if (!node && symbol.kind == symbol_table::OverloadedKind) {
     auto& group = static_cast<const symbol_table::Overloaded&>(symbol);
@@ -153,7 +153,7 @@ void ModuleMapBuilder::mergeScopeMembers(symbol_table::Scope& target, symbol_tab
       groupSingleFunction(source, name, s);
       continue;
     }
-    diagnostics_.reportError(107, {declarationLocation(*t), declarationLocation(*s)}, {{"member", t->name}});
+    diagnostics_.reportError(107, {declaredAt(*t), declaredAt(*s)}, {{"member", t->name}});
   }
 }
 

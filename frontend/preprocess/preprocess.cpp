@@ -24,10 +24,6 @@ bool holdsOnlyTypeAndSymbol(const parser::Node& node) {
          parser::readAnnotation<global_annotation::SymbolInfo>(node);
 }
 
-parser::Node* declarationOf(const SymbolPtr& symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
 SymbolPtr ownerClassOf(const parser::Node& node) {
   const SymbolPtr* owner = global_annotation::findOwnerClass(node);
   return owner ? *owner : nullptr;

@@ -26,7 +26,6 @@ using ExpressionPtr = std::unique_ptr<parser::Expression>;
 using ExpressionList = std::vector<ExpressionPtr>;
 
 constexpr std::uint32_t kStrictEquals = 13;
-constexpr std::uint32_t kAnd = 0;
 
 // What one generic definition has at run time.
 struct Definition {
@@ -176,7 +175,8 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
     }
     ExpressionPtr match = std::move(terms.front());
     for (std::size_t i = 1; i < terms.size(); ++i) {
-      match = nodes_.createLogicalExpression(kAnd, std::move(match), std::move(terms[i]), KelvType::boolType());
+      match = nodes_.createLogicalExpression(parser::LogicalExpression::And, std::move(match), std::move(terms[i]),
+                                             KelvType::boolType());
     }
     auto found = nodes_.createIfStatement(
         std::move(match), nodes_.createReturnStatement(entry(), loopScope, KelvType::externalType()));

@@ -32,19 +32,6 @@ using ExpressionPtr = std::unique_ptr<parser::Expression>;
 using ExpressionList = std::vector<ExpressionPtr>;
 using StatementList = std::vector<std::unique_ptr<parser::Statement>>;
 
-constexpr std::uint32_t kEquals = 11;
-constexpr std::uint32_t kAnd = 0;
-
-parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
-
-std::vector<KelvType> typeArgumentsOf(const KelvType& type) {
-  std::vector<KelvType> result;
-  const KelvType& bare = type.stripOptional();
-  if (!bare.hasTypeArguments()) return result;
-  for (const auto& argument : *bare.getTypeArguments()) result.push_back(argument.type);
-  return result;
-}
-
 parser::FunctionDeclaration* asFunction(parser::Statement& member) {
   parser::Node* node = stripStatementModifiers(&member);
   return node && node->kind == NodeKind::FunctionDeclaration ? static_cast<parser::FunctionDeclaration*>(node)
@@ -171,10 +158,10 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
         ExpressionPtr test;
         for (std::size_t j = 0; j < arguments.size() && ordinary + j < parameters.size(); ++j) {
           auto term = nodes_.createBinaryExpression(
-              kEquals, nodes_.createSymbolIdentifierExpression(parameters[ordinary + j], scope),
+              parser::BinaryExpression::Equal, nodes_.createSymbolIdentifierExpression(parameters[ordinary + j], scope),
               rtti_.createTypeDescriptor(arguments[j], scope, noFunctions), KelvType::boolType());
-          test = test ? ExpressionPtr(nodes_.createLogicalExpression(kAnd, std::move(test), std::move(term),
-                                                                     KelvType::boolType()))
+          test = test ? ExpressionPtr(nodes_.createLogicalExpression(parser::LogicalExpression::And, std::move(test),
+                                                                     std::move(term), KelvType::boolType()))
                       : std::move(term);
         }
         if (!test) test = nodes_.createBooleanLiteral(true, scope);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/directed_graph.h"
 
@@ -90,5 +91,8 @@ std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(
     StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
     ModifiersResolver& modifiers, ITypeUtils& typeUtils, TransformationHelper& helper, TransformUtils& utils,
     ToStringGenerator& toStringGenerator);
+
+// The type arguments of a type, an optional one's inner type's; none for a type without them.
+std::vector<KelvType> typeArgumentsOf(const KelvType& type);
 
 }  // namespace kelv::frontend

@@ -17,8 +17,6 @@ namespace {
 
 using parser::NodeKind;
 
-constexpr std::uint32_t kInstanceOf = 20;
-
 class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
  public:
   // No slot tracking: instance tests are rare, and their slot is looked up in the parent.
@@ -64,7 +62,7 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
 
   void visit(parser::BinaryExpression& node) override {
     visitChildren(node);
-    if (node.op != kInstanceOf || !node.parent) return;
+    if (node.op != parser::BinaryExpression::Instanceof || !node.parent) return;
     if (std::unique_ptr<parser::Expression>* slot = findExpressionSlot(*node.parent, node)) {
       rtti_.rewriteInstanceOf(node, *slot, stack_);
     }

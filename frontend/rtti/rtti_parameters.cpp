@@ -26,13 +26,6 @@ namespace kelv::frontend {
 namespace ta = transformation_annotation;
 using parser::NodeKind;
 
-namespace {
-
-constexpr std::uint32_t kPrivate = 2;
-constexpr std::uint32_t kProtected = 1;
-
-parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
-
 std::vector<KelvType> typeArgumentsOf(const KelvType& type) {
   std::vector<KelvType> result;
   const KelvType& bare = type.stripOptional();
@@ -40,6 +33,11 @@ std::vector<KelvType> typeArgumentsOf(const KelvType& type) {
   for (const auto& argument : *bare.getTypeArguments()) result.push_back(argument.type);
   return result;
 }
+
+namespace {
+
+constexpr std::uint32_t kPrivate = 2;
+constexpr std::uint32_t kProtected = 1;
 
 // Descriptors of the class's own type arguments where its constructor runs: the hidden
 // parameters, one per generic parameter in declared order.

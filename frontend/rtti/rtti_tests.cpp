@@ -21,10 +21,6 @@ using parser::NodeKind;
 
 namespace {
 
-constexpr std::uint32_t kEquals = 11;
-constexpr std::uint32_t kInstanceOf = 20;
-constexpr std::uint32_t kAnd = 0;
-
 std::unique_ptr<parser::Expression> cloneExpression(const parser::Expression& expression) {
   return std::unique_ptr<parser::Expression>(static_cast<parser::Expression*>(expression.clone().release()));
 }
@@ -40,7 +36,8 @@ bool needsSpecNullGuard(const KelvType& valueType) {
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::withNullGuard(
     ExpressionPtr value, const std::function<ExpressionPtr(ExpressionPtr)>& test) {
   auto notNull = helper_.createEqualityTest(true, cloneExpression(*value));
-  return nodes().createLogicalExpression(kAnd, std::move(notNull), test(std::move(value)), KelvType::boolType());
+  return nodes().createLogicalExpression(parser::LogicalExpression::And, std::move(notNull), test(std::move(value)),
+                                         KelvType::boolType());
 }
 
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createInstanceTest(ExpressionPtr value,
@@ -57,7 +54,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createInstanceTest(E
   } else if (target.isStruct() && target.isInterfaceType()) {
     test = interfaceTest(std::move(value), target);
   } else if (target.isStruct()) {
-    return nodes().createBinaryExpression(kInstanceOf, std::move(value),
+    return nodes().createBinaryExpression(parser::BinaryExpression::Instanceof, std::move(value),
                                           nodes().createClassTypeReference(target, scope), KelvType::boolType());
   } else {
     return nodes().createBooleanLiteral(false, scope);
@@ -103,12 +100,13 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericInstanceTest(
     ExpressionPtr object = i + 1 == count ? std::move(value) : cloneExpression(*value);
     auto field = helper_.createGenericParamFieldAccess(std::move(object), *(*parameters)[i], declaration);
     auto descriptor = argumentDescriptor(arguments[i].type, scope, stack);
-    terms.push_back(
-        nodes().createBinaryExpression(kEquals, std::move(field), std::move(descriptor), KelvType::boolType()));
+    terms.push_back(nodes().createBinaryExpression(parser::BinaryExpression::Equal, std::move(field),
+                                                   std::move(descriptor), KelvType::boolType()));
   }
   ExpressionPtr result = std::move(terms.front());
   for (std::size_t i = 1; i < terms.size(); ++i) {
-    result = nodes().createLogicalExpression(kAnd, std::move(result), std::move(terms[i]), KelvType::boolType());
+    result = nodes().createLogicalExpression(parser::LogicalExpression::And, std::move(result), std::move(terms[i]),
+                                             KelvType::boolType());
   }
   return result;
 }
@@ -129,7 +127,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::interfaceTest(Expres
 
 void GenericRttiHelperImpl::rewriteInstanceOf(parser::BinaryExpression& expression, ExpressionPtr& slot,
                                               const EnclosingFunctionStack& stack) {
-  if (expression.op != kInstanceOf || !expression.left || !expression.right) return;
+  if (expression.op != parser::BinaryExpression::Instanceof || !expression.left || !expression.right) return;
   KelvType target = global_annotation::getTypeOrNone(*expression.right);
   KelvType valueType = global_annotation::getTypeOrNone(*expression.left);
   ExpressionPtr test;

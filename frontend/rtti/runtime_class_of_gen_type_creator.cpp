@@ -25,9 +25,6 @@ using ExpressionPtr = std::unique_ptr<parser::Expression>;
 using ExpressionList = std::vector<ExpressionPtr>;
 using StatementList = std::vector<std::unique_ptr<parser::Statement>>;
 
-constexpr std::uint32_t kEquals = 11;
-constexpr std::uint32_t kAnd = 0;
-
 // The descriptors of the type arguments are the elements of the constructor's first
 // parameter; the Optional suffix follows its second.
 class ConstructorArguments final : public generic_fqn_generator::IRefToRttiGen {
@@ -152,9 +149,10 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
     for (std::size_t i = 0; i < parameters->size(); ++i) {
       auto field = helper_.createGenericParamFieldAccess(nodes_.createSymbolIdentifierExpression(x, scope),
                                                          *(*parameters)[i], genericDeclaration);
-      auto term = nodes_.createBinaryExpression(kEquals, std::move(field), typeArgument(classSymbol, i, scope),
-                                                KelvType::boolType());
-      result = nodes_.createLogicalExpression(kAnd, std::move(result), std::move(term), KelvType::boolType());
+      auto term = nodes_.createBinaryExpression(parser::BinaryExpression::Equal, std::move(field),
+                                                typeArgument(classSymbol, i, scope), KelvType::boolType());
+      result = nodes_.createLogicalExpression(parser::LogicalExpression::And, std::move(result), std::move(term),
+                                              KelvType::boolType());
     }
     return result;
   }

@@ -11,10 +11,6 @@ namespace kelv::frontend {
 
 namespace {
 
-parser::Node* declarationOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
 bool isFunctionDeclaration(const parser::Node* declaration) {
   return declaration && declaration->kind == parser::NodeKind::FunctionDeclaration;
 }

@@ -23,8 +23,6 @@ Struct* structOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
   return static_cast<Struct*>(symbol.get());
 }
 
-parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
-
 common::SourceLocation declarationLocation(const symbol_table::Symbol& symbol) {
   parser::Node* node = declarationOf(symbol);
   return node ? parser::nodeLocation(*node) : parser::emptyLocation();

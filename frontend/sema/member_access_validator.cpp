@@ -20,8 +20,6 @@ namespace {
 using parser::NodeKind;
 using symbol_table::Symbol;
 
-bool isKindOf(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
-
 template <typename T>
 T* firstAncestor(Node* node, NodeKind kind) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
@@ -30,8 +28,6 @@ T* firstAncestor(Node* node, NodeKind kind) {
   return nullptr;
 }
 
-Node* declarationOf(const Symbol& symbol) { return static_cast<Node*>(symbol.node); }
-
 class MemberAccessValidatorImpl : public MemberAccessValidator {
  public:
   MemberAccessValidatorImpl(ModifiersResolver& modifiers, ISemanticAnalysis& analysis,
@@ -39,9 +35,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       : modifiers_(modifiers), analysis_(analysis), diagnostics_(diagnostics), rules_(diagnostics) {}
 
   bool validateAccess(Node* access, Node& declaration, const std::string& fqn, common::SourceLocation at) override {
-    if (isKindOf(access, NodeKind::MemberExpression)) {
+    if (isKind(access, NodeKind::MemberExpression)) {
       Node* object = static_cast<parser::MemberExpression*>(access)->object.get();
-      if (isKindOf(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
+      if (isKind(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
     }
     // The owner is the qualified name without its last part (fqnPrefix), read in place.
     const std::size_t dot = fqn.rfind('.');
@@ -89,7 +85,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     const bool objectIsType = symbolCategoryOf(*node.object) == 1;
     const bool isStatic = parser::hasStaticModifier(declaration);
     if (isStatic != objectIsType) {
-      const std::uint32_t code = !isStatic ? 142 : isKindOf(node.object.get(), NodeKind::ThisExpression) ? 156 : 153;
+      const std::uint32_t code = !isStatic ? 142 : isKind(node.object.get(), NodeKind::ThisExpression) ? 156 : 153;
       diagnostics_.reportError(code, {parser::nodeLocation(node)}, {{"fqn", getter->name}});
       ok = false;
     }
@@ -111,8 +107,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     // Only a variable asks whether it is a field.
     const bool field = declaration->kind == NodeKind::VariableDeclarator && isFieldDeclarator(declaration);
     const bool ok = checkUse(node, *declaration, *symbol, field);
-    return isKindOf(declaration, NodeKind::FunctionDeclaration) ? checkIdentifierGetterAccess(node, *symbol) && ok
-                                                                : ok;
+    return isKind(declaration, NodeKind::FunctionDeclaration) ? checkIdentifierGetterAccess(node, *symbol) && ok : ok;
   }
 
   bool checkMemberAccess(parser::MemberExpression& node, const std::shared_ptr<symbol_table::Symbol>& bound) override {
@@ -121,7 +116,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     Node* declaration = symbol ? classOfConstructor(symbol) : nullptr;
     if (!declaration) return true;
     const bool ok = checkUse(node, *declaration, *symbol, global_annotation::getTypeOrNone(*node.object).isStruct());
-    return isKindOf(declaration, NodeKind::FunctionDeclaration) ? checkMemberGetterAccess(node, *symbol) && ok : ok;
+    return isKind(declaration, NodeKind::FunctionDeclaration) ? checkMemberGetterAccess(node, *symbol) && ok : ok;
   }
 
   bool checkTypeAccess(Node& typeNode) override {
@@ -141,7 +136,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     if (call.kind == NodeKind::CallExpression) callee = static_cast<parser::CallExpression&>(call).callee.get();
     SymbolPtr constructor = callee ? global_annotation::getSymbol(*callee) : nullptr;
     Node* declaration = constructor ? declarationOf(*constructor) : nullptr;
-    if (!isKindOf(declaration, NodeKind::ConstructorDeclaration)) return true;
+    if (!isKind(declaration, NodeKind::ConstructorDeclaration)) return true;
     common::SourceLocation at = common::SourceLocation::emptyLocation();
     if (call.kind == NodeKind::CallExpression && parser::hasNoLocation(call)) {
       at = getSuperClassReferenceLocation(&call);
@@ -187,7 +182,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
   // A name bound to a constructor stands for its class.
   static Node* classOfConstructor(const Symbol*& symbol) {
     Node* declaration = declarationOf(*symbol);
-    if (!isKindOf(declaration, NodeKind::ConstructorDeclaration)) return declaration;
+    if (!isKind(declaration, NodeKind::ConstructorDeclaration)) return declaration;
     auto* klass = firstAncestor<parser::ClassDeclaration>(declaration, NodeKind::ClassDeclaration);
     if (!klass || !klass->symbol) return nullptr;
     symbol = klass->symbol.get();

@@ -87,26 +87,24 @@ void reportMisplaced(common::ErrorReporter& diagnostics, Node& wrapper, std::uin
   }
 }
 
-bool isKindOf(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
-
 bool statementModifierAllowed(std::uint32_t id, const Node* statement, const Node* container) {
-  const bool function = isKindOf(statement, NodeKind::FunctionDeclaration);
-  const bool inClass = isKindOf(container, NodeKind::ClassDeclaration);
-  const bool inInterface = isKindOf(container, NodeKind::InterfaceDeclaration);
+  const bool function = isKind(statement, NodeKind::FunctionDeclaration);
+  const bool inClass = isKind(container, NodeKind::ClassDeclaration);
+  const bool inInterface = isKind(container, NodeKind::InterfaceDeclaration);
   switch (id) {
     case PublicModifier:
     case ProtectedModifier:
-    case PrivateModifier: return inClass || inInterface || isKindOf(container, NodeKind::ModuleDeclaration);
+    case PrivateModifier: return inClass || inInterface || isKind(container, NodeKind::ModuleDeclaration);
     case StaticModifier:
-      return isKindOf(statement, NodeKind::ConstructorDeclaration) ||
-             ((function || isKindOf(statement, NodeKind::VariableStatement)) && inClass);
+      return isKind(statement, NodeKind::ConstructorDeclaration) ||
+             ((function || isKind(statement, NodeKind::VariableStatement)) && inClass);
     case FinalModifier:
-      return isKindOf(statement, NodeKind::ClassDeclaration) || isKindOf(statement, NodeKind::VariableStatement) ||
+      return isKind(statement, NodeKind::ClassDeclaration) || isKind(statement, NodeKind::VariableStatement) ||
              (function && inClass) ||
-             (isKindOf(statement, NodeKind::VariableDeclaration) &&
-              (isKindOf(container, NodeKind::ForInStatement) || isKindOf(container, NodeKind::ForEachStatement)));
+             (isKind(statement, NodeKind::VariableDeclaration) &&
+              (isKind(container, NodeKind::ForInStatement) || isKind(container, NodeKind::ForEachStatement)));
     case PropertyModifier: return function && (inClass || inInterface);
-    case AbstractModifier: return isKindOf(statement, NodeKind::ClassDeclaration) || (function && inClass);
+    case AbstractModifier: return isKind(statement, NodeKind::ClassDeclaration) || (function && inClass);
     case VirtualModifier:
     case OverrideModifier:
     case OverwriteModifier: return function && inClass;
@@ -119,9 +117,9 @@ bool statementModifierAllowed(std::uint32_t id, const Node* statement, const Nod
 void ModifierRules::checkStatementModifier(parser::StatementModifier& node) {
   checkDuplicates(diagnostics_, node);
   Node* outermost = &node;
-  while (isKindOf(outermost->parent, NodeKind::StatementModifier)) outermost = outermost->parent;
+  while (isKind(outermost->parent, NodeKind::StatementModifier)) outermost = outermost->parent;
   const Node* statement = node.modified.get();
-  while (isKindOf(statement, NodeKind::StatementModifier)) {
+  while (isKind(statement, NodeKind::StatementModifier)) {
     statement = static_cast<const parser::StatementModifier*>(statement)->modified.get();
   }
   if (!statementModifierAllowed(node.modifier, statement, outermost->parent)) {

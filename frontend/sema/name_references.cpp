@@ -19,8 +19,6 @@ constexpr std::uint32_t kInstanceMemberWithoutInstance = 142;
 constexpr std::uint32_t kStaticMemberThroughInstance = 153;
 constexpr std::uint32_t kStaticMemberThroughThis = 156;
 
-parser::Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
-
 bool isStaticField(parser::Node* declaration) {
   return isFieldDeclarator(declaration) && parser::hasStaticModifierOfGrandParent(declaration);
 }

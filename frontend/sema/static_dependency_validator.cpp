@@ -21,8 +21,6 @@ using symbol_table::Symbol;
 // Insertion order: the nodes these symbols get fix the order the code generator writes.
 using DependencySet = common::InsertionOrderedSet<Symbol*>;
 
-parser::Node* declarationOf(const Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
-
 // The nearest enclosing class or module (interfaces own nothing here).
 Symbol* ownerSymbol(parser::Node& declaration) {
   for (parser::Node* above = declaration.parent; above; above = above->parent) {

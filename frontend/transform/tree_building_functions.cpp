@@ -17,10 +17,6 @@ namespace kelv::frontend {
 
 namespace {
 
-parser::Node* declarationOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
 // The parameters and the callable type of a constructor, function declaration or function expression.
 std::vector<std::unique_ptr<parser::Parameter>>& parametersOf(parser::Node& function) {
   if (function.nodeKind() == parser::NodeKind::ConstructorDeclaration) {
@@ -32,7 +28,7 @@ std::vector<std::unique_ptr<parser::Parameter>>& parametersOf(parser::Node& func
   return static_cast<parser::FunctionDeclaration&>(function).params;
 }
 
-parser::BlockStatement* bodyOf(parser::Node& function) {
+parser::BlockStatement* bodyOfFunctionLike(parser::Node& function) {
   if (function.nodeKind() == parser::NodeKind::ConstructorDeclaration) {
     return static_cast<parser::ConstructorDeclaration&>(function).body.get();
   }
@@ -134,7 +130,7 @@ parser::FormalParameter* TreeBuilding::addBatchParameter(ParameterBatch& batch, 
     batch.before = callableTypeOf(function);
     batch.firstPosition = batch.atEnd ? parametersOf(function).size() : 0;
   }
-  parser::BlockStatement* body = bodyOf(function);
+  parser::BlockStatement* body = bodyOfFunctionLike(function);
   const ScopeRef scope = body ? body->scope : function.scope;
   auto parameter = nodes.createFormalParameter(type, false, scope);
   out = parameter->getSymbol();

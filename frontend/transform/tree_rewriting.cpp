@@ -9,18 +9,11 @@
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
-
-namespace {
-
-parser::Node* declarationOf(const std::shared_ptr<symbol_table::Symbol>& symbol) {
-  return symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-}
-
-}  // namespace
 
 void recordInitFunction(ConstructorStatementRecord& record, parser::ConstructorDeclaration& constructor,
                         parser::FunctionDeclaration& initFunction) {

@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "common/string_utils.h"
+#include "frontend/transform/stamped_node.h"
 #include "frontend/transform/transform_utils.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/modifiers_resolver.h"
-#include "common/string_utils.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
@@ -22,15 +23,6 @@ namespace ga = global_annotation;
 using parser::NodeKind;
 
 namespace {
-
-// The scope comes as a weak pointer from callers, or as the handle of a node already built: a
-// handle is copied as it is, where a weak pointer is locked to find its scope's handle.
-template <typename T, typename ScopeOf>
-std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const KelvType& type) {
-  node->scope = scope;
-  if (!type.isNone()) ga::setType(*node, type);
-  return node;
-}
 
 template <typename ScopeOf>
 std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator& creator, const KelvType& type,

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "frontend/link/stdlib_symbols.h"
+#include "frontend/transform/stamped_node.h"
 #include "frontend/transform/transform_utils.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
@@ -20,14 +21,6 @@ using symbol_table::Scope;
 using symbol_table::Symbol;
 
 namespace {
-
-// As in the expression builders: a node's handle is copied as it is.
-template <typename T, typename ScopeOf>
-std::unique_ptr<T> stamped(std::unique_ptr<T> node, const ScopeOf& scope, const KelvType& type = KelvType()) {
-  node->scope = scope;
-  if (!type.isNone()) ga::setType(*node, type);
-  return node;
-}
 
 // A handle of the scope, to be copied into each node made in it.
 symbol_table::ScopeHandle handleOf(const std::shared_ptr<Scope>& scope) {

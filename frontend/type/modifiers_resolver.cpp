@@ -14,8 +14,6 @@ using parser::NodeKind;
 constexpr std::uint64_t bit(std::uint32_t id) { return std::uint64_t{1} << id; }
 constexpr std::uint64_t kAccess = bit(PublicModifier) | bit(ProtectedModifier) | bit(PrivateModifier);
 
-bool isKind(const Node* node, NodeKind kind) { return node && node->kind == kind; }
-
 // The ids of the unbroken chain of modifier nodes of one class above the node.
 template <typename ModifierNode>
 std::uint64_t writtenAbove(const Node& node, NodeKind kind) {

@@ -256,6 +256,9 @@ inline Node& INode::node() { return static_cast<Node&>(*this); }
 inline const Node& INode::node() const { return static_cast<const Node&>(*this); }
 inline const common::SourceLocation& INode::getLocation() const { return node().getLocation(); }
 
+// False for no node.
+inline bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
+
 // The base of the mixins (Symboled, Named and the parts built on them). Every concrete class
 // lists its category first and a mixin next, and categories add no fields, so the mixin part
 // starts right after the node part (the node tests check this for every class): the part finds

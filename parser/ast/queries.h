@@ -73,6 +73,8 @@ bool isStaticFieldDeclarator(Node* node);
 bool isStaticFieldDeclaration(Node* declaration);
 bool isNonStaticMethod(Node* node);
 bool isClassMemberDeclaration(Node* node);
+// The node's resolved modifiers include `static`; false for no node.
+bool isResolvedStatic(Node* node, const ModifiersResolver& modifiers);
 bool isStaticClassMember(Node* node, const ModifiersResolver& modifiers);
 bool isStaticField(Node* node, const ModifiersResolver& modifiers);
 bool isStaticMethodOrFieldDeclaration(Node* node, const ModifiersResolver& modifiers);
@@ -90,6 +92,8 @@ bool hasForInOrForEachGrandParent(Node* node);
 bool isExternalImportOrEmptyStatement(Node* node);
 bool isModuleBodyStatement(Node* statement);
 bool isFunctionLikeNode(Node* node);
+// A symbol declared by a function-like node.
+bool isFunctionSymbol(const symbol_table::Symbol& symbol);
 bool isToStringMethod(parser::FunctionDeclaration& function);
 // getMessage of the library's System.Exception itself, not of a subclass.
 bool isExceptionGetMessageMethod(parser::FunctionDeclaration& function);
@@ -117,6 +121,10 @@ class DeclIdGetter {
  public:
   static SymbolPtr getDeclId(Node& node);
 };
+// The declaration a symbol stands for; null for no symbol or none.
+Node* declarationOf(const symbol_table::Symbol& symbol);
+Node* declarationOf(const symbol_table::Symbol* symbol);
+Node* declarationOf(const SymbolPtr& symbol);
 SymbolPtr getDeclarationSymbol(parser::Symboled& declaration);
 SymbolPtr getParameterSymbol(Node* parameter);
 parser::Symboled* getDeclarationMixin(const symbol_table::Symbol& symbol);

@@ -16,8 +16,6 @@ Node* firstNonModifierAncestor(Node* node) {
   return above;
 }
 
-bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
-
 bool isClassOrInterface(const Node* node) {
   return isKind(node, NodeKind::ClassDeclaration) || isKind(node, NodeKind::InterfaceDeclaration);
 }
@@ -43,10 +41,6 @@ T* nearestAncestor(Node* node, NodeKind kind) {
   return nullptr;
 }
 
-bool resolvedStatic(Node* node, const ModifiersResolver& modifiers) {
-  return node != nullptr && (modifiers.getModifiers(*node).bits & ModifiersResolver::kStatic) != 0;
-}
-
 bool isAssignmentWithLeft(const Node* parent, const Node* node) {
   return isKind(parent, NodeKind::AssignmentExpression) &&
          static_cast<const AssignmentExpression*>(parent)->left.get() == node;
@@ -57,6 +51,10 @@ bool isAssignmentWithLeft(const Node* parent, const Node* node) {
 bool isClassMember(Node* node) { return isKind(firstNonModifierAncestor(node), NodeKind::ClassDeclaration); }
 bool isClassOrInterfaceMember(Node* node) { return isClassOrInterface(firstNonModifierAncestor(node)); }
 bool isFieldDeclarator(Node* declarator) { return fieldStatementOf(declarator) != nullptr; }
+
+bool isResolvedStatic(Node* node, const ModifiersResolver& modifiers) {
+  return node != nullptr && (modifiers.getModifiers(*node).bits & ModifiersResolver::kStatic) != 0;
+}
 
 ClassDeclaration* getFieldOwnerClass(Node* declarator) {
   Node* statement = fieldStatementOf(declarator);
@@ -88,17 +86,17 @@ bool isClassMemberDeclaration(Node* node) {
 }
 
 bool isStaticClassMember(Node* node, const ModifiersResolver& modifiers) {
-  return isClassOrInterfaceMember(node) && resolvedStatic(node, modifiers);
+  return isClassOrInterfaceMember(node) && isResolvedStatic(node, modifiers);
 }
 
 bool isStaticField(Node* node, const ModifiersResolver& modifiers) {
-  return isFieldDeclarator(node) && resolvedStatic(node, modifiers);
+  return isFieldDeclarator(node) && isResolvedStatic(node, modifiers);
 }
 
 bool isStaticMethodOrFieldDeclaration(Node* node, const ModifiersResolver& modifiers) {
   const bool member = (isKind(node, NodeKind::FunctionDeclaration) && isClassOrInterfaceMember(node)) ||
                       (isKind(node, NodeKind::VariableDeclarator) && isFieldDeclarator(node));
-  return member && resolvedStatic(node, modifiers);
+  return member && isResolvedStatic(node, modifiers);
 }
 
 bool isInFieldInitializer(Node* node) {
@@ -146,7 +144,7 @@ bool isDeclaredInModule(Node* node) {
 }
 
 bool isStaticMemberInModule(Node* node, const ModifiersResolver& modifiers) {
-  return isDeclaredInModule(node) && isClassOrInterfaceMember(node) && resolvedStatic(node, modifiers);
+  return isDeclaredInModule(node) && isClassOrInterfaceMember(node) && isResolvedStatic(node, modifiers);
 }
 
 bool isInSameClass(Node* a, Node* b) {
@@ -174,6 +172,8 @@ bool isFunctionLikeNode(Node* node) {
   return isKind(node, NodeKind::ConstructorDeclaration) || isKind(node, NodeKind::FunctionDeclaration) ||
          isKind(node, NodeKind::FunctionExpression);
 }
+
+bool isFunctionSymbol(const symbol_table::Symbol& symbol) { return isFunctionLikeNode(declarationOf(symbol)); }
 
 bool isToStringMethod(FunctionDeclaration& function) {
   return function.name && function.name->name == "toString" && function.params.empty() &&

@@ -40,10 +40,6 @@ class DeclIdVisitor : public VisitorAssertByDefault {
   SymbolPtr result;
 };
 
-Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<Node*>(symbol.node); }
-
-bool isKind(const Node* node, NodeKind kind) { return node != nullptr && node->kind == kind; }
-
 Structure* structureOf(const symbol_table::Symbol& symbol) {
   Node* node = declarationOf(symbol);
   return node ? asStructure(*node) : nullptr;
@@ -56,11 +52,11 @@ symbol_table::Symbol* firstOverload(symbol_table::Symbol& symbol) {
   return overloads.empty() ? nullptr : overloads.front().get();
 }
 
-bool resolvedStatic(Node* node, const ModifiersResolver& modifiers) {
-  return node != nullptr && (modifiers.getModifiers(*node).bits & ModifiersResolver::kStatic) != 0;
-}
-
 }  // namespace
+
+Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<Node*>(symbol.node); }
+Node* declarationOf(const symbol_table::Symbol* symbol) { return symbol ? declarationOf(*symbol) : nullptr; }
+Node* declarationOf(const SymbolPtr& symbol) { return declarationOf(symbol.get()); }
 
 SymbolPtr DeclIdGetter::getDeclId(Node& node) {
   DeclIdVisitor visitor;
@@ -231,11 +227,12 @@ bool isStaticMemberSymbolInModule(const symbol_table::Symbol& symbol, const Modi
   switch (declaration->nodeKind()) {
     case NodeKind::FunctionDeclaration:
       return isDeclaredInModule(declaration) && isClassOrInterfaceMember(declaration) &&
-             resolvedStatic(declaration, modifiers);
+             isResolvedStatic(declaration, modifiers);
     case NodeKind::VariableDeclarator:
-      return isDeclaredInModule(declaration) && isFieldDeclarator(declaration) && resolvedStatic(declaration, modifiers);
+      return isDeclaredInModule(declaration) && isFieldDeclarator(declaration) &&
+             isResolvedStatic(declaration, modifiers);
     case NodeKind::ConstructorDeclaration:
-      return resolvedStatic(declaration, modifiers) && isDeclaredInModule(declaration);
+      return isResolvedStatic(declaration, modifiers) && isDeclaredInModule(declaration);
     case NodeKind::ClassDeclaration:
     case NodeKind::ModuleDeclaration:
     case NodeKind::ExternalDeclarator: return true;
