@@ -6,6 +6,8 @@
 #include "common/arena.h"
 #include "backend/js/javascript_ast_transformer.h"
 #include "compiler/compiler.h"
+
+#include "common/sanitizer.h"
 #include "frontend/lower/ast_transformer.h"
 #include "frontend/forks/cast_glr_resolver.h"
 #include "frontend/link/file_types.h"
@@ -376,9 +378,15 @@ std::unique_ptr<ICompiler> ICompiler::create() { return std::make_unique<Compile
 namespace kelv::compiler {
 
 void ICompiler::keepUntilExit(std::unique_ptr<ICompiler> compiler) {
+#if KELV_ADDRESS_SANITIZER
+  // The leak checker cannot follow a type's tagged object word, so what only types hold would
+  // look lost: under it the compiler is torn down, which also checks the teardown.
+  compiler.reset();
+#else
   // Reachable from a static, so the leak checker sees it as held, not lost.
   static auto* const kept = new std::vector<std::unique_ptr<ICompiler>>();
   kept->push_back(std::move(compiler));
+#endif
 }
 
 }  // namespace kelv::compiler
