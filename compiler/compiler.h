@@ -65,7 +65,8 @@ class ICompiler {
 
   static std::unique_ptr<ICompiler> create();
   // For a process about to exit: the compiler and its trees stay as they are instead of being
-  // taken apart piece by piece.
+  // taken apart piece by piece (torn down under the address sanitizer, whose leak checker cannot
+  // follow a type's tagged object word).
   static void keepUntilExit(std::unique_ptr<ICompiler> compiler);
 };
 
