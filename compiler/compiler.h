@@ -33,6 +33,10 @@ class ICompiler {
   virtual ~ICompiler() = default;
   virtual CompileResult& compile(CompileResult& result, const std::vector<SourceFile>& files, std::string& text,
                                  bool debug) = 0;
+  // The same for inputs the caller gives up: each text is released once its file is parsed, so
+  // that a large compile's peak holds no source text.
+  virtual CompileResult& compile(CompileResult& result, std::vector<SourceFile>&& files, std::string& text,
+                                 bool debug) = 0;
   virtual void setSourceMaps() = 0;
   virtual void setCodeGenOption() = 0;
   virtual void setSkipJavaScriptTransform() = 0;

@@ -46,10 +46,17 @@ class CompilerImpl : public ICompiler {
     common::ArenaScope arenaScope(arena_);
     if (debug) sourceMaps_ = true;
     compileToString(files, text);
-    common::ErrorReporter diagnostics = errorReporter_.take();
-    result.sourceMap = std::move(sourceMap_);
-    result.diagnostics = std::move(diagnostics);
-    return result;
+    return handOver(result);
+  }
+
+  CompileResult& compile(CompileResult& result, std::vector<SourceFile>&& files, std::string& text,
+                         bool debug) override {
+    common::ArenaScope arenaScope(arena_);
+    if (debug) sourceMaps_ = true;
+    const bool parsed = parseAll(files, 0, kReleaseTexts);
+    std::vector<SourceFile>().swap(files);
+    if (parsed && checkParsed()) generateFromChecked(text);
+    return handOver(result);
   }
 
   void setSourceMaps() override { sourceMaps_ = true; }
@@ -64,7 +71,11 @@ class CompilerImpl : public ICompiler {
 
   bool frontEnd(const std::vector<SourceFile>& files) override {
     common::ArenaScope arenaScope(arena_);
-    if (!parseAll(files, 0)) return false;
+    return parseAll(files, 0) && checkParsed();
+  }
+
+  // The phases of frontEnd after the parse.
+  bool checkParsed() {
     if (standardLibrary_ && !appendStandardLibrary()) return false;
     link();
     typeCheck();
@@ -76,7 +87,12 @@ class CompilerImpl : public ICompiler {
 
   bool compileToString(const std::vector<SourceFile>& files, std::string& text) override {
     common::ArenaScope arenaScope(arena_);
-    if (!frontEnd(files) || programs_.empty() || hasErrors()) return false;
+    return frontEnd(files) && generateFromChecked(text);
+  }
+
+  // The phases of compileToString after frontEnd.
+  bool generateFromChecked(std::string& text) {
+    if (programs_.empty() || hasErrors()) return false;
     runTransformPhase1();
     if (hasErrors()) return false;
     analyzeUsage();
@@ -205,10 +221,29 @@ class CompilerImpl : public ICompiler {
   common::ErrorReporter takeDiagnostics() override { return errorReporter_.take(); }
 
  private:
+  CompileResult& handOver(CompileResult& result) {
+    common::ErrorReporter diagnostics = errorReporter_.take();
+    result.sourceMap = std::move(sourceMap_);
+    result.diagnostics = std::move(diagnostics);
+    return result;
+  }
+
   // Every file is tried, so that all syntax errors are reported in one run.
   bool parseAll(const std::vector<SourceFile>& files, std::uint8_t option) {
     bool ok = true;
     for (const auto& file : files) ok = parseFile(file, option) && ok;
+    return ok;
+  }
+  // The same for texts given up: no phase after the parse reads a source text, so each goes
+  // as soon as its file is parsed, before the trees grow.
+  struct ReleaseTexts {};
+  static constexpr ReleaseTexts kReleaseTexts{};
+  bool parseAll(std::vector<SourceFile>& files, std::uint8_t option, ReleaseTexts) {
+    bool ok = true;
+    for (auto& file : files) {
+      ok = parseFile(file, option) && ok;
+      std::string().swap(file.content);
+    }
     return ok;
   }
 

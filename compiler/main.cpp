@@ -82,7 +82,7 @@ int run(int argc, const char* const argv[]) {
     auto compiler = ICompiler::create();
     // Until the embedded library exists, compile without it rather than fail every program.
     if (!parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
-    compiler->compile(result, files, javaScript, opts.debugMode);
+    compiler->compile(result, std::move(files), javaScript, opts.debugMode);
     ICompiler::keepUntilExit(std::move(compiler));
   });
 

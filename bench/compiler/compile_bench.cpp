@@ -74,20 +74,23 @@ double millisecondsPerCompile(const std::string& source, int rounds) {
 
 // Best of `runs` compiles of the typed program (its modules and its main file), in processor seconds; the
 // error count is printed with it, so that a figure over a rejected program is not taken for real.
-double bestTypedCompileSeconds(const std::string& modules, const std::string& main, int runs, std::size_t& errors,
+// Like kelvar, each compile is given its texts to release once parsed: the last one takes the
+// generated texts themselves, so that the peak holds what kelvar's would.
+double bestTypedCompileSeconds(std::string modules, std::string main, int runs, std::size_t& errors,
                                std::size_t& outputBytes) {
-  const std::vector<kelv::compiler::SourceFile> files = {{"/bench/shop.kelv", modules, false},
-                                                         {"/bench/main.kelv", main, false}};
+  std::vector<kelv::compiler::SourceFile> files = {{"/bench/shop.kelv", std::move(modules), false},
+                                                   {"/bench/main.kelv", std::move(main), false}};
   double best = 1e30;
   for (int i = 0; i < runs; ++i) {
     auto compiler = kelv::compiler::ICompiler::create();
     if (!kelv::parser::serial::hasEmbeddedStandardLibrary()) compiler->disableStandardLibrary();
     kelv::compiler::CompileResult result;
     std::string text;
+    std::vector<kelv::compiler::SourceFile> given = i + 1 < runs ? files : std::move(files);
     // Processor time of this thread: the figure a busy machine disturbs least.
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    compiler->compile(result, files, text, false);
+    compiler->compile(result, std::move(given), text, false);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     best = std::min(best, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
     errors = result.diagnostics.errors.size();
@@ -106,11 +109,11 @@ int typedBenchmark(int runs, int onlyLines) {
     const pid_t child = fork();
     if (child == 0) {
       std::string main;
-      const std::string modules = kelv::bench::generateTypedProgram(target, &main);
+      std::string modules = kelv::bench::generateTypedProgram(target, &main);
       const long lines = std::count(modules.begin(), modules.end(), '\n') + std::count(main.begin(), main.end(), '\n');
       std::size_t errors = 0;
       std::size_t outputBytes = 0;
-      const double seconds = bestTypedCompileSeconds(modules, main, runs, errors, outputBytes);
+      const double seconds = bestTypedCompileSeconds(std::move(modules), std::move(main), runs, errors, outputBytes);
       struct rusage usage {};
       getrusage(RUSAGE_SELF, &usage);
       std::printf("%10ld %12.1f %14.0f %14.0f %8zu %12zu\n", lines, seconds * 1e3, lines / seconds,

@@ -37,6 +37,47 @@ TEST(Compiler, EveryFileIsParsedAndErrorsComeInFileOrder) {
   EXPECT_TRUE(compiler->getPrograms().size() == 1u);
 }
 
+// Texts given up are released once parsed: the output and every diagnostic, a parse error's
+// file path included, must be what a compile of kept texts gives.
+TEST(Compiler, CompilingGivenUpTextsMatchesKeptTexts) {
+  const std::vector<std::vector<SourceFile>> cases = {
+      {{"/p/main.kelv", "int twice(int a) { return a * 2; }\nint x = twice(3);\n", false}},
+      {{"/p/a.kelv", "int unused() { int y; return 1; }\n", false}, {"/p/b.kelv", "int z = 4;\n", false}},
+      {{"/p/a.kelv", "var = ;", false}, {"/p/b.kelv", "int ok = 1;\n", false}, {"/p/c.kelv", "}", false}},
+      {{"/p/a.kelv", "int x = \"text\";\n", false}},
+  };
+  for (const auto& files : cases) {
+    const bool first = &files == &cases.front();
+    CompileResult kept;
+    std::string keptText;
+    testing::internal::CaptureStdout();
+    compilerWithoutLibrary()->compile(kept, files, keptText, true);
+    const std::string keptEcho = testing::internal::GetCapturedStdout();
+
+    std::vector<SourceFile> given = files;
+    CompileResult released;
+    std::string releasedText;
+    testing::internal::CaptureStdout();
+    compilerWithoutLibrary()->compile(released, std::move(given), releasedText, true);
+    const std::string releasedEcho = testing::internal::GetCapturedStdout();
+
+    const std::string name = files[0].path + " of " + std::to_string(files.size());
+    EXPECT_TRUE(given.empty()) << name;
+    if (first) {
+      EXPECT_TRUE(kept.diagnostics.errors.empty());
+      EXPECT_NE(keptText.find("twice"), std::string::npos);
+    }
+    EXPECT_EQ(releasedText, keptText) << name;
+    EXPECT_EQ(releasedEcho, keptEcho) << name;
+    EXPECT_EQ(released.sourceMap.toString(), kept.sourceMap.toString()) << name;
+    ASSERT_EQ(released.diagnostics.errors.size(), kept.diagnostics.errors.size()) << name;
+    for (std::size_t i = 0; i < kept.diagnostics.errors.size(); ++i) {
+      EXPECT_EQ(released.diagnostics.errors[i].message, kept.diagnostics.errors[i].message) << name;
+    }
+    EXPECT_EQ(released.diagnostics.warnings.size(), kept.diagnostics.warnings.size()) << name;
+  }
+}
+
 TEST(Compiler, EmptySourceCompiles) {
   auto compiler = compilerWithoutLibrary();
   CompileResult result;
