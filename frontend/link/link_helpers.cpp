@@ -40,7 +40,8 @@ parser::Node* getDeclarationNameNode(parser::Node& node) {
 
 bool isWrittenAsOnePart(parser::Named& reference) {
   using parser::NodeKind;
-  if (reference.name.find('.') != std::string::npos) return false;
+  // The atom records whether it holds a dot: no scan of the text.
+  if (reference.name.dotted()) return false;
   const parser::Node& node = reference.node();
   const parser::Node* parent = node.parent;
   if (node.kind == NodeKind::IdentifierType) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/atom.h"
 #include "frontend/programs.h"
 
 namespace kelv::common {
@@ -170,12 +171,35 @@ class Linker {
     // Some candidate was a name of several parts, whose answer the bases of classes can change.
     bool throughNames = false;
   };
-  std::unordered_map<std::string, ResolvedName> resolvedNames;
+  // The enclosing module is one interned text, so its address stands for it; the name's record
+  // for its text; the further parts written after it (empty for a name of one part) as text.
+  struct ResolvedNameKey {
+    const void* holder;
+    std::uint64_t listNumber;
+    const std::string* enclosingModule;
+    const void* name;
+    std::string furtherParts;
+    bool operator==(const ResolvedNameKey& other) const {
+      return holder == other.holder && listNumber == other.listNumber && enclosingModule == other.enclosingModule &&
+             name == other.name && furtherParts == other.furtherParts;
+    }
+  };
+  struct ResolvedNameKeyHash {
+    std::size_t operator()(const ResolvedNameKey& key) const {
+      std::size_t hash = std::hash<const void*>()(key.holder);
+      hash = hash * 31 + key.listNumber;
+      hash = hash * 31 + std::hash<const void*>()(key.enclosingModule);
+      hash = hash * 31 + std::hash<const void*>()(key.name);
+      return key.furtherParts.empty() ? hash : hash * 31 + std::hash<std::string>()(key.furtherParts);
+    }
+  };
+  std::unordered_map<ResolvedNameKey, ResolvedName, ResolvedNameKeyHash> resolvedNames;
   std::uint64_t resolvedNamesGeneration = 0;
   // Set by every lookup of a name of several parts.
   mutable bool namesConsulted = false;
   std::vector<ResolvedCandidate> resolvedNamesFallback;
-  std::unordered_map<const void*, std::string> enclosingModules;
+  // Interned: resolvedNames compares the enclosing module by address.
+  std::unordered_map<const void*, common::Atom> enclosingModules;
 };
 
 // Gives every class without a constructor an empty one.

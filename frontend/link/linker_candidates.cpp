@@ -56,8 +56,8 @@ const std::string& Linker::enclosingModuleNameOf(parser::Node& node) {
   if (!scope) return none;
   // The module map stays as it is while linking: the answer depends on the scope's name alone.
   auto [slot, added] = enclosingModules.try_emplace(scope->name.record());
-  if (added) slot->second = enclosingModuleName(node);
-  return slot->second;
+  if (added) slot->second = common::Atom(enclosingModuleName(node));
+  return slot->second.str();
 }
 
 const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Named& reference, const ImportInfo& info) {
@@ -70,10 +70,8 @@ const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Name
   const std::string& enclosingModule = enclosingModuleNameOf(reference.node());
   const parser::Program* holder =
       stdlibSymbols.moduleMap().find(reference.name.str()) ? getEnclosingProgram(&reference.node()) : nullptr;
-  std::string key(reinterpret_cast<const char*>(&holder), sizeof holder);
-  key.append(reinterpret_cast<const char*>(&info.listNumber), sizeof info.listNumber);
-  key.append(enclosingModule).append(1, '\0').append(reference.name.str()).append(1, '\0');
-  if (!isWrittenAsOnePart(reference)) key.append(1, '.').append(qualifiedTypeNameOfType(reference));
+  ResolvedNameKey key{holder, info.listNumber, &enclosingModule, reference.name.record(), std::string()};
+  if (!isWrittenAsOnePart(reference)) key.furtherParts.append(1, '.').append(qualifiedTypeNameOfType(reference));
   auto [slot, added] = resolvedNames.try_emplace(std::move(key));
   if (!added) return slot->second.candidates;
   namesConsulted = false;

@@ -174,7 +174,9 @@ std::string qualifiedMemberedTypeName(IdentifierType& type) {
     if (ancestor->kind == NodeKind::GenericInstantiationType) continue;
     if (ancestor->kind != NodeKind::MemberedType) break;
     auto& membered = static_cast<MemberedType&>(*ancestor);
-    text += "." + (membered.member ? membered.member->name : std::string());
+    // Appended in place: a temporary per part costs an allocation once the text is long.
+    text += '.';
+    if (membered.member) text += membered.member->name.str();
   }
   return text;
 }
@@ -187,9 +189,9 @@ std::string qualifiedTypeNameOfType(Named& named) {
        parent = parent->parent) {
     auto& member = static_cast<MemberExpression&>(*parent);
     if (member.computed) break;
-    auto* property = dynamic_cast<Identifier*>(member.property.get());
-    if (property == nullptr) break;
-    text += "." + property->name;
+    if (!member.property || member.property->kind != NodeKind::Identifier) break;
+    text += '.';
+    text += static_cast<Identifier&>(*member.property).name.str();
   }
   return text;
 }
