@@ -48,7 +48,9 @@ PrimitiveWrapperMapper::PrimitiveWrapperMapper(StdlibSymbols& stdlib) : stdlib_(
 bool PrimitiveWrapperMapper::libraryIncluded() const { return stdlib_->hasStandardLibrary(); }
 
 KelvType PrimitiveWrapperMapper::wrapType(const KelvType& type) {
-  if (!libraryIncluded()) return KelvType::noneType();
+  // The map holds wrapped primitives and the arrays, callables and enumerations met so far:
+  // any other type misses it, so it is not hashed.
+  if (!hasWrapper(type)) return KelvType::noneType();
   auto found = wrapMap_.find(type);
   if (found != wrapMap_.end()) return found->second;
   KelvType wrapper;
@@ -184,11 +186,13 @@ bool PrimitiveWrapperMapper::isMemberOfWrappedValue(parser::MemberExpression& me
   const KelvType& objectType = global_annotation::getTypeOrNone(*member.object);
   // Asked of every member access: the wrapper map is searched once (hasWrapper, then wrapType,
   // would search it twice), and every declaring node is a syntax-tree node.
+  // Most objects are of class types, which have no wrapper: those are not hashed.
+  if (!hasWrapper(objectType)) return false;
   KelvType wrapper;
   const auto known = wrapMap_.find(objectType);
   if (known != wrapMap_.end()) {
     wrapper = known->second;
-  } else if (objectType.isArray() || objectType.getTag() == KelvType::Callable || objectType.getTag() == KelvType::Enum) {
+  } else if (objectType.getTag() != KelvType::Primitive) {
     wrapper = wrapType(objectType);
   } else {
     return false;
