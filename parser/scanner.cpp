@@ -518,8 +518,10 @@ Token& Scanner::scanIdentifier() {
   }
   if (name.size() > 1) {
     static const WordFilter keywordFilter = makeKeywordFilter();
-    if (keywordFilter.mayContain(name.data(), name.size()) && isKeyword(name)) {
+    const std::uint8_t classes = keywordFilter.mayContain(name.data(), name.size()) ? keywordClassesOf(name) : 0;
+    if (classes != 0) {
       token.type = TokenType::Keyword;
+      token.keywordClasses = classes;
     } else if (textIs(name, "null")) {
       token.type = TokenType::NullLiteral;
     } else if (textIs(name, "undefined")) {

@@ -225,6 +225,7 @@ class Scanner {
     token.startLine = tokenStart_.line;
     token.changesIntoTypeMode = false;
     token.changesOutOfTypeMode = false;
+    token.keywordClasses = 0;
     token.scannedFrom = scannedFrom_;
     return token;
   }
