@@ -58,7 +58,6 @@ bool isWhiteSpace(std::int32_t c) {
 }
 
 bool isLineTerminator(std::int32_t c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
-bool isDecimalDigit(std::int32_t c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(std::int32_t c) {
   return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

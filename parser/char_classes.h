@@ -24,7 +24,8 @@ struct CodePointRange {
 
 bool isWhiteSpace(std::int32_t c);
 bool isLineTerminator(std::int32_t c);
-bool isDecimalDigit(std::int32_t c);
+// Inline: the scanner asks at nearly every token start.
+inline bool isDecimalDigit(std::int32_t c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(std::int32_t c);
 bool isOctalDigit(std::int32_t c);
 // The backslash counts as a start and a part so that \u escapes reach identifier scanning.

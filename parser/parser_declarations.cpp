@@ -182,7 +182,7 @@ OwnedList<Parameter> Parser::parseFormalParameters() {
   if (!atPunctuator(")")) {
     while (scanner->hasRemaining()) {
       const TokenPtr t = peek();
-      if (t->type == TokenType::Keyword && isModifierKeyword(t->value)) {
+      if (t->isKeywordOf(KeywordModifier)) {
         params.push_back(parseParameterModifiers());
       } else {
         params.push_back(parseFormalParameter());

@@ -72,11 +72,11 @@ void Parser::QualifiedPrefix::appendTo(std::string& text) const {
 int Parser::scanTypeName(LookaheadResult& out, std::uint64_t i, const QualifiedPrefix* prefix) {
   const Token& t = scanner->peekToken(i);
   // The type words are asked first: they are the common ones, and no signedness word is one.
-  if (t.type == TokenType::Keyword && isTypeNameKeyword(t.value)) {
+  if (t.isKeywordOf(KeywordTypeName)) {
     out.commit(i + 1);
     return 2;
   }
-  if (t.type == TokenType::Keyword && isSignednessKeyword(t.value)) {
+  if (t.isKeywordOf(KeywordSignedness)) {
     const Token& next = scanner->peekToken(i + 1);
     checkIntegralAfterSignedness(t, next);
     out.commit(i + 2);
@@ -582,8 +582,8 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
   // that neither "(" nor "<" follows declare no function. These tokens read alike in type mode
   // (a punctuator keeps its first character), so the answer needs no switch of mode.
   if (i == 0 && (first.type == TokenType::Identifier ||
-                 (first.type == TokenType::Keyword && isTypeNameKeyword(first.value) &&
-                  !isSignednessKeyword(first.value) && !isVarianceWord(0)))) {
+                 (first.isKeywordOf(KeywordTypeName) && !first.isKeywordOf(KeywordSignedness) &&
+                  !isVarianceWord(0)))) {
     const std::uint64_t name = plainTypeEnd(first.type == TokenType::Identifier);
     if (scanner->peekToken(name).type == TokenType::Identifier) {
       const Token& after = scanner->peekToken(name + 1);
@@ -636,7 +636,7 @@ bool Parser::isStatementEnd() {
 
 bool Parser::isModifierAt(std::uint64_t i) {
   const Token& t = scanner->peekToken(i);
-  return t.type == TokenType::Keyword && isModifierKeyword(t.value);
+  return t.isKeywordOf(KeywordModifier);
 }
 
 }  // namespace kelv::parser

@@ -45,9 +45,9 @@ Owned<Statement> Parser::parseStatement() {
       return textIs(word, "import") ? parseImportStatement() : parseExportStatement();
     }
     if (textIs(word, "external") && !atPunctuator("(", 1) && !atPunctuator("(", 2)) return parseExternalStatement();
-    if (isModifierKeyword(word)) return parseStatementModifiers();
+    if (t->isKeywordOf(KeywordModifier)) return parseStatementModifiers();
     if (context.isInInterface()) return parseFunctionDeclaration(2);
-    if (isTypeStartKeyword(word)) {
+    if (t->isKeywordOf(KeywordTypeStart)) {
       if (isFunctionDeclarationAhead(0)) return parseFunctionDeclaration(0);
       // "external" with "(" only as its third token is no declaration.
       if (!(textIs(word, "external") && !atPunctuator("(", 1))) return parseVariableStatement();
@@ -253,7 +253,7 @@ Owned<Statement> Parser::parseForStatement() {
     advance();
   } else {
     const TokenPtr first = peek();
-    const bool modifier = first->type == TokenType::Keyword && isModifierKeyword(first->value);
+    const bool modifier = first->isKeywordOf(KeywordModifier);
     if (modifier || isVariableDeclarationAhead(0, true)) {
       Owned<Statement> declaration;
       {

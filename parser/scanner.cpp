@@ -363,11 +363,19 @@ void Scanner::skip() {
 
 Token& Scanner::scanToken() {
   scannedFrom_ = cursor_.pos;
-  if (!beginsToken(current_)) skipBlanksAndComments();
+  if (!beginsToken(current_) && !skipOneSpace()) skipBlanksAndComments();
   tokenStart_ = position();
   if (atEnd()) return makeToken(TokenType::EndOfInput, cursor_, lineStart_);
   const std::uint32_t c = current_;
-  if (c == '(' || c == ')' || c == ';') return scanPunctuator();
+  // Brackets, commas and semicolons are a third of all tokens: one character, the same in
+  // both modes, made here without the general punctuator scan.
+  if (c != '.' && kSingleCharacterPunctuators.contains(c)) {
+    const SourceCursor start = cursor_;
+    skipAscii(start.pos + 1);
+    Token& token = makeToken(TokenType::Punctuator, start, tokenStart_.lineStart);
+    token.value.push_back(static_cast<char>(c));
+    return token;
+  }
   if (c == '"' || c == '\'' || c == '`') return scanStringLiteral();
   if (keepDocComments_ && c == '/' && peekChar(1) == '*' && peekChar(2) == '*' && peekChar(3) != '/') {
     return scanDocComment();
@@ -381,6 +389,7 @@ Token& Scanner::scanToken() {
 }
 
 void Scanner::skipCommentAhead() {
+  if (skipOneSpace()) return;
   // The next token was scanned from here already: its start is where the skip ends.
   if (buffered() > 0 && slotAt(0).token.scannedFrom == cursor_.pos) {
     moveToStartOf(slotAt(0).token);
@@ -509,8 +518,10 @@ Token& Scanner::scanIdentifier() {
   }
   if (name.size() > 1) {
     static const WordFilter keywordFilter = makeKeywordFilter();
-    if (keywordFilter.mayContain(name.data(), name.size()) && isKeyword(name)) {
+    const std::uint8_t classes = keywordFilter.mayContain(name.data(), name.size()) ? keywordClassesOf(name) : 0;
+    if (classes != 0) {
       token.type = TokenType::Keyword;
+      token.keywordClasses = classes;
     } else if (textIs(name, "null")) {
       token.type = TokenType::NullLiteral;
     } else if (textIs(name, "undefined")) {

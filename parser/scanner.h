@@ -114,6 +114,18 @@ class Scanner {
     return begins;
   }();
   void skipBlanksAndComments();
+  // Tokens on one line mostly stand one space apart: passes such a space, the whole skip then,
+  // without the loop of skipBlanksAndComments.
+  bool skipOneSpace() {
+    if (current_ != ' ' || cursor_.end - cursor_.pos < 2 || !beginsToken(static_cast<unsigned char>(cursor_.pos[1]))) {
+      return false;
+    }
+    ++cursor_.pos;
+    ++cursor_.index;
+    --cursor_.remaining;
+    current_ = static_cast<unsigned char>(*cursor_.pos);
+    return true;
+  }
   // skipComment where something else than a token begins; out of line, as it is the rare case.
   void skipCommentAhead();
   void moveToStartOf(const Token& token);
@@ -213,6 +225,7 @@ class Scanner {
     token.startLine = tokenStart_.line;
     token.changesIntoTypeMode = false;
     token.changesOutOfTypeMode = false;
+    token.keywordClasses = 0;
     token.scannedFrom = scannedFrom_;
     return token;
   }

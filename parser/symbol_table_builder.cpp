@@ -94,9 +94,15 @@ common::ScopeGuard SymbolTableBuilder::push(std::shared_ptr<Scope> scope) {
   });
 }
 
-common::ScopeGuard SymbolTableBuilder::enterScope() { return push(symbol_table::SymbolTable::createScope(current(), "")); }
+common::ScopeGuard SymbolTableBuilder::enterScope() {
+  static const std::string kUnnamed;
+  return enterNamedScope(kUnnamed);
+}
 
 common::ScopeGuard SymbolTableBuilder::enterNamedScope(const std::string& simpleName) {
+  // The current scope is held, so its child is made from it directly: no weak handle to make
+  // and lock for every block.
+  if (const auto& parent = current()) return push(parent->createChildScope(simpleName));
   return push(symbol_table::SymbolTable::createScope(current(), simpleName));
 }
 

@@ -59,6 +59,8 @@ struct Token {
   // punctuators can): a switch of mode drops the buffered tokens from the first such one on.
   bool changesIntoTypeMode = false;
   bool changesOutOfTypeMode = false;
+  // The KeywordClass bits of a keyword; 0 for every other token.
+  std::uint8_t keywordClasses = 0;
   std::string raw;     // source form of strings, chars and doc comments
   std::string value;   // the word, operator text or processed string value
   std::string number;  // canonical decimal text of a number
@@ -82,6 +84,8 @@ struct Token {
   }
   bool isPunctuator(TokenText text) const { return is(TokenType::Punctuator, text); }
   bool isKeyword(TokenText text) const { return is(TokenType::Keyword, text); }
+  // A keyword of one of the classes (KeywordClass bits).
+  bool isKeywordOf(std::uint8_t classes) const { return type == TokenType::Keyword && (keywordClasses & classes) != 0; }
   // A word that may stand where a name is read: identifiers, keywords and the word literals.
   bool isNameWord() const {
     return type == TokenType::BooleanLiteral || type == TokenType::Identifier || type == TokenType::Keyword ||

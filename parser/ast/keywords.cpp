@@ -70,39 +70,58 @@ class WordIndex {
   explicit WordIndex(const CodeMap& words) {
     for (const auto& entry : words) add(entry.first);
   }
+  // Each word with its value: valueOf answers it, 0 for the words not in the index.
+  explicit WordIndex(const std::vector<std::pair<std::string, std::uint8_t>>& words) {
+    for (const auto& [word, value] : words) add(word, value);
+  }
 
-  bool contains(const std::string& word) const {
-    if (word.empty()) return hasEmpty_;
+  bool contains(const std::string& word) const { return valueOf(word) != 0; }
+  std::uint8_t valueOf(const std::string& word) const {
+    if (word.empty()) return hasEmpty_ ? 1 : 0;
     for (const auto& candidate : buckets_[slot(word)]) {
-      if (candidate == word) return true;
+      if (candidate.first == word) return candidate.second;
     }
-    return false;
+    return 0;
   }
 
  private:
   static std::size_t slot(const std::string& word) {
     return (word.size() * 31 + static_cast<unsigned char>(word[0])) % kBuckets;
   }
-  void add(const std::string& word) {
+  void add(const std::string& word, std::uint8_t value = 1) {
     if (word.empty()) {
       hasEmpty_ = true;
     } else {
-      buckets_[slot(word)].push_back(word);
+      buckets_[slot(word)].emplace_back(word, value);
     }
   }
 
   static constexpr std::size_t kBuckets = 256;
-  std::array<std::vector<std::string>, kBuckets> buckets_;
+  std::array<std::vector<std::pair<std::string, std::uint8_t>>, kBuckets> buckets_;
   bool hasEmpty_ = false;
 };
 
 }  // namespace
 
-bool isKeyword(const std::string& word) {
+bool isKeyword(const std::string& word) { return keywordClassesOf(word) != 0; }
+
+std::uint8_t keywordClassesOf(const std::string& word) {
   // Every keyword is 2 to 10 lower-case letters: most identifiers are ruled out at once.
-  if (word.size() < 2 || word.size() > 10 || word[0] < 'a' || word[0] > 'z') return false;
-  static const WordIndex index(keywords());
-  return index.contains(word);
+  if (word.size() < 2 || word.size() > 10 || word[0] < 'a' || word[0] > 'z') return 0;
+  static const WordIndex index = [] {
+    std::vector<std::pair<std::string, std::uint8_t>> words;
+    for (const std::string& word : keywords()) {
+      std::uint8_t classes = KeywordAny;
+      if (modifierKeywords.count(word) != 0) classes |= KeywordModifier;
+      if (typeKeywords.count(word) != 0) classes |= KeywordType;
+      if (typeNameKeywords.count(word) != 0) classes |= KeywordTypeName;
+      if (typeStartKeywords.count(word) != 0) classes |= KeywordTypeStart;
+      if (signednessKeywords.count(word) != 0) classes |= KeywordSignedness;
+      words.emplace_back(word, classes);
+    }
+    return WordIndex(words);
+  }();
+  return index.valueOf(word);
 }
 
 bool isModifierKeyword(const std::string& word) {

@@ -29,6 +29,18 @@ KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b);
 KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b, const KeywordSet& c, const KeywordSet& d);
 
 bool isKeyword(const std::string& word);
+// The sets a keyword belongs to, found in one look-up: the scanner keeps them in its token,
+// so that the parser's questions about a keyword token are bit tests.
+enum KeywordClass : std::uint8_t {
+  KeywordAny = 1,  // every keyword
+  KeywordModifier = 2,
+  KeywordType = 4,
+  KeywordTypeName = 8,
+  KeywordTypeStart = 16,
+  KeywordSignedness = 32,
+};
+// 0 for a word that is no keyword.
+std::uint8_t keywordClassesOf(const std::string& word);
 bool isModifierKeyword(const std::string& word);
 bool isTypeKeyword(const std::string& word);
 bool isTypeNameKeyword(const std::string& word);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ TEST(Keywords, PredicatesAgreeWithTheirSets) {
     EXPECT_EQ(isFutureReservedWord(word), futureReservedWords.count(word) != 0) << word;
     EXPECT_EQ(isAssignmentOperator(word), assignmentOperatorCodes.count(word) != 0) << word;
     EXPECT_EQ(isKeyword(word), keywords().count(word) != 0) << word;
+    // The classes a keyword token carries answer the same questions.
+    const std::uint8_t classes = keywordClassesOf(word);
+    EXPECT_EQ((classes & KeywordAny) != 0, isKeyword(word)) << word;
+    EXPECT_EQ((classes & KeywordModifier) != 0, isModifierKeyword(word)) << word;
+    EXPECT_EQ((classes & KeywordType) != 0, isTypeKeyword(word)) << word;
+    EXPECT_EQ((classes & KeywordTypeName) != 0, isTypeNameKeyword(word)) << word;
+    EXPECT_EQ((classes & KeywordTypeStart) != 0, isTypeStartKeyword(word)) << word;
+    EXPECT_EQ((classes & KeywordSignedness) != 0, isSignednessKeyword(word)) << word;
   }
   EXPECT_TRUE(isIntegralTypeName("short"));
   EXPECT_FALSE(isIntegralTypeName("shorts"));
