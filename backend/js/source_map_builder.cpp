@@ -72,6 +72,8 @@ void SourceMapBuilder::finish() {
     inOrder_ = true;
   }
   // Entries of one file follow each other: its address is turned into a URI once per run.
+  // The map reads the texts and keeps indexes, so no mapping holds a copy of them.
+  static const std::string kNoName;
   const std::string* uriPath = nullptr;
   std::string uri;
   sourceMap.reserveMappings(entries_.size());
@@ -80,8 +82,7 @@ void SourceMapBuilder::finish() {
       uri = common::toFileUri(*entry.path);
       uriPath = entry.path;
     }
-    sourceMap.addMapping(
-        sourcemap::Mapping(entry.generated, entry.original, uri, entry.name ? *entry.name : std::string()));
+    sourceMap.addMapping(entry.generated, entry.original, uri, entry.name ? *entry.name : kNoName);
   }
   entries_.clear();
   entries_.shrink_to_fit();
