@@ -124,18 +124,18 @@ std::string SourceMap::encodeMappings() {
       if (mappingOrder.compare(m, sorted[i - 1]) == 0) continue;
       result += ',';
     }
-    result += encodeBase64Vlq(m.generated.column - previousColumn);
+    appendBase64Vlq(result, m.generated.column - previousColumn);
     previousColumn = m.generated.column;
     if (m.source != StoredMapping::kNoString) {
-      result += encodeBase64Vlq(m.source - previousSource);
+      appendBase64Vlq(result, m.source - previousSource);
       previousSource = m.source;
-      result += encodeBase64Vlq(m.original.line - 1 - previousOriginalLine);
+      appendBase64Vlq(result, m.original.line - 1 - previousOriginalLine);
       previousOriginalLine = m.original.line - 1;
-      result += encodeBase64Vlq(m.original.column - previousOriginalColumn);
+      appendBase64Vlq(result, m.original.column - previousOriginalColumn);
       previousOriginalColumn = m.original.column;
     }
     if (m.name != StoredMapping::kNoString) {
-      result += encodeBase64Vlq(m.name - previousName);
+      appendBase64Vlq(result, m.name - previousName);
       previousName = m.name;
     }
   }

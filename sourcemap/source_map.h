@@ -92,6 +92,7 @@ class MappingCollection {
 };
 
 std::string encodeBase64Vlq(std::int32_t value);
+void appendBase64Vlq(std::string& text, std::int32_t value);  // the same, onto the end of text
 char encodeBase64Digit(std::uint32_t digit);
 
 // A version 3 source map written as compact JSON with base64 VLQ mappings.
