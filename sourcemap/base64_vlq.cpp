@@ -12,17 +12,21 @@ char encodeBase64Digit(std::uint32_t digit) {
   return kBase64Alphabet[digit];
 }
 
-std::string encodeBase64Vlq(std::int32_t value) {
+void appendBase64Vlq(std::string& text, std::int32_t value) {
   // The sign goes into the lowest bit; unsigned arithmetic keeps the extremes defined.
   const auto magnitude = static_cast<std::uint32_t>(value);
   std::uint32_t rest = value >= 0 ? magnitude << 1 : (0u - magnitude) * 2u + 1u;
-  std::string text;
   do {
     std::uint32_t digit = rest & 31u;
     rest >>= 5;
     if (rest != 0) digit |= kContinuationBit;
     text += encodeBase64Digit(digit);
   } while (rest != 0);
+}
+
+std::string encodeBase64Vlq(std::int32_t value) {
+  std::string text;
+  appendBase64Vlq(text, value);
   return text;
 }
 

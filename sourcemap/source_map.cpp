@@ -7,30 +7,36 @@
 #define RAPIDJSON_ASSERT(x) \
   ((x) ? static_cast<void>(0) : throw ::kelv::sourcemap::SourceMapException("JSON value not " #x))
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 namespace kelv::sourcemap {
 
 namespace {
 
-bool isValid(const Mapping& m) {
-  if (m.generated.line < 1 || m.generated.column < 0) return false;
-  const bool noOriginal = m.original.line <= 0 && m.original.column < 0 && m.source.empty() && m.name.empty();
-  const bool withOriginal = m.original.line >= 1 && m.original.column >= 0 && !m.source.empty();
+bool isValid(Position generated, Position original, const std::string& source, const std::string& name) {
+  if (generated.line < 1 || generated.column < 0) return false;
+  const bool noOriginal = original.line <= 0 && original.column < 0 && source.empty() && name.empty();
+  const bool withOriginal = original.line >= 1 && original.column >= 0 && !source.empty();
   return noOriginal || withOriginal;
 }
 
-std::string describe(const Mapping& m) {
-  return "Invalid mapping: { generated: {" + std::to_string(m.generated.line) + ", " +
-         std::to_string(m.generated.column) + "}, source: " + m.source + ", original: {" +
-         std::to_string(m.original.line) + ", " + std::to_string(m.original.column) + "},name: " + m.name + "}";
+std::string describe(Position generated, Position original, const std::string& source, const std::string& name) {
+  return "Invalid mapping: { generated: {" + std::to_string(generated.line) + ", " + std::to_string(generated.column) +
+         "}, source: " + source + ", original: {" + std::to_string(original.line) + ", " +
+         std::to_string(original.column) + "},name: " + name + "}";
 }
 
-rapidjson::Value stringValue(const std::string& text, rapidjson::Document::AllocatorType& allocator) {
-  rapidjson::Value value;
-  value.SetString(text.c_str(), static_cast<rapidjson::SizeType>(text.size()), allocator);
-  return value;
+// The writer's output stream, appending to a string the caller owns.
+struct StringOutput {
+  using Ch = char;
+  void Put(char c) { text.push_back(c); }
+  void Flush() {}
+  std::string& text;
+};
+
+// Strings are referenced, not copied: the map owns them for as long as the document lives.
+rapidjson::Value stringValue(const std::string& text) {
+  return rapidjson::Value(rapidjson::StringRef(text.data(), static_cast<rapidjson::SizeType>(text.size())));
 }
 
 }  // namespace
@@ -45,10 +51,12 @@ SourceMap::SourceMap(SourceMap&& other) noexcept
       sources_(std::move(other.sources_)),
       names_(std::move(other.names_)),
       mappings_(std::move(other.mappings_)),
+      lastSource_(other.lastSource_),
       skipValidation_(other.skipValidation_) {
   other.sources_ = StringIndexSet();
   other.names_ = StringIndexSet();
   other.mappings_ = MappingCollection();
+  other.lastSource_ = StoredMapping::kNoString;
 }
 
 SourceMap& SourceMap::operator=(SourceMap&& other) noexcept {
@@ -59,7 +67,9 @@ SourceMap& SourceMap::operator=(SourceMap&& other) noexcept {
     sources_ = std::move(other.sources_);
     names_ = std::move(other.names_);
     mappings_ = std::move(other.mappings_);
+    lastSource_ = other.lastSource_;
     skipValidation_ = other.skipValidation_;
+    other.lastSource_ = StoredMapping::kNoString;
     other.sources_ = StringIndexSet();
     other.names_ = StringIndexSet();
     other.mappings_ = MappingCollection();
@@ -67,29 +77,42 @@ SourceMap& SourceMap::operator=(SourceMap&& other) noexcept {
   return *this;
 }
 
-void SourceMap::addMapping(const Mapping& mapping) { addMapping(Mapping(mapping)); }
+void SourceMap::addMapping(const Mapping& mapping) {
+  addMapping(mapping.generated, mapping.original, mapping.source, mapping.name);
+}
 
-void SourceMap::addMapping(Mapping&& mapping) {
-  if (!skipValidation_ && !isValid(mapping)) throw SourceMapException(describe(mapping));
-  if (!mapping.source.empty()) sources_.add(mapping.source);
-  if (!mapping.name.empty()) names_.add(mapping.name);
-  mappings_.add(std::move(mapping));
+void SourceMap::addMapping(Position generated, Position original, const std::string& source, const std::string& name) {
+  if (!skipValidation_ && !isValid(generated, original, source, name)) {
+    throw SourceMapException(describe(generated, original, source, name));
+  }
+  StoredMapping stored;
+  stored.generated = generated;
+  stored.original = original;
+  if (!source.empty()) {
+    // Mappings of one source follow each other: a run compares with the last source, not hashes.
+    const auto& known = sources_.toArray();
+    if (lastSource_ == StoredMapping::kNoString || known[static_cast<std::size_t>(lastSource_)] != source) {
+      lastSource_ = static_cast<std::int32_t>(sources_.add(source));
+    }
+    stored.source = lastSource_;
+  }
+  if (!name.empty()) stored.name = static_cast<std::int32_t>(names_.add(name));
+  mappings_.add(stored, order());
 }
 
 std::string SourceMap::encodeMappings() {
   // Read in place: encoding changes nothing, and a copy would double the map's memory.
-  const std::vector<Mapping>& sorted = mappings_.toArray();
+  const MappingOrder mappingOrder = order();
+  const std::vector<StoredMapping>& sorted = mappings_.toArray(mappingOrder);
   std::int32_t previousLine = 1;
   std::int32_t previousColumn = 0;
   std::int32_t previousSource = 0;
   std::int32_t previousOriginalLine = 0;
   std::int32_t previousOriginalColumn = 0;
   std::int32_t previousName = 0;
-  const std::string* lastSource = nullptr;
-  std::int32_t lastSourceIndex = 0;
   std::string result;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    const Mapping& m = sorted[i];
+    const StoredMapping& m = sorted[i];
     if (m.generated.line != previousLine) {
       while (previousLine < m.generated.line) {
         result += ';';
@@ -98,29 +121,22 @@ std::string SourceMap::encodeMappings() {
       previousLine = m.generated.line;
       previousColumn = 0;
     } else if (i > 0) {
-      if (compareMappingsByGenerated(m, sorted[i - 1]) == 0) continue;
+      if (mappingOrder.compare(m, sorted[i - 1]) == 0) continue;
       result += ',';
     }
-    result += encodeBase64Vlq(m.generated.column - previousColumn);
+    appendBase64Vlq(result, m.generated.column - previousColumn);
     previousColumn = m.generated.column;
-    if (!m.source.empty()) {
-      // Mappings of one source follow each other: its index is looked up once per run.
-      if (!lastSource || m.source != *lastSource) {
-        lastSourceIndex = static_cast<std::int32_t>(sources_.indexOf(m.source));
-        lastSource = &m.source;
-      }
-      const std::int32_t source = lastSourceIndex;
-      result += encodeBase64Vlq(source - previousSource);
-      previousSource = source;
-      result += encodeBase64Vlq(m.original.line - 1 - previousOriginalLine);
+    if (m.source != StoredMapping::kNoString) {
+      appendBase64Vlq(result, m.source - previousSource);
+      previousSource = m.source;
+      appendBase64Vlq(result, m.original.line - 1 - previousOriginalLine);
       previousOriginalLine = m.original.line - 1;
-      result += encodeBase64Vlq(m.original.column - previousOriginalColumn);
+      appendBase64Vlq(result, m.original.column - previousOriginalColumn);
       previousOriginalColumn = m.original.column;
     }
-    if (!m.name.empty()) {
-      const auto name = static_cast<std::int32_t>(names_.indexOf(m.name));
-      result += encodeBase64Vlq(name - previousName);
-      previousName = name;
+    if (m.name != StoredMapping::kNoString) {
+      appendBase64Vlq(result, m.name - previousName);
+      previousName = m.name;
     }
   }
   return result;
@@ -131,20 +147,29 @@ std::string SourceMap::toString() {
   document.SetObject();
   auto& allocator = document.GetAllocator();
   document.AddMember("version", rapidjson::Value(version_), allocator);
-  if (!file_.empty()) document.AddMember("file", stringValue(file_, allocator), allocator);
-  if (!sourceRoot_.empty()) document.AddMember("sourceRoot", stringValue(sourceRoot_, allocator), allocator);
+  if (!file_.empty()) document.AddMember("file", stringValue(file_), allocator);
+  if (!sourceRoot_.empty()) document.AddMember("sourceRoot", stringValue(sourceRoot_), allocator);
   const auto addList = [&](const char* key, const StringIndexSet& set) {
     rapidjson::Value list(rapidjson::kArrayType);
-    for (const auto& item : set.toArray()) list.PushBack(stringValue(item, allocator), allocator);
+    for (const auto& item : set.toArray()) list.PushBack(stringValue(item), allocator);
     document.AddMember(rapidjson::StringRef(key), list, allocator);
   };
   addList("sources", sources_);
   addList("names", names_);
-  document.AddMember("mappings", stringValue(encodeMappings(), allocator), allocator);
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  // The longest text of the map, written straight into the result: it is held twice at most.
+  const std::string mappings = encodeMappings();
+  document.AddMember("mappings", stringValue(mappings), allocator);
+  std::string text;
+  // Room for the unescaped text, so that growing never holds an old and a new copy at once.
+  std::size_t size = mappings.size() + file_.size() + sourceRoot_.size() + 128;
+  for (const StringIndexSet* set : {&sources_, &names_}) {
+    for (const auto& item : set->toArray()) size += item.size() + 3;
+  }
+  text.reserve(size);
+  StringOutput output{text};
+  rapidjson::Writer<StringOutput> writer(output);
   document.Accept(writer);
-  return std::string(buffer.GetString(), buffer.GetSize());
+  return text;
 }
 
 }  // namespace kelv::sourcemap

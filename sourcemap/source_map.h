@@ -37,10 +37,22 @@ struct Mapping {
   std::string name;
 };
 
+// A mapping as the map keeps it: source and name are indexes into the map's string sets
+// (kNoString for none), so a mapping holds no text of its own.
+struct StoredMapping {
+  static constexpr std::int32_t kNoString = -1;
+
+  Position generated;
+  Position original;
+  std::int32_t source = kNoString;
+  std::int32_t name = kNoString;
+};
+
 // Strings in order of first addition, with their 0-based indexes.
 class StringIndexSet {
  public:
-  void add(const std::string& text);
+  // Returns the text's index, new or found.
+  std::size_t add(const std::string& text);
   bool has(const std::string& text) const { return index_.count(text) != 0; }
   std::size_t indexOf(const std::string& text) const;
   const std::vector<std::string>& toArray() const { return items_; }
@@ -50,26 +62,37 @@ class StringIndexSet {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
+// Orders stored mappings by generated position, then source text, original position and
+// name text, reading the texts from the sets the indexes point into.
+class MappingOrder {
+ public:
+  MappingOrder(const StringIndexSet& sources, const StringIndexSet& names) : sources_(&sources), names_(&names) {}
+  int compare(const StoredMapping& a, const StoredMapping& b) const;
+
+ private:
+  const StringIndexSet* sources_;
+  const StringIndexSet* names_;
+};
+
 // Mappings in order of addition; sorted once, on first read, only if one arrived out of order.
 class MappingCollection {
  public:
   MappingCollection();
-  void add(const Mapping& mapping);
-  void add(Mapping&& mapping);
+  void add(const StoredMapping& mapping, const MappingOrder& order);
   void reserve(std::size_t count) { mappings_.reserve(count); }
-  const std::vector<Mapping>& toArray();
+  const std::vector<StoredMapping>& toArray(const MappingOrder& order);
 
  private:
   // True when the mapping keeps the collection in order (then it becomes the last).
-  bool follows(const Mapping& mapping) const;
+  bool follows(const StoredMapping& mapping, const MappingOrder& order) const;
 
-  std::vector<Mapping> mappings_;
+  std::vector<StoredMapping> mappings_;
   bool sorted_ = true;
-  Mapping last_;
+  StoredMapping last_;
 };
 
-int compareMappingsByGenerated(const Mapping& a, const Mapping& b);
 std::string encodeBase64Vlq(std::int32_t value);
+void appendBase64Vlq(std::string& text, std::int32_t value);  // the same, onto the end of text
 char encodeBase64Digit(std::uint32_t digit);
 
 // A version 3 source map written as compact JSON with base64 VLQ mappings.
@@ -83,7 +106,8 @@ class SourceMap {
 
   // Throws SourceMapException for an invalid mapping, recording nothing.
   void addMapping(const Mapping& mapping);
-  void addMapping(Mapping&& mapping);  // the same, taking the mapping's texts
+  // The same without building a Mapping: the texts are read, not kept (empty for none).
+  void addMapping(Position generated, Position original, const std::string& source, const std::string& name);
   // Room for this many mappings in all, when the count is known before they are added.
   void reserveMappings(std::size_t count) { mappings_.reserve(count); }
   std::string toString();
@@ -93,6 +117,7 @@ class SourceMap {
 
  private:
   std::string encodeMappings();
+  MappingOrder order() const { return MappingOrder(sources_, names_); }
 
   std::uint32_t version_ = 3;
   std::string file_;
@@ -100,6 +125,7 @@ class SourceMap {
   StringIndexSet sources_;
   StringIndexSet names_;
   MappingCollection mappings_;
+  std::int32_t lastSource_ = StoredMapping::kNoString;  // index of the last mapping's source
   bool skipValidation_;
 };
 

@@ -2,11 +2,14 @@
 
 namespace kelv::sourcemap {
 
-void StringIndexSet::add(const std::string& text) {
+std::size_t StringIndexSet::add(const std::string& text) {
   // Looked up first: most texts are there already, and emplacing would build a node each time.
-  if (index_.find(text) != index_.end()) return;
-  index_.emplace(text, items_.size());
+  auto it = index_.find(text);
+  if (it != index_.end()) return it->second;
+  const std::size_t index = items_.size();
+  index_.emplace(text, index);
   items_.push_back(text);
+  return index;
 }
 
 std::size_t StringIndexSet::indexOf(const std::string& text) const {

@@ -34,7 +34,10 @@ void SourceMapBuilder::record(const parser::Node& node, const symbol_table::Symb
   Entry entry;
   entry.start = start;
   entry.identifier = node.nodeKind() == parser::NodeKind::Identifier;
-  entry.path = location.file.get();
+  // Nodes of one file follow each other: a new index only where the file changes.
+  const std::string* path = location.file.get();
+  if (paths_.empty() || paths_.back() != path) paths_.push_back(path);
+  entry.path = static_cast<std::uint32_t>(paths_.size() - 1);
   if (symbol) {
     entry.name = &symbol->name;
   } else if (entry.identifier) {
@@ -72,19 +75,24 @@ void SourceMapBuilder::finish() {
     inOrder_ = true;
   }
   // Entries of one file follow each other: its address is turned into a URI once per run.
+  // The map reads the texts and keeps indexes, so no mapping holds a copy of them.
+  static const std::string kNoName;
   const std::string* uriPath = nullptr;
   std::string uri;
+  static_assert(sizeof(Entry) <= 32, "an entry per output position: kept small");
   sourceMap.reserveMappings(entries_.size());
   for (const Entry& entry : entries_) {
-    if (entry.path != uriPath) {
-      uri = common::toFileUri(*entry.path);
-      uriPath = entry.path;
+    const std::string* path = paths_[entry.path];
+    if (path != uriPath) {
+      uri = common::toFileUri(*path);
+      uriPath = path;
     }
-    sourceMap.addMapping(
-        sourcemap::Mapping(entry.generated, entry.original, uri, entry.name ? *entry.name : std::string()));
+    sourceMap.addMapping(entry.generated, entry.original, uri, entry.name ? *entry.name : kNoName);
   }
   entries_.clear();
   entries_.shrink_to_fit();
+  paths_.clear();
+  paths_.shrink_to_fit();
 }
 
 }  // namespace kelv::backend::js

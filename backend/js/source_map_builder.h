@@ -40,8 +40,8 @@ class SourceMapBuilder {
   struct Entry {
     sourcemap::Position generated;
     sourcemap::Position original;
-    const std::string* path = nullptr;
     const std::string* name = nullptr;
+    std::uint32_t path = 0;  // index into paths_: keeps an entry at 32 bytes
     bool start = false;
     bool identifier = false;
   };
@@ -56,6 +56,8 @@ class SourceMapBuilder {
   }
 
   IPositionManager* positions_ = nullptr;
+  // The files entries point into, in order of first use; the last is the one met last.
+  std::vector<const std::string*> paths_;
   // One entry per output position, in order of arrival. The writer only moves forward, so
   // entries arrive in position order and one at the same position as the last is settled
   // against it at once; should one arrive earlier, finish sorts them (keeping arrival order

@@ -74,6 +74,17 @@ TEST(SourceMap, MappingsAddedOutOfOrderComeOutSorted) {
   EXPECT_EQ(reversed.toString(), inOrder.toString());
 }
 
+// Sorting reads the source texts: "b" was met first and has the lower index, yet at a shared
+// generated position the mapping into "a" comes first.
+TEST(SourceMap, SortingOrdersSourcesByTextNotByIndex) {
+  SourceMap map("", "", false);
+  map.addMapping(at(1, 3, 1, 0, "file:///b.kelv"));
+  map.addMapping(at(1, 0, 1, 0, "file:///b.kelv"));  // out of order: the mappings get sorted
+  map.addMapping(at(1, 3, 1, 0, "file:///a.kelv"));
+  EXPECT_EQ(map.toString(), R"({"version":3,"sources":["file:///b.kelv","file:///a.kelv"],"names":[],)"
+                            R"("mappings":"AAAA,GCAA,ADAA"})");
+}
+
 TEST(SourceMap, InvalidMappingsAreRejectedAndRecordNothing) {
   const Mapping invalid[] = {
       at(0, 0, 1, 0),                                          // generated line 0
