@@ -4,10 +4,9 @@
 
 #include "backend/js/code_gen.h"
 #include "common/arena.h"
+#include "common/sanitizer.h"
 #include "backend/js/javascript_ast_transformer.h"
 #include "compiler/compiler.h"
-
-#include "common/sanitizer.h"
 #include "frontend/lower/ast_transformer.h"
 #include "frontend/forks/cast_glr_resolver.h"
 #include "frontend/link/file_types.h"
@@ -53,7 +52,7 @@ class CompilerImpl : public ICompiler {
                          bool debug) override {
     common::ArenaScope arenaScope(arena_);
     if (debug) sourceMaps_ = true;
-    const bool parsed = parseAll(files, 0, kReleaseTexts);
+    const bool parsed = parseAllReleasingTexts(files);
     std::vector<SourceFile>().swap(files);
     if (parsed && checkParsed()) generateFromChecked(text);
     return handOver(result);
@@ -236,12 +235,10 @@ class CompilerImpl : public ICompiler {
   }
   // The same for texts given up: no phase after the parse reads a source text, so each goes
   // as soon as its file is parsed, before the trees grow.
-  struct ReleaseTexts {};
-  static constexpr ReleaseTexts kReleaseTexts{};
-  bool parseAll(std::vector<SourceFile>& files, std::uint8_t option, ReleaseTexts) {
+  bool parseAllReleasingTexts(std::vector<SourceFile>& files) {
     bool ok = true;
     for (auto& file : files) {
-      ok = parseFile(file, option) && ok;
+      ok = parseFile(file, 0) && ok;
       std::string().swap(file.content);
     }
     return ok;

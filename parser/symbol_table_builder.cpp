@@ -100,9 +100,6 @@ common::ScopeGuard SymbolTableBuilder::enterScope() {
 }
 
 common::ScopeGuard SymbolTableBuilder::enterNamedScope(const std::string& simpleName) {
-  // The current scope is held, so its child is made from it directly: no weak handle to make
-  // and lock for every block.
-  if (const auto& parent = current()) return push(parent->createChildScope(simpleName));
   return push(symbol_table::SymbolTable::createScope(current(), simpleName));
 }
 

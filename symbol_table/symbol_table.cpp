@@ -26,16 +26,19 @@ std::size_t NameSet::count(std::string_view name) const {
 }
 
 SymbolTable::SymbolTable() {
-  globalScope = createScope({}, "");
-  importScope = createScope({}, "");
+  globalScope = createScope(nullptr, "");
+  importScope = createScope(nullptr, "");
   globalScope->parent = importScope;
   globalScope->isGlobal = true;
   importScope->isImportScope = true;
 }
 
 std::shared_ptr<Scope> SymbolTable::createScope(const std::weak_ptr<Scope>& parent, const std::string& simpleName) {
-  auto parentScope = parent.lock();
-  if (parentScope) return parentScope->createChildScope(simpleName);
+  return createScope(parent.lock(), simpleName);
+}
+
+std::shared_ptr<Scope> SymbolTable::createScope(const std::shared_ptr<Scope>& parent, const std::string& simpleName) {
+  if (parent) return parent->createChildScope(simpleName);
   return std::make_shared<Scope>(std::weak_ptr<Scope>(), simpleName, !simpleName.empty());
 }
 

@@ -45,6 +45,8 @@ class SymbolTable {
 
   // A child of the parent when it is alive; otherwise a parentless scope named simpleName.
   static std::shared_ptr<Scope> createScope(const std::weak_ptr<Scope>& parent, const std::string& simpleName);
+  // The same for a parent already held: no weak handle to make and lock.
+  static std::shared_ptr<Scope> createScope(const std::shared_ptr<Scope>& parent, const std::string& simpleName);
   void addName(const common::Atom& name) { names.insert(name); }
   void addName(const std::string& name) { names.insert(name); }
   std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& from, const std::string& name,

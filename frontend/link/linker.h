@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/atom.h"
+#include "common/hashing.h"
 #include "frontend/programs.h"
 
 namespace kelv::common {
@@ -186,11 +187,13 @@ class Linker {
   };
   struct ResolvedNameKeyHash {
     std::size_t operator()(const ResolvedNameKey& key) const {
-      std::size_t hash = std::hash<const void*>()(key.holder);
-      hash = hash * 31 + key.listNumber;
-      hash = hash * 31 + std::hash<const void*>()(key.enclosingModule);
-      hash = hash * 31 + std::hash<const void*>()(key.name);
-      return key.furtherParts.empty() ? hash : hash * 31 + std::hash<std::string>()(key.furtherParts);
+      std::uint64_t hash = common::kHashSeed;
+      common::hashCombine(hash, reinterpret_cast<std::uintptr_t>(key.holder));
+      common::hashCombine(hash, key.listNumber);
+      common::hashCombine(hash, reinterpret_cast<std::uintptr_t>(key.enclosingModule));
+      common::hashCombine(hash, reinterpret_cast<std::uintptr_t>(key.name));
+      if (!key.furtherParts.empty()) common::hashCombine(hash, common::fnv1a(key.furtherParts));
+      return static_cast<std::size_t>(hash);
     }
   };
   std::unordered_map<ResolvedNameKey, ResolvedName, ResolvedNameKeyHash> resolvedNames;
