@@ -3,7 +3,7 @@
 # also clang, whose libFuzzer the fuzzing scripts (scripts/run_*_fuzzer.sh) build with.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libcereal-dev libutfcpp-dev rapidjson-dev duktape-dev liblua5.1-0-dev libjemalloc-dev nodejs)
+  libcereal-dev libutfcpp-dev rapidjson-dev duktape-dev liblua5.1-0-dev libjemalloc-dev nodejs python3)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang)
 fi
