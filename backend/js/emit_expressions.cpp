@@ -35,19 +35,6 @@ std::uint32_t binaryPrecedence(std::uint32_t op) {
   return 5;  // ??
 }
 
-// The object of a non-computed member access, looking through transparent directive calls.
-bool isDotObject(const parser::Node& node, bool afterDot) {
-  if (afterDot) return false;
-  const parser::Node* child = &node;
-  const parser::Node* parent = node.parent;
-  while (parent && parent->nodeKind() == NodeKind::CallExpression && ga::getExpressionFlagA(*parent)) {
-    child = parent;
-    parent = parent->parent;
-  }
-  if (!parent || parent->nodeKind() != NodeKind::MemberExpression) return false;
-  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
-  return !member.computed && member.object.get() == child;
-}
 
 // Function and object literals decide by their parent: JavaScript would read them as a
 // declaration or a block at the start of a statement.
@@ -62,6 +49,22 @@ bool writesOnlyItsChild(const parser::Node& node) {
     default:
       return false;
   }
+}
+
+// The object of a non-computed member access, looking through everything that writes only
+// the literal: casts, parentheses and transparent directive calls.
+bool isDotObject(const parser::Node& node, bool afterDot) {
+  if (afterDot) return false;
+  const parser::Node* child = &node;
+  const parser::Node* parent = node.parent;
+  while (parent && (writesOnlyItsChild(*parent) ||
+                    (parent->nodeKind() == NodeKind::CallExpression && ga::getExpressionFlagA(*parent)))) {
+    child = parent;
+    parent = parent->parent;
+  }
+  if (!parent || parent->nodeKind() != NodeKind::MemberExpression) return false;
+  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
+  return !member.computed && member.object.get() == child;
 }
 
 const parser::Node* writtenParent(const parser::Node& node, const parser::Node*& child) {
@@ -216,7 +219,14 @@ void CodeGenImpl::visit(parser::CharLiteral& node) {
 
 void CodeGenImpl::visit(parser::StringLiteral& node) {
   MappingGuard guard(*this, &node);
+  // A statement of a lone string would be read as a directive ("use strict") at the start of a
+  // body; the language has none.
+  const parser::Node* child = nullptr;
+  const parser::Node* parent = writtenParent(node, child);
+  const bool statement = parent && parent->nodeKind() == NodeKind::ExpressionStatement;
+  if (statement) write("(");
   write(node.raw);
+  if (statement) write(")");
 }
 
 void CodeGenImpl::visit(parser::RegExpLiteral& node) {
