@@ -140,13 +140,25 @@ void MainAstTransformPhase::visit(BinaryExpression& node) {
     conversions_.coerceGenericResult(*slot, type);
     return;
   }
-  // A long is a number that no bitwise operator keeps whole.
+  // A long is a number that no bitwise operator keeps whole: the library's truncation, a
+  // function of its own that no local name of the caller can hide.
   Node* parent = node.parent;
-  auto math = nodes_.createIdentifier("Math", true, node.scope, KelvType::externalType());
-  auto trunc = nodes_.createMemberAccess(std::move(math), "trunc", KelvType::externalType());
-  std::vector<ExpressionPtr> arguments;
+  const auto scope = node.scope;
+  SymbolPtr truncate;
+  if (libraryIncluded_) {
+    if (SymbolPtr math = stdlib_.findSymbolByFqnOrNull("System.Math")) {
+      truncate = stdlib_.findMemberNamed(math, "truncate", {KelvType::doubleType()});
+    }
+  }
+  TypedNodeCreator::ExpressionList arguments;
   arguments.push_back(std::move(*slot));
-  *slot = nodes_.createCallExpression(std::move(trunc), std::move(arguments), type);
+  if (truncate) {
+    *slot = nodes_.createMethodCall(truncate, std::move(arguments), scope, type);
+  } else {
+    auto math = nodes_.createIdentifier("Math", true, scope, KelvType::externalType());
+    auto trunc = nodes_.createMemberAccess(std::move(math), "trunc", KelvType::externalType());
+    *slot = nodes_.createCallExpression(std::move(trunc), std::move(arguments), type);
+  }
   (*slot)->parent = parent;
 }
 
