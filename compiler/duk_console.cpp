@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "compiler/utf8_output.h"
+
 namespace kelv::compiler {
 
 namespace {
@@ -18,7 +20,7 @@ std::string joinArguments(duk_context* ctx, duk_idx_t first) {
     if (i != first) line += ' ';
     duk_size_t length = 0;
     const char* text = duk_safe_to_lstring(ctx, i, &length);
-    line.append(text, length);
+    line += cesu8ToUtf8(text, length);
   }
   return line;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "compiler/duk_console.h"
+#include "compiler/utf8_output.h"
 
 namespace kelv::compiler {
 
@@ -20,7 +21,9 @@ bool runScript(const std::string& code, ConsoleStyle& errorStyle) {
   installConsole(ctx);
   // With the length, so that a NUL byte inside the text does not cut the script.
   if (duk_peval_lstring(ctx, code.data(), code.size()) == 0) return true;
-  const std::string error = duk_safe_to_string(ctx, -1);
+  duk_size_t length = 0;
+  const char* text = duk_safe_to_lstring(ctx, -1, &length);
+  const std::string error = cesu8ToUtf8(text, length);
   duk_pop(ctx);
   std::cerr << std::flush;
   errorStyle.setBackground(ConsoleStyle::Red);

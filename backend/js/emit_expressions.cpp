@@ -35,23 +35,8 @@ std::uint32_t binaryPrecedence(std::uint32_t op) {
   return 5;  // ??
 }
 
-// The object of a non-computed member access, looking through transparent directive calls.
-bool isDotObject(const parser::Node& node, bool afterDot) {
-  if (afterDot) return false;
-  const parser::Node* child = &node;
-  const parser::Node* parent = node.parent;
-  while (parent && parent->nodeKind() == NodeKind::CallExpression && ga::getExpressionFlagA(*parent)) {
-    child = parent;
-    parent = parent->parent;
-  }
-  if (!parent || parent->nodeKind() != NodeKind::MemberExpression) return false;
-  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
-  return !member.computed && member.object.get() == child;
-}
-
-// Function and object literals decide by their parent: JavaScript would read them as a
-// declaration or a block at the start of a statement.
-// Nodes that write nothing but their child: the literal's place is decided above them.
+// Nodes that write nothing but their child (a transparent directive call writes its last
+// argument): a literal's place is decided above them.
 bool writesOnlyItsChild(const parser::Node& node) {
   switch (node.nodeKind()) {
     case NodeKind::CastExpression:
@@ -59,6 +44,8 @@ bool writesOnlyItsChild(const parser::Node& node) {
     case NodeKind::GenericInstantiation:
     case NodeKind::ExpressionModifier:
       return true;
+    case NodeKind::CallExpression:
+      return ga::getExpressionFlagA(node);
     default:
       return false;
   }
@@ -74,6 +61,19 @@ const parser::Node* writtenParent(const parser::Node& node, const parser::Node*&
   return parent;
 }
 
+// The object of a non-computed member access as written: through casts, parentheses and
+// transparent directive calls.
+bool isDotObject(const parser::Node& node, bool afterDot) {
+  if (afterDot) return false;
+  const parser::Node* child = nullptr;
+  const parser::Node* parent = writtenParent(node, child);
+  if (!parent || parent->nodeKind() != NodeKind::MemberExpression) return false;
+  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
+  return !member.computed && member.object.get() == child;
+}
+
+// Function and object literals decide by their parent: JavaScript would read them as a
+// declaration or a block at the start of a statement.
 bool literalNeedsParentheses(const parser::Node& node) {
   const parser::Node* child = nullptr;
   const parser::Node* parent = writtenParent(node, child);
@@ -216,7 +216,14 @@ void CodeGenImpl::visit(parser::CharLiteral& node) {
 
 void CodeGenImpl::visit(parser::StringLiteral& node) {
   MappingGuard guard(*this, &node);
+  // A statement of a lone string would be read as a directive ("use strict") at the start of a
+  // body; the language has none.
+  const parser::Node* child = nullptr;
+  const parser::Node* parent = writtenParent(node, child);
+  const bool statement = parent && parent->nodeKind() == NodeKind::ExpressionStatement;
+  if (statement) write("(");
   write(node.raw);
+  if (statement) write(")");
 }
 
 void CodeGenImpl::visit(parser::RegExpLiteral& node) {

@@ -200,9 +200,11 @@ KelvType TypeCheckerImpl::visitWithResult(parser::LogicalExpression& node) {
   if (!conversionRules->isImplicitlyConvertible(left, KelvType::boolType())) {
     reporter.reportWarning(13, {locationOf(node.left, node)});
   }
-  // The value is either operand at run time, so only bool (both sides test as bool) or external covers it.
-  if (right.isPrimitiveId(BoolKind) || right.isExternal()) return right;
-  return KelvType::externalType();
+  // The value is one of the operands, unconverted: their common type, else external.
+  if (left.isPrimitiveId(BoolKind) && right.isPrimitiveId(BoolKind)) return right;
+  const KelvType common = conversionRules->commonConversion(left, right);
+  if (common.isNone() || common.isError()) return KelvType::externalType();
+  return common;
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::UpdateExpression& node) {

@@ -79,10 +79,14 @@ class _Visitor final : public parser::VisitorVisitChildrenByDefault {
     castIfNeeded(node.right, operandTypes.second);
   }
 
+  // The value of `a || b` and `a && b` is one of the operands, unconverted: each becomes a value
+  // of the expression's type, as a conditional's branches do. The left one is tested as a
+  // condition tests it; a bool context converts the result.
   void visit(parser::LogicalExpression& node) override {
-    castIfNeeded(node.left, KelvType::boolType());
-    castIfNeeded(node.right, KelvType::boolType());
     visitChildren(node);
+    const KelvType own = ga::getTypeOrNone(node);
+    castIfNeeded(node.left, own);
+    castIfNeeded(node.right, own);
   }
 
   void visit(parser::ConditionalExpression& node) override {

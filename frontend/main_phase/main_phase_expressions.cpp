@@ -126,6 +126,42 @@ void MainAstTransformPhase::visit(CallExpression& node) {
   }
 }
 
+// An integer quotient is truncated where it is computed, not only where it is stored: `(a / b) * 2`
+// and an array element must not see its fraction.
+void MainAstTransformPhase::visit(BinaryExpression& node) {
+  visitChildren(node);
+  if (node.op != BinaryExpression::Div) return;
+  const KelvType type = ga::getTypeOrNone(node);
+  const bool integral = type.isPrimitiveId(CharKind) || (type.isPrimitive() && type.getPrimitiveKind() >= ByteKind &&
+                                                         type.getPrimitiveKind() <= UnsignedLongKind);
+  ExpressionPtr* slot = slotOf(node);
+  if (!integral || !slot) return;
+  if (!type.isPrimitiveId(LongKind) && !type.isPrimitiveId(UnsignedLongKind)) {
+    conversions_.coerceGenericResult(*slot, type);
+    return;
+  }
+  // A long is a number that no bitwise operator keeps whole: the library's truncation, a
+  // function of its own that no local name of the caller can hide.
+  Node* parent = node.parent;
+  const auto scope = node.scope;
+  SymbolPtr truncate;
+  if (libraryIncluded_) {
+    if (SymbolPtr math = stdlib_.findSymbolByFqnOrNull("System.Math")) {
+      truncate = stdlib_.findMemberNamed(math, "truncate", {KelvType::doubleType()});
+    }
+  }
+  TypedNodeCreator::ExpressionList arguments;
+  arguments.push_back(std::move(*slot));
+  if (truncate) {
+    *slot = nodes_.createMethodCall(truncate, std::move(arguments), scope, type);
+  } else {
+    auto math = nodes_.createIdentifier("Math", true, scope, KelvType::externalType());
+    auto trunc = nodes_.createMemberAccess(std::move(math), "trunc", KelvType::externalType());
+    *slot = nodes_.createCallExpression(std::move(trunc), std::move(arguments), type);
+  }
+  (*slot)->parent = parent;
+}
+
 void MainAstTransformPhase::visit(UnaryExpression& node) {
   visitChildren(node);
   if (node.argument && annotation::getExpressionInfoFlag(node)) {

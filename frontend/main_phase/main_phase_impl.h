@@ -62,6 +62,7 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
   void visit(parser::Identifier& node) override;
   void visit(parser::MemberExpression& node) override;
   void visit(parser::CallExpression& node) override;
+  void visit(parser::BinaryExpression& node) override;
   void visit(parser::UnaryExpression& node) override;
   void visit(parser::AssignmentExpression& node) override;
   void visit(parser::UpdateExpression& node) override;

@@ -154,7 +154,7 @@ TEST(ImplicitCasts, LibraryReferencesRidingOnTheWalkMatchTheirOwnWalk) {
     for (const auto& text : texts[0]) joined += text + "\n";
     return joined;
   }();
-  for (const char* part : {"(p.toString(), ", "(n.<", "'main.kelv:8:0:'", "(string) x", "(bool) p"}) {
+  for (const char* part : {"(p.toString(), ", "(n.<", "'main.kelv:8:0:'", "(string) x", "(x && (external) p)"}) {
     EXPECT_NE(all.find(part), std::string::npos) << part << " in\n" << all;
   }
 }
