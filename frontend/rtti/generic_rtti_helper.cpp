@@ -68,6 +68,7 @@ void GenericRttiHelperImpl::flush() {
     for (const KelvType& type : types) closedDescriptor(type);
   }
   helper_.runPendingCallbacks(deferredWork_);
+  helper_.runPendingCallbacks(pendingAliases_);
   runtimeCreator_->finish();
 }
 
@@ -126,7 +127,14 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDesc
     auto& ownerDeclaration = static_cast<parser::Declaration&>(*owner);
     auto ownerSymbol = global_annotation::getSymbol(*owner);
     if (!ownerSymbol) ownerSymbol = getDeclarationSymbol(dynamic_cast<parser::Symboled&>(*owner));
-    auto self = nodes().createThisExpression(ownerSymbol, scope);
+    // A nested function has a `this` of its own: it reads the field through the method's alias.
+    parser::Node* method = stack.currentMethod();
+    ExpressionPtr self;
+    if (method && stack.insideNestedFunction()) {
+      self = helper_.createThisReferenceDeclaring(*method, pendingAliases_);
+    } else {
+      self = nodes().createThisExpression(ownerSymbol, scope);
+    }
     return helper_.createGenericParamFieldAccess(std::move(self), *genericParameter, ownerDeclaration);
   }
   if (owner && owner->kind == NodeKind::FunctionDeclaration) {
@@ -151,7 +159,10 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const K
   bool callable = type.stripOptional().getTag() == KelvType::Callable;
   if (!callable && typeUtils_.containsGenericParameter(type)) return nullptr;
 
-  bool placement = typeUtils_.isStructTypeOutsideModules(type);
+  // An array goes where its element's class goes: its descriptor lists the element's.
+  KelvType placed = type.stripOptional();
+  while (placed.getTag() == KelvType::Array) placed = placed.getArrayElement().stripOptional();
+  bool placement = typeUtils_.isStructTypeOutsideModules(placed);
   std::function<void()> commit;
   parser::VariableDeclaration* declaration =
       helper_.addInternalField(placement ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget,
@@ -174,9 +185,7 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
   bool callable = bare.getTag() == KelvType::Callable;
 
   std::vector<KelvType> arguments;
-  if (bare.hasTypeArguments() && !callable) {
-    for (const auto& argument : *bare.getTypeArguments()) arguments.push_back(argument.type);
-  }
+  if (!callable) arguments = descriptorArgumentsOf(bare);
   // Type argument descriptors are read when this one is initialized: they are written first.
   for (const KelvType& argument : arguments) {
     if (auto argumentVariable = closedDescriptor(argument)) {
