@@ -171,14 +171,14 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const K
   SymbolPtr symbol = declarator.getSymbol();
   // Entered before the initializer is built: the nullable form refers back to this variable.
   closedDescriptors_.emplace(type, symbol);
-  createDescriptorVariable(type, symbol, declarator);
+  createDescriptorVariable(type, symbol, declarator, !placement);
   // Committed after the initializer, so that the variables it reads stand before it.
   completeInsertion(std::move(commit));
   return symbol;
 }
 
 void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol,
-                                                     parser::Node& declaratorNode) {
+                                                     parser::Node& declaratorNode, bool programWide) {
   auto& declarator = static_cast<parser::VariableDeclarator&>(declaratorNode);
   ScopeRef scope = declarator.scope;
   const KelvType& bare = type.stripOptional();
@@ -187,8 +187,11 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
   std::vector<KelvType> arguments;
   if (!callable) arguments = descriptorArgumentsOf(bare);
   // Type argument descriptors are read when this one is initialized: they are written first.
+  // In the main program they are by the order of insertion; an edge there would let the
+  // ordering pull them into the program-wide part, outside the scope of the classes they test.
   for (const KelvType& argument : arguments) {
-    if (auto argumentVariable = closedDescriptor(argument)) {
+    auto argumentVariable = closedDescriptor(argument);
+    if (argumentVariable && programWide) {
       graph_.addEdge(graph_.nodeIndex(argumentVariable.get()), graph_.nodeIndex(symbol.get()));
     }
   }

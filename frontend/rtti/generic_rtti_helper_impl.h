@@ -61,7 +61,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
 
   // Descriptors (generic_rtti_helper.cpp)
   SymbolPtr closedDescriptor(const KelvType& type);
-  void createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol, parser::Node& declarator);
+  void createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol, parser::Node& declarator,
+                                bool programWide);
   ExpressionPtr genericParameterDescriptor(const KelvType& parameter, const ScopeRef& scope,
                                            const EnclosingFunctionStack& stack);
   ExpressionPtr nullableOfCall(ExpressionPtr descriptor);
