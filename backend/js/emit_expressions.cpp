@@ -3,6 +3,7 @@
 #include "backend/js/modifier_bits.h"
 #include "common/internal_error.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
@@ -97,6 +98,7 @@ bool literalNeedsParentheses(const parser::Node& node) {
 bool isSuperObject(const parser::Node* object) {
   if (!object) return false;
   if (object->nodeKind() == NodeKind::SuperExpression) return true;
+  if (object->nodeKind() == NodeKind::Identifier) return frontend::annotation::isSuperAlias(*object);
   if (object->nodeKind() != NodeKind::MemberExpression) return false;
   const auto& member = static_cast<const parser::MemberExpression&>(*object);
   if (member.computed || !member.property || member.property->nodeKind() != NodeKind::Identifier) return false;

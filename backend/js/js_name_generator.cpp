@@ -7,6 +7,7 @@
 #include "common/hashing.h"
 #include "frontend/lower/ast_transformer.h"
 #include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/mangler.h"
 #include "parser/ast/operators.h"
@@ -290,6 +291,12 @@ bool JsNameGenerator::multiImplKey(parser::FunctionDeclaration& function, const 
   if (!multiImpl_ || !multiImpl_->isMultiImplInterfaceMethod(&function)) return false;
   KelvType t = ga::getFunctionType(function);
   if (t.getTag() == KelvType::None) t = type;
+  // A receiver of a generic parameter's type is named by the constraint through which it
+  // reaches the method's owner, as the implementations are.
+  if (t.getTag() == KelvType::GenericParameter && stdlib_) {
+    const auto* owner = ga::findOwnerClass(function);
+    if (owner && *owner) t = frontend::constraintReaching(t, **owner, *stdlib_);
+  }
   if (t.getTag() == KelvType::None || !t.hasTypeArguments()) return false;
   key = TypedKey{&function, t};
   return true;
@@ -320,11 +327,15 @@ std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& fu
     if (std::uint32_t kind = ga::getNameKind(*function.name)) return nameForKind(kind);
   }
   TypedKey key{nullptr, KelvType()};
-  const KelvType& inheritedType = multiImplKey(function, type, key) ? key.type : type;
+  const bool keyed = multiImplKey(function, type, key);
+  const KelvType& inheritedType = keyed ? key.type : type;
   std::string inherited = findInheritedName(function, inheritedType);
   if (!inherited.empty()) return inherited;
   if (ga::getFunctionFlag(function)) return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
   if (isInternalText(text)) return freshName();
+  // One name per type arguments: a class may hold the implementations for several, one of them
+  // inherited.
+  if (keyed) return dollarSuffixName(text, function);
   if (frontend::isTopLevelCode(&function)) return uniqueName(function, text);
   if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return freshName();
   if (hasModifier(function, parser::OverwriteModifier)) return dollarSuffixName(text, function);

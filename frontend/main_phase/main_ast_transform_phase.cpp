@@ -381,7 +381,10 @@ void MainAstTransformPhase::visit(ConstructorDeclaration& node) {
 void MainAstTransformPhase::visit(FunctionExpression& node) {
   const bool savedNested = nested_;
   nested_ = enclosingFunctions_.currentMethod() != nullptr;
+  // On the stack too: descriptors built inside read the method's alias of `this`.
+  auto pop = enclosingFunctions_.pushScoped(&node);
   visitChildren(node);
+  pop();
   nested_ = savedNested;
 }
 

@@ -175,7 +175,7 @@ void MainAstTransformPhase::replaceByThisAlias(Expression& node) {
   Node* method = enclosingFunctions_.currentMethod();
   ExpressionPtr* slot = slotOf(node);
   if (!method || !slot) return;
-  auto alias = context_.createThisReference(*method);
+  auto alias = context_.createThisOrSuperReference(node, *method);
   alias->parent = node.parent;
   *slot = std::move(alias);
 }
@@ -188,6 +188,11 @@ void MainAstTransformPhase::visit(GenericInstantiation& node) {
   registerType(type);
   if (type.getTag() == KelvType::Callable) registerType(type.getReturnType());
   visitChildren(node);
+  if (closures_.needsInstantiationClosure(node)) {
+    if (ExpressionPtr* slot = slotOf(node)) {
+      closures_.generateInstantiationClosure(node, enclosingFunctions_.currentMethod(), *slot);
+    }
+  }
 }
 
 void MainAstTransformPhase::visit(GenericInstantiationType& node) {

@@ -1,5 +1,7 @@
 #pragma once
 #include "frontend/transform/tree_rewriting.h"
+#include "parser/ast/annotations.h"
+#include "parser/ast/queries.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/visitor.h"
 
@@ -29,6 +31,14 @@ class EnclosingFunctionVisitor : public parser::VisitorVisitChildrenByDefault {
     pop();
   }
 
+  // A function expression has a `this` of its own: the descriptors of the enclosing method's
+  // class are read through the method's alias inside it.
+  void visit(parser::FunctionExpression& node) override {
+    auto pop = stack_.pushScoped(&node);
+    visitChildren(node);
+    pop();
+  }
+
   // None of the walks acts on names, parameters or types, and no expression stands below
   // them: their subtrees are left unvisited.
   void visit(parser::MemberExpression& node) override {
@@ -37,7 +47,19 @@ class EnclosingFunctionVisitor : public parser::VisitorVisitChildrenByDefault {
       visitChildExpression(node.property);
     }
   }
-  void visit(parser::VariableDeclarator& node) override { visitChildExpression(node.init); }
+  // An instance field's initializer runs in the constructor, where the class's field-initializer
+  // function goes: that function is its method.
+  void visit(parser::VariableDeclarator& node) override {
+    if (!node.init) return;
+    EnclosingFunctionStack::Pop pop;
+    if (isFieldDeclarator(&node) && !isStaticFieldDeclarator(&node)) {
+      auto enclosing = parser::findEnclosingClass(&node);
+      parser::Node* initializer = enclosing.first ? annotation::getClassInfoPointer(*enclosing.first) : nullptr;
+      if (initializer) pop = stack_.pushScoped(initializer);
+    }
+    visitChildExpression(node.init);
+    if (pop) pop();
+  }
   void visit(parser::Identifier&) override {}
   void visit(parser::FormalParameter&) override {}
   void visit(parser::GenericParameter&) override {}

@@ -51,14 +51,10 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
 
   ExpressionPtr createRuntimeInstance(const KelvType& type, const ScopeRef& scope,
                                       const EnclosingFunctionStack& stack) override {
-    const KelvType& bare = type.stripOptional();
-    KelvType definition = TypeCreator::stripGenericArguments(bare);
-    Definition& record = definitionOf(definition);
+    Definition& record = definitionOf(definitionTypeOf(type.stripOptional()));
     ExpressionList arguments;
-    if (bare.hasTypeArguments()) {
-      for (const auto& argument : *bare.getTypeArguments()) {
-        arguments.push_back(rtti_.createTypeDescriptor(argument.type, scope, stack));
-      }
+    for (const KelvType& argument : descriptorArgumentsOf(type)) {
+      arguments.push_back(rtti_.createTypeDescriptor(argument, scope, stack));
     }
     arguments.push_back(nodes_.createBooleanLiteral(type.getTag() == KelvType::Optional, scope));
     return nodes_.createMethodCall(record.factory, std::move(arguments), scope, KelvType::externalType());
@@ -66,9 +62,8 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
 
   void registerClosedInstance(const SymbolPtr& variable, const KelvType& type) override {
     const KelvType& bare = type.stripOptional();
-    if (!bare.hasTypeArguments()) return;
-    KelvType definition = TypeCreator::stripGenericArguments(bare);
-    recordOf(definition).closedInstances.push_back(variable);
+    if (!bare.hasTypeArguments() && bare.getTag() != KelvType::Array) return;
+    recordOf(definitionTypeOf(bare)).closedInstances.push_back(variable);
   }
 
   void finish() override {
@@ -101,6 +96,12 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
     return *definitions_.back().second;
   }
 
+  // Arrays of any element share one definition, their element its type argument.
+  static KelvType definitionTypeOf(const KelvType& bare) {
+    if (bare.getTag() == KelvType::Array) return arrayDefinition();
+    return TypeCreator::stripGenericArguments(bare);
+  }
+
   Definition& definitionOf(const KelvType& definition) {
     Definition& record = recordOf(definition);
     if (!record.factory) createFactory(definition, record);
@@ -108,9 +109,11 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
   }
 
   void createFactory(const KelvType& definition, Definition& record) {
-    record.inMainProgram = classCreator_->isApplicable(definition);
+    // The arrays' cache lists the descriptors of arrays of the main program's classes too.
+    const bool array = definition.getTag() == KelvType::Array;
+    record.inMainProgram = array ? helper_.mainDecl() != nullptr : classCreator_->isApplicable(definition);
     std::uint32_t target = record.inMainProgram ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget;
-    std::uint64_t count = definition.getGenericParameterCount();
+    std::uint64_t count = array ? 1 : definition.getGenericParameterCount();
     TypeVector parameterTypes(count, KelvType::externalType());
     parameterTypes.push_back(KelvType::boolType());
     KelvType callable = TypeCreator::makeCallableUnnamed(

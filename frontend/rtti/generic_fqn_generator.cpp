@@ -45,7 +45,12 @@ std::unique_ptr<parser::Expression> generateFqnExpression(const KelvType& type, 
   symbol_table::ScopeHandle literalScope;
   literalScope = scope;
   std::vector<std::unique_ptr<parser::Expression>> parts;
-  if (!bare.isStruct()) {
+  if (bare.getTag() == KelvType::Array) {
+    // The element's name (one dimension less) and one pair of brackets.
+    parts.push_back(helper.createInternalMemberAccess(descriptors.typeArgumentDescriptor(type, 0, scope), FullNameKind,
+                                                      KelvType::stringType()));
+    parts.push_back(nodes.createStringLiteral("[]", literalScope));
+  } else if (!bare.isStruct()) {
     parts.push_back(nodes.createStringLiteral(bare.toString(), literalScope));
   } else {
     auto symbol = bare.getSymbol();

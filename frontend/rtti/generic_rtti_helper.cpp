@@ -68,6 +68,7 @@ void GenericRttiHelperImpl::flush() {
     for (const KelvType& type : types) closedDescriptor(type);
   }
   helper_.runPendingCallbacks(deferredWork_);
+  helper_.runPendingCallbacks(pendingAliases_);
   runtimeCreator_->finish();
 }
 
@@ -126,7 +127,14 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDesc
     auto& ownerDeclaration = static_cast<parser::Declaration&>(*owner);
     auto ownerSymbol = global_annotation::getSymbol(*owner);
     if (!ownerSymbol) ownerSymbol = getDeclarationSymbol(dynamic_cast<parser::Symboled&>(*owner));
-    auto self = nodes().createThisExpression(ownerSymbol, scope);
+    // A nested function has a `this` of its own: it reads the field through the method's alias.
+    parser::Node* method = stack.currentMethod();
+    ExpressionPtr self;
+    if (method && stack.insideNestedFunction()) {
+      self = helper_.createThisReferenceDeclaring(*method, pendingAliases_);
+    } else {
+      self = nodes().createThisExpression(ownerSymbol, scope);
+    }
     return helper_.createGenericParamFieldAccess(std::move(self), *genericParameter, ownerDeclaration);
   }
   if (owner && owner->kind == NodeKind::FunctionDeclaration) {
@@ -151,7 +159,10 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const K
   bool callable = type.stripOptional().getTag() == KelvType::Callable;
   if (!callable && typeUtils_.containsGenericParameter(type)) return nullptr;
 
-  bool placement = typeUtils_.isStructTypeOutsideModules(type);
+  // An array goes where its element's class goes: its descriptor lists the element's.
+  KelvType placed = type.stripOptional();
+  while (placed.getTag() == KelvType::Array) placed = placed.getArrayElement().stripOptional();
+  bool placement = typeUtils_.isStructTypeOutsideModules(placed);
   std::function<void()> commit;
   parser::VariableDeclaration* declaration =
       helper_.addInternalField(placement ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget,
@@ -160,26 +171,27 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const K
   SymbolPtr symbol = declarator.getSymbol();
   // Entered before the initializer is built: the nullable form refers back to this variable.
   closedDescriptors_.emplace(type, symbol);
-  createDescriptorVariable(type, symbol, declarator);
+  createDescriptorVariable(type, symbol, declarator, !placement);
   // Committed after the initializer, so that the variables it reads stand before it.
   completeInsertion(std::move(commit));
   return symbol;
 }
 
 void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol,
-                                                     parser::Node& declaratorNode) {
+                                                     parser::Node& declaratorNode, bool programWide) {
   auto& declarator = static_cast<parser::VariableDeclarator&>(declaratorNode);
   ScopeRef scope = declarator.scope;
   const KelvType& bare = type.stripOptional();
   bool callable = bare.getTag() == KelvType::Callable;
 
   std::vector<KelvType> arguments;
-  if (bare.hasTypeArguments() && !callable) {
-    for (const auto& argument : *bare.getTypeArguments()) arguments.push_back(argument.type);
-  }
+  if (!callable) arguments = descriptorArgumentsOf(bare);
   // Type argument descriptors are read when this one is initialized: they are written first.
+  // In the main program they are by the order of insertion; an edge there would let the
+  // ordering pull them into the program-wide part, outside the scope of the classes they test.
   for (const KelvType& argument : arguments) {
-    if (auto argumentVariable = closedDescriptor(argument)) {
+    auto argumentVariable = closedDescriptor(argument);
+    if (argumentVariable && programWide) {
       graph_.addEdge(graph_.nodeIndex(argumentVariable.get()), graph_.nodeIndex(symbol.get()));
     }
   }

@@ -61,7 +61,8 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
 
   // Descriptors (generic_rtti_helper.cpp)
   SymbolPtr closedDescriptor(const KelvType& type);
-  void createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol, parser::Node& declarator);
+  void createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol, parser::Node& declarator,
+                                bool programWide);
   ExpressionPtr genericParameterDescriptor(const KelvType& parameter, const ScopeRef& scope,
                                            const EnclosingFunctionStack& stack);
   ExpressionPtr nullableOfCall(ExpressionPtr descriptor);
@@ -115,6 +116,9 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   // Insertion order: the order in which flush creates variables shows in the output.
   common::InsertionOrderedSet<KelvType> registeredTypes_;
   std::vector<std::function<void()>> deferredWork_;
+  // Aliases of `this` declared for descriptors read in nested functions, inserted at flush:
+  // the walk that asked is inside the body.
+  std::vector<std::function<void()>> pendingAliases_;
   bool deferring_ = false;
   bool postponedReferences_ = false;
   std::unordered_map<const parser::Node*, SymbolPtr> markerMembers_;

@@ -1,5 +1,6 @@
 #include "frontend/rtti/multi_impl_interface_code_generator.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -111,18 +112,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
       dispatch.declaration = helper_.addClassMethod(dispatch.symbol, type, interface.getSymbol());
       info_.excludeMethod(dispatch.declaration);
     }
-    auto* classDeclaration = declarationOf(*classSymbol);
-    std::vector<parser::FunctionDeclaration*> candidates;
-    for (auto& member : dynamic_cast<parser::Structure&>(*classDeclaration).body) {
-      parser::FunctionDeclaration* function = asFunction(*member);
-      if (!function) continue;
-      for (const SymbolPtr& parent : global_annotation::getParentMethods(*function)) {
-        if (parent.get() == methodSymbol.get()) {
-          candidates.push_back(function);
-          break;
-        }
-      }
-    }
+    std::vector<parser::FunctionDeclaration*> candidates = implementationsOf(*methodSymbol, classSymbol);
     SymbolPtr overrideSymbol;
     parser::FunctionDeclaration* override = helper_.createOverride(
         overrideSymbol, *dispatch.declaration, classSymbol,
@@ -130,6 +120,36 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
           return dispatchBody(*function, candidates, ordinary, scope);
         });
     if (override) info_.excludeMethod(override);
+  }
+
+  // The class's implementations of the interface method in member order, then those it
+  // inherits for other type arguments, nearest base first: its override replaces the bases'.
+  std::vector<parser::FunctionDeclaration*> implementationsOf(const symbol_table::Symbol& method,
+                                                              const SymbolPtr& classSymbol) {
+    std::vector<parser::FunctionDeclaration*> candidates;
+    std::vector<KelvType> covered;
+    auto* current = dynamic_cast<symbol_table::Struct*>(classSymbol.get());
+    for (int depth = 0; current && depth < 256; ++depth) {
+      auto* declaration = dynamic_cast<parser::Structure*>(declarationOf(*current));
+      if (!declaration) break;
+      for (auto& member : declaration->body) {
+        parser::FunctionDeclaration* function = asFunction(*member);
+        if (!function || !implements(*function, method)) continue;
+        const KelvType& instance = global_annotation::getFunctionType(*function);
+        if (depth > 0 && std::find(covered.begin(), covered.end(), instance) != covered.end()) continue;
+        candidates.push_back(function);
+        covered.push_back(instance);
+      }
+      current = current->hasBaseClass ? current->getBaseClass().get() : nullptr;
+    }
+    return candidates;
+  }
+
+  static bool implements(const parser::FunctionDeclaration& function, const symbol_table::Symbol& method) {
+    for (const SymbolPtr& parent : global_annotation::getParentMethods(function)) {
+      if (parent.get() == &method) return true;
+    }
+    return false;
   }
 
   std::unique_ptr<parser::BlockStatement> dispatchBody(parser::FunctionDeclaration& function,
@@ -186,14 +206,9 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     KelvType receiver = global_annotation::getTypeOrNone(*member.object);
     if (receiver.getTag() == KelvType::GenericParameter) {
       const SymbolPtr* owner = global_annotation::findOwnerClass(*declarationOf(*symbol));
-      auto* interface = owner && *owner ? dynamic_cast<const symbol_table::Struct*>(owner->get()) : nullptr;
-      for (const KelvType& constraint : getGenericParameterConstraints(receiver, stdlib_)) {
-        if (!constraint.isStruct() || !interface) continue;
-        auto* constrained = dynamic_cast<symbol_table::Struct*>(constraint.getSymbol().get());
-        if (constrained && constrained->inheritsFrom(interface)) {
-          receiver = constraint;
-          break;
-        }
+      if (owner && *owner) {
+        KelvType constraint = constraintReaching(receiver, **owner, stdlib_);
+        if (!constraint.isNone()) receiver = constraint;
       }
     }
     if (!receiver.stripOptional().hasTypeArguments() || !typeUtils_.containsGenericParameter(receiver)) return;

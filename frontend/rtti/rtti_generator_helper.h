@@ -95,4 +95,10 @@ std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(
 // The type arguments of a type, an optional one's inner type's; none for a type without them.
 std::vector<KelvType> typeArgumentsOf(const KelvType& type);
 
+// What a descriptor lists as its type arguments: an array type's element type (one dimension
+// less), else the type arguments. The run-time factories find descriptors by them.
+std::vector<KelvType> descriptorArgumentsOf(const KelvType& type);
+// The one definition every array type is an instance of at run time.
+const KelvType& arrayDefinition();
+
 }  // namespace kelv::frontend

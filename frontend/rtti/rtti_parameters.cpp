@@ -34,6 +34,17 @@ std::vector<KelvType> typeArgumentsOf(const KelvType& type) {
   return result;
 }
 
+std::vector<KelvType> descriptorArgumentsOf(const KelvType& type) {
+  const KelvType& bare = type.stripOptional();
+  if (bare.getTag() == KelvType::Array) return {bare.getElementType()};
+  return typeArgumentsOf(bare);
+}
+
+const KelvType& arrayDefinition() {
+  static const KelvType definition = TypeCreator::makeArray(KelvType::voidType(), 1, NoVariance);
+  return definition;
+}
+
 namespace {
 
 constexpr std::uint32_t kPrivate = 2;
@@ -292,7 +303,10 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::declareStandInMember(par
                                                                              const SymbolPtr& standsFor,
                                                                              std::uint32_t modifier,
                                                                              ExpressionPtr initializer) {
-  SymbolPtr member = nodes().addField(classDeclaration, KelvType::externalType(), 0);
+  // Without an initializer the constructors assign it: the placeholder keeps the field
+  // initialization from resetting it after them.
+  SymbolPtr member = nodes().addField(classDeclaration, KelvType::externalType(),
+                                      initializer ? 0 : TypedNodeCreator::kPlaceholderInitializer);
   if (auto* declarator = declaratorOf(*member)) {
     // Named in the output like the interface member it stands for.
     global_annotation::setDeclarationInfo(*declarator, standsFor);

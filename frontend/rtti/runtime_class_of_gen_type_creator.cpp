@@ -183,7 +183,9 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
     addMethod(classSymbol, NullableOfKind, externalFunction(0),
               [&](parser::FunctionDeclaration*, ScopeRef scope) {
                 ExpressionList arguments;
-                for (std::uint64_t i = 0; i < definition.getGenericParameterCount(); ++i) {
+                const std::uint64_t count =
+                    definition.getTag() == KelvType::Array ? 1 : definition.getGenericParameterCount();
+                for (std::uint64_t i = 0; i < count; ++i) {
                   arguments.push_back(typeArgument(classSymbol, i, scope));
                 }
                 arguments.push_back(nodes_.createBooleanLiteral(true, scope));

@@ -283,6 +283,13 @@ parser::BlockStatement* bodyOf(parser::Node& function) {
 }  // namespace
 
 void TransformationHelper::declareThisAlias(parser::Node& function) {
+  CommitCallback insert = makeThisAlias(function);
+  insert();
+}
+
+// Makes the alias variable of the function; the returned callback puts its statement at the
+// start of the body (after a constructor's delegation call).
+CommitCallback TransformationHelper::makeThisAlias(parser::Node& function) {
   parser::BlockStatement* body = bodyOf(function);
   if (!body) throw std::logic_error("declareThisAlias: the function has no body");
   auto scope = scopeOfBodyStart(*body);
@@ -291,15 +298,33 @@ void TransformationHelper::declareThisAlias(parser::Node& function) {
   const KelvType type = ga::getTypeOrNone(*self);
   CreatedVariable alias = nodeCreator_->createVariableStatement(std::move(self), type, scope);
   thisAliases_[&function] = alias.symbol;
-  std::size_t index = 0;
-  if (function.nodeKind() == NodeKind::ConstructorDeclaration) {
-    const std::int64_t delegation =
-        getConstructorDelegationCallIndex(static_cast<parser::ConstructorDeclaration&>(function));
-    index = delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0;
+  auto statement = std::make_shared<StatementPtr>(std::move(alias.statement));
+  return [this, &function, body, statement] {
+    std::size_t index = 0;
+    if (function.nodeKind() == NodeKind::ConstructorDeclaration) {
+      const std::int64_t delegation =
+          getConstructorDelegationCallIndex(static_cast<parser::ConstructorDeclaration&>(function));
+      index = delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0;
+    }
+    parser::Statement* node = statement->get();
+    body->body.insert(body->body.begin() + static_cast<std::ptrdiff_t>(index), std::move(*statement));
+    nodeCreator_->setParent(*body, *node);
+  };
+}
+
+std::unique_ptr<parser::Identifier> TransformationHelper::createThisOrSuperReference(const parser::Node& node,
+                                                                                   parser::Node& function) {
+  auto alias = createThisReference(function);
+  if (node.nodeKind() == NodeKind::SuperExpression) annotation::markSuperAlias(*alias);
+  return alias;
+}
+
+std::unique_ptr<parser::Identifier> TransformationHelper::createThisReferenceDeclaring(
+    parser::Node& function, std::vector<CommitCallback>& pending) {
+  if (thisAliases_.find(&function) == thisAliases_.end() && bodyOf(function)) {
+    pending.push_back(makeThisAlias(function));
   }
-  parser::Statement* node = alias.statement.get();
-  body->body.insert(body->body.begin() + static_cast<std::ptrdiff_t>(index), std::move(alias.statement));
-  nodeCreator_->setParent(*body, *node);
+  return createThisReference(function);
 }
 
 std::unique_ptr<parser::Identifier> TransformationHelper::createThisReference(parser::Node& function) {

@@ -105,6 +105,13 @@ class TransformationHelper : public TreeBuilding {
   void declareThisAlias(parser::Node& function);
   // A reference to that variable, or a fresh identifier typed with the owner class.
   std::unique_ptr<parser::Identifier> createThisReference(parser::Node& function);
+  // The alias standing for `super` (replacing `node`, a this or super expression): members read
+  // through it are the base class's, as `super` means.
+  std::unique_ptr<parser::Identifier> createThisOrSuperReference(const parser::Node& node, parser::Node& function);
+  // A reference to the function's alias, declaring it first when it has none: for a walk that
+  // is inside the body, which `commit` (appended to `pending`) changes once the walk is done.
+  std::unique_ptr<parser::Identifier> createThisReferenceDeclaring(parser::Node& function,
+                                                                   std::vector<CommitCallback>& pending);
 
   ScopePtr getInternalScopeA() const;
   ScopePtr getInternalScopeB() const;
@@ -145,6 +152,7 @@ class TransformationHelper : public TreeBuilding {
 
  private:
   std::shared_ptr<symbol_table::Scope> scopeOfBodyStart(parser::BlockStatement& body) const;
+  CommitCallback makeThisAlias(parser::Node& function);
   // The kept choice for the argument type, made and kept when there is none or it is stale.
   const ConstructorChoice& chooseConstructor(std::vector<std::pair<KelvType, ConstructorChoice>>& choices,
                                              const KelvType& classType, const KelvType& argumentType);

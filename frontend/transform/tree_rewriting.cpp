@@ -8,6 +8,7 @@
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
+#include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
@@ -107,7 +108,10 @@ class SymbolReplacer : public parser::VisitorVisitChildrenByDefault {
     // The callee of a this(...) or super(...) delegation names the constructor.
     const parser::Node* declaration = declarationOf(global_annotation::getSymbol(node));
     if (declaration && declaration->nodeKind() == parser::NodeKind::ConstructorDeclaration) return;
-    replace(node, nodes_->createSymbolIdentifier(self_, node.scope));
+    auto self = nodes_->createSymbolIdentifier(self_, node.scope);
+    // super.m() stays the base class's method when read through self.
+    if (node.nodeKind() == parser::NodeKind::SuperExpression) annotation::markSuperAlias(*self);
+    replace(node, std::move(self));
   }
 
   void replace(parser::Expression& node, std::unique_ptr<parser::Expression> replacement) {

@@ -108,6 +108,9 @@ class EnclosingFunctionStack {
   Pop pushScoped(parser::Node* node);
   parser::Node* currentMethod() const { return currentMethod_; }
   parser::Node* innermost() const { return stack_.empty() ? nullptr : stack_.back(); }
+  // Inside a function nested in the current method, whose own `this` is not the method's: for
+  // walks that push function expressions as well as declarations.
+  bool insideNestedFunction() const { return currentMethod_ != nullptr && innermost() != currentMethod_; }
   const std::vector<parser::Node*>& nodes() const { return stack_; }
 
   // A constructor, or a function declaration with an owner class.

@@ -1,6 +1,7 @@
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
 #include "frontend/variadic/variadic_parameters_converter.h"
 #include "parser/ast/global_annotations.h"
 
@@ -45,8 +46,13 @@ class VariadicParametersOptimizeGeneratorImpl : public IVariadicParametersOptimi
 
     TypeVector nonVariadic = parameterTypes;
     nonVariadic[variadic] = arrayType;
-    global_annotation::setType(callee, TypeCreator::makeCallable(type.getReturnType(), std::move(nonVariadic),
-                                                                 type.getParameterNames(), KelvType::kNoVariadic));
+    // The type arguments stay: the descriptors a generic callee takes are passed by them.
+    const type::Callable& callable = type.getCallableObj();
+    global_annotation::setType(
+        callee, TypeCreator::buildInstantiatedCallable(
+                    type.getReturnType(), std::make_shared<const TypeVector>(std::move(nonVariadic)),
+                    type.getParameterNames(), KelvType::kNoVariadic, callable.genericParameters,
+                    callable.genericArguments));
 
     const std::size_t packed = count + 1 > parameterCount ? count + 1 - parameterCount : 0;
     std::vector<std::unique_ptr<parser::Expression>> elements;

@@ -89,6 +89,8 @@ void markDceFlag(parser::Node& call) {
 }
 
 bool isDirectiveNode(const parser::Node& node) { return readFlag(node, &NodeInfo::directive); }
+void markSuperAlias(parser::Node& node) { writeAnnotation<NodeInfo>(node).superAlias = true; }
+bool isSuperAlias(const parser::Node& node) { return readFlag(node, &NodeInfo::superAlias); }
 bool isUnsafeCast(const parser::Node& node) { return readFlag(node, &NodeInfo::unsafeCast); }
 bool isAllowPrivate(const parser::Node& node) { return readFlag(node, &NodeInfo::allowPrivate); }
 bool isDceFlag(const parser::Node& node) { return readFlag(node, &NodeInfo::dceFlag); }

@@ -33,6 +33,8 @@ struct NodeInfo : AnnotationsHolder::Annotation {
   bool unsafeCast = false;
   bool allowPrivate = false;
   bool dceFlag = false;
+  // An alias of `this` standing for `super`: its members are the base class's.
+  bool superAlias = false;
 };
 
 struct ClassInfo : AnnotationsHolder::Annotation {
@@ -107,6 +109,8 @@ bool isDirectiveNode(const parser::Node& node);
 bool isUnsafeCast(const parser::Node& node);
 bool isAllowPrivate(const parser::Node& node);
 bool isDceFlag(const parser::Node& node);
+void markSuperAlias(parser::Node& node);
+bool isSuperAlias(const parser::Node& node);
 
 void setClassInfoPointer(parser::Node& node, parser::Node* generatedDeclaration);
 parser::Node* getClassInfoPointer(const parser::Node& node);

@@ -32,4 +32,16 @@ std::vector<KelvType> getGenericParameterConstraints(const KelvType& genericPara
   return constraints;
 }
 
+KelvType constraintReaching(const KelvType& genericParameter, const symbol_table::Symbol& structure,
+                            StdlibSymbols& stdlib) {
+  auto* target = dynamic_cast<const symbol_table::Struct*>(&structure);
+  if (target == nullptr) return KelvType::noneType();
+  for (const KelvType& constraint : getGenericParameterConstraints(genericParameter, stdlib)) {
+    if (!constraint.isStruct()) continue;
+    auto* constrained = dynamic_cast<symbol_table::Struct*>(constraint.getSymbol().get());
+    if (constrained && (constrained == target || constrained->inheritsFrom(target))) return constraint;
+  }
+  return KelvType::noneType();
+}
+
 }  // namespace kelv::frontend

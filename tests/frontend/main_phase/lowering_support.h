@@ -52,6 +52,9 @@ class NoClosures : public IClosureGenerator {
  public:
   bool needsClosure(const parser::MemberExpression&) override { return false; }
   void generateClosure(parser::MemberExpression&, parser::Node*, std::unique_ptr<parser::Expression>&) override {}
+  bool needsInstantiationClosure(const parser::GenericInstantiation&) override { return false; }
+  void generateInstantiationClosure(parser::GenericInstantiation&, parser::Node*,
+                                    std::unique_ptr<parser::Expression>&) override {}
 };
 
 class NoInternalBodies : public IInternalFuncGenerator {

@@ -121,9 +121,12 @@ TEST(Descriptors, GenericInstancesListTheirArgumentsOptionalKeptAndAreWrittenAft
   auto* object = static_cast<const parser::ObjectExpression*>(initializerOf(*ofInt));
   EXPECT_EQ(shape(object->properties[2]->value.get()), "function(1) { return # != null && #.# == #; }");
 
+  // Box is no module's: its descriptors stand in the main program after those they list, by
+  // the order of insertion. An edge would let the ordering pull the listed ones out of the
+  // main program's scope, away from the classes their tests name.
   auto& graph = run->lowering->graph;
   auto* intVariable = descriptorVariable(*run, KelvType::intType());
-  EXPECT_EQ(graph.node(graph.findNode(intVariable)).count(graph.findNode(ofInt)), 1u);
+  EXPECT_EQ(graph.node(graph.findNode(intVariable)).count(graph.findNode(ofInt)), 0u);
 }
 
 TEST(Descriptors, CallableTypesGetAVariableEvenWithGenericParameters) {

@@ -68,6 +68,19 @@ TEST(VariadicParameters, ThePackedCalleeTakesAnArrayInPlaceOfTheVariadicParamete
   for (auto& element : array.elements) EXPECT_EQ(element->parent, &array);
 }
 
+// The descriptors a generic callee takes are passed by its type arguments, added later.
+TEST(VariadicParameters, APackedGenericCalleeKeepsItsTypeArguments) {
+  auto run = packed("int count<T>(...T items) { return 0; }\ncount<string>(y, y);\n");
+  ASSERT_TRUE(run);
+  auto& call = static_cast<parser::CallExpression&>(*lastCall(*run, NodeKind::CallExpression));
+  EXPECT_EQ(call.arguments.size(), 1u);
+  const KelvType type = global_annotation::getTypeOrNone(*call.callee);
+  EXPECT_FALSE(type.hasVariadicParameter());
+  ASSERT_TRUE(type.hasTypeArguments());
+  ASSERT_EQ(type.getTypeArguments()->size(), 1u);
+  EXPECT_EQ((*type.getTypeArguments())[0].type, KelvType::stringType());
+}
+
 TEST(VariadicParameters, AnArrayPassedWholeLeavesTheCalleeVariadic) {
   auto run = packed("f(1, xs);");
   ASSERT_TRUE(run);
