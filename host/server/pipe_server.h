@@ -1,6 +1,10 @@
 #pragma once
-// The message server: accepts local clients on a Unix socket and serves each
-// connection on a worker thread, one request after another.
+// The message server: accepts local clients on a Unix socket and serves the
+// requests of each connection one after another. One thread waits on every
+// connection at once and moves the bytes; a complete request runs on a worker
+// thread, and a new worker starts whenever none is free, so no client, idle or
+// slow, keeps another from being served. A connection that sends nothing costs
+// its socket and a few hundred bytes.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -16,8 +20,6 @@ namespace luahelm::server {
 struct PipeServerConfig {
   std::string socketPath;
   uid_t allowedUid = 0;  // connections of any other user are closed at once
-  // Clients past this many wait in the listen queue; none is dropped.
-  std::size_t maxConnections = 32;
   // The stack of each worker thread, on which the request function runs.
   std::size_t workerStackBytes = std::size_t{8} << 20;
   // When a connection that moved at least this many bytes ends, free heap
