@@ -3,17 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -29,8 +27,10 @@
 namespace luahelm::server {
 namespace {
 
-// Pieces read from one connection before the others get their turn.
-constexpr int kPiecesPerTurn = 16;
+// How long a worker waits for the next bytes of its connection before it
+// parks the connection with the event thread: a client that talks on is
+// served without a hand-over, and one that falls silent costs no thread.
+constexpr int kLingerMs = 20;
 constexpr int kAcceptsPerTurn = 64;
 constexpr int kEventsPerWait = 64;
 
@@ -41,24 +41,21 @@ bool peerIsAllowed(int fd, uid_t allowedUid) {
   return cred.uid == allowedUid;
 }
 
-// What the event thread knows of one client. A connection is reading a
-// request, waiting for its worker (out of the wait set, so that nothing more
-// is read until the answer is out), or writing the answer.
+// One client. At any time either parked (in the event thread's wait set,
+// armed for one event) or held by exactly one worker.
 struct Connection {
-  enum class State { Reading, Serving, Writing };
-  State state = State::Reading;
-  wire::FrameReader reader;
+  explicit Connection(int socket) : fd(socket) {}
+  int fd;
+  wire::FrameReader reader;  // the request read so far
+  // An answer the client has not taken in yet: its pieces, the piece being
+  // written (0 head, 1 data length, 2 data, 3 done) and the bytes of it written.
   wire::EncodedFrame answer;
-  int piece = 0;            // of the answer: 0 head, 1 data length, 2 data
-  std::size_t written = 0;  // of that piece
+  int piece = 3;
+  std::size_t written = 0;
   std::size_t bytesMoved = 0;
 };
 
-// A finished request: the answer, or none when the handler failed.
-struct Finished {
-  int fd;
-  std::optional<wire::EncodedFrame> answer;
-};
+enum class Step { Again, Park, Close };
 
 class PipeServerImpl final : public IPipeServer {
  public:
@@ -74,18 +71,12 @@ class PipeServerImpl final : public IPipeServer {
 
   void start() override {
     listenFd_ = listenOnUnixSocket(config_.socketPath);
-    // Accepting in turns with the other connections: never wait in accept.
-    const int flags = ::fcntl(listenFd_, F_GETFL);
-    if (flags < 0 || ::fcntl(listenFd_, F_SETFL, flags | O_NONBLOCK) != 0) {
-      const int err = errno;
-      closeAll();
-      ::unlink(config_.socketPath.c_str());
-      throw std::system_error(err, std::generic_category(), "fcntl");
-    }
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (wakeFd_ < 0 || epollFd_ < 0 || !watch(listenFd_, EPOLLIN, EPOLL_CTL_ADD) ||
-        !watch(wakeFd_, EPOLLIN, EPOLL_CTL_ADD)) {
+    // Accepting in turns with the rest: never wait in accept.
+    const int flags = ::fcntl(listenFd_, F_GETFL);
+    if (wakeFd_ < 0 || epollFd_ < 0 || flags < 0 || ::fcntl(listenFd_, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        !watch(listenFd_, nullptr, EPOLLIN, EPOLL_CTL_ADD) || !watch(wakeFd_, &wakeFd_, EPOLLIN, EPOLL_CTL_ADD)) {
       const int err = errno;
       closeAll();
       ::unlink(config_.socketPath.c_str());
@@ -101,14 +92,18 @@ class PipeServerImpl final : public IPipeServer {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
+      // Wakes the workers that wait on or write to a client.
+      for (Connection* c : connections_) ::shutdown(c->fd, SHUT_RDWR);
     }
-    wake();
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
     eventThread_.join();
-    // The workers touch no socket: every connection can be closed at once.
-    for (const auto& [fd, connection] : connections_) ::close(fd);
+    if (!workers_->stop(timeout)) return false;
+    for (Connection* c : connections_) {
+      ::close(c->fd);
+      delete c;
+    }
     connections_.clear();
-    const bool ended = workers_->stop(timeout);
-    if (!ended) return false;
     closeAll();
     ::unlink(config_.socketPath.c_str());
     stopped_ = true;
@@ -116,16 +111,11 @@ class PipeServerImpl final : public IPipeServer {
   }
 
  private:
-  bool watch(int fd, std::uint32_t events, int operation) {
+  bool watch(int fd, void* tag, std::uint32_t events, int operation) {
     epoll_event event{};
     event.events = events;
-    event.data.fd = fd;
+    event.data.ptr = tag;
     return ::epoll_ctl(epollFd_, operation, fd, &event) == 0;
-  }
-
-  void wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
   }
 
   void closeAll() {
@@ -142,19 +132,15 @@ class PipeServerImpl final : public IPipeServer {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return;
       for (int i = 0; i < n; ++i) {
-        const int fd = events[i].data.fd;
-        if (fd == wakeFd_) {
-          std::uint64_t count;
-          [[maybe_unused]] const ssize_t r = ::read(wakeFd_, &count, sizeof count);
-          if (!takeFinished()) return;
-        } else if (fd == listenFd_) {
+        void* tag = events[i].data.ptr;
+        if (tag == &wakeFd_) return;  // only stop writes it
+        if (tag == nullptr) {
           acceptClients();
-        } else {
-          auto it = connections_.find(fd);
-          if (it == connections_.end()) continue;
-          if (it->second.state == Connection::State::Reading) readRequest(fd, it->second);
-          else if (it->second.state == Connection::State::Writing) writeAnswer(fd, it->second);
+          continue;
         }
+        // Armed for one event: from here the connection is the worker's.
+        auto* c = static_cast<Connection*>(tag);
+        if (!workers_->submit([this, c] { serve(*c); })) closeConnection(c);
       }
     }
   }
@@ -168,112 +154,121 @@ class PipeServerImpl final : public IPipeServer {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return;
       }
-      if (!peerIsAllowed(fd, config_.allowedUid) || !watch(fd, EPOLLIN, EPOLL_CTL_ADD)) {
+      if (!peerIsAllowed(fd, config_.allowedUid)) {
         ::close(fd);
         continue;
       }
-      connections_.emplace(fd, Connection());
+      auto* c = new Connection(fd);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connections_.insert(c);
+      }
+      if (!park(*c, EPOLLIN, EPOLL_CTL_ADD)) closeConnection(c);
     }
   }
 
-  // Reads what has arrived, never past the end of the request: the next one
-  // waits in the socket until this one is answered.
-  void readRequest(int fd, Connection& connection) {
-    for (int i = 0; i < kPiecesPerTurn; ++i) {
-      const ssize_t n = ::recv(fd, piece_, connection.reader.wanted(), 0);
+  bool park(Connection& c, std::uint32_t events, int operation) {
+    return watch(c.fd, &c, events | EPOLLONESHOT, operation);
+  }
+
+  // On a worker: requests one after another while the client keeps talking.
+  void serve(Connection& c) {
+    for (;;) {
+      Step step = c.piece < 3 ? writeAnswer(c) : readRequest(c);
+      if (step == Step::Again) continue;
+      if (step == Step::Park && !park(c, c.piece < 3 ? EPOLLOUT : EPOLLIN, EPOLL_CTL_MOD)) step = Step::Close;
+      if (step == Step::Close) closeConnection(&c);
+      return;  // a parked connection may already be another worker's
+    }
+  }
+
+  // Reads what arrives, never past the end of the request, and serves it.
+  Step readRequest(Connection& c) {
+    for (;;) {
+      const ssize_t n = ::recv(c.fd, pieceBuffer(), c.reader.wanted(), 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      if (n <= 0) return closeConnection(fd);
-      connection.bytesMoved += static_cast<std::size_t>(n);
-      const auto result = connection.reader.feed(piece_, static_cast<std::size_t>(n));
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!awaitBytes(c.fd, POLLIN)) return Step::Park;
+        continue;
+      }
+      if (n <= 0) return Step::Close;
+      c.bytesMoved += static_cast<std::size_t>(n);
+      const auto result = c.reader.feed(pieceBuffer(), static_cast<std::size_t>(n));
       if (!result) continue;
-      if (*result != wire::ReadResult::Message) return closeConnection(fd);
-      ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
-      connection.state = Connection::State::Serving;
-      auto request = std::make_shared<wire::Message>(connection.reader.take());
-      if (!workers_->submit([this, fd, request] { serve(fd, *request); })) closeConnection(fd);
-      return;
+      if (*result != wire::ReadResult::Message) return Step::Close;
+      return runRequest(c, c.reader.take()) ? Step::Again : Step::Close;
     }
   }
 
-  // On a worker thread.
-  void serve(int fd, const wire::Message& request) {
-    Finished finished{fd, std::nullopt};
+  bool runRequest(Connection& c, const wire::Message& request) {
+    bool served = true;
     try {
       wire::Message response;
       onRequest_(request, response);
-      finished.answer = wire::encodeMessage(response);
+      c.answer = wire::encodeMessage(response);
+      c.piece = 0;
+      c.written = 0;
     } catch (...) {
+      served = false;
     }
     // A deep call must not keep its stack pages for the life of the worker.
     releaseUnusedStack();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      finished_.push_back(std::move(finished));
-    }
-    wake();
+    return served;
   }
 
-  // False when the server is stopping.
-  bool takeFinished() {
-    std::deque<Finished> done;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return false;
-      done.swap(finished_);
-    }
-    for (Finished& f : done) {
-      auto it = connections_.find(f.fd);
-      if (it == connections_.end()) continue;
-      if (!f.answer) {
-        closeConnection(f.fd);
+  // Writes the answer in pieces of at most 64 KiB.
+  Step writeAnswer(Connection& c) {
+    const std::string* pieces[] = {&c.answer.head, &c.answer.dataLength, &c.answer.data};
+    while (c.piece < 3) {
+      const std::string& piece = *pieces[c.piece];
+      if (c.written == piece.size()) {
+        ++c.piece;
+        c.written = 0;
         continue;
       }
-      Connection& connection = it->second;
-      connection.answer = std::move(*f.answer);
-      connection.piece = 0;
-      connection.written = 0;
-      connection.state = Connection::State::Writing;
-      writeAnswer(f.fd, connection, true);
-    }
-    return true;
-  }
-
-  // `fresh`: the connection is out of the wait set, as while it was served.
-  void writeAnswer(int fd, Connection& connection, bool fresh = false) {
-    const std::string* pieces[] = {&connection.answer.head, &connection.answer.dataLength, &connection.answer.data};
-    while (connection.piece < 3) {
-      const std::string& piece = *pieces[connection.piece];
-      if (connection.written == piece.size()) {
-        ++connection.piece;
-        connection.written = 0;
-        continue;
-      }
-      const std::size_t size = std::min(wire::kMaxPieceBytes, piece.size() - connection.written);
-      const ssize_t n = ::send(fd, piece.data() + connection.written, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      const std::size_t size = std::min(wire::kMaxPieceBytes, piece.size() - c.written);
+      const ssize_t n = ::send(c.fd, piece.data() + c.written, size, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        if (fresh && !watch(fd, EPOLLOUT, EPOLL_CTL_ADD)) closeConnection(fd);
-        return;
+        if (!awaitBytes(c.fd, POLLOUT)) return Step::Park;
+        continue;
       }
-      if (n <= 0) return closeConnection(fd);
-      connection.written += static_cast<std::size_t>(n);
-      connection.bytesMoved += static_cast<std::size_t>(n);
+      if (n <= 0) return Step::Close;
+      c.written += static_cast<std::size_t>(n);
+      c.bytesMoved += static_cast<std::size_t>(n);
     }
-    connection.answer = {};
-    connection.state = Connection::State::Reading;
-    if (!watch(fd, EPOLLIN, fresh ? EPOLL_CTL_ADD : EPOLL_CTL_MOD)) closeConnection(fd);
+    c.answer = {};
+    return Step::Again;
   }
 
-  void closeConnection(int fd) {
-    auto it = connections_.find(fd);
-    const std::size_t moved = it->second.bytesMoved;
-    connections_.erase(it);
-    ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
-    ::close(fd);
+  // Whether the socket becomes ready within the linger time.
+  static bool awaitBytes(int fd, short events) {
+    pollfd p{fd, events, 0};
+    int r;
+    do r = ::poll(&p, 1, kLingerMs);
+    while (r < 0 && errno == EINTR);
+    return r > 0;
+  }
+
+  void closeConnection(Connection* c) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // At stop, stop closes what is left.
+      if (stopping_) return;
+      connections_.erase(c);
+    }
+    ::close(c->fd);  // leaves the wait set with it
+    const std::size_t moved = c->bytesMoved;
+    delete c;
     // The client's buffers are all freed by now; without this the pages of
     // large ones would stay with the process after the client has gone.
     if (config_.trimAfterBytes != 0 && moved >= config_.trimAfterBytes) ::malloc_trim(0);
+  }
+
+  // Each worker reads into its own piece buffer.
+  static char* pieceBuffer() {
+    thread_local std::unique_ptr<char[]> buffer(new char[wire::kMaxPieceBytes]);
+    return buffer.get();
   }
 
   PipeServerConfig config_;
@@ -285,13 +280,10 @@ class PipeServerImpl final : public IPipeServer {
   bool stopped_ = false;
   std::thread eventThread_;
   std::unique_ptr<IWorkerPool> workers_;
-  // Only the event thread touches the connections (and stop, after it ended).
-  std::map<int, Connection> connections_;
-  char piece_[wire::kMaxPieceBytes];
 
   std::mutex mutex_;  // guards what follows
   bool stopping_ = false;
-  std::deque<Finished> finished_;
+  std::set<Connection*> connections_;  // every open one, so that stop can end them
 };
 
 }  // namespace
