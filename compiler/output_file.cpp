@@ -1,12 +1,14 @@
 #include "compiler/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "common/file_system.h"
@@ -21,6 +23,50 @@ constexpr std::size_t kMaxTemporaryStem = 200;
 constexpr int kNameAttempts = 100;
 
 std::atomic<unsigned> temporaryCounter{0};
+
+// The files of their own that exist now, so that a run ended by a signal (an interrupt at the
+// terminal, a build tool's kill) leaves none behind. Their texts are never freed: a handler may be
+// reading one on another thread.
+constexpr int kMaxTemporaries = 8;
+std::atomic<const char*> liveTemporaries[kMaxTemporaries];
+
+extern "C" void removeTemporariesAndDie(int signal) {
+  for (auto& slot : liveTemporaries)
+    if (const char* name = slot.load()) ::unlink(name);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void installSignalCleanup() {
+  static const bool installed = [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction action {};
+      // A signal the run was started to ignore stays ignored.
+      if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+      action = {};
+      action.sa_handler = removeTemporariesAndDie;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// The slot the name went into, or -1 when all are taken (the file is then only removed normally).
+int registerTemporary(const std::string& name) {
+  installSignalCleanup();
+  const char* text = ::strdup(name.c_str());
+  for (int i = 0; text && i < kMaxTemporaries; ++i) {
+    const char* empty = nullptr;
+    if (liveTemporaries[i].compare_exchange_strong(empty, text)) return i;
+  }
+  return -1;
+}
+
+void unregisterTemporary(int slot) {
+  if (slot >= 0) liveTemporaries[slot].store(nullptr);
+}
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -76,10 +122,12 @@ class OutputFileImpl final : public IOutputFile {
         target_(std::move(target)),
         folder_(folderOf(target_)),
         temporary_(std::move(temporary)),
-        fd_(fd) {}
+        fd_(fd),
+        slot_(temporary_.empty() ? -1 : registerTemporary(temporary_)) {}
 
   ~OutputFileImpl() override {
     if (fd_ >= 0) ::close(fd_);
+    unregisterTemporary(slot_);
     if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
   }
 
@@ -111,6 +159,9 @@ class OutputFileImpl final : public IOutputFile {
       printCannotOpenForWriting(path_, errno);
       return false;
     }
+    // From here its name is the target's: a late signal must not remove it.
+    unregisterTemporary(slot_);
+    slot_ = -1;
     committed_ = true;
     return true;
   }
@@ -123,6 +174,7 @@ class OutputFileImpl final : public IOutputFile {
   std::string folder_;
   std::string temporary_;
   int fd_;
+  int slot_;  // in the list a signal cleans up
   bool written_ = false;
   bool committed_ = false;
 };

@@ -2,8 +2,10 @@
 // successful compile; whatever fails, the last good build stays as it was.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -156,6 +158,37 @@ TEST_F(DriverOutputs, ConcurrentRunsLeaveOneRunsWholeOutput) {
     EXPECT_EQ(map, mapOf[whose]) << "round " << round;
     EXPECT_EQ(entries(dir).size(), static_cast<std::size_t>(kRuns + 2)) << "round " << round;
   }
+}
+
+// Interrupted while it compiles, a run leaves the old output and no file of its own.
+TEST_F(DriverOutputs, ASignalLeavesTheOutputsAsTheyWere) {
+  std::string source = "import System;\n";
+  for (int i = 0; i < 40000; ++i) source += "Console.log(\"line " + std::to_string(i) + "\");\n";
+  write("app.kelv", source);
+  write("out.js", "var old;\n");
+  const std::string binary = kelvarPath();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    execl(binary.c_str(), binary.c_str(), "app.kelv", "-d", "-o", "out.js", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The files of its own appear before the compile starts.
+  bool seen = false;
+  for (int i = 0; i < 2000 && !seen; ++i) {
+    for (const auto& name : entries(dir)) seen = seen || (name.size() > 4 && name.substr(name.size() - 4) == ".tmp");
+    if (!seen) usleep(1000);
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(readFile(path("out.js")), "var old;\n");
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"app.kelv", "out.js"}));
 }
 
 // A link is written through, as opening it would; a device stays the device.
