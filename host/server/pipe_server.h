@@ -1,10 +1,11 @@
 #pragma once
 // The message server: accepts local clients on a Unix socket and serves the
-// requests of each connection one after another. One thread waits on every
-// connection at once and moves the bytes; a complete request runs on a worker
-// thread, and a new worker starts whenever none is free, so no client, idle or
-// slow, keeps another from being served. A connection that sends nothing costs
-// its socket and a few hundred bytes.
+// requests of each connection one after another. A worker thread serves a
+// connection while its client talks; a silent one waits, with every other,
+// on one event thread until it speaks again. A new worker starts whenever
+// none is free, so no client (idle, stopped inside a frame, or slow) keeps
+// another from being served, and a silent connection costs its socket and a
+// few hundred bytes.
 #include <chrono>
 #include <cstddef>
 #include <functional>

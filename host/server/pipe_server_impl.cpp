@@ -53,6 +53,7 @@ struct Connection {
   int piece = 3;
   std::size_t written = 0;
   std::size_t bytesMoved = 0;
+  std::mutex owner;  // held by the worker serving it
 };
 
 enum class Step { Again, Park, Close };
@@ -173,13 +174,16 @@ class PipeServerImpl final : public IPipeServer {
 
   // On a worker: requests one after another while the client keeps talking.
   void serve(Connection& c) {
-    for (;;) {
-      Step step = c.piece < 3 ? writeAnswer(c) : readRequest(c);
-      if (step == Step::Again) continue;
-      if (step == Step::Park && !park(c, c.piece < 3 ? EPOLLOUT : EPOLLIN, EPOLL_CTL_MOD)) step = Step::Close;
-      if (step == Step::Close) closeConnection(&c);
-      return;  // a parked connection may already be another worker's
-    }
+    // The wait set already orders the workers that hold a connection in turn;
+    // the lock, never contended, says so to the thread sanitizer too.
+    std::unique_lock<std::mutex> hold(c.owner);
+    Step step = Step::Again;
+    while (step == Step::Again) step = c.piece < 3 ? writeAnswer(c) : readRequest(c);
+    const std::uint32_t awaited = c.piece < 3 ? EPOLLOUT : EPOLLIN;
+    hold.unlock();
+    // Once parked, the connection may at once be another worker's.
+    if (step == Step::Park && park(c, awaited, EPOLL_CTL_MOD)) return;
+    closeConnection(&c);
   }
 
   // Reads what arrives, never past the end of the request, and serves it.

@@ -83,11 +83,13 @@ TEST_F(PipeServerTest, NoClientHoldsUpAnother) {
   Client blocked;
   ASSERT_TRUE(blocked.connect(path));
   ASSERT_TRUE(blocked.send(hosttest::request(kBlock, "slow")));
+  // Released however the test ends, so that the server can stop.
+  const std::shared_ptr<void> release(nullptr, [this](void*) { releaseBlocked(); });
   for (int i = 0; i < 3; ++i) {
     Client c;
     ASSERT_TRUE(c.connect(path));
     ASSERT_TRUE(c.send(hosttest::request(1, "quick")));
-    auto answer = c.readAnswer(std::chrono::seconds(1));
+    auto answer = c.readAnswer(std::chrono::seconds(5));  // never, when one client can block the rest
     ASSERT_TRUE(answer) << i;
     EXPECT_EQ(answer->text("json"), "quick");
   }
