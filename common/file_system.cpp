@@ -181,16 +181,21 @@ bool isDirectoryEntry(const std::string& directory, const std::string& name) {
   return folder;
 }
 
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
-  struct stat info;
-  if (statPath(path, info)) return FileIdentity{info.st_dev, info.st_ino, ""};
-  // Opening a dangling link for writing creates the file it points to; the kernel gives up after 40 links.
+std::string followLinks(const std::string& path) {
+  // The kernel gives up after 40 links too.
   std::string target = path;
   std::string next;
   for (int links = 0; links < 40 && readLink(target, next); ++links) {
     target = !next.empty() && next[0] == '/' ? next : joinPath(splitLast(target).first, next);
   }
-  const auto [folder, name] = splitLast(target);
+  return target;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  struct stat info;
+  if (statPath(path, info)) return FileIdentity{info.st_dev, info.st_ino, ""};
+  // Opening a dangling link for writing creates the file it points to.
+  const auto [folder, name] = splitLast(followLinks(path));
   if (!statPath(folder, info) || !S_ISDIR(info.st_mode)) return std::nullopt;
   return FileIdentity{info.st_dev, info.st_ino, name};
 }

@@ -30,6 +30,10 @@ std::vector<std::string> listDirectory(const std::string& path);
 // whose joined path is longer than the system allows can still be examined.
 bool isDirectoryEntry(const std::string& directory, const std::string& name);
 
+// The path that the chain of links ending at `path` leads to (the last component followed, the
+// folders above it left as they are); the path itself when it is no link.
+std::string followLinks(const std::string& path);
+
 // What a path names on disk, links followed: the device and inode of an existing file; for a file
 // still to be created, those of the folder it would be created in, with its name there. Two paths
 // with equal identities open the same file.

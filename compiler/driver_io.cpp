@@ -1,8 +1,11 @@
 #include "compiler/driver_io.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <memory>
 
 #include "common/file_system.h"
 
@@ -10,9 +13,9 @@ namespace kelv::compiler {
 
 namespace {
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode), std::fclose); }
+void printReason(int error) {
+  if (error != 0) std::cerr << " (" << std::strerror(error) << ")";
+}
 
 }  // namespace
 
@@ -20,14 +23,16 @@ void printInvalidInputFile(const std::string& path) {
   std::cerr << "ERROR: Invalid input file `" << path << "'" << std::endl;
 }
 
-void printCannotOpenForWriting(const std::string& path) {
-  std::cerr << "ERROR: Failed to open file `" << path << "' for writing. Please check if you have write access."
-            << std::endl;
+void printCannotOpenForWriting(const std::string& path, int error) {
+  std::cerr << "ERROR: Failed to open file `" << path << "' for writing. Please check if you have write access.";
+  printReason(error);
+  std::cerr << std::endl;
 }
 
-void printCannotOpenForReading(const std::string& path) {
-  std::cerr << "ERROR: Failed to open file `" << path << "' for reading. Please check if you have read access."
-            << std::endl;
+void printCannotOpenForReading(const std::string& path, int error) {
+  std::cerr << "ERROR: Failed to open file `" << path << "' for reading. Please check if you have read access.";
+  printReason(error);
+  std::cerr << std::endl;
 }
 
 bool outputsOverwriteSources(const std::string& output, const std::string* map, const std::set<std::string>& inputs) {
@@ -56,44 +61,28 @@ bool outputsOverwriteSources(const std::string& output, const std::string* map, 
 bool readInputFiles(const std::set<std::string>& inputs, std::vector<SourceFile>& files) {
   files.clear();
   for (const auto& path : inputs) {
-    File file = openFile(path, "rb");
-    if (!file) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
       printCannotOpenForReading(path);
       return false;
     }
     std::string content;
     char buffer[65536];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, count);
-    if (std::ferror(file.get())) {
-      printCannotOpenForReading(path);
-      return false;
+    ssize_t count;
+    while ((count = ::read(fd, buffer, sizeof buffer)) != 0) {
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        const int error = errno;
+        ::close(fd);
+        printCannotOpenForReading(path, error);
+        return false;
+      }
+      content.append(buffer, static_cast<std::size_t>(count));
     }
+    ::close(fd);
     files.push_back({path, std::move(content), false});
-  }
-  return true;
-}
-
-bool checkWritable(const std::string& path) {
-  File file = openFile(path, "wb");
-  if (!file || std::fclose(file.release()) != 0) {
-    printCannotOpenForWriting(path);
-    return false;
-  }
-  return true;
-}
-
-bool writeFile(const std::string& path, const std::string& text) {
-  File file = openFile(path, "wb");
-  if (!file) {
-    printCannotOpenForWriting(path);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    printCannotOpenForWriting(path);
-    return false;
   }
   return true;
 }

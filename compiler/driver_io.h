@@ -8,8 +8,10 @@
 namespace kelv::compiler {
 
 void printInvalidInputFile(const std::string& path);
-void printCannotOpenForWriting(const std::string& path);
-void printCannotOpenForReading(const std::string& path);
+// With an error number (a failure after the file was opened: a full disk, an I/O error) the
+// system's reason follows the message.
+void printCannotOpenForWriting(const std::string& path, int error = 0);
+void printCannotOpenForReading(const std::string& path, int error = 0);
 
 // Refuses, before anything is opened, an output or map that is an input (opening it would empty
 // the input) and a map that is the output, whatever links or path texts lead there; true after
@@ -17,9 +19,5 @@ void printCannotOpenForReading(const std::string& path);
 bool outputsOverwriteSources(const std::string& output, const std::string* map, const std::set<std::string>& inputs);
 // Reads every input whole, in order; false after printing an error.
 bool readInputFiles(const std::set<std::string>& inputs, std::vector<SourceFile>& files);
-// Creates or empties the file.
-bool checkWritable(const std::string& path);
-// Writes the text as the whole file; a failed or short write is an error too.
-bool writeFile(const std::string& path, const std::string& text);
 
 }  // namespace kelv::compiler

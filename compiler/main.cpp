@@ -3,7 +3,9 @@
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "common/file_system.h"
 #include "common/large_stack.h"
@@ -13,6 +15,7 @@
 #include "compiler/console_style.h"
 #include "compiler/console_utils.h"
 #include "compiler/driver_io.h"
+#include "compiler/output_file.h"
 #include "compiler/script_runner.h"
 #include "parser/serial/stdlib_loader.h"
 
@@ -53,10 +56,13 @@ int run(int argc, const char* const argv[]) {
 
   const std::string output = ConsoleUtils::getOutputFileName(opts.outputPath, opts.inputFiles);
   std::string map = output + ".map";
+  // Nothing on disk changes before the compile has succeeded and both texts are written whole.
+  std::unique_ptr<IOutputFile> javaScriptFile;
+  std::unique_ptr<IOutputFile> mapFile;
   if (!opts.executeMode) {
     if (outputsOverwriteSources(output, opts.debugMode ? &map : nullptr, opts.inputFiles)) return 1;
-    if (!checkWritable(output)) return 1;
-    if (opts.debugMode && !checkWritable(map)) return 1;
+    if (!(javaScriptFile = openOutputFile(output))) return 1;
+    if (opts.debugMode && !(mapFile = openOutputFile(map))) return 1;
     if (opts.debugMode) map = common::absolutePath(map);
   }
 
@@ -94,8 +100,11 @@ int run(int argc, const char* const argv[]) {
   if (!opts.executeMode) {
     if (opts.debugMode) javaScript += "\n//# sourceMappingURL=" + common::toFileUri(map);
     const std::string mapText = opts.debugMode ? result.sourceMap.toString() : std::string();
-    if (!writeFile(output, javaScript)) return 1;
-    if (opts.debugMode && !writeFile(map, mapText)) return 1;
+    if (!javaScriptFile->write(javaScript)) return 1;
+    if (mapFile && !mapFile->write(mapText)) return 1;
+    std::vector<IOutputFile*> outputs{javaScriptFile.get()};
+    if (mapFile) outputs.push_back(mapFile.get());
+    if (!commitOutputs(outputs)) return 1;
   }
   ConsoleUtils::printSummary(std::cout, result.diagnostics, *style);
   if (opts.executeMode) {

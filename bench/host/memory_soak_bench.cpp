@@ -3,11 +3,11 @@
 // leaves. Prints the host's VmRSS after every few waves. Bounded in waves
 // and in time; Unix socket only.
 // Usage: host_memory_soak_bench [waves, default 50] [clients per wave, default 8] [max seconds, default 120]
+// ($LUAHELM_BIN names another host binary to measure.)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,15 +16,6 @@
 #include "test_client.h"
 
 namespace {
-
-// VmRSS in KiB from /proc, or -1.
-long residentKib(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 // About 4 MB on the wire each; the last one makes the host build a large
 // document and a large answer.
@@ -48,7 +39,7 @@ int main(int argc, char** argv) {
   const double maxSeconds = argc > 3 ? std::atof(argv[3]) : 120.0;
   hosttest::TempDir dir;
   const std::string name = hosttest::uniqueName("soak");
-  hosttest::HostProcess host(LUAHELM_PATH, {"run", name}, dir.path(), dir.path());
+  hosttest::HostProcess host(hosttest::hostBinary(LUAHELM_PATH), {"run", name}, dir.path(), dir.path());
   const std::string socket = hosttest::socketPath(dir.path(), name);
   if (!host.waitListening(socket)) {
     std::fprintf(stderr, "the host did not start: %s\n", host.stderrText().c_str());
@@ -60,7 +51,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   std::printf("%5s %8s %10s\n", "wave", "seconds", "RSS MiB");
-  std::printf("%5d %8.1f %10.1f\n", 0, 0.0, residentKib(host.pid()) / 1024.0);
+  std::printf("%5d %8.1f %10.1f\n", 0, 0.0, host.residentKib() / 1024.0);
   long peak = 0;
   int failures = 0;
   int wave = 1;
@@ -80,7 +71,7 @@ int main(int argc, char** argv) {
     }
     for (auto& t : threads) t.join();
     for (int f : failed) failures += f;
-    const long rss = residentKib(host.pid());
+    const long rss = host.residentKib();
     peak = std::max(peak, rss);
     if (wave % 5 == 0 || wave == waves) std::printf("%5d %8.1f %10.1f\n", wave, elapsed(), rss / 1024.0);
   }

@@ -1,6 +1,11 @@
 #pragma once
-// The message server: accepts local clients on a Unix socket and serves each
-// connection on a worker thread, one request after another.
+// The message server: accepts local clients on a Unix socket and serves the
+// requests of each connection one after another. A worker thread serves a
+// connection while its client talks; a silent one waits, with every other,
+// on one event thread until it speaks again. A new worker starts whenever
+// none is free, so no client (idle, stopped inside a frame, or slow) keeps
+// another from being served, and a silent connection costs its socket and a
+// few hundred bytes.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -16,8 +21,6 @@ namespace luahelm::server {
 struct PipeServerConfig {
   std::string socketPath;
   uid_t allowedUid = 0;  // connections of any other user are closed at once
-  // Clients past this many wait in the listen queue; none is dropped.
-  std::size_t maxConnections = 32;
   // The stack of each worker thread, on which the request function runs.
   std::size_t workerStackBytes = std::size_t{8} << 20;
   // When a connection that moved at least this many bytes ends, free heap

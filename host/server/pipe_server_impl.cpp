@@ -1,16 +1,18 @@
+#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
-#include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,11 +20,19 @@
 #include "server/pipe_server.h"
 #include "server/stack_thread.h"
 #include "server/unix_listener.h"
-#include "wire/fd_stream.h"
+#include "server/worker_pool.h"
 #include "wire/frame_codec.h"
+#include "wire/frame_reader.h"
 
 namespace luahelm::server {
 namespace {
+
+// How long a worker waits for the next bytes of its connection before it
+// parks the connection with the event thread: a client that talks on is
+// served without a hand-over, and one that falls silent costs no thread.
+constexpr int kLingerMs = 20;
+constexpr int kAcceptsPerTurn = 64;
+constexpr int kEventsPerWait = 64;
 
 bool peerIsAllowed(int fd, uid_t allowedUid) {
   ucred cred{};
@@ -31,12 +41,27 @@ bool peerIsAllowed(int fd, uid_t allowedUid) {
   return cred.uid == allowedUid;
 }
 
+// One client. At any time either parked (in the event thread's wait set,
+// armed for one event) or held by exactly one worker.
+struct Connection {
+  explicit Connection(int socket) : fd(socket) {}
+  int fd;
+  wire::FrameReader reader;  // the request read so far
+  // An answer the client has not taken in yet: its pieces, the piece being
+  // written (0 head, 1 data length, 2 data, 3 done) and the bytes of it written.
+  wire::EncodedFrame answer;
+  int piece = 3;
+  std::size_t written = 0;
+  std::size_t bytesMoved = 0;
+  std::mutex owner;  // held by the worker serving it
+};
+
+enum class Step { Again, Park, Close };
+
 class PipeServerImpl final : public IPipeServer {
  public:
   PipeServerImpl(PipeServerConfig config, RequestFn onRequest)
-      : config_(std::move(config)), onRequest_(std::move(onRequest)) {
-    if (config_.maxConnections == 0) config_.maxConnections = 1;
-  }
+      : config_(std::move(config)), onRequest_(std::move(onRequest)) {}
 
   ~PipeServerImpl() override {
     if (!stop(std::chrono::seconds(3))) {
@@ -47,167 +72,222 @@ class PipeServerImpl final : public IPipeServer {
 
   void start() override {
     listenFd_ = listenOnUnixSocket(config_.socketPath);
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    // Accepting in turns with the rest: never wait in accept.
+    const int flags = ::fcntl(listenFd_, F_GETFL);
+    if (wakeFd_ < 0 || epollFd_ < 0 || flags < 0 || ::fcntl(listenFd_, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        !watch(listenFd_, nullptr, EPOLLIN, EPOLL_CTL_ADD) || !watch(wakeFd_, &wakeFd_, EPOLLIN, EPOLL_CTL_ADD)) {
       const int err = errno;
-      ::close(listenFd_);
+      closeAll();
       ::unlink(config_.socketPath.c_str());
-      throw std::system_error(err, std::generic_category(), "eventfd");
+      throw std::system_error(err, std::generic_category(), "epoll");
     }
+    workers_ = makeWorkerPool({config_.workerStackBytes});
     started_ = true;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    eventThread_ = std::thread([this] { eventLoop(); });
   }
 
   bool stop(std::chrono::milliseconds timeout) override {
+    if (!started_ || stopped_) return true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!started_ || stopped_) return true;
       stopping_ = true;
-      for (int fd : active_) ::shutdown(fd, SHUT_RDWR);
+      // Wakes the workers that wait on or write to a client.
+      for (Connection* c : connections_) ::shutdown(c->fd, SHUT_RDWR);
     }
-    cv_.notify_all();
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    acceptThread_.join();
-
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!cv_.wait_for(lock, timeout, [this] { return liveWorkers_ == 0; })) {
-      for (StackThread& t : workers_) t.detach();
-      return false;
+    eventThread_.join();
+    if (!workers_->stop(timeout)) return false;
+    for (Connection* c : connections_) {
+      ::close(c->fd);
+      delete c;
     }
-    lock.unlock();
-    for (StackThread& t : workers_) t.join();
-    workers_.clear();
-    for (int fd : pending_) ::close(fd);
-    pending_.clear();
-    ::close(listenFd_);
-    ::close(wakeFd_);
+    connections_.clear();
+    closeAll();
     ::unlink(config_.socketPath.c_str());
     stopped_ = true;
     return true;
   }
 
  private:
-  void acceptLoop() {
+  bool watch(int fd, void* tag, std::uint32_t events, int operation) {
+    epoll_event event{};
+    event.events = events;
+    event.data.ptr = tag;
+    return ::epoll_ctl(epollFd_, operation, fd, &event) == 0;
+  }
+
+  void closeAll() {
+    for (int* fd : {&listenFd_, &wakeFd_, &epollFd_}) {
+      if (*fd >= 0) ::close(*fd);
+      *fd = -1;
+    }
+  }
+
+  void eventLoop() {
+    epoll_event events[kEventsPerWait];
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return stopping_ || busy_ < config_.maxConnections; });
-        if (stopping_) return;
+      const int n = ::epoll_wait(epollFd_, events, kEventsPerWait, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return;
+      for (int i = 0; i < n; ++i) {
+        void* tag = events[i].data.ptr;
+        if (tag == &wakeFd_) return;  // only stop writes it
+        if (tag == nullptr) {
+          acceptClients();
+          continue;
+        }
+        // Armed for one event: from here the connection is the worker's.
+        auto* c = static_cast<Connection*>(tag);
+        if (!workers_->submit([this, c] { serve(*c); })) closeConnection(c);
       }
-      pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents != 0) return;
-      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+  }
+
+  void acceptClients() {
+    for (int i = 0; i < kAcceptsPerTurn; ++i) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd < 0) {
         // Out of descriptors: back off instead of spinning.
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
+        return;
       }
       if (!peerIsAllowed(fd, config_.allowedUid)) {
         ::close(fd);
         continue;
       }
+      auto* c = new Connection(fd);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
-          ::close(fd);
-          return;
-        }
-        pending_.push_back(fd);
-        active_.insert(fd);
-        ++busy_;
-        if (pending_.size() > idleWorkers_ && workers_.size() < config_.maxConnections) startWorker();
+        connections_.insert(c);
       }
-      cv_.notify_all();
+      if (!park(*c, EPOLLIN, EPOLL_CTL_ADD)) closeConnection(c);
     }
   }
 
-  // Called with the lock held. Without a new thread the connection waits for
-  // a worker that exists; with none at all it is closed.
-  void startWorker() {
-    try {
-      workers_.emplace_back(config_.workerStackBytes, [this] { workerLoop(); });
-      ++liveWorkers_;
-    } catch (const std::system_error&) {
-      if (!workers_.empty()) return;
-      const int fd = pending_.back();
-      pending_.pop_back();
-      active_.erase(fd);
-      ::close(fd);
-      --busy_;
-    }
+  bool park(Connection& c, std::uint32_t events, int operation) {
+    return watch(c.fd, &c, events | EPOLLONESHOT, operation);
   }
 
-  void workerLoop() {
-    std::unique_lock<std::mutex> lock(mutex_);
+  // On a worker: requests one after another while the client keeps talking.
+  void serve(Connection& c) {
+    // The wait set already orders the workers that hold a connection in turn;
+    // the lock, never contended, says so to the thread sanitizer too.
+    std::unique_lock<std::mutex> hold(c.owner);
+    Step step = Step::Again;
+    while (step == Step::Again) step = c.piece < 3 ? writeAnswer(c) : readRequest(c);
+    const std::uint32_t awaited = c.piece < 3 ? EPOLLOUT : EPOLLIN;
+    hold.unlock();
+    // Once parked, the connection may at once be another worker's.
+    if (step == Step::Park && park(c, awaited, EPOLL_CTL_MOD)) return;
+    closeConnection(&c);
+  }
+
+  // Reads what arrives, never past the end of the request, and serves it.
+  Step readRequest(Connection& c) {
     for (;;) {
-      ++idleWorkers_;
-      cv_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
-      --idleWorkers_;
-      if (stopping_) break;
-      const int fd = pending_.front();
-      pending_.pop_front();
-      lock.unlock();
-      serveConnection(fd);
-      lock.lock();
-      active_.erase(fd);
-      ::close(fd);
-      --busy_;
-      cv_.notify_all();
+      const ssize_t n = ::recv(c.fd, pieceBuffer(), c.reader.wanted(), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!awaitBytes(c.fd, POLLIN)) return Step::Park;
+        continue;
+      }
+      if (n <= 0) return Step::Close;
+      c.bytesMoved += static_cast<std::size_t>(n);
+      const auto result = c.reader.feed(pieceBuffer(), static_cast<std::size_t>(n));
+      if (!result) continue;
+      if (*result != wire::ReadResult::Message) return Step::Close;
+      return runRequest(c, c.reader.take()) ? Step::Again : Step::Close;
     }
-    --liveWorkers_;
-    cv_.notify_all();
   }
 
-  // One request after another until the client ends the connection, a frame
-  // breaks the rules, the transport fails or the handler fails.
-  void serveConnection(int fd) {
-    wire::FdStream stream(fd);
-    while (serveRequest(stream)) {
-    }
-    // The client's buffers are all freed by now; without this the pages of
-    // large ones would stay with the process after the client has gone.
-    if (config_.trimAfterBytes != 0 && stream.bytesMoved() >= config_.trimAfterBytes) ::malloc_trim(0);
-  }
-
-  // False when the connection is to end.
-  bool serveRequest(wire::FdStream& stream) {
-    wire::Message request;
-    if (wire::readRequest(stream, request) != wire::ReadResult::Message) return false;
-    wire::Message response;
+  bool runRequest(Connection& c, const wire::Message& request) {
     bool served = true;
     try {
+      wire::Message response;
       onRequest_(request, response);
+      c.answer = wire::encodeMessage(response);
+      c.piece = 0;
+      c.written = 0;
     } catch (...) {
       served = false;
     }
     // A deep call must not keep its stack pages for the life of the worker.
     releaseUnusedStack();
-    return served && wire::writeMessage(stream, response);
+    return served;
+  }
+
+  // Writes the answer in pieces of at most 64 KiB.
+  Step writeAnswer(Connection& c) {
+    const std::string* pieces[] = {&c.answer.head, &c.answer.dataLength, &c.answer.data};
+    while (c.piece < 3) {
+      const std::string& piece = *pieces[c.piece];
+      if (c.written == piece.size()) {
+        ++c.piece;
+        c.written = 0;
+        continue;
+      }
+      const std::size_t size = std::min(wire::kMaxPieceBytes, piece.size() - c.written);
+      const ssize_t n = ::send(c.fd, piece.data() + c.written, size, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!awaitBytes(c.fd, POLLOUT)) return Step::Park;
+        continue;
+      }
+      if (n <= 0) return Step::Close;
+      c.written += static_cast<std::size_t>(n);
+      c.bytesMoved += static_cast<std::size_t>(n);
+    }
+    c.answer = {};
+    return Step::Again;
+  }
+
+  // Whether the socket becomes ready within the linger time.
+  static bool awaitBytes(int fd, short events) {
+    pollfd p{fd, events, 0};
+    int r;
+    do r = ::poll(&p, 1, kLingerMs);
+    while (r < 0 && errno == EINTR);
+    return r > 0;
+  }
+
+  void closeConnection(Connection* c) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // At stop, stop closes what is left.
+      if (stopping_) return;
+      connections_.erase(c);
+    }
+    ::close(c->fd);  // leaves the wait set with it
+    const std::size_t moved = c->bytesMoved;
+    delete c;
+    // The client's buffers are all freed by now; without this the pages of
+    // large ones would stay with the process after the client has gone.
+    if (config_.trimAfterBytes != 0 && moved >= config_.trimAfterBytes) ::malloc_trim(0);
+  }
+
+  // Each worker reads into its own piece buffer.
+  static char* pieceBuffer() {
+    thread_local std::unique_ptr<char[]> buffer(new char[wire::kMaxPieceBytes]);
+    return buffer.get();
   }
 
   PipeServerConfig config_;
   RequestFn onRequest_;
   int listenFd_ = -1;
   int wakeFd_ = -1;
-  std::thread acceptThread_;
-
-  std::mutex mutex_;
-  std::condition_variable cv_;
+  int epollFd_ = -1;
   bool started_ = false;
-  bool stopping_ = false;
   bool stopped_ = false;
-  std::vector<StackThread> workers_;
-  std::deque<int> pending_;
-  std::set<int> active_;  // accepted and not yet closed, so stop can cut them
-  std::size_t busy_ = 0;
-  std::size_t idleWorkers_ = 0;
-  std::size_t liveWorkers_ = 0;
+  std::thread eventThread_;
+  std::unique_ptr<IWorkerPool> workers_;
+
+  std::mutex mutex_;  // guards what follows
+  bool stopping_ = false;
+  std::set<Connection*> connections_;  // every open one, so that stop can end them
 };
 
 }  // namespace

@@ -89,7 +89,7 @@ int runHost(int argc, const char* const* argv) {
     ::unlink(path.c_str());
     std::_Exit(exitCode);
   });
-  auto server = server::makePipeServer({path, ::geteuid(), 32, server::kWorkerStackBytes, kTrimAfterBytes},
+  auto server = server::makePipeServer({path, ::geteuid(), server::kWorkerStackBytes, kTrimAfterBytes},
                                        [&handler](const wire::Message& request, wire::Message& response) {
                                          handler->handleRequest(request, response);
                                        });

@@ -3,26 +3,26 @@
 // named-value data; little-endian, signed. An ID length of -1 from a client
 // ends its connection.
 #include <cstdint>
+#include <string>
 
 #include "wire/byte_stream.h"
+#include "wire/frame_reader.h"
 #include "wire/message.h"
 
 namespace luahelm::wire {
 
-constexpr std::int64_t kMaxIdBytes = 64 * 1024;
-constexpr std::int64_t kMaxDataBytes = 16 * 1024 * 1024;
-constexpr std::size_t kMaxPieceBytes = 65536;
-constexpr std::int64_t kEndOfConnection = -1;
-
-enum class ReadResult {
-  Message,          // a request was read
-  EndOfConnection,  // the client sent -1
-  Malformed,        // a length or named value broke the rules
-  Closed,           // the stream ended or failed
-};
-
-// Sizes are checked before anything is allocated.
+// Sizes are checked before anything is allocated, and the data grows only
+// by the pieces read.
 ReadResult readRequest(IByteSource& source, Message& out);
+
+// The bytes of a frame in the pieces it is written in: the ID length with the
+// ID, the data length, then the data in pieces of at most kMaxPieceBytes.
+struct EncodedFrame {
+  std::string head;
+  std::string dataLength;
+  std::string data;
+};
+EncodedFrame encodeMessage(const Message& message);
 
 bool writeMessage(IByteSink& sink, const Message& message);
 

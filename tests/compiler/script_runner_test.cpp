@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/driver_io.h"
+#include "compiler/output_file.h"
 
 namespace kelv::compiler {
 namespace {
@@ -59,11 +59,16 @@ TEST_F(ScriptRunner, ConsoleAndErrorTextsAreUtf8) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Execution Error: Error: \xF0\x9F\x98\x80\n");
 }
 
+// A device is written in place, and its failure says why.
 TEST(DriverIo, FailedWritesAreErrors) {
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(writeFile("/dev/full", std::string(100000, 'x')));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Failed to open file `/dev/full' for writing."),
-            std::string::npos);
+  auto full = openOutputFile("/dev/full");
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(full->write(std::string(100000, 'x')));
+  EXPECT_FALSE(full->commit());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: Failed to open file `/dev/full' for writing. Please check if you have write access. (No space "
+            "left on device)\n");
 }
 
 }  // namespace

@@ -167,7 +167,9 @@ TEST_F(Driver, UnreadableInputs) {
   // A read that fails after the open: the kernel refuses to read this file at offset 0.
   const auto r = kelvar({"/proc/self/mem", "-o", "out.js"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "ERROR: Failed to open file `/proc/self/mem' for reading. Please check if you have read access.\n");
+  EXPECT_EQ(r.err,
+            "ERROR: Failed to open file `/proc/self/mem' for reading. Please check if you have read access. (Input/output "
+            "error)\n");
   if (geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
   write("locked.kelv", "");
   ASSERT_EQ(chmod(path("locked.kelv").c_str(), 0), 0);

@@ -124,4 +124,17 @@ std::string HostProcess::stderrText() const {
   return ss.str();
 }
 
+std::string hostBinary(const std::string& built) {
+  const char* other = std::getenv("LUAHELM_BIN");
+  return other && *other ? other : built;
+}
+
+long HostProcess::residentKib() const {
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 }  // namespace hosttest

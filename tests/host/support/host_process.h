@@ -27,6 +27,9 @@ class TempDir {
 // A pipe name no other test uses, even when ctest runs tests in parallel.
 std::string uniqueName(const std::string& stem);
 
+// The host binary to run: $LUAHELM_BIN when set (to measure another build), else `built`.
+std::string hostBinary(const std::string& built);
+
 class HostProcess {
  public:
   // runtimeDir becomes XDG_RUNTIME_DIR; cwd is where Lua finds module files.
@@ -43,6 +46,8 @@ class HostProcess {
   void signal(int sig);
   bool running();
   std::string stderrText() const;
+  // VmRSS in KiB, or -1 when it cannot be read.
+  long residentKib() const;
   pid_t pid() const { return pid_; }
 
  private:
