@@ -35,10 +35,10 @@ std::unique_ptr<Program> parseShared(const std::string& source, std::shared_ptr<
   try {
     program = parser.parse(source);
   } catch (...) {
-    if (work) work->tokensRead = parser.tokensRead();
+    if (work) *work = {parser.tokensRead(), parser.failedReadings()};
     throw;
   }
-  if (work) work->tokensRead = parser.tokensRead();
+  if (work) *work = {parser.tokensRead(), parser.failedReadings()};
   if (buildTables) {
     builder->finishProgram(*program);
   } else {

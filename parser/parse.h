@@ -23,6 +23,8 @@ std::unique_ptr<Program> parse(const std::string& source, const std::string& pat
 // What one parse cost: the tokens read, re-readings of ambiguous constructs included.
 struct ParseWork {
   std::uint64_t tokensRead = 0;
+  // Readings of ambiguous constructs abandoned on a syntax error (each a thrown exception).
+  std::uint64_t failedReadings = 0;
 };
 
 // The same, with locations sharing the given path string (which may be empty); `work`, when

@@ -375,10 +375,15 @@ void Parser::registerChoice(const Token& token) {
   forkFrames.back().choices.emplace(token.start.index, 2);
 }
 
+void Parser::registerSettledChoice(const Token& token) {
+  if (forkFrames.empty()) return;
+  forkFrames.back().choices.emplace(token.start.index, kSettledType);
+}
+
 int Parser::lookupChoice(const Token& token) const {
   for (auto frame = forkFrames.rbegin(); frame != forkFrames.rend(); ++frame) {
     auto it = frame->choices.find(token.start.index);
-    if (it != frame->choices.end()) return it->second;
+    if (it != frame->choices.end()) return it->second == kSettledType ? 2 : it->second;
   }
   return 0;
 }
@@ -391,6 +396,7 @@ void Parser::forkAdvance() {
   if (forkFrames.empty()) return;
   Choices& frame = forkFrames.back().choices;
   for (auto it = frame.rbegin(); it != frame.rend(); ++it) {
+    if (it->second == kSettledType) continue;
     if (it->second == 3) {
       it->second = 2;
       continue;
@@ -434,6 +440,7 @@ Owned<Result> Parser::runForkDriver(ParseOnce parseOnce, MakeFork makeFork) {
     try {
       node = parseOnce();
     } catch (const ParseError&) {
+      ++failedReadingCount;
       if (done() && results.empty()) throw;
       if (done()) break;
       continue;

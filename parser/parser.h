@@ -89,6 +89,8 @@ class Parser {
   std::function<void(std::unique_ptr<Statement>&)> onTopLevelStatement;
   // Tokens read so far, re-readings of ambiguous constructs included: the parser's work.
   std::uint64_t tokensRead() const { return tokensConsumed; }
+  // Readings of ambiguous constructs given up on a syntax error so far.
+  std::uint64_t failedReadings() const { return failedReadingCount; }
 
   // A bound on the readings of one ambiguous statement or initializer.
   static constexpr std::uint32_t kMaxForkPasses = 64;
@@ -119,7 +121,10 @@ class Parser {
  private:
   friend struct ErrorCheckpoint;
   friend class ChainDepth;
-  using Choices = std::map<std::uint64_t, int>;  // token start index -> choice state (2 or 3)
+  // Token start index -> choice state: 2 a type, 3 not a type, kSettledType a type whose other
+  // reading is known to fail (the fork driver does not try it, and reads it as 2).
+  using Choices = std::map<std::uint64_t, int>;
+  static constexpr int kSettledType = 4;
   struct Frame {
     Choices choices;
     // The fork driver stops enumerating once tokensConsumed - kForkTokensPerByte *
@@ -209,6 +214,7 @@ class Parser {
   };
   FrameGuard pushForkFrame();
   void registerChoice(const Token& token);
+  void registerSettledChoice(const Token& token);
   int lookupChoice(const Token& token) const;  // 0 when no frame holds the token
   void removeChoice(const Token& token);
   void forkAdvance();
@@ -454,6 +460,7 @@ class Parser {
   std::uint32_t deepest = 0;  // the deepest level reached, for the heights of chains (ChainDepth)
   std::uint32_t lookaheadDepth = 0;
   std::uint64_t tokensConsumed = 0;
+  std::uint64_t failedReadingCount = 0;
   std::uint64_t furthestIndex = 0;  // the end of the furthest token consumed
 };
 

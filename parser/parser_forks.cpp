@@ -22,6 +22,7 @@ Owned<Expression> Parser::forkCastOrExpression() {
     cast = parseCastExpression();
     if (errors.size() > errorCheckpoint.size) cast.reset();
   } catch (const ParseError&) {
+    ++failedReadingCount;
     cast.reset();
   }
   const Scanner::State afterCast = scanner->saveState();
@@ -42,6 +43,7 @@ Owned<Expression> Parser::forkCastOrExpression() {
   try {
     plain = parsePostfixExpression();
   } catch (const ParseError&) {
+    ++failedReadingCount;
     return keepCast();
   }
   if (errors.size() > errorCheckpoint.size) return keepCast();
@@ -71,6 +73,7 @@ Owned<Expression> Parser::chooseCastOrExpression() {
     Owned<Expression> cast = parseCastExpression();
     if (errors.size() == errorCheckpoint.size) return cast;
   } catch (const ParseError&) {
+    ++failedReadingCount;
   }
   scanner->restoreState(start);
   removeChoice(*open);

@@ -552,8 +552,13 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
   if (code == 0) return false;
   if (scanner->peekToken(e).type != TokenType::Identifier) return false;
   bool answer = forHeader;
+  // `Type name = ...` read as an expression would assign to an operation (`a < b > name`,
+  // `a + name`) or put the name right after a whole expression (`a<int> name`): that reading
+  // fails, and the fork driver need not try it (the parse then throws nothing).
+  bool settled = false;
   if (!forHeader) {
     std::uint64_t j = e + 1;
+    settled = atPunctuator("=", j);
     while (true) {
       if (atPunctuator("=", j) || atPunctuator(";", j)) {
         answer = true;
@@ -567,7 +572,12 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
     }
   }
   if (answer && code == 1 && scanner->peekToken(i).type == TokenType::Identifier && firstAmbiguousTypeToken != -1) {
-    registerChoice(*peek(static_cast<std::uint64_t>(firstAmbiguousTypeToken)));
+    const TokenPtr ambiguousToken = peek(static_cast<std::uint64_t>(firstAmbiguousTypeToken));
+    if (settled) {
+      registerSettledChoice(*ambiguousToken);
+    } else {
+      registerChoice(*ambiguousToken);
+    }
   }
   return answer;
 }

@@ -1,11 +1,15 @@
 // Prints the time of whole compiles of a small program and of a larger generated one, or, with
-// "typed", lines per second and peak memory per line of compiling the generated fully typed
-// program through code generation, at three sizes (each in a process of its own, so that the
-// peak resident set is that size's alone).
-// With "phases", the processor time of each phase of one compile: the typed program of the given size,
-// or with 0 lines the empty program (the library alone).
-// Usage: compile_bench [rounds] | compile_bench typed [runs] [lines] | compile_bench phases [lines]
-// (with lines, only that size is compiled: for a profiler)
+// "typed", processor time and peak memory per line of compiling generated programs through code
+// generation at 10k, 30k, 100k and 300k lines, in two shapes: "realistic" (many module files of
+// classes with virtual methods named alike across modules, see realistic_program.h) and "single"
+// (one file of modules without a virtual method). Each size runs in a process of its own, so that
+// the peak resident set is that size's alone.
+// With "phases", the processor time of each phase of one compile: the program of the given size and
+// shape, or with 0 lines the empty program (the library alone).
+// With "write", the program's files are written into a directory (to compile them with kelvar).
+// Usage: compile_bench [rounds] | compile_bench typed [runs] [lines] [shape]
+//        | compile_bench phases [lines] [shape] | compile_bench write shape lines directory
+// (with lines, only that size is compiled: for a profiler; with no shape, both)
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -19,9 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/compiler/realistic_program.h"
 #include "bench/parser/typed_program.h"
 #include "compiler/compiler.h"
 #include "parser/serial/stdlib_loader.h"
@@ -72,14 +78,34 @@ double millisecondsPerCompile(const std::string& source, int rounds) {
   return elapsed.count() / rounds;
 }
 
-// Best of `runs` compiles of the typed program (its modules and its main file), in processor seconds; the
-// error count is printed with it, so that a figure over a rejected program is not taken for real.
+// The files of a generated program of about `lines` lines in the given shape.
+std::vector<kelv::compiler::SourceFile> generatedFiles(const std::string& shape, int lines) {
+  std::vector<kelv::compiler::SourceFile> files;
+  if (shape == "single") {
+    std::string main;
+    std::string modules = kelv::bench::generateTypedProgram(lines, &main);
+    files.push_back({"/bench/shop.kelv", std::move(modules), false});
+    files.push_back({"/bench/main.kelv", std::move(main), false});
+    return files;
+  }
+  for (auto& file : kelv::bench::generateRealisticProgram(lines)) {
+    files.push_back({std::move(file.path), std::move(file.text), false});
+  }
+  return files;
+}
+
+long lineCount(const std::vector<kelv::compiler::SourceFile>& files) {
+  long lines = 0;
+  for (const auto& file : files) lines += std::count(file.content.begin(), file.content.end(), '\n');
+  return lines;
+}
+
+// Best of `runs` compiles, in processor seconds; the error count is printed with it, so that a
+// figure over a rejected program is not taken for real.
 // Like kelvar, each compile is given its texts to release once parsed: the last one takes the
 // generated texts themselves, so that the peak holds what kelvar's would.
-double bestTypedCompileSeconds(std::string modules, std::string main, int runs, std::size_t& errors,
-                               std::size_t& outputBytes) {
-  std::vector<kelv::compiler::SourceFile> files = {{"/bench/shop.kelv", std::move(modules), false},
-                                                   {"/bench/main.kelv", std::move(main), false}};
+double bestCompileSeconds(std::vector<kelv::compiler::SourceFile> files, int runs, std::size_t& errors,
+                          std::size_t& outputBytes) {
   double best = 1e30;
   for (int i = 0; i < runs; ++i) {
     auto compiler = kelv::compiler::ICompiler::create();
@@ -93,36 +119,54 @@ double bestTypedCompileSeconds(std::string modules, std::string main, int runs, 
     compiler->compile(result, std::move(given), text, false);
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     best = std::min(best, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
-    errors = result.diagnostics.errors.size();
+    errors = result.diagnostics.errors.size() + result.diagnostics.warnings.size();
     outputBytes = text.size();
   }
   return best;
 }
 
-int typedBenchmark(int runs, int onlyLines) {
-  std::printf("%10s %12s %14s %14s %8s %12s\n", "lines", "best cpu ms", "lines/s", "peak B/line", "errors",
-              "output B");
-  std::vector<int> targets = {10000, 100000, 300000};
+int typedBenchmark(int runs, int onlyLines, const std::string& onlyShape) {
+  std::printf("%-10s %8s %6s %12s %10s %10s %10s %8s %12s\n", "shape", "lines", "files", "best cpu ms", "lines/s",
+              "us/line", "peak KB/l", "diags", "output B");
+  std::vector<int> targets = {10000, 30000, 100000, 300000};
   if (onlyLines > 0) targets = {onlyLines};
-  for (const int target : targets) {
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      std::string main;
-      std::string modules = kelv::bench::generateTypedProgram(target, &main);
-      const long lines = std::count(modules.begin(), modules.end(), '\n') + std::count(main.begin(), main.end(), '\n');
-      std::size_t errors = 0;
-      std::size_t outputBytes = 0;
-      const double seconds = bestTypedCompileSeconds(std::move(modules), std::move(main), runs, errors, outputBytes);
-      struct rusage usage {};
-      getrusage(RUSAGE_SELF, &usage);
-      std::printf("%10ld %12.1f %14.0f %14.0f %8zu %12zu\n", lines, seconds * 1e3, lines / seconds,
-                  usage.ru_maxrss * 1024.0 / lines, errors, outputBytes);
+  std::vector<std::string> shapes = {"realistic", "single"};
+  if (!onlyShape.empty()) shapes = {onlyShape};
+  for (const std::string& shape : shapes) {
+    for (const int target : targets) {
       std::fflush(stdout);
-      _exit(0);
+      const pid_t child = fork();
+      if (child == 0) {
+        std::vector<kelv::compiler::SourceFile> files = generatedFiles(shape, target);
+        const long lines = lineCount(files);
+        const std::size_t fileCount = files.size();
+        std::size_t diagnostics = 0;
+        std::size_t outputBytes = 0;
+        const double seconds = bestCompileSeconds(std::move(files), runs, diagnostics, outputBytes);
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%-10s %8ld %6zu %12.1f %10.0f %10.2f %10.2f %8zu %12zu\n", shape.c_str(), lines, fileCount,
+                    seconds * 1e3, lines / seconds, seconds * 1e6 / lines, usage.ru_maxrss / double(lines),
+                    diagnostics, outputBytes);
+        std::fflush(stdout);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+  }
+  return 0;
+}
+
+int writeProgram(const std::string& shape, int lines, const std::string& directory) {
+  for (const auto& file : generatedFiles(shape, lines)) {
+    const std::string name = file.path.substr(file.path.rfind('/') + 1);
+    std::ofstream out(directory + "/" + name, std::ios::binary);
+    out << file.content;
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s/%s\n", directory.c_str(), name.c_str());
+      return 1;
+    }
   }
   return 0;
 }
@@ -134,12 +178,10 @@ double threadSeconds() {
 }
 
 // The same steps a whole compile takes, one at a time, each timed.
-int phasesBenchmark(int lines) {
+int phasesBenchmark(int lines, const std::string& shape) {
   std::vector<kelv::compiler::SourceFile> files;
   if (lines > 0) {
-    std::string main;
-    const std::string modules = kelv::bench::generateTypedProgram(lines, &main);
-    files = {{"/bench/shop.kelv", modules, false}, {"/bench/main.kelv", main, false}};
+    files = generatedFiles(shape, lines);
   } else {
     files = {{"/bench/app.kelv", "", false}};
   }
@@ -183,9 +225,13 @@ int phasesBenchmark(int lines) {
 
 int main(int argc, char* argv[]) {
   if (argc > 1 && std::strcmp(argv[1], "typed") == 0) {
-    return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0);
+    return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0,
+                          argc > 4 ? argv[4] : "");
   }
-  if (argc > 1 && std::strcmp(argv[1], "phases") == 0) return phasesBenchmark(argc > 2 ? std::atoi(argv[2]) : 0);
+  if (argc > 1 && std::strcmp(argv[1], "phases") == 0) {
+    return phasesBenchmark(argc > 2 ? std::atoi(argv[2]) : 0, argc > 3 ? argv[3] : "realistic");
+  }
+  if (argc > 4 && std::strcmp(argv[1], "write") == 0) return writeProgram(argv[2], std::atoi(argv[3]), argv[4]);
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
   std::printf("empty program:          %8.3f ms per compile\n", millisecondsPerCompile("", rounds));
   std::printf("10 small functions:     %8.3f ms per compile\n", millisecondsPerCompile(generatedProgram(10), rounds));

@@ -53,7 +53,7 @@ void Dce::PImpl::reset() {
   programs_ = nullptr;
   methodIndexBuilt_ = false;
   methodsByName_.clear();
-  inheritance_.clear();
+  hierarchy_.clear();
 }
 
 void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mode) {
@@ -68,6 +68,7 @@ void Dce::PImpl::start(parser::Program& mainProgram, Programs& programs, Mode mo
   completeConstructors();
   reportUnusedExternals();
   if (mode_ == AnalyzeMode) uniteEscapingClasses();
+  result_.hierarchySteps = hierarchy_.steps();
 }
 
 // Initialized externals may have side effects: they stay, used or not. Only the leading

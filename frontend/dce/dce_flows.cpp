@@ -185,14 +185,29 @@ void Dce::PImpl::recordEscapingThis(parser::ThisExpression& node) {
   if (cls && classSymbol) escapingThisClasses_.insert(classSymbol.get());
 }
 
-// Each live class below a class whose `this` escapes is used as that class.
+// Each live class below a class whose `this` escapes is used as that class: found by a walk
+// down from the escaping class, united in the order the classes were marked.
 void Dce::PImpl::uniteEscapingClasses() {
+  if (escapingThisClasses_.empty()) return;
+  std::unordered_map<const symbol_table::Struct*, std::vector<std::uint32_t>> markedAt;
+  for (std::size_t i = 0; i < markedClasses_.size(); ++i) {
+    auto* marked = dynamic_cast<symbol_table::Struct*>(markedClasses_[i]);
+    if (!marked) continue;
+    markedAt[marked].push_back(static_cast<std::uint32_t>(i));
+    hierarchy_.add(marked);
+  }
   for (symbol_table::Symbol* escaping : escapingThisClasses_) {
     auto* base = dynamic_cast<symbol_table::Struct*>(escaping);
     if (!base) continue;
-    for (symbol_table::Symbol* marked : markedClasses_) {
-      auto* derived = dynamic_cast<symbol_table::Struct*>(marked);
-      if (!derived || derived == base || !derived->inheritsFrom(base)) continue;
+    positions_.clear();
+    hierarchy_.forEachDerived(base, [&](const symbol_table::Struct* derived) {
+      if (derived == base) return;
+      auto at = markedAt.find(derived);
+      if (at != markedAt.end()) positions_.insert(positions_.end(), at->second.begin(), at->second.end());
+    });
+    std::sort(positions_.begin(), positions_.end());
+    for (const std::uint32_t position : positions_) {
+      auto* derived = static_cast<symbol_table::Struct*>(markedClasses_[position]);
       result_.uniteTypes(TypeCreator::typeOfSymbol(*derived), TypeCreator::typeOfSymbol(*base));
     }
   }

@@ -13,6 +13,7 @@
 #include "common/pointer_set.h"
 #include "frontend/dce/dce.h"
 #include "frontend/dce/multi_impl_interface_info.h"
+#include "frontend/dce/struct_hierarchy_index.h"
 #include "parser/ast/visitor.h"
 
 namespace kelv::symbol_table {
@@ -31,8 +32,14 @@ inline parser::VariableDeclaration* owningDeclaration(const parser::VariableDecl
 
 class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
  public:
-  // Member functions by name, in the order of the programs.
-  using MethodIndex = std::unordered_map<common::Atom, std::vector<parser::FunctionDeclaration*>>;
+  // Member functions of one name, in the order of the programs, and their positions in that
+  // order by owner (made on the first search for the name).
+  struct NamedMethods {
+    std::vector<parser::FunctionDeclaration*> methods;
+    std::unordered_map<const symbol_table::Struct*, std::vector<std::uint32_t>> byOwner;
+    bool ownersIndexed = false;
+  };
+  using MethodIndex = std::unordered_map<common::Atom, NamedMethods>;
 
   PImpl(StdlibSymbols& stdlib, ModifiersResolver& modifiers, std::vector<symbol_table::Symbol*>& staticConstructors,
         common::ErrorReporter& diagnostics);
@@ -134,9 +141,11 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   void queueForCompletion(symbol_table::Symbol* classSymbol);
   void use(const parser::Node* node);
   std::vector<symbol_table::Symbol*> inferredOverriders(parser::FunctionDeclaration& function);
-  // Whether `derived` lies below `base`, remembered per pair for the run: the same pairs of
-  // classes meet over and over and each answer walks a hierarchy.
-  bool inherits(const symbol_table::Struct* derived, const symbol_table::Struct* base);
+  void indexOwners(NamedMethods& named);
+  // Whether `derived` lies below `base`: each struct's ancestors are listed once per run.
+  bool inherits(const symbol_table::Struct* derived, const symbol_table::Struct* base) {
+    return hierarchy_.inherits(derived, base);
+  }
 
   // Type flows (dce_flows.cpp).
   void recordFlow(parser::Node* expression, const KelvType& target);
@@ -176,13 +185,9 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   Programs* programs_ = nullptr;
   bool methodIndexBuilt_ = false;
   MethodIndex methodsByName_;
-  struct StructPairHash {
-    std::size_t operator()(const std::pair<const symbol_table::Struct*, const symbol_table::Struct*>& key) const {
-      return std::hash<const void*>()(key.first) * 31 + std::hash<const void*>()(key.second);
-    }
-  };
-  std::unordered_map<std::pair<const symbol_table::Struct*, const symbol_table::Struct*>, bool, StructPairHash>
-      inheritance_;
+  // The hierarchy of the structs the searches meet, walked down from a method's owner.
+  StructHierarchyIndex hierarchy_;
+  std::vector<std::uint32_t> positions_;
 };
 
 }  // namespace kelv::frontend

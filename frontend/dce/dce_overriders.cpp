@@ -1,6 +1,11 @@
 // Overriders of a method when the front end recorded no override links for it: every
 // same-named method with as many parameters in a class or interface that derives from the
 // method's owner. Keeping too much is harmless; dropping a reachable override is not.
+// Programs name methods alike across unrelated classes (`measure`, `label`): the search walks
+// the subtree below the owner instead of asking each same-named method whether its class
+// derives from the owner, so that its cost is that subtree's, not the program's.
+#include <algorithm>
+
 #include "frontend/dce/dce_impl.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
@@ -24,7 +29,7 @@ class MethodCollector : public parser::VisitorVisitChildrenByDefault {
   // Static methods are kept too: they are told apart when asked, for the few candidates that
   // match a name and a parameter count.
   void visit(parser::FunctionDeclaration& node) override {
-    if (node.name && isClassOrInterfaceMember(&node)) methods_[node.name->name].push_back(&node);
+    if (node.name && isClassOrInterfaceMember(&node)) methods_[node.name->name].methods.push_back(&node);
   }
   void visit(parser::FunctionExpression&) override {}
   void visit(parser::ConstructorDeclaration&) override {}
@@ -100,21 +105,33 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
   }
   auto it = methodsByName_.find(function.name->name);
   if (it == methodsByName_.end()) return found;
-  for (parser::FunctionDeclaration* candidate : it->second) {
+  NamedMethods& named = it->second;
+  if (!named.ownersIndexed) indexOwners(named);
+  // The methods of the name in the classes below the owner, in the order of the programs.
+  positions_.clear();
+  hierarchy_.forEachDerived(owner, [&](const symbol_table::Struct* derived) {
+    if (derived == owner) return;
+    auto methods = named.byOwner.find(derived);
+    if (methods != named.byOwner.end()) positions_.insert(positions_.end(), methods->second.begin(), methods->second.end());
+  });
+  std::sort(positions_.begin(), positions_.end());
+  for (const std::uint32_t position : positions_) {
+    parser::FunctionDeclaration* candidate = named.methods[position];
     if (candidate == &function || !candidate->symbol || candidate->params.size() != function.params.size()) continue;
-    const symbol_table::Struct* candidateOwner = ownerOf(*candidate);
-    if (!candidateOwner || candidateOwner == owner || !inherits(candidateOwner, owner)) continue;
     if (modifiers_.getModifiers(*candidate).has(StaticModifier)) continue;
     found.push_back(candidate->symbol.get());
   }
   return found;
 }
 
-bool Dce::PImpl::inherits(const symbol_table::Struct* derived, const symbol_table::Struct* base) {
-  if (!derived || !base) return false;
-  auto [it, fresh] = inheritance_.try_emplace({derived, base}, false);
-  if (fresh) it->second = derived->inheritsFrom(base);
-  return it->second;
+void Dce::PImpl::indexOwners(NamedMethods& named) {
+  named.ownersIndexed = true;
+  for (std::size_t i = 0; i < named.methods.size(); ++i) {
+    const symbol_table::Struct* candidateOwner = ownerOf(*named.methods[i]);
+    if (!candidateOwner) continue;
+    named.byOwner[candidateOwner].push_back(static_cast<std::uint32_t>(i));
+    hierarchy_.add(candidateOwner);
+  }
 }
 
 }  // namespace kelv::frontend

@@ -66,6 +66,7 @@ void DceResult::reset() {
   liveDerivedClassCount = 0;
   needsHasOwnProperty = false;
   liveClassesInDeclarationBodies = false;
+  hierarchySteps = 0;
   usedNodes.clearKeepingSlots();
   typeClasses.clear();
 }

@@ -30,6 +30,9 @@ struct DceResult {
   // Every live class lies in the body of a program, module, class or interface (through
   // modifiers), none in code: a walk of those bodies alone finds them all. False when unknown.
   bool liveClassesInDeclarationBodies = false;
+  // The work of the searches below a class (overriders, escaping classes): structs looked at.
+  // A figure of the cost model, read by no pass.
+  std::uint64_t hierarchySteps = 0;
   common::PointerSet<parser::Node> usedNodes;
   UnionFind<const symbol_table::Symbol*> typeClasses;
 

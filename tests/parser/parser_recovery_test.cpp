@@ -168,6 +168,44 @@ TEST(ParserForks, ReadingsOfOneStatementAreBounded) {
   EXPECT_NE(dump(fork.cases[0].get()).find("f<T>(x)"), std::string::npos);
 }
 
+ParseWork workOf(const std::string& source) {
+  ParseWork work;
+  parseShared(source, std::make_shared<std::string>("test.kelv"), NoSymbolTablesOption, &work);
+  return work;
+}
+
+// A declaration whose type reads as comparisons too (`a < b > name = ...`) cannot be an
+// expression when its name is assigned: that reading is not tried, so it throws nothing and
+// reads each token once. Without the assignment, or with a second declarator, both stay.
+TEST(ParserForks, AnAssignedDeclarationOfAGenericTypeIsReadOnce) {
+  struct Case {
+    const char* source;
+    std::uint64_t tokens;  // counted by hand; `>>` closing two lists is two tokens
+  };
+  const Case declarations[] = {
+      {"System.Dictionary<int> counts = new System.Dictionary<int>();", 18},
+      {"Group<Shape> shapes = new Group<Shape>();", 14},
+      {"Map<K, List<V>> m = make();", 15},
+      {"Box<T>[] boxes = [];", 11},
+      {"Box<T>? maybe = null;", 9},
+      {"Pair<A.B, C> p = q;", 12},
+  };
+  for (const Case& c : declarations) {
+    const ParseWork work = workOf(c.source);
+    EXPECT_EQ(work.failedReadings, 0u) << c.source;
+    EXPECT_EQ(work.tokensRead, c.tokens) << c.source;
+    auto program = parseTree(c.source);
+    ASSERT_EQ(program->body.size(), 1u);
+    EXPECT_EQ(dump(program.get()), std::string("decl ") + c.source);
+  }
+  // `a < b > c;` and `a < b > c, d = e;` are expressions as well: both readings stay.
+  for (const char* source : {"Box<T> b;", "Box<T> a, b = c;"}) {
+    auto program = parseTree(source);
+    ASSERT_EQ(program->body.size(), 1u);
+    EXPECT_EQ(program->body[0]->kind, NodeKind::GlrForkStatement) << source;
+  }
+}
+
 TEST(ParserForks, NestedForksStayFinite) {
   // Each level holds a choice point and re-reads everything inside it.
   std::string source;
