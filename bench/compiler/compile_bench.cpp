@@ -4,7 +4,10 @@
 // peak resident set is that size's alone).
 // With "phases", the processor time of each phase of one compile: the typed program of the given size,
 // or with 0 lines the empty program (the library alone).
+// With "files", one module reopened in many files, each block calling the previous one plainly and
+// qualified, against the same blocks in one file: processor time per block at three sizes.
 // Usage: compile_bench [rounds] | compile_bench typed [runs] [lines] | compile_bench phases [lines]
+//        | compile_bench files [runs] [blocks]
 // (with lines, only that size is compiled: for a profiler)
 #include <malloc.h>
 #include <sys/resource.h>
@@ -76,10 +79,8 @@ double millisecondsPerCompile(const std::string& source, int rounds) {
 // error count is printed with it, so that a figure over a rejected program is not taken for real.
 // Like kelvar, each compile is given its texts to release once parsed: the last one takes the
 // generated texts themselves, so that the peak holds what kelvar's would.
-double bestTypedCompileSeconds(std::string modules, std::string main, int runs, std::size_t& errors,
-                               std::size_t& outputBytes) {
-  std::vector<kelv::compiler::SourceFile> files = {{"/bench/shop.kelv", std::move(modules), false},
-                                                   {"/bench/main.kelv", std::move(main), false}};
+double bestCompileSeconds(std::vector<kelv::compiler::SourceFile> files, int runs, std::size_t& errors,
+                          std::size_t& outputBytes) {
   double best = 1e30;
   for (int i = 0; i < runs; ++i) {
     auto compiler = kelv::compiler::ICompiler::create();
@@ -97,6 +98,45 @@ double bestTypedCompileSeconds(std::string modules, std::string main, int runs, 
     outputBytes = text.size();
   }
   return best;
+}
+
+double bestTypedCompileSeconds(std::string modules, std::string main, int runs, std::size_t& errors,
+                               std::size_t& outputBytes) {
+  return bestCompileSeconds({{"/bench/shop.kelv", std::move(modules), false}, {"/bench/main.kelv", std::move(main), false}},
+                            runs, errors, outputBytes);
+}
+
+// The i-th block of module A: its function calls the one before it, plainly and qualified.
+std::string reopenedBlock(int i) {
+  const std::string calls = i == 0 ? "" : "f" + std::to_string(i - 1) + "(); A.f" + std::to_string(i - 1) + "(); ";
+  return "module A { void f" + std::to_string(i) + "() { " + calls + "} }\n";
+}
+
+int filesBenchmark(int runs, int onlyBlocks) {
+  std::printf("%10s %14s %14s %14s %14s %8s\n", "blocks", "files cpu ms", "files us/blk", "one file ms",
+              "one us/blk", "errors");
+  std::vector<int> targets = {6250, 12500, 25000};
+  if (onlyBlocks > 0) targets = {onlyBlocks};
+  for (const int blocks : targets) {
+    std::vector<kelv::compiler::SourceFile> many;
+    std::string all;
+    for (int i = 0; i < blocks; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/bench/m%06d.kelv", i);
+      many.push_back({name, reopenedBlock(i), false});
+      all += reopenedBlock(i);
+    }
+    const std::string main = "import A;\nf" + std::to_string(blocks - 1) + "();\n";
+    many.push_back({"/bench/main.kelv", main, false});
+    std::size_t errors = 0, manyErrors = 0, outputBytes = 0;
+    const double manySeconds = bestCompileSeconds(std::move(many), runs, manyErrors, outputBytes);
+    const double oneSeconds = bestCompileSeconds(
+        {{"/bench/modules.kelv", std::move(all), false}, {"/bench/main.kelv", main, false}}, runs, errors, outputBytes);
+    std::printf("%10d %14.1f %14.2f %14.1f %14.2f %8zu\n", blocks, manySeconds * 1e3, manySeconds * 1e6 / blocks,
+                oneSeconds * 1e3, oneSeconds * 1e6 / blocks, manyErrors + errors);
+    std::fflush(stdout);
+  }
+  return 0;
 }
 
 int typedBenchmark(int runs, int onlyLines) {
@@ -186,6 +226,9 @@ int main(int argc, char* argv[]) {
     return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0);
   }
   if (argc > 1 && std::strcmp(argv[1], "phases") == 0) return phasesBenchmark(argc > 2 ? std::atoi(argv[2]) : 0);
+  if (argc > 1 && std::strcmp(argv[1], "files") == 0) {
+    return filesBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0);
+  }
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 50;
   std::printf("empty program:          %8.3f ms per compile\n", millisecondsPerCompile("", rounds));
   std::printf("10 small functions:     %8.3f ms per compile\n", millisecondsPerCompile(generatedProgram(10), rounds));
