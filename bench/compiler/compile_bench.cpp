@@ -5,7 +5,8 @@
 // With "phases", the processor time of each phase of one compile: the typed program of the given size,
 // or with 0 lines the empty program (the library alone).
 // With "files", one module reopened in many files, each block calling the previous one plainly and
-// qualified, against the same blocks in one file: processor time per block at three sizes.
+// qualified, against the same blocks in one file: processor time per block at three sizes, each
+// size in a process of its own.
 // Usage: compile_bench [rounds] | compile_bench typed [runs] [lines] | compile_bench phases [lines]
 //        | compile_bench files [runs] [blocks]
 // (with lines, only that size is compiled: for a profiler)
@@ -118,6 +119,14 @@ int filesBenchmark(int runs, int onlyBlocks) {
   std::vector<int> targets = {6250, 12500, 25000};
   if (onlyBlocks > 0) targets = {onlyBlocks};
   for (const int blocks : targets) {
+    // Each size in a process of its own: a compile leaves the process warmer for the next.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      continue;
+    }
     std::vector<kelv::compiler::SourceFile> many;
     std::string all;
     for (int i = 0; i < blocks; ++i) {
@@ -135,6 +144,7 @@ int filesBenchmark(int runs, int onlyBlocks) {
     std::printf("%10d %14.1f %14.2f %14.1f %14.2f %8zu\n", blocks, manySeconds * 1e3, manySeconds * 1e6 / blocks,
                 oneSeconds * 1e3, oneSeconds * 1e6 / blocks, manyErrors + errors);
     std::fflush(stdout);
+    _exit(0);
   }
   return 0;
 }
