@@ -295,9 +295,15 @@ void CodeGenImpl::writeModuleObject(const symbol_table::Symbol& moduleSymbol) {
     first = false;
   };
   common::ScopeGuard restore([&] { moduleMemberSeparator_ = std::move(saved); });
+  // A module declared in several files is one object: its merged scope sees the members of
+  // every declaration, its own scope only those of this one.
+  const auto* merged = dynamic_cast<const symbol_table::Module*>(&moduleSymbol);
   const auto* membered = dynamic_cast<const symbol_table::MemberedSymbol*>(&moduleSymbol);
-  if (membered && membered->memberScope && membered->memberScope->symbols) {
-    for (const auto& [name, member] : membered->memberScope->symbols->entries()) {
+  const symbol_table::Scope* members = merged && merged->mergedScope ? merged->mergedScope.get()
+                                       : membered                    ? membered->memberScope.get()
+                                                                     : nullptr;
+  if (members && members->symbols) {
+    for (const auto& [name, member] : members->symbols->entries()) {
       if (!member) continue;
       if (member->kind == symbol_table::OverloadedKind) {
         for (const auto& overload : symbol_table::getOverloadSet(*member)) {

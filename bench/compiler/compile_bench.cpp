@@ -7,8 +7,12 @@
 // With "phases", the processor time of each phase of one compile: the program of the given size and
 // shape, or with 0 lines the empty program (the library alone).
 // With "write", the program's files are written into a directory (to compile them with kelvar).
+// With "files", one module reopened in many files, each block calling the previous one plainly and
+// qualified, against the same blocks in one file: processor time per block at three sizes, each
+// size in a process of its own.
 // Usage: compile_bench [rounds] | compile_bench typed [runs] [lines] [shape]
 //        | compile_bench phases [lines] [shape] | compile_bench write shape lines directory
+//        | compile_bench files [runs] [blocks]
 // (with lines, only that size is compiled: for a profiler; with no shape, both)
 #include <malloc.h>
 #include <sys/resource.h>
@@ -125,6 +129,48 @@ double bestCompileSeconds(std::vector<kelv::compiler::SourceFile> files, int run
   return best;
 }
 
+// The i-th block of module A: its function calls the one before it, plainly and qualified.
+std::string reopenedBlock(int i) {
+  const std::string calls = i == 0 ? "" : "f" + std::to_string(i - 1) + "(); A.f" + std::to_string(i - 1) + "(); ";
+  return "module A { void f" + std::to_string(i) + "() { " + calls + "} }\n";
+}
+
+int filesBenchmark(int runs, int onlyBlocks) {
+  std::printf("%10s %14s %14s %14s %14s %8s\n", "blocks", "files cpu ms", "files us/blk", "one file ms",
+              "one us/blk", "errors");
+  std::vector<int> targets = {6250, 12500, 25000};
+  if (onlyBlocks > 0) targets = {onlyBlocks};
+  for (const int blocks : targets) {
+    // Each size in a process of its own: a compile leaves the process warmer for the next.
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      continue;
+    }
+    std::vector<kelv::compiler::SourceFile> many;
+    std::string all;
+    for (int i = 0; i < blocks; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/bench/m%06d.kelv", i);
+      many.push_back({name, reopenedBlock(i), false});
+      all += reopenedBlock(i);
+    }
+    const std::string main = "import A;\nf" + std::to_string(blocks - 1) + "();\n";
+    many.push_back({"/bench/main.kelv", main, false});
+    std::size_t errors = 0, manyErrors = 0, outputBytes = 0;
+    const double manySeconds = bestCompileSeconds(std::move(many), runs, manyErrors, outputBytes);
+    const double oneSeconds = bestCompileSeconds(
+        {{"/bench/modules.kelv", std::move(all), false}, {"/bench/main.kelv", main, false}}, runs, errors, outputBytes);
+    std::printf("%10d %14.1f %14.2f %14.1f %14.2f %8zu\n", blocks, manySeconds * 1e3, manySeconds * 1e6 / blocks,
+                oneSeconds * 1e3, oneSeconds * 1e6 / blocks, manyErrors + errors);
+    std::fflush(stdout);
+    _exit(0);
+  }
+  return 0;
+}
+
 int typedBenchmark(int runs, int onlyLines, const std::string& onlyShape) {
   std::printf("%-10s %8s %6s %12s %10s %10s %10s %8s %12s\n", "shape", "lines", "files", "best cpu ms", "lines/s",
               "us/line", "peak KB/l", "diags", "output B");
@@ -224,6 +270,9 @@ int phasesBenchmark(int lines, const std::string& shape) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 && std::strcmp(argv[1], "files") == 0) {
+    return filesBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0);
+  }
   if (argc > 1 && std::strcmp(argv[1], "typed") == 0) {
     return typedBenchmark(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1, argc > 3 ? std::atoi(argv[3]) : 0,
                           argc > 4 ? argv[4] : "");

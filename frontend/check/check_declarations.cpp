@@ -96,6 +96,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionDeclaration& node) {
   inMethod = inMethod || inClassBody;
   inClassBody = false;
   if (node.name) visit(*node.name);
+  // As a class's: their constraints have rules of their own.
+  visitGenericParameters(node.genericParams);
   KelvType returnType = typeOf(node.returnType.get());
   auto symbol = node.name ? findInScope(node, node.name->name) : nullptr;
   const bool overloaded = symbol && symbol->kind == symbol_table::OverloadedKind;

@@ -156,6 +156,9 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   if (local && (merged || hasQualifiedName(reference, local, 0))) {
     return true;
   }
+  // The file's own module, whose member another file declares: the module is one, as if its
+  // declarations shared a file, and no search through the other files' tables is needed.
+  if (local && local->kind == symbol_table::ModuleKind && hasQualifiedName(reference, local, 1)) return true;
 
   const auto& resolved = resolveThroughImports(reference, getImportInfo(program));
   if (resolved.size() == 1) {

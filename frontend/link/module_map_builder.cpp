@@ -1,5 +1,7 @@
 #include "frontend/link/module_map_builder.h"
 
+#include <algorithm>
+
 #include "compiler/diagnostics/error_reporter.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/nodes.h"
@@ -57,25 +59,46 @@ void ModuleMapBuilder::addModuleFile(parser::Program& program) {
     auto& declaration = static_cast<parser::ModuleDeclaration&>(*node);
     auto module = std::dynamic_pointer_cast<symbol_table::Module>(declaration.getSymbol());
     if (!module) continue;  // no symbol table was built for this program
-    mergeWithEarlierDeclarations(*module);
+    if (module->memberScope) takeIn(module->name, *module->memberScope);
     registerModuleTree(declaration);
   }
 }
 
-// Merges the module's scope with the scopes of the earlier declarations that it has not met
-// yet; further declarations in the same file share that scope and find nothing new to merge.
-void ModuleMapBuilder::mergeWithEarlierDeclarations(symbol_table::Module& module) {
-  if (!module.memberScope) return;
-  auto found = scopesByModule_.find(module.name);
-  if (found == scopesByModule_.end()) return;
-  ModuleScopes& declared = found->second;
-  symbol_table::Scope* source = module.memberScope.get();
-  const std::size_t end = declared.scopes.size();
-  // By index: merging registers nothing, yet nothing here relies on that.
-  for (std::size_t i = declared.mergedWith[source]; i < end; ++i) {
-    if (declared.scopes[i] != source) mergeScopeMembers(*declared.scopes[i], *source);
+void ModuleMapBuilder::takeIn(const std::string& moduleName, symbol_table::Scope& source) {
+  MergedDeclarations& declarations = merged_[moduleName];
+  if (!declarations.rank.emplace(&source, declarations.rank.size()).second) return;
+  // The earlier declaration that shares a name, paired with the name's entry. Merged in the
+  // order of the earlier declarations, then of the entries, as a walk over every pair would.
+  struct Pair {
+    std::size_t rank;
+    std::size_t entry;
+    symbol_table::Scope* target;
+  };
+  std::vector<Pair> pairs;
+  const auto& entries = source.symbols->entries();
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    names.emplace_back(entries[i].first);
+    Holders& holders = declarations.holders[names.back()];
+    const Symbol& own = *entries[i].second;
+    const bool function = isFunction(own);
+    const bool module = own.kind == symbol_table::ModuleKind;
+    auto meet = [&](const std::vector<symbol_table::Scope*>& targets, bool firstOnly) {
+      for (symbol_table::Scope* target : targets) {
+        pairs.push_back({declarations.rank[target], i, target});
+        if (firstOnly) break;
+      }
+    };
+    meet(holders.functions, function);
+    meet(holders.modules, module);
+    meet(holders.others, false);
+    (function ? holders.functions : module ? holders.modules : holders.others).push_back(&source);
   }
-  declared.mergedWith[source] = end;
+  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.entry < b.entry;
+  });
+  for (const Pair& pair : pairs) mergeMember(*pair.target, source, names[pair.entry]);
 }
 
 void ModuleMapBuilder::registerModuleTree(parser::ModuleDeclaration& declaration) {
@@ -129,32 +152,32 @@ void ModuleMapBuilder::attachClassMap(Programs& programs) {
   for (auto& program : programs) setProgramInfo(*program, classes);
 }
 
-// target comes from an earlier declaration of the same module as source.
-void ModuleMapBuilder::mergeModuleMembers(symbol_table::Module& target, symbol_table::Module& source) {
-  if (target.memberScope && source.memberScope) mergeScopeMembers(*target.memberScope, *source.memberScope);
-}
-
-void ModuleMapBuilder::mergeScopeMembers(symbol_table::Scope& target, symbol_table::Scope& source) {
-  // By index and by copy: grouping replaces entries of the scopes while they are walked.
-  const auto& entries = source.symbols->entries();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string name = entries[i].first;
-    const std::shared_ptr<Symbol> s = entries[i].second;
-    const std::shared_ptr<Symbol> t = target.find(name);
-    if (!t || t == s) continue;  // two declarations of one file share their scope
-    const bool tIsModule = t->kind == symbol_table::ModuleKind;
-    const bool sIsModule = s->kind == symbol_table::ModuleKind;
-    if (tIsModule && sIsModule) {
-      mergeModuleMembers(static_cast<symbol_table::Module&>(*t), static_cast<symbol_table::Module&>(*s));
-      continue;
+// target is the scope of an earlier declaration of source's module; both hold the name.
+void ModuleMapBuilder::mergeMember(symbol_table::Scope& target, symbol_table::Scope& source, const std::string& name) {
+  ++memberPairsMet_;
+  // Found afresh: grouping replaces the entries of both scopes.
+  const std::shared_ptr<Symbol> s = source.find(name);
+  const std::shared_ptr<Symbol> t = target.find(name);
+  if (!s || !t || t == s) return;  // two declarations of one file share their scope
+  const bool tIsModule = t->kind == symbol_table::ModuleKind;
+  const bool sIsModule = s->kind == symbol_table::ModuleKind;
+  if (tIsModule && sIsModule) {
+    // Nested modules merge through their own declarations: the first of them is taken in when
+    // a second one meets it, and each later one merges with all that came before at once.
+    auto& inner = static_cast<symbol_table::Module&>(*t);
+    auto& outer = static_cast<symbol_table::Module&>(*s);
+    if (inner.memberScope && outer.memberScope) {
+      takeIn(inner.name, *inner.memberScope);
+      takeIn(outer.name, *outer.memberScope);
     }
-    if (!tIsModule && !sIsModule && isFunction(*t) && isFunction(*s)) {
-      groupSingleFunction(target, name, t);
-      groupSingleFunction(source, name, s);
-      continue;
-    }
-    diagnostics_.reportError(107, {declaredAt(*t), declaredAt(*s)}, {{"member", t->name}});
+    return;
   }
+  if (!tIsModule && !sIsModule && isFunction(*t) && isFunction(*s)) {
+    groupSingleFunction(target, name, t);
+    groupSingleFunction(source, name, s);
+    return;
+  }
+  diagnostics_.reportError(107, {declaredAt(*t), declaredAt(*s)}, {{"member", t->name}});
 }
 
 void ModuleMapBuilder::mergeModuleScopes() {

@@ -96,6 +96,9 @@ class ModuleMapBuilder {
   void mergeModuleScopes();
 
   const ModuleMap& moduleMap() const { return modules; }
+  // How many pairs of same-named members of two declarations were merged or reported: the work
+  // of merging, which grows with the members and the collisions, never with pairs of files.
+  std::size_t memberPairsMet() const { return memberPairsMet_; }
 
   ModuleMap modules;
   std::shared_ptr<ClassMap> classes;
@@ -107,18 +110,34 @@ class ModuleMapBuilder {
   struct ModuleScopes {
     std::vector<symbol_table::Scope*> scopes;  // in the order of their first declaration
     std::unordered_set<const symbol_table::Scope*> known;
-    // Source scope to how many of `scopes` it was merged with.
-    std::unordered_map<const symbol_table::Scope*, std::size_t> mergedWith;
+  };
+
+  // The scopes declaring one member name, in order of arrival, by what they declare under it.
+  struct Holders {
+    std::vector<symbol_table::Scope*> functions;
+    std::vector<symbol_table::Scope*> modules;
+    std::vector<symbol_table::Scope*> others;
+  };
+  // The scopes of one module already merged with each other, and for each member name the ones
+  // that declare it. A scope taken in meets each earlier scope whose member collides with one
+  // of its own (an error each), and for a function or a nested module only the first earlier
+  // one of its kind: those were joined already. So a module reopened in many files costs its
+  // members and its errors, not its pairs of files.
+  struct MergedDeclarations {
+    std::unordered_map<const symbol_table::Scope*, std::size_t> rank;  // scope to its order of arrival
+    std::unordered_map<std::string, Holders> holders;  // by member name; looked up only, never walked
   };
 
   void registerModuleTree(parser::ModuleDeclaration& declaration);
-  void mergeWithEarlierDeclarations(symbol_table::Module& module);
-  void mergeModuleMembers(symbol_table::Module& target, symbol_table::Module& source);
-  void mergeScopeMembers(symbol_table::Scope& target, symbol_table::Scope& source);
+  // Merges the scope with the declarations of the module taken in before it, then takes it in.
+  void takeIn(const std::string& moduleName, symbol_table::Scope& source);
+  void mergeMember(symbol_table::Scope& target, symbol_table::Scope& source, const std::string& name);
   void shareOverloadSets(symbol_table::Scope& merged, const ModuleScopes& declared);
 
   common::ErrorReporter& diagnostics_;
   std::unordered_map<std::string, ModuleScopes> scopesByModule_;  // looked up only, never walked
+  std::unordered_map<std::string, MergedDeclarations> merged_;     // looked up only, never walked
+  std::size_t memberPairsMet_ = 0;
 };
 
 namespace linker_annotation {

@@ -1,10 +1,17 @@
 #include "frontend/sema/inheritance_validator.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "common/insertion_ordered_set.h"
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/sema_diagnostics.h"
+#include "frontend/type/creation/type_creator.h"
 #include "frontend/type/modifiers_resolver.h"
+#include "frontend/type/type_objects.h"
+#include "frontend/type/type_utils.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -42,26 +49,55 @@ Struct* baseOf(parser::Type& reference) {
 
 bool isInterface(const Struct& s) { return s.kind == symbol_table::InterfaceKind; }
 
+// Keyed by struct, in the order the keys were first met.
+template <typename V>
+class StructMap {
+ public:
+  V& operator[](Struct* key) {
+    auto [at, added] = index_.emplace(key, entries_.size());
+    if (added) entries_.emplace_back(key, V{});
+    return entries_[at->second].second;
+  }
+  typename std::vector<std::pair<Struct*, V>>::const_iterator begin() const { return entries_.begin(); }
+  typename std::vector<std::pair<Struct*, V>>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<std::pair<Struct*, V>> entries_;
+  std::unordered_map<Struct*, std::size_t> index_;  // looked up only, never walked
+};
+
+// Every class or interface a struct reaches through its bases, with the types it is reached as.
+using AncestorTable = StructMap<common::InsertionOrderedSet<KelvType>>;
+
 class InheritanceValidatorImpl : public IStructInheritanceValidator {
  public:
-  InheritanceValidatorImpl(common::ErrorReporter& diagnostics, ModifiersResolver& modifiers)
-      : diagnostics_(diagnostics), modifiers_(modifiers) {}
+  InheritanceValidatorImpl(common::ErrorReporter& diagnostics, ModifiersResolver& modifiers, ITypeUtils& typeUtils)
+      : diagnostics_(diagnostics), modifiers_(modifiers), typeUtils_(typeUtils) {}
 
   void validate(parser::Structure& declaration) override {
     Struct* self = structOf(declaration.symbol);
     if (!self) return;
     if (declaration.inherits.empty() && self->bases.empty()) return;
+    ancestorsOf(*self);
     const std::uint64_t selfNode = graph_.nodeIndex(self);
     Struct* baseClass = !isInterface(*self) && self->hasBaseClass && !self->bases.empty() ? self->bases[0] : nullptr;
     const char* noun = isInterface(*self) ? "Interface" : "Class";
     bool baseClassNamed = false;
     std::vector<common::SourceLocation> classBases;
+    std::vector<std::pair<KelvType, std::vector<common::SourceLocation>>> interfaceTypes;  // in written order
     for (auto& reference : declaration.inherits) {
       if (!reference) continue;
       Struct* base = baseOf(*reference);
       if (!base) continue;
-      if (base == baseClass) baseClassNamed = true;
       const common::SourceLocation at = parser::nodeLocation(*reference);
+      const KelvType& type = global_annotation::getTypeOrError(*reference);
+      if (isInterface(*base) && type.getTag() == KelvType::Struct) {
+        auto same = std::find_if(interfaceTypes.begin(), interfaceTypes.end(),
+                                 [&type](const auto& entry) { return entry.first == type; });
+        if (same == interfaceTypes.end()) same = interfaceTypes.insert(interfaceTypes.end(), {type, {}});
+        same->second.push_back(at);
+      }
+      if (base == baseClass) baseClassNamed = true;
       parser::Node* baseDeclaration = declarationOf(*base);
       if (baseDeclaration == &declaration.node()) {
         diag::inheritsFromItself(diagnostics_, at, noun, base->name);
@@ -80,6 +116,11 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
       diag::interfaceInheritsClass(diagnostics_, {at, declarationLocation(*base)}, self->name, base->name);
     }
     if (classBases.size() > 1) diag::severalClassBases(diagnostics_, classBases);
+    for (auto& [type, locations] : interfaceTypes) {
+      if (locations.size() < 2) continue;
+      if (auto interface = type.getSymbol()) locations.push_back(declarationLocation(*interface));
+      diag::inheritedTwice(diagnostics_, locations, noun, self->name, type.toString());
+    }
     // The implicit System.Object base has no reference to name it.
     if (baseClass && !baseClassNamed) graph_.addEdge(graph_.nodeIndex(baseClass), selfNode);
   }
@@ -126,16 +167,75 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
   }
 
  private:
+  // Computed once per struct, by its own declaration or by the first that derives from it; the
+  // table exists before the bases are visited, which ends the recursion of a cycle.
+  const AncestorTable& ancestorsOf(Struct& self) {
+    auto known = ancestors_.find(&self);
+    if (known != ancestors_.end()) return *known->second;
+    AncestorTable& table = *ancestors_.emplace(&self, std::make_unique<AncestorTable>()).first->second;
+    auto* declaration = dynamic_cast<parser::Structure*>(declarationOf(self));
+    if (!declaration) return table;
+    for (auto& reference : declaration->inherits) {
+      if (!reference) continue;
+      Struct* base = baseOf(*reference);
+      const KelvType& type = global_annotation::getTypeOrError(*reference);
+      if (!base || type.isNone() || type.isError() || type.isGenericWithoutArguments()) continue;
+      table[base].insert(type);
+      // Kept as the base's declaration wrote them, not rewritten with the arguments given here.
+      for (const auto& [ancestor, types] : ancestorsOf(*base)) {
+        for (const KelvType& reached : types) table[ancestor].insert(reached);
+      }
+    }
+    checkReachedTwice(self, *declaration, table);
+    return table;
+  }
+
+  // An interface reached with different generic arguments.
+  void checkReachedTwice(Struct& self, parser::Structure& declaration, const AncestorTable& table) {
+    const common::SourceLocation at = parser::nodeLocation(declaration.node());
+    for (const auto& [ancestor, types] : table) {
+      if (types.size() < 2) continue;
+      for (const auto& member : ancestor->getAllMembers(1)) {
+        if (!member->node || static_cast<parser::Node*>(member->node)->nodeKind() != parser::NodeKind::FunctionDeclaration) {
+          continue;
+        }
+        if (onlyReturnTypeIsGeneric(TypeCreator::typeOfSymbol(*member))) {
+          diag::ambiguousByReturnType(diagnostics_, at, ancestor->name, member->name);
+        }
+      }
+      if (isInterface(self)) diag::interfaceImplementedTwice(diagnostics_, at);
+      for (const KelvType& type : types) {
+        if (typeUtils_.containsGenericParameter(type)) diag::genericParameterPassedOn(diagnostics_, at);
+      }
+    }
+  }
+
+  // Two instantiations would differ in the return type alone.
+  bool onlyReturnTypeIsGeneric(const KelvType& method) const {
+    if (method.getTag() != KelvType::Callable) return false;
+    const type::Callable& callable = method.getCallableObj();
+    GenericParameterSet inParameters;
+    for (const KelvType& parameter : *callable.parameterTypes) {
+      for (const KelvType& used : typeUtils_.collectGenericParameters(parameter)) inParameters.insert(used);
+    }
+    for (const KelvType& used : typeUtils_.collectGenericParameters(callable.returnType)) {
+      if (!inParameters.contains(used)) return true;
+    }
+    return false;
+  }
+
   common::ErrorReporter& diagnostics_;
   ModifiersResolver& modifiers_;
+  ITypeUtils& typeUtils_;
   DirectedGraph<Struct*> graph_;
+  std::unordered_map<const Struct*, std::unique_ptr<AncestorTable>> ancestors_;  // looked up only
 };
 
 }  // namespace
 
 std::unique_ptr<IStructInheritanceValidator> createInheritanceValidator(common::ErrorReporter& diagnostics,
-                                                                        ModifiersResolver& modifiers, ITypeUtils&) {
-  return std::make_unique<InheritanceValidatorImpl>(diagnostics, modifiers);
+                                                                        ModifiersResolver& modifiers, ITypeUtils& typeUtils) {
+  return std::make_unique<InheritanceValidatorImpl>(diagnostics, modifiers, typeUtils);
 }
 
 }  // namespace kelv::frontend

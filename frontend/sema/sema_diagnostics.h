@@ -57,6 +57,10 @@ inline void interfaceInheritsClass(common::ErrorReporter& r, const Locations& at
                                    const std::string& nonInterfaceName) {
   r.reportError(176, at, {{"interfaceName", interfaceName}, {"nonInterfaceName", nonInterfaceName}});
 }
+inline void inheritedTwice(common::ErrorReporter& r, const Locations& at, const std::string& noun,
+                           const std::string& interfaceName, const std::string& inheritFQN) {
+  r.reportError(178, at, {{"Class_or_Interface", noun}, {"interfaceName", interfaceName}, {"inheritFQN", inheritFQN}});
+}
 inline void severalStaticConstructors(common::ErrorReporter& r, const Locations& at, const std::string& className) {
   r.reportError(186, at, {{"className", className}});
 }
@@ -70,6 +74,16 @@ inline void staticConstructorAccess(common::ErrorReporter& r, const common::Sour
 }
 inline void cyclicDependency(common::ErrorReporter& r, const common::SourceLocation& at, const std::string& fqn) {
   r.reportError(198, {at}, {{"fqn", fqn}});
+}
+inline void ambiguousByReturnType(common::ErrorReporter& r, const common::SourceLocation& at,
+                                  const std::string& interfaceName, const std::string& methodFqn) {
+  r.reportError(5080, {at}, {{"interface", interfaceName}, {"methodFqn", methodFqn}});
+}
+inline void genericParameterPassedOn(common::ErrorReporter& r, const common::SourceLocation& at) {
+  r.reportError(7002, {at});
+}
+inline void interfaceImplementedTwice(common::ErrorReporter& r, const common::SourceLocation& at) {
+  r.reportError(7003, {at});
 }
 inline void recursiveConstructorCall(common::ErrorReporter& r, const Locations& at) { r.reportError(305, at); }
 inline void memberNamedLikeClass(common::ErrorReporter& r, const common::SourceLocation& at) {

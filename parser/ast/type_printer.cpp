@@ -123,7 +123,9 @@ std::string parameterText(Parameter& parameter) {
   return text;
 }
 
-std::string signatureText(const std::string& name, Type* returnType, std::vector<std::unique_ptr<Parameter>>& params) {
+namespace {
+std::string signatureWith(const std::string& name, Type* returnType, std::vector<std::unique_ptr<Parameter>>& params,
+                          bool withNames) {
   std::string text = returnType ? typeToString(*returnType) : std::string();
   if (!name.empty()) {
     if (!text.empty()) text += " ";
@@ -134,9 +136,14 @@ std::string signatureText(const std::string& name, Type* returnType, std::vector
     if (i > 0) text += ", ";
     text += parameterText(*params[i]);
     auto* formal = dynamic_cast<FormalParameter*>(stripParameterModifiers(params[i].get()));
-    if (formal != nullptr && formal->name) text += " " + formal->name->name;
+    if (withNames && formal != nullptr && formal->name) text += " " + formal->name->name;
   }
   return text + ")";
+}
+}  // namespace
+
+std::string signatureText(const std::string& name, Type* returnType, std::vector<std::unique_ptr<Parameter>>& params) {
+  return signatureWith(name, returnType, params, true);
 }
 
 namespace {
@@ -155,7 +162,8 @@ std::string constructorSignatureText(ConstructorDeclaration& constructor) {
   auto* klass = static_cast<ClassDeclaration*>(node);
   const std::string written = klass && klass->name ? klass->name->name : std::string();
   const std::string name = klass ? declaredName(*klass, written) : written;
-  return signatureText(name, nullptr, constructor.params);
+  // Two constructors differ by their parameter types alone: names would only hide that.
+  return signatureWith(name, nullptr, constructor.params, false);
 }
 
 std::string functionSignatureText(FunctionDeclaration& function) {

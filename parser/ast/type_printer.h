@@ -23,7 +23,7 @@ namespace kelv::frontend {
 
 std::string signatureText(const std::string& name, parser::Type* returnType,
                           std::vector<std::unique_ptr<parser::Parameter>>& params);
-// The constructor must lie inside a class.
+// The class's qualified name and the parameter types. The constructor must lie inside a class.
 std::string constructorSignatureText(parser::ConstructorDeclaration& constructor);
 std::string functionSignatureText(parser::FunctionDeclaration& function);
 std::string functionExpressionSignatureText(parser::FunctionExpression& function);

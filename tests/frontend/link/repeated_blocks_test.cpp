@@ -179,5 +179,74 @@ TEST(RepeatedBlocks, FunctionsOfRepeatedBlocksJoinOneOverloadSetPerName) {
                                                                  statementAt(linked->program(1), {1, 1})}));
 }
 
+// The work of merging one module reopened in many files, counted: each file meets only what
+// collides with it, so the pairs met grow with the files, not with their pairs, unless every
+// pair is an error of its own.
+struct ReopenedCase {
+  const char* name;
+  std::function<std::string(int)> file;  // the i-th file's text
+  std::function<std::size_t(std::size_t)> pairs;  // pairs met for n files
+  std::function<std::size_t(std::size_t)> errors;
+  const char* mergedModule;                         // whose merged scope sees one member per file
+};
+
+const ReopenedCase kReopened[] = {
+    {"DistinctFunctions", [](int i) { return "module M { void f" + std::to_string(i) + "() { } }"; },
+     [](std::size_t) { return std::size_t{0}; }, [](std::size_t) { return std::size_t{0}; }, "M"},
+    {"OneOverloadPerFile", [](int i) { return "module M { void f(int a" + std::to_string(i) + ") { } }"; },
+     [](std::size_t n) { return n - 1; }, [](std::size_t) { return std::size_t{0}; }, nullptr},
+    {"NestedModuleWithDistinctClasses",
+     [](int i) { return "module M { module N { class C" + std::to_string(i) + " { } } }"; },
+     [](std::size_t n) { return n - 1; }, [](std::size_t) { return std::size_t{0}; }, "M.N"},
+    {"SameClassEverywhere", [](int) { return std::string("module M { class C { } }"); },
+     [](std::size_t n) { return n * (n - 1) / 2; }, [](std::size_t n) { return n * (n - 1) / 2; }, nullptr},
+};
+
+class ReopenedModule : public ::testing::TestWithParam<ReopenedCase> {};
+
+TEST_P(ReopenedModule, MeetsOnlyWhatCollides) {
+  const ReopenedCase& shape = GetParam();
+  for (const std::size_t files : {std::size_t{8}, std::size_t{64}}) {
+    std::vector<std::pair<std::string, std::string>> sources;
+    for (std::size_t i = 0; i < files; ++i) sources.emplace_back("f" + std::to_string(i) + ".kelv", shape.file(int(i)));
+    sources.emplace_back("m.kelv", kMain);
+    auto linked = link(sources);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->builder->memberPairsMet(), shape.pairs(files)) << files << " files";
+    EXPECT_EQ(linked->diagnostics.errors.size(), shape.errors(files)) << files << " files";
+    if (!shape.mergedModule) continue;
+    const auto* entry = linked->builder->modules.find(shape.mergedModule);
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->records.size(), files);
+    EXPECT_EQ(namesOf(*entry->records.back().module->mergedScope).size(), files);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReopenedModule, ::testing::ValuesIn(kReopened),
+                         [](const ::testing::TestParamInfo<ReopenedCase>& info) { return std::string(info.param.name); });
+
+TEST(ReopenedModule, OverloadsOfEveryFileShareOneSet) {
+  std::vector<std::pair<std::string, std::string>> sources;
+  const std::size_t files = 16;
+  for (std::size_t i = 0; i < files; ++i) {
+    sources.emplace_back("f" + std::to_string(i) + ".kelv", "module M { void f(int a" + std::to_string(i) + ") { } }");
+  }
+  sources.emplace_back("m.kelv", kMain);
+  auto linked = link(sources);
+  ASSERT_TRUE(linked);
+  const auto* entry = linked->builder->modules.find("M");
+  ASSERT_TRUE(entry);
+  const SymbolSet* shared = nullptr;
+  for (const auto& record : entry->records) {
+    auto group = record.module->memberScope->find("f");
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->kind, OverloadedKind);
+    if (!shared) shared = &getOverloadSet(*group);
+    EXPECT_EQ(&getOverloadSet(*group), shared);
+  }
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->size(), files);
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table::testing

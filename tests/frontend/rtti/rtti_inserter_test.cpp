@@ -212,7 +212,8 @@ TEST(RttiInserter, InstanceTestsAgainstOtherTypesAreFalse) {
 }
 
 TEST(RttiInserter, ToStringOfConstrainedGenericValuesGoesThroughTheDescriptor) {
-  auto run = inserted("string show<T : enum>(T v) { return v.toString(); }\n");
+  // An enum constraint is refused in user code; * goes the same way.
+  auto run = inserted("string show<T : *>(T v) { return v.toString(); }\n");
   ASSERT_TRUE(run);
   EXPECT_EQ(returnOf(declarationNamed(run->main(), "show")), "return #.$4(cast(v));");
 }

@@ -92,7 +92,7 @@ TEST(TypePrinterTest, SignatureTexts) {
   ConstructorDeclaration* inner = constructor.get();
   auto klass = creator().createClassDeclaration(id("Point", false), listOf<Statement>(std::move(constructor)), {},
                                                 nullptr);
-  EXPECT_EQ(frontend::constructorSignatureText(*inner), "Point(int n)");
+  EXPECT_EQ(frontend::constructorSignatureText(*inner), "Point(int)") << "types only: names do not tell overloads apart";
 
   auto anonymous = creator().createFunctionExpression(typeNamed("void", true), nullptr, {}, nullptr);
   EXPECT_EQ(frontend::functionExpressionSignatureText(*anonymous), "void()");
