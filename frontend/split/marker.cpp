@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "frontend/closures/closure_generator.h"
 #include "frontend/link/stdlib_symbols.h"
@@ -66,7 +67,11 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   void visit(MemberExpression& node) override {
     if (node.optional || (node.computed && hasOptionalType(node.object.get()))) optionalOperation(node);
+    noteRead(node);
     tracked(node, [&] { member(node); });
+  }
+  void visit(Identifier& node) override {
+    if (node.isReference) noteRead(node);
   }
   void visit(CallExpression& node) override {
     if (chooseCall_ && chooseCall_(node, currentClass_)) record_.chosenCalls.addHoldersOf(node);
@@ -83,7 +88,10 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void visit(LogicalExpression& node) override { tracked(node, [] {}); }
   void visit(UpdateExpression& node) override {
     if (writesOptional(node.argument.get(), true)) optionalOperation(node);
-    tracked(node, [&] { update(node); });
+    tracked(node, [&] {
+      overwritesRead(node.argument.get());
+      update(node);
+    });
   }
   void visit(AssignmentExpression& node) override {
     // Any write to an element: splitting may leave a plain one where a compound one stood.
@@ -92,7 +100,17 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (node.op == kDefaultAssign || writesOptional(node.left.get(), node.op != 0) || elementWrite) {
       optionalOperation(node);
     }
-    tracked(node, [&] { assignment(node); });
+    tracked(
+        node,
+        [&] {
+          overwritesRead(node.left.get());
+          assignment(node);
+        },
+        [&] {
+          // In the order JavaScript evaluates them, for the reads they note.
+          visitChildExpression(node.left);
+          visitChildExpression(node.right);
+        });
   }
   void visit(BinaryExpression& node) override {
     if (node.op == BinaryExpression::NullCoalescing) optionalOperation(node);
@@ -110,8 +128,11 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   // A nested function's statements get marks of their own.
   void visit(FunctionExpression& node) override {
     Restore restore(outermost_);
+    std::vector<const symbol_table::Symbol*> outerReads = std::move(reads_);
+    reads_.clear();
     outermost_ = nullptr;
     visitChildren(node);
+    reads_ = std::move(outerReads);
   }
 
   void visit(ForEachStatement& node) override {
@@ -140,10 +161,55 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   template <typename N, typename Rule>
   void tracked(N& node, Rule rule) {
+    tracked(node, rule, [&] { visitChildren(node); });
+  }
+
+  template <typename N, typename Rule, typename Children>
+  void tracked(N& node, Rule rule, Children children) {
     Restore restore(outermost_);
-    if (outermost_ == nullptr) outermost_ = &node;
+    if (outermost_ == nullptr) {
+      outermost_ = &node;
+      reads_.clear();
+    }
     rule();
-    visitChildren(node);
+    children();
+  }
+
+  // A variable that an operand reads, when the node is one: a local, a parameter or a static
+  // field, each written as a JavaScript variable. The embedded engine reads such an operand
+  // of an operator only when the operator applies, after the later operands ran: where one
+  // of them writes the variable, the statement part is split so that the value is saved first.
+  const symbol_table::Symbol* variableOf(const Node* node) const {
+    node = node != nullptr ? stripGroupExpressions(const_cast<Node*>(node)) : nullptr;
+    if (node == nullptr) return nullptr;
+    const bool member = node->nodeKind() == NodeKind::MemberExpression;
+    if (member && static_cast<const MemberExpression*>(node)->computed) return nullptr;
+    if (!member && node->nodeKind() != NodeKind::Identifier) return nullptr;
+    const symbol_table::Symbol* symbol = ga::getSymbol(*node).get();
+    const Node* declaration = declarationOf(symbol);
+    if (declaration == nullptr) return nullptr;
+    if (declaration->nodeKind() == NodeKind::FormalParameter) return member ? nullptr : symbol;
+    if (declaration->nodeKind() != NodeKind::VariableDeclarator) return nullptr;
+    if (member || isFieldDeclarator(const_cast<Node*>(declaration))) {
+      return isStaticMethodOrFieldSymbol(*symbol, modifiers_) ? symbol : nullptr;
+    }
+    return symbol;
+  }
+
+  // An update reads its operand when it writes it; a plain assignment does not read its target.
+  void noteRead(Node& node) {
+    if (outermost_ == nullptr || isWriteOnlyTarget(&node)) return;
+    if (node.parent != nullptr && node.parent->nodeKind() == NodeKind::UpdateExpression) return;
+    if (const symbol_table::Symbol* symbol = variableOf(&node)) reads_.push_back(symbol);
+  }
+
+  // The target of a write about to run, tested against what the statement part read before.
+  void overwritesRead(const Node* target) {
+    const symbol_table::Symbol* symbol = variableOf(target);
+    if (symbol == nullptr) return;
+    for (const symbol_table::Symbol* read : reads_) {
+      if (read == symbol) return mark();
+    }
   }
 
   void mark() {
@@ -169,6 +235,12 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   void assignment(AssignmentExpression& node) {
     const bool compound = node.op != 0;
+    // x ?= v reads its target, tests it and writes it: the target's object and index are
+    // evaluated once.
+    if (node.op == kDefaultAssign && node.left && node.left->nodeKind() == NodeKind::MemberExpression) {
+      auto& target = static_cast<MemberExpression&>(*node.left);
+      if (!safe(target.object.get()) || (target.computed && !safe(target.property.get()))) return mark();
+    }
     if (compound && hasOptionalType(node.left.get())) return mark();
     if (node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
         hasOptionalType(static_cast<MemberExpression&>(*node.left).object.get())) {
@@ -258,6 +330,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   const CallChooser& chooseCall_;
   const symbol_table::Symbol* currentClass_ = nullptr;
   Expression* outermost_ = nullptr;
+  // The variables read so far by the statement part of `outermost_`, in the order read.
+  std::vector<const symbol_table::Symbol*> reads_;
   MarkerRecord record_;
 };
 

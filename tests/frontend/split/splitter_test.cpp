@@ -56,8 +56,9 @@ TEST(Splitter, ACompoundAssignmentReadsItsTargetBeforeTheValue) {
       {"void test(int[] a) { int[] b = a; b[i()] += h(); }",
        "var b = a; var t1 = b; var t2 = i(); var t3 = t1[t2]; var t4 = h(); t1[t2] += t4;"},
       {"int+ test(int[] a) { return a[0] -= g(); }", "var t1 = a[0]; var t2 = g(); var t3 = a[0] -= t2; return t3;"},
-      // An element of an element that may be missing is not read ahead of its guard.
-      {"void test(int[][] a) { a[0][1] += g(); }", "var t1 = a[0]; var t2 = g(); t1[1] += t2;"},
+      // An element of an element that may be missing is not read ahead of its guard, and the
+      // value runs only when that element is there.
+      {"void test(int[][] a) { a[0][1] += g(); }", "var t1 = a[0]; if (t1 != null) { var t2 = g(); } t1[1] += t2;"},
       // A value that needs no statement leaves the operator as it is.
       {"void test() { int x = 0; x += 1; }", "var x = 0; x += 1;"},
   };
