@@ -63,7 +63,9 @@ bool checkDelegationPlacement(common::ErrorReporter& diagnostics, parser::CallEx
 bool isConstructorDelegation(const parser::CallExpression& call) {
   const parser::Expression* callee = call.callee.get();
   if (!callee) return false;
-  if (callee->kind != parser::NodeKind::ThisExpression && callee->kind != parser::NodeKind::SuperExpression) return false;
+  const bool delegating =
+      callee->kind == parser::NodeKind::ThisExpression || callee->kind == parser::NodeKind::SuperExpression;
+  if (!delegating) return false;
   const KelvType& type = global_annotation::getTypeOrError(*callee);
   return !type.isError() && !type.isExternal();
 }
