@@ -75,15 +75,22 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
   void visit(CallExpression& node) override {
     if (chooseCall_ && chooseCall_(node, currentClass_)) record_.chosenCalls.addHoldersOf(node);
-    tracked(node, [&] { call(node); });
+    tracked(node, [&] {
+      callMayOverwriteReads();
+      call(node);
+    });
   }
+  void visit(FunctionDeclaration& node) override { inFunction(node); }
+  void visit(ConstructorDeclaration& node) override { inFunction(node); }
   void visit(ClassDeclaration& node) override {
     const symbol_table::Symbol* outer = currentClass_;
     currentClass_ = node.symbol.get();
     visitChildren(node);
     currentClass_ = outer;
   }
-  void visit(NewExpression& node) override { tracked(node, [] {}); }
+  void visit(NewExpression& node) override {
+    tracked(node, [&] { callMayOverwriteReads(); });
+  }
   void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
   void visit(LogicalExpression& node) override { tracked(node, [] {}); }
   void visit(UpdateExpression& node) override {
@@ -128,11 +135,14 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   // A nested function's statements get marks of their own.
   void visit(FunctionExpression& node) override {
     Restore restore(outermost_);
-    std::vector<const symbol_table::Symbol*> outerReads = std::move(reads_);
-    reads_.clear();
+    PartReads outerPart = std::move(part_);
+    part_ = PartReads();
+    const Node* outerFunction = function_;
+    function_ = &node;
     outermost_ = nullptr;
     visitChildren(node);
-    reads_ = std::move(outerReads);
+    function_ = outerFunction;
+    part_ = std::move(outerPart);
   }
 
   void visit(ForEachStatement& node) override {
@@ -159,6 +169,14 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Expression* saved_;
   };
 
+  template <typename N>
+  void inFunction(N& node) {
+    const Node* outer = function_;
+    function_ = &node;
+    visitChildren(node);
+    function_ = outer;
+  }
+
   template <typename N, typename Rule>
   void tracked(N& node, Rule rule) {
     tracked(node, rule, [&] { visitChildren(node); });
@@ -169,7 +187,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Restore restore(outermost_);
     if (outermost_ == nullptr) {
       outermost_ = &node;
-      reads_.clear();
+      part_ = PartReads();
     }
     rule();
     children();
@@ -200,17 +218,56 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void noteRead(Node& node) {
     if (outermost_ == nullptr || isWriteOnlyTarget(&node)) return;
     if (node.parent != nullptr && node.parent->nodeKind() == NodeKind::UpdateExpression) return;
-    if (const symbol_table::Symbol* symbol = variableOf(&node)) reads_.push_back(symbol);
+    if (const symbol_table::Symbol* symbol = variableOf(&node)) part_.reads.push_back(symbol);
   }
 
   // The target of a write about to run, tested against what the statement part read before.
   void overwritesRead(const Node* target) {
     const symbol_table::Symbol* symbol = variableOf(target);
     if (symbol == nullptr) return;
-    for (const symbol_table::Symbol* read : reads_) {
+    if (declaringFunction(*symbol) != function_) writtenElsewhere_.insert(symbol);
+    for (const symbol_table::Symbol* read : part_.reads) {
       if (read == symbol) return mark();
     }
   }
+
+  // A call may write, through the function it runs, a variable the part read before it: decided
+  // once the walk has seen every write.
+  void callMayOverwriteReads() {
+    if (outermost_ == nullptr) return;
+    for (std::size_t i = part_.beforeCall; i < part_.reads.size(); ++i) {
+      readsBeforeCalls_.push_back({outermost_, part_.reads[i]});
+    }
+    part_.beforeCall = part_.reads.size();
+  }
+
+  // The function, constructor or function expression that declares the variable; null for a
+  // variable of a program, a module or a class.
+  static const Node* declaringFunction(const symbol_table::Symbol& symbol) {
+    for (const Node* node = declarationOf(&symbol); node != nullptr; node = node->parent) {
+      switch (node->nodeKind()) {
+        case NodeKind::FunctionDeclaration:
+        case NodeKind::FunctionExpression:
+        case NodeKind::ConstructorDeclaration:
+          return node;
+        default:
+          break;
+      }
+    }
+    return nullptr;
+  }
+
+ public:
+  // Marks the parts that read a variable before a call when some function other than the
+  // variable's own writes it.
+  void markReadsBeforeCalls() {
+    for (const auto& [part, symbol] : readsBeforeCalls_) {
+      if (writtenElsewhere_.count(symbol) != 0 && !ta::isExpressionMarked(*part)) markNode(*part);
+    }
+    readsBeforeCalls_.clear();
+  }
+
+ private:
 
   void mark() {
     if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) markNode(*outermost_);
@@ -330,8 +387,19 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   const CallChooser& chooseCall_;
   const symbol_table::Symbol* currentClass_ = nullptr;
   Expression* outermost_ = nullptr;
-  // The variables read so far by the statement part of `outermost_`, in the order read.
-  std::vector<const symbol_table::Symbol*> reads_;
+  // The variables read so far by the statement part of `outermost_`, in the order read, and how
+  // many of them a call has followed.
+  struct PartReads {
+    std::vector<const symbol_table::Symbol*> reads;
+    std::size_t beforeCall = 0;
+  };
+  PartReads part_;
+  // The function being walked (null outside every function).
+  const Node* function_ = nullptr;
+  // Variables written by a function other than the one declaring them (only looked up).
+  std::unordered_set<const symbol_table::Symbol*> writtenElsewhere_;
+  // Each variable read before a call, with the part it was read in.
+  std::vector<std::pair<Expression*, const symbol_table::Symbol*>> readsBeforeCalls_;
   MarkerRecord record_;
 };
 
@@ -361,6 +429,7 @@ MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibS
                        TransformationHelper& helper, IClosureGenerator& closures, const CallChooser& chooseCall) {
   SplitMarker marker(modifiers, stdlib, utils, helper, closures, chooseCall);
   for (auto& program : programs) marker.visit(*program);
+  marker.markReadsBeforeCalls();
   return marker.takeRecord();
 }
 
