@@ -161,6 +161,7 @@ SplitVisitor::StatementPtr SplitVisitor::branchStatement(const Expression& decid
                                                          std::unique_ptr<BlockStatement> block,
                                                          std::uint32_t testKind) {
   ExpressionPtr test = cloneExpression(decider);
+  readThroughGetter(*test);
   if (test->nodeKind() == NodeKind::MemberExpression) {
     // The test of a member on an optional object stands where the object was tested already.
     static_cast<MemberExpression&>(*test).optional = false;
@@ -262,10 +263,7 @@ void SplitVisitor::readTargetBeforeValue(AssignmentExpression& node) {
     ta::setExpressionValue(*node.left, ga::getSymbol(*read));
     return;
   }
-  // A property read and written names both accessors; the read is the getter's.
-  if (auto* pair = dynamic_cast<symbol_table::GetterAndSetter*>(ga::getSymbol(*read).get())) {
-    ga::setSymbol(*read, pair->getter);
-  }
+  readThroughGetter(*read);
   pending_.push_back(helper_.storeInTemp(read));
   const std::uint32_t op = node.op - 1;
   const KelvType leftType = ga::getTypeOrNone(*node.left);

@@ -43,6 +43,13 @@ class WrittenParameters : public parser::VisitorVisitChildrenByDefault {
 
 }  // namespace
 
+void readThroughGetter(parser::Node& copy) {
+  const auto& symbol = global_annotation::getSymbol(copy);
+  if (symbol && symbol->kind == symbol_table::GetterAndSetterKind) {
+    global_annotation::setSymbol(copy, static_cast<symbol_table::GetterAndSetter&>(*symbol).getter);
+  }
+}
+
 std::vector<const symbol_table::Symbol*> parametersWrittenIn(parser::Node& node) {
   WrittenParameters walk;
   node.accept(walk);

@@ -16,6 +16,10 @@ class ModifiersResolver;
 // names of non-properties, literals, `this`, and dotted accesses to fields of such objects.
 bool isSafeToEvaluateTwice(parser::Node* expression, const ModifiersResolver& modifiers);
 
+// Makes a copy of an assignment's target read its value: a property, which names both its
+// accessors there, then names its getter.
+void readThroughGetter(parser::Node& copy);
+
 // The parameters that an assignment or an update under the node writes, each once.
 std::vector<const symbol_table::Symbol*> parametersWrittenIn(parser::Node& node);
 
