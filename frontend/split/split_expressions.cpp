@@ -59,30 +59,28 @@ std::unique_ptr<Expression> cloneExpression(const Expression& expression) {
 // expression in split-all mode) and kept for the whole subtree.
 class SplitVisitor::Mode {
  public:
-  Mode(SplitVisitor& visitor, Node& node) : visitor_(visitor), saved_(visitor.splitting_) {
-    if (visitor.splitting_) return;
-    visitor.splitting_ = (visitor.flags_ & kSplitAll) != 0 || ta::isExpressionMarked(node);
-    if (!visitor.splitting_) return;
-    started_ = true;
-    savedWritten_ = std::move(visitor.writtenParameters_);
-    visitor.writtenParameters_ = parametersWrittenIn(node);
+  Mode(SplitVisitor& visitor, const Node& node) : visitor_(visitor), saved_(visitor.splitting_) {
+    if (!visitor.splitting_) visitor.splitting_ = (visitor.flags_ & kSplitAll) != 0 || ta::isExpressionMarked(node);
   }
-  ~Mode() {
-    visitor_.splitting_ = saved_;
-    if (started_) visitor_.writtenParameters_ = std::move(savedWritten_);
-  }
+  ~Mode() { visitor_.splitting_ = saved_; }
   Mode(const Mode&) = delete;
   Mode& operator=(const Mode&) = delete;
 
  private:
   SplitVisitor& visitor_;
   bool saved_;
-  bool started_ = false;
-  std::vector<const symbol_table::Symbol*> savedWritten_;
 };
 
-bool SplitVisitor::isWrittenParameter(const symbol_table::Symbol& symbol) const {
-  for (const symbol_table::Symbol* written : writtenParameters_) {
+// Whether the parameter's function writes it anywhere, also from a function nested in it;
+// answered once per function.
+bool SplitVisitor::isWrittenParameter(const symbol_table::Symbol& symbol) {
+  const Node* declaration = declarationOf(&symbol);
+  if (declaration == nullptr || declaration->nodeKind() != NodeKind::FormalParameter) return false;
+  Node* function = declaration->parent;
+  if (function == nullptr) return false;
+  auto found = writtenParameters_.find(function);
+  if (found == writtenParameters_.end()) found = writtenParameters_.emplace(function, parametersWrittenIn(*function)).first;
+  for (const symbol_table::Symbol* written : found->second) {
     if (written == &symbol) return true;
   }
   return false;
@@ -118,7 +116,7 @@ void SplitVisitor::hoist(ExpressionPtr& slot) {
       break;
     default: {
       // Names of functions, classes, modules and enumerations stay where they are, and so do
-      // parameters that the expression does not write.
+      // parameters that nothing writes.
       const auto& symbol = ga::getSymbol(*slot);
       auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
       const bool variable = declaration != nullptr && declaration->nodeKind() == NodeKind::VariableDeclarator;

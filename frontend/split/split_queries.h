@@ -20,7 +20,8 @@ bool isSafeToEvaluateTwice(parser::Node* expression, const ModifiersResolver& mo
 // accessors there, then names its getter.
 void readThroughGetter(parser::Node& copy);
 
-// The parameters that an assignment or an update under the node writes, each once.
+// The parameters that an assignment or an update under the node writes, each once (nested
+// functions included).
 std::vector<const symbol_table::Symbol*> parametersWrittenIn(parser::Node& node);
 
 }  // namespace kelv::frontend

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/type/kelv_type.h"
@@ -112,8 +113,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   bool readsTargetFirst(const parser::AssignmentExpression& node) const;
   bool readsElementFirst(const parser::AssignmentExpression& node) const;
   void readTargetBeforeValue(parser::AssignmentExpression& node);
-  // A parameter that the expression being split writes: its reads are saved like a local's.
-  bool isWrittenParameter(const symbol_table::Symbol& symbol) const;
+  // A parameter that its function writes: its reads are saved like a local's.
+  bool isWrittenParameter(const symbol_table::Symbol& symbol);
   // False for a declaration that holds no mark of the marks given (never in split-all mode).
   bool mayHoldMarks(const parser::Node& node) const;
 
@@ -126,7 +127,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   std::size_t position_ = 0;
   StatementList* currentList_ = nullptr;
   const MarkedDeclarations* marks_ = nullptr;
-  std::vector<const symbol_table::Symbol*> writtenParameters_;
+  // The parameters each function writes, for the functions asked about (only looked up).
+  std::unordered_map<const parser::Node*, std::vector<const symbol_table::Symbol*>> writtenParameters_;
 };
 
 }  // namespace kelv::frontend
