@@ -65,6 +65,15 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   // What the walk recorded, once every program is visited.
   MarkerRecord takeRecord() { return std::move(record_); }
 
+  // Once every program is visited: marks the parts that read a variable before a call when a
+  // function other than the variable's own writes it.
+  void markReadsBeforeCalls() {
+    for (const auto& [part, symbol] : readsBeforeCalls_) {
+      if (writtenElsewhere_.count(symbol) != 0 && !ta::isExpressionMarked(*part)) markNode(*part);
+    }
+    readsBeforeCalls_.clear();
+  }
+
   void visit(MemberExpression& node) override {
     if (node.optional || (node.computed && hasOptionalType(node.object.get()))) optionalOperation(node);
     noteRead(node);
@@ -256,18 +265,6 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     }
     return nullptr;
   }
-
- public:
-  // Marks the parts that read a variable before a call when some function other than the
-  // variable's own writes it.
-  void markReadsBeforeCalls() {
-    for (const auto& [part, symbol] : readsBeforeCalls_) {
-      if (writtenElsewhere_.count(symbol) != 0 && !ta::isExpressionMarked(*part)) markNode(*part);
-    }
-    readsBeforeCalls_.clear();
-  }
-
- private:
 
   void mark() {
     if (outermost_ != nullptr && !ta::isExpressionMarked(*outermost_)) markNode(*outermost_);
