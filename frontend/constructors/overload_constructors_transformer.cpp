@@ -230,7 +230,9 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
     if (auto* function = initFunctionOf(*overload)) {
       redirectDelegation(node, *overload, *function);
     } else if (currentInitFunction_ && !currentInitFunction_->params.empty()) {
-      // super(a) inside an init function: <base constructor>.call(self, a).
+      // super(a) inside an init function: <base constructor>.call(self, a), which is no longer
+      // a delegation that the code generator writes wrapped arguments for.
+      inlineWrappedArguments(node);
       setChildWithParent(creator_.nodeCreator(), node, node.callee, callMember(*overload, node.scope));
       insertChildWithParent(creator_.nodeCreator(), node, node.arguments, 0,
                             selfIdentifier(*currentInitFunction_, node.scope));
@@ -242,13 +244,7 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
   // object under construction.
   void redirectDelegation(parser::CallExpression& call, parser::ConstructorDeclaration& overload,
                           parser::FunctionDeclaration& function) {
-    // Arguments the splitter wrapped: their statements go before the statement, where there
-    // is a statement list to take them; in a constructor they stay wrapped.
-    if (walkingStatements_) {
-      for (auto& argument : call.arguments) {
-        if (argument && global_annotation::getExpressionFlagB(*argument)) helper_.inlineFunctionBody(argument, pending_);
-      }
-    }
+    inlineWrappedArguments(call);
     const auto scope = call.scope;
     setChildWithParent(creator_.nodeCreator(), call, call.callee,
                        creator_.createSymbolIdentifierExpression(function.getSymbol(), scope));
@@ -266,6 +262,15 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
     // The call still opens the constructor: what is inserted at its head goes after it.
     if (constructor_ && !walkingStatements_ && isFirstStatementOf(call, *constructor_)) {
       ++helper_.constructorHeadCountRef(*constructor_);
+    }
+  }
+
+  // Arguments the splitter wrapped: their statements go before the statement, where there is a
+  // statement list to take them; in a constructor they stay wrapped.
+  void inlineWrappedArguments(parser::CallExpression& call) {
+    if (!walkingStatements_) return;
+    for (auto& argument : call.arguments) {
+      if (argument && global_annotation::getExpressionFlagB(*argument)) helper_.inlineFunctionBody(argument, pending_);
     }
   }
 

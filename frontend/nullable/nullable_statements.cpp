@@ -1,6 +1,7 @@
 // Statements that write through or into an optional value become `if` statements that test
 // the value first; x ?= v becomes x = x != null ? x : v.
 #include "frontend/nullable/nullable_lowering.h"
+#include "frontend/split/split_queries.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/modifiers_resolver.h"
@@ -55,7 +56,10 @@ int NullableTransformerImpl::onStatement(StatementPtr& slot, StatementSink& sink
 
 void NullableTransformerImpl::lowerDefaultAssignment(AssignmentExpression& assignment) {
   ExpressionPtr current = cloneExpression(*assignment.left);
-  ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(*assignment.left));
+  readThroughGetter(*current);
+  ExpressionPtr tested = cloneExpression(*assignment.left);
+  readThroughGetter(*tested);
+  ExpressionPtr test = helper_.createEqualityTest(true, std::move(tested));
   Node* parent = &assignment;
   auto value =
       creator_.createConditionalExpression(std::move(test), std::move(current), std::move(assignment.right));

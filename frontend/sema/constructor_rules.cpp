@@ -27,6 +27,8 @@ parser::ConstructorDeclaration* delegationTarget(parser::ConstructorDeclaration&
 }
 
 constexpr std::uint32_t kThisInStatic = 115;
+constexpr std::uint32_t kThisNotHere = 116;
+constexpr std::uint32_t kSuperNotHere = 117;
 constexpr std::uint32_t kSuperInStatic = 120;
 constexpr std::uint32_t kDelegationOutsideConstructor = 303;
 constexpr std::uint32_t kDelegationNotFirst = 304;
@@ -56,6 +58,21 @@ bool checkDelegationPlacement(common::ErrorReporter& diagnostics, parser::CallEx
   if (opensConstructorBody(call)) return true;
   diagnostics.reportError(kDelegationNotFirst, {parser::nodeLocation(call)}, {{"keyword", keyword}});
   return false;
+}
+
+bool isConstructorDelegation(const parser::CallExpression& call) {
+  const parser::Expression* callee = call.callee.get();
+  if (!callee) return false;
+  const bool delegating =
+      callee->kind == parser::NodeKind::ThisExpression || callee->kind == parser::NodeKind::SuperExpression;
+  if (!delegating) return false;
+  const KelvType& type = global_annotation::getTypeOrError(*callee);
+  return !type.isError() && !type.isExternal();
+}
+
+void checkThisBeforeDelegation(common::ErrorReporter& diagnostics, parser::Node& expression) {
+  const bool isThis = expression.kind == parser::NodeKind::ThisExpression;
+  diagnostics.reportError(isThis ? kThisNotHere : kSuperNotHere, {parser::nodeLocation(expression)});
 }
 
 void checkThisInStaticContext(common::ErrorReporter& diagnostics, parser::Node& expression) {

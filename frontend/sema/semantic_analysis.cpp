@@ -204,7 +204,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     const bool accessible = access_->checkNameAccess(node, symbol);
     if (!symbol || !symbol->node) return accessible;
     if (inInitializer()) staticDependencies_.addInitializerDependencies(symbol);
-    return references_.checkIdentifier(node, symbol, inStaticContext_) && accessible;
+    // A delegation's arguments have no instance to read members of, as static code has none.
+    return references_.checkIdentifier(node, symbol, inStaticContext_ || inDelegationArguments_) && accessible;
   }
 
   bool visitWithResult(parser::MemberExpression& node) override {
@@ -256,17 +257,33 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     }
     if (node.callee && isErrorTyped(*node.callee)) return false;
     if (!checkDelegationPlacement(diagnostics_, node, inConstructor_)) return false;
-    visitChildren(node);
+    if (!isConstructorDelegation(node)) {
+      visitChildren(node);
+      return true;
+    }
+    visitChildExpression(node.callee);
+    Restore<bool> arguments(inDelegationArguments_, true);
+    for (auto& argument : node.arguments) {
+      if (argument) visitChildExpression(argument);
+    }
     return true;
   }
 
   bool visitWithResult(parser::ThisExpression& node) override {
-    if (inStaticContext_) checkThisInStaticContext(diagnostics_, node);
+    if (inDelegationArguments_) {
+      checkThisBeforeDelegation(diagnostics_, node);
+    } else if (inStaticContext_) {
+      checkThisInStaticContext(diagnostics_, node);
+    }
     return true;
   }
 
   bool visitWithResult(parser::SuperExpression& node) override {
-    if (inStaticContext_) checkThisInStaticContext(diagnostics_, node);
+    if (inDelegationArguments_) {
+      checkThisBeforeDelegation(diagnostics_, node);
+    } else if (inStaticContext_) {
+      checkThisInStaticContext(diagnostics_, node);
+    }
     return true;
   }
 
@@ -604,6 +621,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   bool hasErrors_ = false;
   bool inConstructor_ = false;
   bool inStaticContext_ = false;
+  bool inDelegationArguments_ = false;  // in the arguments of this(...) or super(...)
   bool inForInDeclaration_ = false;
   std::string prefix_;
   std::vector<parser::Node*> functions_;  // the functions being visited, outermost first

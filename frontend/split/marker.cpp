@@ -4,6 +4,7 @@
 
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "frontend/closures/closure_generator.h"
 #include "frontend/link/stdlib_symbols.h"
@@ -64,26 +65,49 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   // What the walk recorded, once every program is visited.
   MarkerRecord takeRecord() { return std::move(record_); }
 
+  // Once every program is visited: marks the parts that read a variable before a call when a
+  // function other than the variable's own writes it.
+  void markReadsBeforeCalls() {
+    for (const auto& [part, symbol] : readsBeforeCalls_) {
+      if (writtenElsewhere_.count(symbol) != 0 && !ta::isExpressionMarked(*part)) markNode(*part);
+    }
+    readsBeforeCalls_.clear();
+  }
+
   void visit(MemberExpression& node) override {
     if (node.optional || (node.computed && hasOptionalType(node.object.get()))) optionalOperation(node);
+    noteRead(node);
     tracked(node, [&] { member(node); });
+  }
+  void visit(Identifier& node) override {
+    if (node.isReference) noteRead(node);
   }
   void visit(CallExpression& node) override {
     if (chooseCall_ && chooseCall_(node, currentClass_)) record_.chosenCalls.addHoldersOf(node);
-    tracked(node, [&] { call(node); });
+    tracked(node, [&] {
+      callMayOverwriteReads();
+      call(node);
+    });
   }
+  void visit(FunctionDeclaration& node) override { inFunction(node); }
+  void visit(ConstructorDeclaration& node) override { inFunction(node); }
   void visit(ClassDeclaration& node) override {
     const symbol_table::Symbol* outer = currentClass_;
     currentClass_ = node.symbol.get();
     visitChildren(node);
     currentClass_ = outer;
   }
-  void visit(NewExpression& node) override { tracked(node, [] {}); }
+  void visit(NewExpression& node) override {
+    tracked(node, [&] { callMayOverwriteReads(); });
+  }
   void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
   void visit(LogicalExpression& node) override { tracked(node, [] {}); }
   void visit(UpdateExpression& node) override {
     if (writesOptional(node.argument.get(), true)) optionalOperation(node);
-    tracked(node, [&] { update(node); });
+    tracked(node, [&] {
+      overwritesRead(node.argument.get());
+      update(node);
+    });
   }
   void visit(AssignmentExpression& node) override {
     // Any write to an element: splitting may leave a plain one where a compound one stood.
@@ -92,7 +116,17 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (node.op == kDefaultAssign || writesOptional(node.left.get(), node.op != 0) || elementWrite) {
       optionalOperation(node);
     }
-    tracked(node, [&] { assignment(node); });
+    tracked(
+        node,
+        [&] {
+          overwritesRead(node.left.get());
+          assignment(node);
+        },
+        [&] {
+          // In the order JavaScript evaluates them, for the reads they note.
+          visitChildExpression(node.left);
+          visitChildExpression(node.right);
+        });
   }
   void visit(BinaryExpression& node) override {
     if (node.op == BinaryExpression::NullCoalescing) optionalOperation(node);
@@ -110,8 +144,14 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   // A nested function's statements get marks of their own.
   void visit(FunctionExpression& node) override {
     Restore restore(outermost_);
+    PartReads outerPart = std::move(part_);
+    part_ = PartReads();
+    const Node* outerFunction = function_;
+    function_ = &node;
     outermost_ = nullptr;
     visitChildren(node);
+    function_ = outerFunction;
+    part_ = std::move(outerPart);
   }
 
   void visit(ForEachStatement& node) override {
@@ -138,12 +178,92 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Expression* saved_;
   };
 
+  template <typename N>
+  void inFunction(N& node) {
+    const Node* outer = function_;
+    function_ = &node;
+    visitChildren(node);
+    function_ = outer;
+  }
+
   template <typename N, typename Rule>
   void tracked(N& node, Rule rule) {
+    tracked(node, rule, [&] { visitChildren(node); });
+  }
+
+  template <typename N, typename Rule, typename Children>
+  void tracked(N& node, Rule rule, Children children) {
     Restore restore(outermost_);
-    if (outermost_ == nullptr) outermost_ = &node;
+    if (outermost_ == nullptr) {
+      outermost_ = &node;
+      part_ = PartReads();
+    }
     rule();
-    visitChildren(node);
+    children();
+  }
+
+  // A variable that an operand reads, when the node is one: a local, a parameter or a static
+  // field, each written as a JavaScript variable. The embedded engine reads such an operand
+  // of an operator only when the operator applies, after the later operands ran: where one
+  // of them writes the variable, the statement part is split so that the value is saved first.
+  const symbol_table::Symbol* variableOf(const Node* node) const {
+    node = node != nullptr ? stripGroupExpressions(const_cast<Node*>(node)) : nullptr;
+    if (node == nullptr) return nullptr;
+    const bool member = node->nodeKind() == NodeKind::MemberExpression;
+    if (member && static_cast<const MemberExpression*>(node)->computed) return nullptr;
+    if (!member && node->nodeKind() != NodeKind::Identifier) return nullptr;
+    const symbol_table::Symbol* symbol = ga::getSymbol(*node).get();
+    const Node* declaration = declarationOf(symbol);
+    if (declaration == nullptr) return nullptr;
+    if (declaration->nodeKind() == NodeKind::FormalParameter) return member ? nullptr : symbol;
+    if (declaration->nodeKind() != NodeKind::VariableDeclarator) return nullptr;
+    if (member || isFieldDeclarator(const_cast<Node*>(declaration))) {
+      return isStaticMethodOrFieldSymbol(*symbol, modifiers_) ? symbol : nullptr;
+    }
+    return symbol;
+  }
+
+  // An update reads its operand when it writes it; a plain assignment does not read its target.
+  void noteRead(Node& node) {
+    if (outermost_ == nullptr || isWriteOnlyTarget(&node)) return;
+    if (node.parent != nullptr && node.parent->nodeKind() == NodeKind::UpdateExpression) return;
+    if (const symbol_table::Symbol* symbol = variableOf(&node)) part_.reads.push_back(symbol);
+  }
+
+  // The target of a write about to run, tested against what the statement part read before.
+  void overwritesRead(const Node* target) {
+    const symbol_table::Symbol* symbol = variableOf(target);
+    if (symbol == nullptr) return;
+    if (declaringFunction(*symbol) != function_) writtenElsewhere_.insert(symbol);
+    for (const symbol_table::Symbol* read : part_.reads) {
+      if (read == symbol) return mark();
+    }
+  }
+
+  // A call may write, through the function it runs, a variable the part read before it: decided
+  // once the walk has seen every write.
+  void callMayOverwriteReads() {
+    if (outermost_ == nullptr) return;
+    for (std::size_t i = part_.beforeCall; i < part_.reads.size(); ++i) {
+      readsBeforeCalls_.push_back({outermost_, part_.reads[i]});
+    }
+    part_.beforeCall = part_.reads.size();
+  }
+
+  // The function, constructor or function expression that declares the variable; null for a
+  // variable of a program, a module or a class.
+  static const Node* declaringFunction(const symbol_table::Symbol& symbol) {
+    for (const Node* node = declarationOf(&symbol); node != nullptr; node = node->parent) {
+      switch (node->nodeKind()) {
+        case NodeKind::FunctionDeclaration:
+        case NodeKind::FunctionExpression:
+        case NodeKind::ConstructorDeclaration:
+          return node;
+        default:
+          break;
+      }
+    }
+    return nullptr;
   }
 
   void mark() {
@@ -169,6 +289,12 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   void assignment(AssignmentExpression& node) {
     const bool compound = node.op != 0;
+    // x ?= v reads its target, tests it and writes it: the target's object and index are
+    // evaluated once.
+    if (node.op == kDefaultAssign && node.left && node.left->nodeKind() == NodeKind::MemberExpression) {
+      auto& target = static_cast<MemberExpression&>(*node.left);
+      if (!safe(target.object.get()) || (target.computed && !safe(target.property.get()))) return mark();
+    }
     if (compound && hasOptionalType(node.left.get())) return mark();
     if (node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
         hasOptionalType(static_cast<MemberExpression&>(*node.left).object.get())) {
@@ -258,6 +384,19 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   const CallChooser& chooseCall_;
   const symbol_table::Symbol* currentClass_ = nullptr;
   Expression* outermost_ = nullptr;
+  // The variables read so far by the statement part of `outermost_`, in the order read, and how
+  // many of them a call has followed.
+  struct PartReads {
+    std::vector<const symbol_table::Symbol*> reads;
+    std::size_t beforeCall = 0;
+  };
+  PartReads part_;
+  // The function being walked (null outside every function).
+  const Node* function_ = nullptr;
+  // Variables written by a function other than the one declaring them (only looked up).
+  std::unordered_set<const symbol_table::Symbol*> writtenElsewhere_;
+  // Each variable read before a call, with the part it was read in.
+  std::vector<std::pair<Expression*, const symbol_table::Symbol*>> readsBeforeCalls_;
   MarkerRecord record_;
 };
 
@@ -287,6 +426,7 @@ MarkerRecord runMarker(Programs& programs, ModifiersResolver& modifiers, StdlibS
                        TransformationHelper& helper, IClosureGenerator& closures, const CallChooser& chooseCall) {
   SplitMarker marker(modifiers, stdlib, utils, helper, closures, chooseCall);
   for (auto& program : programs) marker.visit(*program);
+  marker.markReadsBeforeCalls();
   return marker.takeRecord();
 }
 

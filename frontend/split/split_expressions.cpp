@@ -2,12 +2,15 @@
 // evaluates them; a branch that needs statements runs them only when the branch is taken.
 #include "frontend/split/split_visitor.h"
 
+#include "frontend/split/split_queries.h"
+
 #include "frontend/transform/transform_utils.h"
 #include "frontend/transform/transformation_helper.h"
 #include "frontend/transform/typed_node_creator.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -20,7 +23,31 @@ namespace ta = transformation_annotation;
 namespace {
 
 // How a branch's condition is built from the expression that decides it.
-enum BranchTest : std::uint32_t { WhenTrue, WhenFalse, WhenNull };
+enum BranchTest : std::uint32_t { WhenTrue, WhenFalse, WhenNull, WhenNotNull, Always };
+
+// When the value of an assignment runs, tested on its target: x ?= v writes only a null x, and
+// a compound operator on an optional variable or member leaves an absent value as it is.
+std::uint32_t valueRunsWhen(const AssignmentExpression& node) {
+  if (node.op == AssignmentExpression::NullCoalescingAssign) return WhenNull;
+  if (node.op == AssignmentExpression::Assign || !node.left) return Always;
+  if (ga::getTypeOrNone(*node.left).getTag() != KelvType::Optional) return Always;
+  const bool element = node.left->nodeKind() == NodeKind::MemberExpression &&
+                       static_cast<const MemberExpression&>(*node.left).computed;
+  // An element has a guard of its own, which tests the value read ahead.
+  return element ? Always : WhenNotNull;
+}
+
+// The object whose absence skips a write into its member: the write is lowered to run only when
+// the object is there.
+const Expression* optionalObjectOf(const Expression* target) {
+  target = target != nullptr ? static_cast<const Expression*>(stripGroupExpressions(const_cast<Expression*>(target)))
+                             : nullptr;
+  if (target == nullptr || target->nodeKind() != NodeKind::MemberExpression) return nullptr;
+  const auto& member = static_cast<const MemberExpression&>(*target);
+  if (!member.object) return nullptr;
+  if (member.optional || ga::getTypeOrNone(*member.object).getTag() == KelvType::Optional) return member.object.get();
+  return nullptr;
+}
 
 std::unique_ptr<Expression> cloneExpression(const Expression& expression) {
   return std::unique_ptr<Expression>(static_cast<Expression*>(expression.clone().release()));
@@ -43,6 +70,21 @@ class SplitVisitor::Mode {
   SplitVisitor& visitor_;
   bool saved_;
 };
+
+// Whether the parameter's function writes it anywhere, also from a function nested in it;
+// answered once per function.
+bool SplitVisitor::isWrittenParameter(const symbol_table::Symbol& symbol) {
+  const Node* declaration = declarationOf(&symbol);
+  if (declaration == nullptr || declaration->nodeKind() != NodeKind::FormalParameter) return false;
+  Node* function = declaration->parent;
+  if (function == nullptr) return false;
+  auto found = writtenParameters_.find(function);
+  if (found == writtenParameters_.end()) found = writtenParameters_.emplace(function, parametersWrittenIn(*function)).first;
+  for (const symbol_table::Symbol* written : found->second) {
+    if (written == &symbol) return true;
+  }
+  return false;
+}
 
 void SplitVisitor::visitExpression(ExpressionPtr& slot) {
   if (slot) visitChildExpression(slot);
@@ -73,46 +115,72 @@ void SplitVisitor::hoist(ExpressionPtr& slot) {
       if (annotation::isUnsafeCast(*slot)) return;
       break;
     default: {
-      // Names of functions, classes, modules, enumerations and parameters stay where they are.
+      // Names of functions, classes, modules and enumerations stay where they are, and so do
+      // parameters that nothing writes.
       const auto& symbol = ga::getSymbol(*slot);
       auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
       const bool variable = declaration != nullptr && declaration->nodeKind() == NodeKind::VariableDeclarator;
-      if (symbol && !variable && !modifiers_.isPropertySymbol(*symbol)) return;
+      if (symbol && !variable && !modifiers_.isPropertySymbol(*symbol) && !isWrittenParameter(*symbol)) return;
       break;
     }
   }
   pending_.push_back(helper_.storeInTemp(slot));
 }
 
+template <typename Visit>
+std::unique_ptr<BlockStatement> SplitVisitor::branchOf(Visit visitParts, const symbol_table::ScopeHandle& scope) {
+  StatementList outer = std::move(pending_);
+  pending_.clear();
+  visitParts();
+  StatementList taken = std::move(pending_);
+  pending_ = std::move(outer);
+  if (taken.empty()) return nullptr;
+  return creator_.createBlockStatement(std::move(taken), scope);
+}
+
 std::unique_ptr<BlockStatement> SplitVisitor::wrapBranch(ExpressionPtr& slot) {
   if (!slot) return nullptr;
   const KelvType type = ga::getTypeOrNone(*slot);
   const auto scope = slot->scope;
-  StatementList outer = std::move(pending_);
-  pending_.clear();
-  visitAndHoist(slot);
-  StatementList taken = std::move(pending_);
-  pending_ = std::move(outer);
-  if (taken.empty()) return nullptr;
+  auto block = branchOf([&] { visitAndHoist(slot); }, scope);
+  if (!block) return nullptr;
   if (slot->nodeKind() != NodeKind::Identifier) {
     Node* parent = slot->parent;
     TempVariable temp = creator_.createTempVariable(std::move(slot), type, scope);
-    taken.push_back(std::move(temp.statement));
+    creator_.setParent(*block, *temp.statement);
+    block->body.push_back(std::move(temp.statement));
     if (parent != nullptr) creator_.setParent(*parent, *temp.identifier);
     slot = std::move(temp.identifier);
   }
-  return creator_.createBlockStatement(std::move(taken), scope);
+  return block;
+}
+
+SplitVisitor::StatementPtr SplitVisitor::branchStatement(const Expression& decider,
+                                                         std::unique_ptr<BlockStatement> block,
+                                                         std::uint32_t testKind) {
+  ExpressionPtr test = cloneExpression(decider);
+  readThroughGetter(*test);
+  if (test->nodeKind() == NodeKind::MemberExpression) {
+    // The test of a member on an optional object stands where the object was tested already.
+    static_cast<MemberExpression&>(*test).optional = false;
+  }
+  if (testKind == WhenFalse) {
+    test = creator_.createUnaryExpression(UnaryExpression::Not, std::move(test));
+  } else if (testKind == WhenNull || testKind == WhenNotNull) {
+    test = helper_.createEqualityTest(testKind == WhenNotNull, std::move(test));
+  }
+  return creator_.createIfStatement(std::move(test), std::move(block));
+}
+
+std::unique_ptr<BlockStatement> SplitVisitor::blockOf(StatementPtr statement, const Node& owner) {
+  StatementList body;
+  body.push_back(std::move(statement));
+  return creator_.createBlockStatement(std::move(body), owner.scope);
 }
 
 void SplitVisitor::queueBranch(const Expression& decider, std::unique_ptr<BlockStatement> block,
                                std::uint32_t testKind) {
-  ExpressionPtr test = cloneExpression(decider);
-  if (testKind == WhenFalse) {
-    test = creator_.createUnaryExpression(UnaryExpression::Not, std::move(test));
-  } else if (testKind == WhenNull) {
-    test = helper_.createEqualityTest(false, std::move(test));
-  }
-  pending_.push_back(creator_.createIfStatement(std::move(test), std::move(block)));
+  pending_.push_back(branchStatement(decider, std::move(block), testKind));
 }
 
 void SplitVisitor::visit(SequenceExpression& node) {
@@ -128,11 +196,23 @@ void SplitVisitor::visit(ArrayExpression& node) {
 }
 
 // JavaScript evaluates the target's object and index before the value: a[i()] = h() calls i
-// before h. A compound operator also reads the target's value before the value runs.
+// before h. A compound operator also reads the target's value before the value runs. The value
+// of x ?= v runs only when x is null, that of x op= v on an optional x only when x is there, and
+// a write into a member of an absent object does not run at all.
 void SplitVisitor::visit(AssignmentExpression& node) {
   Mode mode(*this, node);
   if (!splitting_) return visitChildren(node);
   visitExpression(node.left);
+  const Expression* object = optionalObjectOf(node.left.get());
+  const std::uint32_t targetTest = valueRunsWhen(node);
+  if (object != nullptr || targetTest != Always) {
+    auto block = wrapBranch(node.right);
+    if (!block) return;
+    if (targetTest != Always) block = blockOf(branchStatement(*node.left, std::move(block), targetTest), node);
+    if (object != nullptr) block = blockOf(branchStatement(*object, std::move(block), WhenNotNull), node);
+    for (auto& statement : block->body) pending_.push_back(std::move(statement));
+    return;
+  }
   if (!readsTargetFirst(node)) return visitAndHoist(node.right);
   StatementList outer = std::move(pending_);
   pending_.clear();
@@ -181,10 +261,7 @@ void SplitVisitor::readTargetBeforeValue(AssignmentExpression& node) {
     ta::setExpressionValue(*node.left, ga::getSymbol(*read));
     return;
   }
-  // A property read and written names both accessors; the read is the getter's.
-  if (auto* pair = dynamic_cast<symbol_table::GetterAndSetter*>(ga::getSymbol(*read).get())) {
-    ga::setSymbol(*read, pair->getter);
-  }
+  readThroughGetter(*read);
   pending_.push_back(helper_.storeInTemp(read));
   const std::uint32_t op = node.op - 1;
   const KelvType leftType = ga::getTypeOrNone(*node.left);
@@ -211,6 +288,18 @@ void SplitVisitor::visit(CallExpression& node) {
   Mode mode(*this, node);
   if (!splitting_) return visitChildren(node);
   visitExpression(node.callee);
+  // o?.m(args) evaluates its arguments only when o is there.
+  Node* callee = skipTransparentWrappers(node.callee.get(), 1);
+  if (callee != nullptr && callee->nodeKind() == NodeKind::MemberExpression &&
+      static_cast<MemberExpression*>(callee)->optional && static_cast<MemberExpression*>(callee)->object) {
+    auto block = branchOf(
+        [&] {
+          for (auto& argument : node.arguments) visitAndHoist(argument);
+        },
+        node.scope);
+    if (block) queueBranch(*static_cast<MemberExpression*>(callee)->object, std::move(block), WhenNotNull);
+    return;
+  }
   const bool unsafeCast = annotation::isUnsafeCast(node);
   for (auto& argument : node.arguments) {
     if (unsafeCast) {
@@ -232,7 +321,13 @@ void SplitVisitor::visit(MemberExpression& node) {
   Mode mode(*this, node);
   if (!splitting_) return visitChildren(node);
   visitAndHoist(node.object);
-  if (node.computed) visitAndHoist(node.property);
+  if (!node.computed) return;
+  // The index into an optional object is evaluated only when the object is there.
+  if (node.object && ga::getTypeOrNone(*node.object).getTag() == KelvType::Optional) {
+    if (auto block = wrapBranch(node.property)) queueBranch(*node.object, std::move(block), WhenNotNull);
+    return;
+  }
+  visitAndHoist(node.property);
 }
 
 void SplitVisitor::visit(CastExpression& node) {

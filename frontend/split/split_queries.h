@@ -1,7 +1,11 @@
 #pragma once
+#include <vector>
 
 namespace kelv::parser {
 struct Node;
+}
+namespace kelv::symbol_table {
+class Symbol;
 }
 
 namespace kelv::frontend {
@@ -11,5 +15,13 @@ class ModifiersResolver;
 // Whether evaluating the expression a second time gives the same value without other effects:
 // names of non-properties, literals, `this`, and dotted accesses to fields of such objects.
 bool isSafeToEvaluateTwice(parser::Node* expression, const ModifiersResolver& modifiers);
+
+// Makes a copy of an assignment's target read its value: a property, which names both its
+// accessors there, then names its getter.
+void readThroughGetter(parser::Node& copy);
+
+// The parameters that an assignment or an update under the node writes, each once (nested
+// functions included).
+std::vector<const symbol_table::Symbol*> parametersWrittenIn(parser::Node& node);
 
 }  // namespace kelv::frontend

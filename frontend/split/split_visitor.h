@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/type/kelv_type.h"
@@ -94,9 +95,16 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   void visitExpression(ExpressionPtr& slot);
   void visitAndHoist(ExpressionPtr& slot);
   void hoist(ExpressionPtr& slot);
+  // The statements that visiting the parts needs, as a block kept apart from what is pending;
+  // null when they need none.
+  template <typename Visit>
+  std::unique_ptr<parser::BlockStatement> branchOf(Visit visitParts, const symbol_table::ScopeHandle& scope);
   // The branch's statements as a block, or null when it needs none.
   std::unique_ptr<parser::BlockStatement> wrapBranch(ExpressionPtr& slot);
   // if (test) block, test being a copy of the expression, negated or compared with null.
+  StatementPtr branchStatement(const parser::Expression& test, std::unique_ptr<parser::BlockStatement> block,
+                               std::uint32_t testKind);
+  std::unique_ptr<parser::BlockStatement> blockOf(StatementPtr statement, const parser::Node& owner);
   void queueBranch(const parser::Expression& test, std::unique_ptr<parser::BlockStatement> block,
                    std::uint32_t testKind);
   void wrapInFunction(ExpressionPtr& slot, const KelvType& resultType);
@@ -105,6 +113,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   bool readsTargetFirst(const parser::AssignmentExpression& node) const;
   bool readsElementFirst(const parser::AssignmentExpression& node) const;
   void readTargetBeforeValue(parser::AssignmentExpression& node);
+  // A parameter that its function writes: its reads are saved like a local's.
+  bool isWrittenParameter(const symbol_table::Symbol& symbol);
   // False for a declaration that holds no mark of the marks given (never in split-all mode).
   bool mayHoldMarks(const parser::Node& node) const;
 
@@ -117,6 +127,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   std::size_t position_ = 0;
   StatementList* currentList_ = nullptr;
   const MarkedDeclarations* marks_ = nullptr;
+  // The parameters each function writes, for the functions asked about (only looked up).
+  std::unordered_map<const parser::Node*, std::vector<const symbol_table::Symbol*>> writtenParameters_;
 };
 
 }  // namespace kelv::frontend

@@ -69,6 +69,25 @@ TEST(SplitMarker, LoopsAndCasts) {
   for (const auto& c : cases) EXPECT_EQ(marks(c.test), c.expected) << c.test;
 }
 
+// A variable read before a later operand of the same part writes it: the part is split so that
+// the read value is saved. A write whose own operands did the reading, or a read after the write,
+// needs nothing.
+TEST(SplitMarker, AReadOverwrittenByALaterOperand) {
+  const Case cases[] = {
+      {"int test(int x) { return x + (x = 7); }", "x + (x = 7)"},
+      {"bool test() { int x = 3; return x == (--x); }", "x == (--x)"},
+      {"void test() { int v = 3; v += (++v); }", "v += (++v)"},
+      {"void test(int[] a, int i) { a[i] = i++ + 1; }", "a[i] = i++ + 1"},
+      {"void test(bool c, int a) { run(a != (c ? a-- : 0)); }", "run(a != ((c ? a-- : 0)))"},
+      {"void test(int x) { x = x + 1; }", ""},
+      {"void test(int x) { run(++x, x); }", ""},
+      {"void test(C o) { run(o.p + (o.p = 1)); }", ""},
+      // Each part on its own: a function written in it reads and writes for itself.
+      {"void test(int x) { run(x, function() { x = 2; }); }", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(marks(c.test), c.expected) << c.test;
+}
+
 // Reading o[i] of an optional o tests o first: o must be evaluated once.
 TEST(SplitMarker, IndexedReadOfAnOptionalCall) {
   EXPECT_EQ(marks("int?+ test() { return maybe()[0]; }"), "maybe()[0]");

@@ -56,8 +56,9 @@ TEST(Splitter, ACompoundAssignmentReadsItsTargetBeforeTheValue) {
       {"void test(int[] a) { int[] b = a; b[i()] += h(); }",
        "var b = a; var t1 = b; var t2 = i(); var t3 = t1[t2]; var t4 = h(); t1[t2] += t4;"},
       {"int+ test(int[] a) { return a[0] -= g(); }", "var t1 = a[0]; var t2 = g(); var t3 = a[0] -= t2; return t3;"},
-      // An element of an element that may be missing is not read ahead of its guard.
-      {"void test(int[][] a) { a[0][1] += g(); }", "var t1 = a[0]; var t2 = g(); t1[1] += t2;"},
+      // An element of an element that may be missing is not read ahead of its guard, and the
+      // value runs only when that element is there.
+      {"void test(int[][] a) { a[0][1] += g(); }", "var t1 = a[0]; if (t1 != null) { var t2 = g(); } t1[1] += t2;"},
       // A value that needs no statement leaves the operator as it is.
       {"void test() { int x = 0; x += 1; }", "var x = 0; x += 1;"},
   };
@@ -91,6 +92,26 @@ TEST(Splitter, BranchesRunTheirStatementsOnlyWhenTaken) {
       // ?? needs its right side only for a null left side.
       {"int test() { return n() ?? g(); }",
        "var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3;"},
+      // ?= its value only for a null target, a compound operator on an optional target only
+      // for one that is there.
+      {"void test() { int? x = n(); x ?= g(); }", "var t1 = n(); var x = t1; if (x == null) { var t2 = g(); } x ?= t2;"},
+      {"void test() { int? x = n(); x += g(); }", "var t1 = n(); var x = t1; if (x != null) { var t2 = g(); } x += t2;"},
+      // What a call or a write through an absent object would use runs only when it is there.
+      {"void test(C? o) { run(o?.m(g(), 1)); }",
+       "if (o != null) { var t1 = g(); } var t2 = o?.m(t1, 1); run(t2);"},
+      {"void test(C? o) { o?.p = g(); }", "if (o != null) { var t1 = g(); } o?.p = t1;"},
+      {"void test(C? o) { o?.p += g(); }", "if (o != null) { if (o.p != null) { var t1 = g(); } } o?.p += t1;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
+}
+
+// A parameter that the expression writes is saved where it is read, as a local is.
+TEST(Splitter, AWrittenParameterIsSavedLikeALocal) {
+  const Case cases[] = {
+      {"int test(int x) { return x + (x = g()); }",
+       "var t1 = x; var t2 = g(); var t3 = x = t2; var t4 = t1 + (t3); return t4;"},
+      {"int test(int x, int y) { return y + (x = g()); }",
+       "var t1 = g(); var t2 = x = t1; var t3 = y + (t2); return t3;"},
   };
   for (const auto& c : cases) EXPECT_EQ(split(c.test), c.expected) << c.test;
 }
