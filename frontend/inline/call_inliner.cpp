@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frontend/inline/inline_substitution.h"
+#include "frontend/inline/pure_set_value.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/split/split_queries.h"
 #include "frontend/transform/loop_condition_evaluator.h"
@@ -111,7 +112,10 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
     if (isKind(node.object.get(), NodeKind::ThisExpression) && !node.computed) {
       const SymbolPtr& symbol = global_annotation::getSymbol(node);
       if (symbol == field_) return;
-      if (isCalledMethod(node, symbol)) return;
+      if (auto* method = calledMethod(node, symbol)) {
+        called.push_back(method);
+        return;
+      }
       ok = false;
       return;
     }
@@ -121,15 +125,19 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::SuperExpression&) override { ok = false; }
 
   bool ok = true;
+  // The methods of the class called on `this`: each must take the wrapped value as well.
+  std::vector<parser::FunctionDeclaration*> called;
 
  private:
-  bool isCalledMethod(parser::MemberExpression& member, const SymbolPtr& symbol) {
+  parser::FunctionDeclaration* calledMethod(parser::MemberExpression& member, const SymbolPtr& symbol) {
     auto* call = member.parent;
     if (!isKind(call, NodeKind::CallExpression) || static_cast<parser::CallExpression*>(call)->callee.get() != &member) {
-      return false;
+      return nullptr;
     }
     auto* method = functionOf(symbol);
-    return method && ownerOf(*method) == classSymbol_ && !modifiers_.getModifiers(*method).has(parser::StaticModifier);
+    const bool ownInstanceMethod =
+        method && ownerOf(*method) == classSymbol_ && !modifiers_.getModifiers(*method).has(parser::StaticModifier);
+    return ownInstanceMethod ? method : nullptr;
   }
 
   SymbolPtr field_;
@@ -417,15 +425,11 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
   if (object->kind == NodeKind::NewExpression) {
     auto& construction = static_cast<parser::NewExpression&>(*object);
     auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
-    if (!constructor || !annotation::isPureSetConstructor(*constructor) || ownerOf(*constructor) != owner) return false;
-    SymbolPtr field;
-    for (auto& parameter : constructor->params) {
-      if (auto* info = transformation_annotation::getParamInfo(*stripParameterModifiers(parameter.get()))) field = info->value;
-    }
-    if (!field || construction.arguments.empty()) return false;
-    free = freeVersionOf(method, field);
+    const PureSetValue stored = pureSetValue(construction);
+    if (!constructor || !stored || ownerOf(*constructor) != owner) return false;
+    free = freeVersionOf(method, stored.field);
     if (!free) return false;
-    value = std::move(construction.arguments.back());
+    value = std::move(*stored.argument);
   } else if (stdlib_.isDictionaryType(global_annotation::getTypeOrNone(*object).stripOptional())) {
     if (!stdlib_.isDictionaryClass(owner) || !hasInstanceFields(*owner)) return false;
     // The value getter itself needs no free version: inlined, it reads the backing object.
@@ -459,16 +463,35 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
 }
 
 bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField) {
+  common::PointerSet<parser::Node> visiting;
+  return canBecomeFree(method, wrappedField, visiting);
+}
+
+// A virtual method may move when its class is final: `this` is then always of that class, so
+// the call of the free version is the call the dispatch would make.
+bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField,
+                                common::PointerSet<parser::Node>& visiting) {
+  if (functionOf(transformation_annotation::getFunctionInfoValue(method))) return true;
+  if (!visiting.insert(&method)) return true;
   const auto owner = ownerOf(method);
   const auto symbol = method.getSymbol();
   if (!owner || !symbol || !method.body || !wrappedField) return false;
   const Modifiers modifiers = modifiers_.getModifiers(method);
-  if (modifiers.has(parser::StaticModifier) || modifiers.has(parser::VirtualModifier) || hasOverrideLinks(*symbol)) {
-    return false;
-  }
+  if (modifiers.has(parser::StaticModifier)) return false;
+  if ((modifiers.has(parser::VirtualModifier) || hasOverrideLinks(*symbol)) && !isFinalClass(*owner)) return false;
+  process(method);
   ThisUseChecker checker(wrappedField, owner, modifiers_);
   method.body->accept(checker);
-  return checker.ok;
+  if (!checker.ok) return false;
+  for (auto* called : checker.called) {
+    if (!canBecomeFree(*called, wrappedField, visiting)) return false;
+  }
+  return true;
+}
+
+bool CallInliner::isFinalClass(const symbol_table::Symbol& classSymbol) {
+  auto* declaration = static_cast<Node*>(classSymbol.node);
+  return isKind(declaration, NodeKind::ClassDeclaration) && modifiers_.getModifiers(*declaration).has(parser::FinalModifier);
 }
 
 // The method's body moves into a free function whose first parameter is the wrapped value;

@@ -59,6 +59,9 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   // Free versions of wrapper methods.
   parser::FunctionDeclaration* freeVersionOf(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
   bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
+  bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField,
+                     common::PointerSet<parser::Node>& visiting);
+  bool isFinalClass(const symbol_table::Symbol& classSymbol);
   void convertSameClassCalls(parser::Node& root, const SymbolPtr& classSymbol);
   // The same below the slot, the slot's own node included.
   void convertSameClassCallsIn(ExpressionPtr& slot, const SymbolPtr& classSymbol);

@@ -3,6 +3,7 @@
 
 #include "frontend/dce/dce_result.h"
 #include "frontend/inline/call_inliner.h"
+#include "frontend/inline/pure_set_value.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
@@ -92,9 +93,9 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
     if (!slot || !node.object) return;
     Node* object = skipTransparentWrappers(node.object.get(), 3);
     if (isKind(object, NodeKind::NewExpression)) {
-      auto& construction = static_cast<parser::NewExpression&>(*object);
-      if (auto* argument = pureSetArgument(construction, global_annotation::getSymbol(node))) {
-        replace(*slot, std::move(*argument));
+      const PureSetValue stored = pureSetValue(static_cast<parser::NewExpression&>(*object));
+      if (stored && stored.field == global_annotation::getSymbol(node)) {
+        replace(*slot, std::move(*stored.argument));
         return;
       }
     }
@@ -120,21 +121,6 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
     auto reference = creator_.createTypeReference(KelvType::externalType(), slot->scope);
     slot = std::move(reference);
     creator_.setParent(owner, *slot);
-  }
-
-  // The argument a pure set constructor stores in the member read, if that is what is read.
-  static std::unique_ptr<parser::Expression>* pureSetArgument(parser::NewExpression& construction,
-                                                              const SymbolPtr& member) {
-    const auto symbol = construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr;
-    auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-    if (!member || !isKind(node, NodeKind::ConstructorDeclaration) || !annotation::isPureSetConstructor(*node)) {
-      return nullptr;
-    }
-    auto& constructor = static_cast<parser::ConstructorDeclaration&>(*node);
-    if (constructor.params.empty() || construction.arguments.empty()) return nullptr;
-    auto* info = transformation_annotation::getParamInfo(*stripParameterModifiers(constructor.params.back().get()));
-    if (!info || info->value != member) return nullptr;
-    return &construction.arguments.back();
   }
 
   std::unique_ptr<parser::Expression>* currentSlot(const parser::Expression& node) {
