@@ -82,9 +82,10 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   friend class SameClassMethodConverter;
 };
 
-// Phase 2: dictionaries that never meet System.Object are the raw JavaScript object. Calls
-// the hook after each function (see inlineCalls); returns whether the walk ran.
-bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
-                              TypeUnifier& unifier, const std::function<void(parser::Node&)>& afterFunction);
+// Phase 2: a field read from a pure set construction is the value stored; with `dictionaries`,
+// dictionaries that never meet System.Object are the raw JavaScript object. Calls the hook
+// after each function (see inlineCalls); returns whether the walk ran.
+bool removeWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper, TypeUnifier& unifier,
+                    bool dictionaries, const std::function<void(parser::Node&)>& afterFunction);
 
 }  // namespace kelv::frontend

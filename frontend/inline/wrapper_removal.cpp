@@ -19,8 +19,9 @@ namespace {
 using parser::Node;
 using parser::NodeKind;
 
-// A dictionary that never meets System.Object is held as the raw object: its type nodes read
-// external, `new` of it is the backing object, and reading its wrapped field is the value itself.
+// A field read from `new C(x)` of a pure set constructor is x. A dictionary that never meets
+// System.Object is held as the raw object: its type nodes read external, `new` of it is the
+// backing object, and reading its wrapped field is the value itself.
 class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
   WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier, SymbolPtr dictionaryClass,
@@ -143,10 +144,11 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
 
 }  // namespace
 
-bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
-                              TypeUnifier& unifier, const std::function<void(Node&)>& afterFunction) {
+bool removeWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper, TypeUnifier& unifier,
+                    bool dictionaries, const std::function<void(Node&)>& afterFunction) {
   if (!stdlib.hasStandardLibrary()) return false;
-  WrapperAutoBoxInlineVisitor visitor(helper, unifier, stdlib.getDictionaryClass(), afterFunction);
+  WrapperAutoBoxInlineVisitor visitor(helper, unifier, dictionaries ? stdlib.getDictionaryClass() : nullptr,
+                                      afterFunction);
   for (auto& program : programs) program->accept(visitor);
   return true;
 }
