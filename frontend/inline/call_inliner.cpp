@@ -111,7 +111,11 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::MemberExpression& node) override {
     if (isKind(node.object.get(), NodeKind::ThisExpression) && !node.computed) {
       const SymbolPtr& symbol = global_annotation::getSymbol(node);
-      if (symbol == field_) return;
+      // A write would be lost: the free version holds a copy of the value.
+      if (symbol == field_) {
+        if (isAssignmentTarget(&node)) ok = false;
+        return;
+      }
       if (auto* method = calledMethod(node, symbol)) {
         called.push_back(method);
         return;
@@ -313,7 +317,9 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
   // A value whose parameter is read other than exactly once, and that is not safe to
   // evaluate again, is evaluated once, in order with the other unsafe ones, as the argument
   // of a function holding the body.
-  bool hoist = hasReceiver && uses.ofThis != 1 && !isSafeToEvaluateTwice(member->object.get(), modifiers_);
+  const bool receiverSafe =
+      hasReceiver && (isSafeToEvaluateTwice(member->object.get(), modifiers_) || copiesAsItsValue(*member->object, *copy));
+  bool hoist = hasReceiver && uses.ofThis != 1 && !receiverSafe;
   for (std::size_t i = 0; i < parameters.size() && !hoist; ++i) {
     // A parameter without a symbol has no reads of its own: it is counted with `this`.
     const std::size_t count = parameters[i] ? uses.ofSymbols[i] : uses.ofThis;
@@ -332,7 +338,7 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
     const KelvType receiverType = global_annotation::getTypeOrNone(*member->object);
     substitution.genericArguments = helper_.typeUtils().getSubstitutionMap(receiverType.stripOptional());
     ExpressionPtr receiver = std::move(member->object);
-    if (hoist && !isSafeToEvaluateTwice(receiver.get(), modifiers_)) {
+    if (hoist && !receiverSafe) {
       hoisted.push_back(nullptr);
       values.push_back(std::move(receiver));
     } else {
@@ -364,6 +370,27 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
   if (!callType.isNone()) global_annotation::setType(*result, callType);
   slot = std::move(result);
   slot->parent = parent;
+  return true;
+}
+
+// A receiver new C(x) of a pure set constructor, with x safe to evaluate twice, may be copied
+// when the body only reads the wrapped field of `this` (directly or through methods that take
+// it as well): each copy then reads as x.
+bool CallInliner::copiesAsItsValue(parser::Expression& receiver, parser::Expression& body) {
+  Node* object = receiverValue(&receiver);
+  if (!isKind(object, NodeKind::NewExpression)) return false;
+  auto& construction = static_cast<parser::NewExpression&>(*object);
+  const PureSetValue stored = pureSetValue(construction);
+  if (!stored || !isSafeToEvaluateTwice(stored.argument->get(), modifiers_)) return false;
+  auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
+  const SymbolPtr& owner = constructor ? ownerOf(*constructor) : ownerOf(construction);
+  if (!owner || getFirstInstanceField(*owner) != stored.field) return false;
+  ThisUseChecker checker(stored.field, owner, modifiers_);
+  body.accept(checker);
+  if (!checker.ok) return false;
+  for (auto* called : checker.called) {
+    if (!canBecomeFree(*called, stored.field)) return false;
+  }
   return true;
 }
 

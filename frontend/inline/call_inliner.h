@@ -62,6 +62,7 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField,
                      common::PointerSet<parser::Node>& visiting);
   bool isFinalClass(const symbol_table::Symbol& classSymbol);
+  bool copiesAsItsValue(parser::Expression& receiver, parser::Expression& body);
   void convertSameClassCalls(parser::Node& root, const SymbolPtr& classSymbol);
   // The same below the slot, the slot's own node included.
   void convertSameClassCallsIn(ExpressionPtr& slot, const SymbolPtr& classSymbol);

@@ -93,7 +93,8 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
     auto* slot = currentSlot(node);
     if (!slot || !node.object) return;
     Node* object = skipTransparentWrappers(node.object.get(), 3);
-    if (isKind(object, NodeKind::NewExpression)) {
+    // Written, the field is the temporary object's: the argument itself must not change.
+    if (isKind(object, NodeKind::NewExpression) && !isAssignmentTarget(&node)) {
       const PureSetValue stored = pureSetValue(static_cast<parser::NewExpression&>(*object));
       if (stored && stored.field == global_annotation::getSymbol(node)) {
         replace(*slot, std::move(*stored.argument));
