@@ -85,8 +85,13 @@ Preference preferParameter(const Param& a, const Param& b, const KelvType& argum
   }
 
   if (argument.getTag() != KelvType::TypeList) {
-    if (matchesExactly(argument, a)) return Preference::First;
-    if (matchesExactly(argument, b)) return Preference::Second;
+    // Matching both (push(T) and push(...T) for one T) decides nothing here, as for a member
+    // of a type list: the candidate without a variadic parameter is then preferred.
+    const bool matchA = matchesExactly(argument, a);
+    const bool matchB = matchesExactly(argument, b);
+    if (matchA && !matchB) return Preference::First;
+    if (matchB && !matchA) return Preference::Second;
+    if (matchA && matchB) return Preference::Neither;
   } else {
     for (const KelvType& member : argument.getTypeSet()) {
       const bool matchA = matchesExactly(member, a);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "frontend/inline/inline_substitution.h"
+#include "frontend/inline/pure_set_value.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/split/split_queries.h"
 #include "frontend/transform/loop_condition_evaluator.h"
@@ -110,8 +111,15 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::MemberExpression& node) override {
     if (isKind(node.object.get(), NodeKind::ThisExpression) && !node.computed) {
       const SymbolPtr& symbol = global_annotation::getSymbol(node);
-      if (symbol == field_) return;
-      if (isCalledMethod(node, symbol)) return;
+      // A write would be lost: the free version holds a copy of the value.
+      if (symbol == field_) {
+        if (isAssignmentTarget(&node)) ok = false;
+        return;
+      }
+      if (auto* method = calledMethod(node, symbol)) {
+        called.push_back(method);
+        return;
+      }
       ok = false;
       return;
     }
@@ -121,15 +129,19 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::SuperExpression&) override { ok = false; }
 
   bool ok = true;
+  // The methods of the class called on `this`: each must take the wrapped value as well.
+  std::vector<parser::FunctionDeclaration*> called;
 
  private:
-  bool isCalledMethod(parser::MemberExpression& member, const SymbolPtr& symbol) {
+  parser::FunctionDeclaration* calledMethod(parser::MemberExpression& member, const SymbolPtr& symbol) {
     auto* call = member.parent;
     if (!isKind(call, NodeKind::CallExpression) || static_cast<parser::CallExpression*>(call)->callee.get() != &member) {
-      return false;
+      return nullptr;
     }
     auto* method = functionOf(symbol);
-    return method && ownerOf(*method) == classSymbol_ && !modifiers_.getModifiers(*method).has(parser::StaticModifier);
+    const bool ownInstanceMethod =
+        method && ownerOf(*method) == classSymbol_ && !modifiers_.getModifiers(*method).has(parser::StaticModifier);
+    return ownInstanceMethod ? method : nullptr;
   }
 
   SymbolPtr field_;
@@ -305,7 +317,9 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
   // A value whose parameter is read other than exactly once, and that is not safe to
   // evaluate again, is evaluated once, in order with the other unsafe ones, as the argument
   // of a function holding the body.
-  bool hoist = hasReceiver && uses.ofThis != 1 && !isSafeToEvaluateTwice(member->object.get(), modifiers_);
+  const bool receiverSafe =
+      hasReceiver && (isSafeToEvaluateTwice(member->object.get(), modifiers_) || copiesAsItsValue(*member->object, *copy));
+  bool hoist = hasReceiver && uses.ofThis != 1 && !receiverSafe;
   for (std::size_t i = 0; i < parameters.size() && !hoist; ++i) {
     // A parameter without a symbol has no reads of its own: it is counted with `this`.
     const std::size_t count = parameters[i] ? uses.ofSymbols[i] : uses.ofThis;
@@ -324,7 +338,7 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
     const KelvType receiverType = global_annotation::getTypeOrNone(*member->object);
     substitution.genericArguments = helper_.typeUtils().getSubstitutionMap(receiverType.stripOptional());
     ExpressionPtr receiver = std::move(member->object);
-    if (hoist && !isSafeToEvaluateTwice(receiver.get(), modifiers_)) {
+    if (hoist && !receiverSafe) {
       hoisted.push_back(nullptr);
       values.push_back(std::move(receiver));
     } else {
@@ -356,6 +370,27 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
   if (!callType.isNone()) global_annotation::setType(*result, callType);
   slot = std::move(result);
   slot->parent = parent;
+  return true;
+}
+
+// A receiver new C(x) of a pure set constructor, with x safe to evaluate twice, may be copied
+// when the body only reads the wrapped field of `this` (directly or through methods that take
+// it as well): each copy then reads as x.
+bool CallInliner::copiesAsItsValue(parser::Expression& receiver, parser::Expression& body) {
+  Node* object = receiverValue(&receiver);
+  if (!isKind(object, NodeKind::NewExpression)) return false;
+  auto& construction = static_cast<parser::NewExpression&>(*object);
+  const PureSetValue stored = pureSetValue(construction);
+  if (!stored || !isSafeToEvaluateTwice(stored.argument->get(), modifiers_)) return false;
+  auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
+  const SymbolPtr& owner = constructor ? ownerOf(*constructor) : ownerOf(construction);
+  if (!owner || getFirstInstanceField(*owner) != stored.field) return false;
+  ThisUseChecker checker(stored.field, owner, modifiers_);
+  body.accept(checker);
+  if (!checker.ok) return false;
+  for (auto* called : checker.called) {
+    if (!canBecomeFree(*called, stored.field)) return false;
+  }
   return true;
 }
 
@@ -417,15 +452,11 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
   if (object->kind == NodeKind::NewExpression) {
     auto& construction = static_cast<parser::NewExpression&>(*object);
     auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
-    if (!constructor || !annotation::isPureSetConstructor(*constructor) || ownerOf(*constructor) != owner) return false;
-    SymbolPtr field;
-    for (auto& parameter : constructor->params) {
-      if (auto* info = transformation_annotation::getParamInfo(*stripParameterModifiers(parameter.get()))) field = info->value;
-    }
-    if (!field || construction.arguments.empty()) return false;
-    free = freeVersionOf(method, field);
+    const PureSetValue stored = pureSetValue(construction);
+    if (!constructor || !stored || ownerOf(*constructor) != owner) return false;
+    free = freeVersionOf(method, stored.field);
     if (!free) return false;
-    value = std::move(construction.arguments.back());
+    value = std::move(*stored.argument);
   } else if (stdlib_.isDictionaryType(global_annotation::getTypeOrNone(*object).stripOptional())) {
     if (!stdlib_.isDictionaryClass(owner) || !hasInstanceFields(*owner)) return false;
     // The value getter itself needs no free version: inlined, it reads the backing object.
@@ -459,16 +490,35 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
 }
 
 bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField) {
+  common::PointerSet<parser::Node> visiting;
+  return canBecomeFree(method, wrappedField, visiting);
+}
+
+// A virtual method may move when its class is final: `this` is then always of that class, so
+// the call of the free version is the call the dispatch would make.
+bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField,
+                                common::PointerSet<parser::Node>& visiting) {
+  if (functionOf(transformation_annotation::getFunctionInfoValue(method))) return true;
+  if (!visiting.insert(&method)) return true;
   const auto owner = ownerOf(method);
   const auto symbol = method.getSymbol();
   if (!owner || !symbol || !method.body || !wrappedField) return false;
   const Modifiers modifiers = modifiers_.getModifiers(method);
-  if (modifiers.has(parser::StaticModifier) || modifiers.has(parser::VirtualModifier) || hasOverrideLinks(*symbol)) {
-    return false;
-  }
+  if (modifiers.has(parser::StaticModifier)) return false;
+  if ((modifiers.has(parser::VirtualModifier) || hasOverrideLinks(*symbol)) && !isFinalClass(*owner)) return false;
+  process(method);
   ThisUseChecker checker(wrappedField, owner, modifiers_);
   method.body->accept(checker);
-  return checker.ok;
+  if (!checker.ok) return false;
+  for (auto* called : checker.called) {
+    if (!canBecomeFree(*called, wrappedField, visiting)) return false;
+  }
+  return true;
+}
+
+bool CallInliner::isFinalClass(const symbol_table::Symbol& classSymbol) {
+  auto* declaration = static_cast<Node*>(classSymbol.node);
+  return isKind(declaration, NodeKind::ClassDeclaration) && modifiers_.getModifiers(*declaration).has(parser::FinalModifier);
 }
 
 // The method's body moves into a free function whose first parameter is the wrapped value;

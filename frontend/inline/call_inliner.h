@@ -59,6 +59,10 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   // Free versions of wrapper methods.
   parser::FunctionDeclaration* freeVersionOf(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
   bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField);
+  bool canBecomeFree(parser::FunctionDeclaration& method, const SymbolPtr& wrappedField,
+                     common::PointerSet<parser::Node>& visiting);
+  bool isFinalClass(const symbol_table::Symbol& classSymbol);
+  bool copiesAsItsValue(parser::Expression& receiver, parser::Expression& body);
   void convertSameClassCalls(parser::Node& root, const SymbolPtr& classSymbol);
   // The same below the slot, the slot's own node included.
   void convertSameClassCallsIn(ExpressionPtr& slot, const SymbolPtr& classSymbol);
@@ -79,9 +83,10 @@ class CallInliner : public parser::VisitorVisitChildrenByDefault {
   friend class SameClassMethodConverter;
 };
 
-// Phase 2: dictionaries that never meet System.Object are the raw JavaScript object. Calls
-// the hook after each function (see inlineCalls); returns whether the walk ran.
-bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
-                              TypeUnifier& unifier, const std::function<void(parser::Node&)>& afterFunction);
+// Phase 2: a field read from a pure set construction is the value stored; with `dictionaries`,
+// dictionaries that never meet System.Object are the raw JavaScript object. Calls the hook
+// after each function (see inlineCalls); returns whether the walk ran.
+bool removeWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper, TypeUnifier& unifier,
+                    bool dictionaries, const std::function<void(parser::Node&)>& afterFunction);
 
 }  // namespace kelv::frontend

@@ -11,9 +11,9 @@ bool inlineCalls(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& m
   CallInliner inliner(stdlib, modifiers, context, callSites);
   for (auto& program : programs) program->accept(inliner);
   TransformationHelper::runPendingCallbacks(inliner.pending);
-  // A dictionary method still called as a method needs its wrapper object.
-  if (inliner.dictionaryMethodCallLeft) return false;
-  return removeDictionaryWrappers(programs, stdlib, context, unifier, afterFunction);
+  // A dictionary method still called as a method needs its wrapper object; the fields read
+  // from pure set constructions are replaced all the same.
+  return removeWrappers(programs, stdlib, context, unifier, !inliner.dictionaryMethodCallLeft, afterFunction);
 }
 
 }  // namespace kelv::frontend

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontend/conversion/conversion_generator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -19,8 +20,9 @@ using parser::NodeKind;
 
 class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
  public:
-  explicit PureSetConstructorFinder(const std::function<bool(const parser::ConstructorDeclaration&)>& passOver)
-      : passOver_(passOver) {}
+  PureSetConstructorFinder(IConversionGenerator& conversions,
+                           const std::function<bool(const parser::ConstructorDeclaration&)>& passOver)
+      : conversions_(conversions), passOver_(passOver) {}
   using VisitorNothingByDefault::visit;
 
   void visit(parser::ClassDeclaration& node) override { visitChildStatements(node.body); }
@@ -48,7 +50,7 @@ class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
     if (!expression || expression->kind != NodeKind::AssignmentExpression) return;
     auto& assignment = static_cast<parser::AssignmentExpression&>(*expression);
     if (assignment.op != 0 || !assignment.left || !assignment.right) return;
-    Node* value = skipTransparentWrappers(assignment.right.get(), 1);
+    Node* value = storedValue(assignment.right.get());
     if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol) return;
     const auto target = global_annotation::getSymbol(*assignment.left);
     if (!target || std::find(fields.begin(), fields.end(), target) == fields.end()) return;
@@ -59,14 +61,26 @@ class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
   }
 
  private:
+  // The value stored, through wrappers and the conversion that keeps a primitive in its type
+  // (initialValue + '' for a string): the parameter's own value goes in unchanged.
+  Node* storedValue(Node* node) const {
+    node = skipTransparentWrappers(node, 1);
+    if (!node || !parser::isExpressionKind(node->kind)) return node;
+    if (Node* operand = conversions_.findConvertedType(static_cast<parser::Expression*>(node))) {
+      if (operand != node) return skipTransparentWrappers(operand, 1);
+    }
+    return node;
+  }
+
+  IConversionGenerator& conversions_;
   const std::function<bool(const parser::ConstructorDeclaration&)>& passOver_;
 };
 
 }  // namespace
 
-void countParameterUsages(Programs& programs, ModifiersResolver&, IConversionGenerator&,
+void countParameterUsages(Programs& programs, ModifiersResolver&, IConversionGenerator& conversions,
                           const std::function<bool(const parser::ConstructorDeclaration&)>& passOver) {
-  PureSetConstructorFinder finder(passOver);
+  PureSetConstructorFinder finder(conversions, passOver);
   for (auto& program : programs) program->accept(finder);
 }
 

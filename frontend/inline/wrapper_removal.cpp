@@ -3,6 +3,7 @@
 
 #include "frontend/dce/dce_result.h"
 #include "frontend/inline/call_inliner.h"
+#include "frontend/inline/pure_set_value.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
@@ -18,8 +19,9 @@ namespace {
 using parser::Node;
 using parser::NodeKind;
 
-// A dictionary that never meets System.Object is held as the raw object: its type nodes read
-// external, `new` of it is the backing object, and reading its wrapped field is the value itself.
+// A field read from `new C(x)` of a pure set constructor is x. A dictionary that never meets
+// System.Object is held as the raw object: its type nodes read external, `new` of it is the
+// backing object, and reading its wrapped field is the value itself.
 class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
   WrapperAutoBoxInlineVisitor(TransformationHelper& helper, TypeUnifier& unifier, SymbolPtr dictionaryClass,
@@ -91,10 +93,11 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
     auto* slot = currentSlot(node);
     if (!slot || !node.object) return;
     Node* object = skipTransparentWrappers(node.object.get(), 3);
-    if (isKind(object, NodeKind::NewExpression)) {
-      auto& construction = static_cast<parser::NewExpression&>(*object);
-      if (auto* argument = pureSetArgument(construction, global_annotation::getSymbol(node))) {
-        replace(*slot, std::move(*argument));
+    // Written, the field is the temporary object's: the argument itself must not change.
+    if (isKind(object, NodeKind::NewExpression) && !isAssignmentTarget(&node)) {
+      const PureSetValue stored = pureSetValue(static_cast<parser::NewExpression&>(*object));
+      if (stored && stored.field == global_annotation::getSymbol(node)) {
+        replace(*slot, std::move(*stored.argument));
         return;
       }
     }
@@ -122,21 +125,6 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
     creator_.setParent(owner, *slot);
   }
 
-  // The argument a pure set constructor stores in the member read, if that is what is read.
-  static std::unique_ptr<parser::Expression>* pureSetArgument(parser::NewExpression& construction,
-                                                              const SymbolPtr& member) {
-    const auto symbol = construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr;
-    auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-    if (!member || !isKind(node, NodeKind::ConstructorDeclaration) || !annotation::isPureSetConstructor(*node)) {
-      return nullptr;
-    }
-    auto& constructor = static_cast<parser::ConstructorDeclaration&>(*node);
-    if (constructor.params.empty() || construction.arguments.empty()) return nullptr;
-    auto* info = transformation_annotation::getParamInfo(*stripParameterModifiers(constructor.params.back().get()));
-    if (!info || info->value != member) return nullptr;
-    return &construction.arguments.back();
-  }
-
   std::unique_ptr<parser::Expression>* currentSlot(const parser::Expression& node) {
     if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return nullptr;
     return expressionSlots.back();
@@ -157,10 +145,11 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
 
 }  // namespace
 
-bool removeDictionaryWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
-                              TypeUnifier& unifier, const std::function<void(Node&)>& afterFunction) {
+bool removeWrappers(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper, TypeUnifier& unifier,
+                    bool dictionaries, const std::function<void(Node&)>& afterFunction) {
   if (!stdlib.hasStandardLibrary()) return false;
-  WrapperAutoBoxInlineVisitor visitor(helper, unifier, stdlib.getDictionaryClass(), afterFunction);
+  WrapperAutoBoxInlineVisitor visitor(helper, unifier, dictionaries ? stdlib.getDictionaryClass() : nullptr,
+                                      afterFunction);
   for (auto& program : programs) program->accept(visitor);
   return true;
 }

@@ -81,15 +81,15 @@ b.hook();
 TEST_F(DceOutput, HelloWorldLeavesOutTheLibraryItDoesNotUse) {
   const std::string output = compile("import System;\nConsole.log(\"hello\");\n");
   expectTexts(output, {
-                          {"\"hello\"", true},
-                          {"System.String", true},
+                          {"hello", true},
+                          // The text is logged as it is: its wrapper's toString is inlined.
+                          {"System.String", false},
                           {"System.Dictionary", false},
                           {"System.Exception", false},
                           {"getMessage", false},
                           {"System.Math", false},
                           {"System.Integer32", false},
                           {"System.Array", false},
-                          // Nothing is used as an Object: it is folded into String.
                           {"System.Object", false},
                           // No class is left with a base, so no prototype chain helper.
                           {"Object.create", false},

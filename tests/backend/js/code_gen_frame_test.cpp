@@ -44,7 +44,8 @@ TEST(CodeGenFrame, SupportVariablesDeclarationsPolyfillsAndTheMainProgram) {
       "var s = \"  x \".trim();\n"
       "Dictionary<int> d = new Dictionary<int>();\n"
       "bool has = \"k\" in d;\n"
-      "Console.log(s + new D().self().v().toString() + has.toString());\n");
+      "Object boxed = new D().self().v();\n"
+      "Console.log(s + boxed.toString() + has.toString());\n");
   ASSERT_EQ(text.rfind(kHeader + "!function(){var ", 0), 0u) << text;
   // A class that keeps its base (B hands out its `this`, so it is not folded) needs the
   // Object.create fallback; a dictionary `in` needs the hasOwnProperty variable, declared once
@@ -59,7 +60,7 @@ TEST(CodeGenFrame, SupportVariablesDeclarationsPolyfillsAndTheMainProgram) {
   ASSERT_EQ(text.compare(at, 19, "={}.hasOwnProperty;"), 0) << text.substr(0, 300);
   EXPECT_NE(text.find(hasOwn + ".call(d,\"k\")"), std::string::npos);
 
-  // Declarations of the graph: a module object first; in the inner wrapper a base class before
+  // Declarations of the graph: a module object first (the boxed int keeps System.Integer32); in the inner wrapper a base class before
   // the class derived from it, and the derived prototype chained to the base's.
   const std::size_t module = text.find("var System;System={};");
   const std::size_t inner = text.rfind("!function(){");
@@ -113,10 +114,10 @@ TEST(CodeGenFrame, Names) {
        R"(function int_f_PB_int_PE\(a\).*function int_f_PB_string_PE\(s\).*int_f_PB_int_PE\(1\)\+int_f_PB_string_PE\("s"\))"},
       {"static fields and methods get fresh short names",
        "import System; class K { static int s = 1; static int g() { return s; } } Console.log(K.g().toString());",
-       R"(var ([a-zA-Z]{1,2})=1\|0;function ([a-zA-Z]{1,2})\(\)\{return\(\1\|0\);\}.*Integer32\(\2\(\)\))"},
+       R"(var ([a-zA-Z]{1,2})=1\|0;function ([a-zA-Z]{1,2})\(\)\{return\(\1\|0\);\}.*\b\2\(\)\.toString\(\))"},
       {"a parameter named arguments gets a fresh name",
        "import System; void f(int arguments) { Console.log(arguments.toString()); } f(3);",
-       R"(function f\(([a-zA-Z]{1,2})\)\{\1=\1\|0;.*Integer32\(\1\))"},
+       R"(function f\(([a-zA-Z]{1,2})\)\{\1=\1\|0;.*\b\1\.toString\(\))"},
       {"a method implementing two interface methods named apart answers under both names",
        "import System; interface IA { int m(); } interface IB { int m(); int m(int x); }"
        " class E : IA { override int m() { return 2; } }"

@@ -34,6 +34,12 @@ void spread(...int a) { }
 void spread(int a, int b) { }
 void onlySpread(...int a) { }
 void onlySpread(string a) { }
+void spreadFirst(...int a) { }
+void spreadFirst(int a) { }
+void spreadLast(int a) { }
+void spreadLast(...int a) { }
+void arrays(...int[] a) { }
+void arrays(int[] a) { }
 void pair(int a, string b) { }
 void pair(string a, int b) { }
 void unrelated(I a) { }
@@ -99,6 +105,10 @@ TEST_F(OverloadChooserTest, PicksTheMostSpecificOverload) {
       {"spread", {KelvType::intType(), KelvType::intType()}, {"void(int a, int b)"}},
       // A whole array for the variadic parameter is an exact match.
       {"onlySpread", {TypeCreator::makeArray(KelvType::intType(), 1, NoVariance)}, {"void(...int a)"}},
+      // One argument matching both exactly: the order of declaration does not matter.
+      {"spreadFirst", {KelvType::intType()}, {"void(int a)"}},
+      {"spreadLast", {KelvType::intType()}, {"void(int a)"}},
+      {"arrays", {TypeCreator::makeArray(KelvType::intType(), 1, NoVariance)}, {"void(int[] a)"}},
       {"pair", {KelvType::intType(), KelvType::stringType()}, {"void(int a, string b)"}},
       {"pair", {KelvType::externalType(), KelvType::externalType()}, {"void(int a, string b)"}},
       // Equally good: both come back, in the order compared.

@@ -53,5 +53,70 @@ TEST(InlinedOutput, ConditionalLibraryFunctionsInlineWhereTheirLeadingTestRunsNo
   }
 }
 
+// The methods of the primitives' wrapper classes that the library inlines read the primitive
+// itself: each call is the JavaScript it forwards to, and no wrapper is built.
+TEST(InlinedOutput, WrapperMethodsOfPrimitivesReadTheValueItself) {
+  if (!parser::serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "no embedded library";
+  const struct {
+    const char* expression;
+    const char* output;  // what the main program's console.log writes
+  } cases[] = {
+      {"s.indexOf(\"l\")", "console.log(s.indexOf(\"l\"))"},
+      {"s.indexOf(\"l\", 3)", "console.log(s.indexOf(\"l\",3))"},
+      {"s.lastIndexOf(\"l\")", "console.log(s.lastIndexOf(\"l\"))"},
+      {"s.length", "console.log(s.length)"},
+      {"s.toUpperCase()", "console.log(s.toUpperCase())"},
+      {"s.substring(1, 3)", "console.log(s.substring(1,3))"},
+      {"s.slice(1)", "console.log(s.slice(1))"},
+      {"s.toString()", "console.log(s+'')"},
+      // The bounds are tested on the text: the receiver and the index, each read twice, are
+      // plain values first.
+      {"s.charAt(k) ?? `x`", "var g=f<0||f>=e.length?void 0:e.charCodeAt(f);"},
+      {"s.charCodeAt(k) ?? 0", "var g=f<0||f>=e.length?void 0:e.charCodeAt(f);"},
+      {"k.toString()", "console.log(k.toString())"},
+      {"k.toString(16)", "console.log(k.toString(16))"},
+      {"k.toFixed(2)", "console.log(k.toFixed(2))"},
+      {"b.toString()", "console.log(b.toString())"},
+      {"sb.toString()", "console.log(sb.toString())"},
+      {"sh.toString()", "console.log(sh.toString())"},
+      {"us.toString()", "console.log(us.toString())"},
+      {"u.toString()", "console.log(u.toString())"},
+      {"d.toString()", "console.log(d.toString())"},
+      {"d.toFixed(1)", "console.log(d.toFixed(1))"},
+      {"d.toExponential(1)", "console.log(d.toExponential(1))"},
+      {"flag.toString()", "console.log((flag?\"true\":\"false\")+'')"},
+      {"c.toString()", "console.log(String.fromCharCode(c))"},
+      {"(7).toString()", "console.log(7..toString())"},
+  };
+  for (const auto& each : cases) {
+    auto compiler = compiler::ICompiler::create();
+    std::string text;
+    const std::string source = std::string(
+                                   "import System;\nexternal console;\nstring s = \"hello\";\nint k = -7;\n"
+                                   "byte b = 200;\nsigned byte sb = -3;\nshort sh = -300;\nunsigned short us = 60000;\n"
+                                   "unsigned int u = 4000000000;\ndouble d = 2.5;\nbool flag = false;\nchar c = `q`;\n"
+                                   "console.log(") +
+                               each.expression + ");\n";
+    ASSERT_TRUE(compiler->compileToString({{"main.kelv", source, false}}, text)) << each.expression;
+    EXPECT_NE(text.find(each.output), std::string::npos) << each.expression << "\n" << text;
+    EXPECT_EQ(text.find("new System."), std::string::npos) << each.expression << "\n" << text;
+  }
+}
+
+// Boxing written in the program stays, and so does a wrapper whose argument is of another
+// type than its parameter: the constructor's conversion is then not the identity.
+TEST(InlinedOutput, WrappersTheProgramBuildsStay) {
+  if (!parser::serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "no embedded library";
+  auto compiler = compiler::ICompiler::create();
+  std::string text;
+  ASSERT_TRUE(compiler->compileToString({{"main.kelv",
+                                          "import System;\nexternal console;\nObject o = 5;\nbyte b = 7;\n"
+                                          "console.log(o.toString(), new Integer32(b).toString());\n",
+                                          false}},
+                                        text));
+  EXPECT_NE(text.find("new System.Integer32(5)"), std::string::npos) << text;
+  EXPECT_NE(text.find("new System.Integer32(b)"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace kelv::frontend

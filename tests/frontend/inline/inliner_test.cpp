@@ -18,7 +18,7 @@ namespace {
 
 using parser::NodeKind;
 
-// The recognition asks the conversion generator nothing.
+// Knows of no conversion.
 struct NoConversions : IConversionGenerator {
   void convert(std::unique_ptr<parser::Expression>&, const KelvType&, std::vector<std::unique_ptr<parser::Statement>>*,
                int) override {}
@@ -274,6 +274,42 @@ TEST(PureSetConstructors, OnlyAConstructorStoringItsOneParameterInTheOnlyFieldIs
   for (const char* name : {"P", "Q", "T", "U", "V"}) {
     EXPECT_FALSE(annotation::isPureSetConstructor(*constructorOf(*run, name))) << name;
   }
+}
+
+// Answers for the conversions listed: the left operand of x + '' or x | 0.
+struct ListedConversions : NoConversions {
+  std::vector<parser::Expression*> made;
+  parser::Expression* findConvertedType(parser::Expression* expression) const override {
+    for (auto* each : made) {
+      if (each == expression) return static_cast<parser::BinaryExpression*>(expression)->left.get();
+    }
+    return nullptr;
+  }
+};
+
+// The library's wrappers store their parameter converted to its own type (initialValue + ''):
+// the stored value is the parameter's when the conversion generator made that conversion, and
+// an operation of the same shape written in the program is not one.
+TEST(PureSetConstructors, TheStoredValueIsSeenThroughAConversionMade) {
+  auto run = typedRun(
+      "class S { string v; S(string x) { this.v = x + \"\"; } }\n"
+      "class P { int v; P(int x) { this.v = x | 0; } }\n"
+      "S s = new S(\"a\");\nP p = new P(1);\n",
+      true);
+  if (!run) GTEST_SKIP() << "no embedded library";
+  ListedConversions conversions;
+  for (auto* node : ofKind(*declarationNamed(run->main(), "S"), NodeKind::BinaryExpression)) {
+    conversions.made.push_back(static_cast<parser::Expression*>(node));
+  }
+  ASSERT_EQ(conversions.made.size(), 1u);
+  countParameterUsages(run->programs(), run->modifiers, conversions);
+  auto* s = constructorOf(*run, "S");
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(annotation::isPureSetConstructor(*s));
+  auto* info = transformation_annotation::getParamInfo(*s->params.front());
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->value->name, "S.v");
+  EXPECT_FALSE(annotation::isPureSetConstructor(*constructorOf(*run, "P")));
 }
 
 TEST(PureSetConstructors, TheDirectiveAdmitsAClassWithMoreFields) {
