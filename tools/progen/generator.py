@@ -1,0 +1,1026 @@
+"""A random, well-typed Kelvar program and its plain-JavaScript twin, from a seed.
+
+Every construct is printed twice, once as Kelvar and once as JavaScript that means the same:
+integer arithmetic is wrapped to the width of its type in the twin, loops have constant bounds,
+and a body calls only callables of a lower level, so every program ends, and quickly. What the
+language leaves open is not generated: reads of a field before its constructor ran, a virtual
+call from a constructor, array writes out of range, division by zero, keys of a dictionary
+that look like numbers.
+"""
+
+import random
+
+from model import Item, Program, block, stmt
+
+# Feature names a run may choose from; "core" is always on.
+ALL_FEATURES = [
+    "narrow",       # byte, signed byte, short, unsigned short, char, unsigned int
+    "div",          # int division and remainder, at the top of an int-declared value
+    "div_nested",   # int division inside a larger expression
+    "double",       # double arithmetic on values that stay exact
+    "nullable",     # T? locals, ??, ?. on objects
+    "qassign",      # ?=
+    "exceptions",   # throw, typed catch chains, finally
+    "enums",        # enumerations and switch
+    "properties",   # property getters and setters
+    "statics",      # static fields and methods, static constructors
+    "overloads",    # overloaded methods and functions
+    "interfaces",   # interfaces and generic interfaces
+    "generics",     # generic classes and functions
+    "generic_desc", # generic type descriptors (instanceof, casts on T) inside nested code
+    "callbacks",    # sort, map, filter with function literals
+    "funcvals",     # function values stored in variables and called
+    "variadic",     # variadic parameters
+    "dict",         # dictionaries with foreach and for...in
+    "modules",      # modules over several files with imports
+    "logical_any",  # || and && over values that are not bool
+    "evalorder",    # x + x++ and other read-then-update shapes
+    "super_nested", # super.m() inside a nested function
+    "bigmul",       # int products beyond 2^53 stored into an int
+    "foreach_literal",  # foreach over an array literal (its elements may read .length)
+]
+
+# What the CI seeds leave out: the areas other work is mending now.
+CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
+               "super_nested", "bigmul",
+               "foreach_literal"}
+
+KTYPE = {
+    "int": "int", "bool": "bool", "string": "string", "double": "double",
+    "byte": "byte", "sbyte": "signed byte", "short": "short", "ushort": "unsigned short",
+    "char": "char", "uint": "unsigned int",
+}
+
+# Range of each integer type, and the JavaScript that brings a number into it.
+INT_RANGE = {
+    "int": (-2147483648, 2147483647),
+    "uint": (0, 4294967295),
+    "byte": (0, 255),
+    "sbyte": (-128, 127),
+    "short": (-32768, 32767),
+    "ushort": (0, 65535),
+    "char": (0, 65535),
+}
+
+
+def js_wrap(ty, text):
+    if ty == "int":
+        return "((%s) | 0)" % text
+    if ty == "uint":
+        return "((%s) >>> 0)" % text
+    if ty == "byte":
+        return "((%s) & 255)" % text
+    if ty == "sbyte":
+        return "((%s) << 24 >> 24)" % text
+    if ty == "short":
+        return "((%s) << 16 >> 16)" % text
+    if ty in ("ushort", "char"):
+        return "((%s) & 65535)" % text
+    return text
+
+
+def arith_range(op, a, b):
+    if op == "+":
+        return (a[2] + b[2], a[3] + b[3])
+    if op == "-":
+        return (a[2] - b[3], a[3] - b[2])
+    products = [x * y for x in (a[2], a[3]) for y in (b[2], b[3])]
+    return (min(products), max(products))
+
+
+def fits(rng, limit):
+    return rng[0] >= limit[0] and rng[1] <= limit[1]
+
+
+JS_PRELUDE = """"use strict";
+function $str(v) { return String(v); }
+function $dbl(v) { return String(v); }
+"""
+
+
+def is_array(ty):
+    return ty.endswith("[]")
+
+
+def elem(ty):
+    return ty[:-2]
+
+
+def ktype(ty):
+    if is_array(ty):
+        return ktype(elem(ty)) + "[]"
+    if ty.endswith("?"):
+        return ktype(ty[:-1]) + "?"
+    return KTYPE.get(ty, ty)
+
+
+class Var:
+    __slots__ = ("name", "ty", "mutable", "field", "pushable")
+
+    def __init__(self, name, ty, mutable=True, field=False):
+        self.name = name
+        self.ty = ty
+        self.mutable = mutable
+        self.field = field
+        self.pushable = True
+
+    def kelv(self, gen):
+        if self.field:
+            return ("this." + self.name) if gen.r.random() < 0.5 else self.name
+        return self.name
+
+    def js(self):
+        return ("this." + self.name) if self.field else self.name
+
+
+class Callable:
+    """A function or method signature: name, parameter types, return type, level."""
+
+    def __init__(self, name, params, ret, level, owner=None, virtual=False, js_name=None):
+        self.name = name
+        self.params = params        # list of (name, type)
+        self.ret = ret
+        self.level = level
+        self.owner = owner          # ClassInfo for a method
+        self.virtual = virtual
+        self.js_name = js_name or name
+
+
+class ClassInfo:
+    def __init__(self, name, base):
+        self.name = name
+        self.base = base            # ClassInfo or None
+        self.fields = []            # own Vars
+        self.methods = []           # own Callables, including overrides
+        self.ctor_params = []
+        self.subclasses = []
+
+    def all_fields(self):
+        own = list(self.fields)
+        return (self.base.all_fields() if self.base else []) + own
+
+    def find_method(self, name):
+        c = self
+        while c is not None:
+            for m in c.methods:
+                if m.name == name:
+                    return m
+            c = c.base
+        return None
+
+    def visible_methods(self):
+        seen = {}
+        c = self
+        chain = []
+        while c is not None:
+            chain.append(c)
+            c = c.base
+        for c in reversed(chain):
+            for m in c.methods:
+                seen[m.name] = m
+        return list(seen.values())
+
+    def is_sub_of(self, other):
+        c = self
+        while c is not None:
+            if c is other:
+                return True
+            c = c.base
+        return False
+
+
+class Context:
+    """Where code is being generated: the callable's level, the class, the loop depth."""
+
+    def __init__(self, level, cls=None, ret=None, method=None, in_ctor=False):
+        self.level = level
+        self.cls = cls
+        self.ret = ret
+        self.method = method
+        self.in_ctor = in_ctor
+        self.loop_depth = 0
+        self.in_foreach = 0
+        self.scopes = [[]]
+        self.stmt_budget = 0
+
+    def push(self):
+        self.scopes.append([])
+
+    def pop(self):
+        self.scopes.pop()
+
+    def add(self, var):
+        self.scopes[-1].append(var)
+
+    def vars(self):
+        for scope in self.scopes:
+            for v in scope:
+                yield v
+
+
+class Generator:
+    def __init__(self, seed, features=None, size=1.0):
+        self.seed = seed
+        self.r = random.Random(seed)
+        self.features = set(features if features is not None else ALL_FEATURES)
+        self.size = size
+        self.counter = 0
+        self.classes = []
+        self.functions = []
+        self.int_types = ["int"]
+        if "narrow" in self.features:
+            self.int_types += ["byte", "sbyte", "short", "ushort", "char", "uint"]
+
+    # ---- names and choices -------------------------------------------------------------
+    def fresh(self, prefix):
+        self.counter += 1
+        return "%s%d" % (prefix, self.counter)
+
+    def chance(self, p):
+        return self.r.random() < p
+
+    def pick(self, seq):
+        return seq[self.r.randrange(len(seq))]
+
+    def has(self, feature):
+        return feature in self.features
+
+    # ---- types -----------------------------------------------------------------------
+    def value_types(self):
+        base = ["int", "int", "int", "bool", "string", "string"]
+        if self.has("narrow"):
+            base += ["byte", "sbyte", "short", "ushort", "char", "uint"]
+        if self.has("double"):
+            base += ["double"]
+        return base
+
+    def any_type(self):
+        choices = self.value_types() + ["int[]", "string[]"]
+        if self.classes:
+            choices += [c.name for c in self.classes] * 2
+        return self.pick(choices)
+
+    # ---- literals --------------------------------------------------------------------
+    def int_literal(self, ty, value=False):
+        lo, hi = INT_RANGE[ty]
+        roll = self.r.random()
+        if roll < 0.15:
+            v = self.pick([lo, hi, 0, 1, hi - 1, lo + 1])
+        elif roll < 0.8:
+            v = self.r.randint(max(lo, -20), min(hi, 40))
+        else:
+            v = self.r.randint(lo, hi)
+        if ty == "int" and v == lo:
+            v = lo + 1  # -2147483648 is a negated literal beyond int
+        if ty == "char":
+            out = ("((char) %d)" % v, str(v))
+        elif v < 0:
+            out = ("(%d)" % v, "(%d)" % v)
+        else:
+            out = (str(v), str(v))
+        return out + (v,) if value else out
+
+    def string_literal(self):
+        n = self.r.randint(0, 4)
+        s = "".join(self.pick("abcdefxyz") for _ in range(n))
+        return ('"%s"' % s, '"%s"' % s)
+
+    # ---- expressions -----------------------------------------------------------------
+    def vars_of(self, ctx, ty):
+        return [v for v in ctx.vars() if v.ty == ty]
+
+    def expr(self, ctx, ty, depth):
+        if ty == "int" or ty in INT_RANGE:
+            return self.int_expr(ctx, ty, depth)[:2]
+        if ty == "bool":
+            return self.bool_expr(ctx, depth)
+        if ty == "string":
+            return self.string_expr(ctx, depth)
+        if ty == "double":
+            return self.double_expr(ctx, depth)
+        if is_array(ty):
+            return self.array_expr(ctx, ty, depth)
+        return self.object_expr(ctx, ty, depth)
+
+    def leaf(self, ctx, ty):
+        vs = self.vars_of(ctx, ty)
+        if vs and self.chance(0.7):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        if ty == "bool":
+            b = self.pick(["true", "false"])
+            return (b, b)
+        if ty == "string":
+            return self.string_literal()
+        if ty == "double":
+            return self.double_literal()
+        return self.int_literal(ty)
+
+    def calls_returning(self, ctx, ty):
+        """Callables of a lower level than ctx returning ty, with a way to reach each."""
+        out = []
+        for f in self.functions:
+            if f.ret == ty and f.level < ctx.level:
+                out.append((None, f))
+        for v in ctx.vars():
+            if v.ty in self.class_by_name:
+                cls = self.class_by_name[v.ty]
+                for m in cls.visible_methods():
+                    if m.ret == ty and m.level < ctx.level:
+                        out.append((v, m))
+        if ctx.cls is not None and not ctx.in_ctor:
+            for m in ctx.cls.visible_methods():
+                if m.ret == ty and m.level < ctx.level:
+                    out.append(("this", m))
+        return out
+
+    def call_expr(self, ctx, target, f, depth):
+        args_k, args_j = [], []
+        for _pname, pty in f.params:
+            k, j = self.stored(ctx, pty, depth + 1)
+            args_k.append(k)
+            args_j.append(j)
+        ak, aj = ", ".join(args_k), ", ".join(args_j)
+        if target is None:
+            return ("%s(%s)" % (f.name, ak), "%s(%s)" % (f.js_name, aj))
+        if target == "this":
+            if self.chance(0.5):
+                return ("%s(%s)" % (f.name, ak), "this.%s(%s)" % (f.js_name, aj))
+            return ("this.%s(%s)" % (f.name, ak), "this.%s(%s)" % (f.js_name, aj))
+        return ("%s.%s(%s)" % (target.kelv(self), f.name, ak),
+                "%s.%s(%s)" % (target.js(), f.js_name, aj))
+
+    def try_call(self, ctx, ty, depth):
+        cands = self.calls_returning(ctx, ty)
+        if not cands:
+            return None
+        target, f = self.pick(cands)
+        return self.call_expr(ctx, target, f, depth)
+
+    def field_read(self, ctx, ty):
+        """o.f for an object variable o holding a field of type ty."""
+        cands = []
+        for v in ctx.vars():
+            cls = self.class_by_name.get(v.ty)
+            if cls is None:
+                continue
+            for fld in cls.all_fields():
+                if fld.ty == ty:
+                    cands.append((v, fld))
+        if not cands:
+            return None
+        v, fld = self.pick(cands)
+        return ("%s.%s" % (v.kelv(self), fld.name), "%s.%s" % (v.js(), fld.name))
+
+    # Integer expressions carry the range of values they may have, (k, j, lo, hi). Inside an
+    # expression every value stays in its type's range: the language converts a value into
+    # its type where it is stored (a variable, a field, a parameter, a returned value), not
+    # between the operators of one expression. The value stored may go beyond the range (up
+    # to what a double holds exactly), so the wrap-around of those conversions is exercised.
+    def int_expr(self, ctx, ty, depth, outer=False):
+        if ty != "int":
+            return self.narrow_expr(ctx, ty, depth, outer)
+        lo, hi = INT_RANGE["int"]
+        limit = (-(2 ** 53), 2 ** 53) if outer else (lo, hi)
+        if depth >= 3 or self.chance(0.2):
+            return self.int_leaf(ctx, "int")
+        roll = self.r.random()
+        if roll < 0.38:
+            op = self.pick(["+", "-", "*", "&", "|", "^", "+", "-", "<<", ">>"])
+            a = self.int_expr(ctx, "int", depth + 1)
+            if op in ("<<", ">>"):
+                n = self.r.randint(0, 31)
+                return ("(%s %s %d)" % (a[0], op, n), "(%s %s %d)" % (a[1], op, n), lo, hi)
+            b = self.int_expr(ctx, "int", depth + 1)
+            if op in "&|^":
+                return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], op, b[1]), lo, hi)
+            rng = arith_range(op, a, b)
+            if not fits(rng, limit):
+                if op == "*" and outer and self.has("bigmul"):
+                    # Products beyond 2^53: the stored value is the exact product's low bits.
+                    return ("(%s * %s)" % (a[0], b[0]), "Math.imul(%s, %s)" % (a[1], b[1]),
+                            lo, hi)
+                a, b = self.masked(a), self.masked(b, 255 if op == "*" else 65535)
+                rng = arith_range(op, a, b)
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], op, b[1])) + rng
+        if roll < 0.45:
+            a = self.int_expr(ctx, "int", depth + 1)
+            if self.chance(0.5) and a[2] > lo:
+                return ("(-%s)" % a[0], "(-%s)" % a[1], -a[3], -a[2])
+            return ("(~%s)" % a[0], "(~%s)" % a[1], lo, hi)
+        if roll < 0.52 and self.has("div_nested"):
+            return self.div_expr(ctx, depth)
+        if roll < 0.62:
+            c = self.try_call(ctx, "int", depth)
+            if c:
+                return c + (lo, hi)
+        if roll < 0.7:
+            f = self.field_read(ctx, "int")
+            if f:
+                return f + (lo, hi)
+        if roll < 0.75:
+            s = self.string_expr(ctx, depth + 1)
+            return ("%s.length" % self.postfix(s[0]), "%s.length" % self.postfix(s[1]), 0, 1 << 20)
+        if roll < 0.83:
+            arr = self.array_expr(ctx, "int[]", depth + 1)
+            if self.chance(0.4):
+                return ("%s.length" % self.postfix(arr[0]), "%s.length" % self.postfix(arr[1]),
+                        0, 1 << 20)
+            i = self.int_expr(ctx, "int", depth + 1)
+            d = self.int_expr(ctx, "int", depth + 1)
+            return ("(%s[(%s & 7)] ?? %s)" % (self.postfix(arr[0]), i[0], d[0]),
+                    "(%s[(%s & 7)] ?? %s)" % (self.postfix(arr[1]), i[1], d[1]), lo, hi)
+        if roll < 0.9:
+            c = self.bool_expr(ctx, depth + 1)
+            a = self.int_expr(ctx, "int", depth + 1)
+            b = self.int_expr(ctx, "int", depth + 1)
+            return ("(%s ? %s : %s)" % (c[0], a[0], b[0]), "(%s ? %s : %s)" % (c[1], a[1], b[1]),
+                    min(a[2], b[2]), max(a[3], b[3]))
+        if self.int_types != ["int"] and roll < 0.95:
+            nty = self.pick([t for t in self.int_types if t != "int"])
+            n = self.narrow_expr(ctx, nty, depth + 1)
+            if nty == "uint":
+                # An unsigned int beyond int's range would change on the way.
+                return ("((int) (%s & 65535))" % n[0], "(%s & 65535)" % n[1], 0, 65535)
+            return ("((int) %s)" % n[0], n[1], n[2], n[3])
+        return self.int_leaf(ctx, "int")
+
+    def masked(self, e, mask=65535):
+        if e[2] >= 0 and e[3] <= mask:
+            return e
+        return ("(%s & %d)" % (e[0], mask), "(%s & %d)" % (e[1], mask), 0, mask)
+
+    def int_leaf(self, ctx, ty):
+        lo, hi = INT_RANGE[ty]
+        vs = self.vars_of(ctx, ty)
+        if vs and self.chance(0.7):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js(), lo, hi)
+        k, j, v = self.int_literal(ty, value=True)
+        return (k, j, v, v)
+
+    def stored(self, ctx, ty, depth=1):
+        """A value stored into a place of type ty: (kelvar, twin) where the twin converts."""
+        if ty == "int" or ty in INT_RANGE:
+            if ty == "int" and self.has("div") and self.chance(0.15):
+                e = self.div_expr(ctx, depth)
+            else:
+                e = self.int_expr(ctx, ty, depth, outer=True)
+            if e[2] >= INT_RANGE[ty][0] and e[3] <= INT_RANGE[ty][1]:
+                return (e[0], e[1])
+            return (e[0], js_wrap(ty, e[1]))
+        return self.expr(ctx, ty, depth)
+
+    def postfix(self, text):
+        """Text usable before a member access."""
+        if (text[:1].isalpha() or text[:1] == "_") and text.replace("_", "").isalnum():
+            return text
+        if text.startswith("(") and text.endswith(")"):
+            return text
+        return "(%s)" % text
+
+    def div_expr(self, ctx, depth):
+        a = self.int_expr(ctx, "int", depth + 1)
+        b = self.int_expr(ctx, "int", depth + 1)
+        op = self.pick(["/", "%"])
+        lo, hi = INT_RANGE["int"]
+        return ("(%s %s (%s | 1))" % (a[0], op, b[0]),
+                "(((%s) %s ((%s) | 1)) | 0)" % (a[1], op, b[1]), lo, hi)
+
+    def narrow_expr(self, ctx, ty, depth, outer=False):
+        """A value of a narrow integer type: a leaf, a cast of an int, or, where the value is
+        stored, an operation on two values of the type."""
+        lo, hi = INT_RANGE[ty]
+        roll = self.r.random()
+        if depth >= 3 or roll < 0.35:
+            return self.int_leaf(ctx, ty)
+        vs = self.vars_of(ctx, ty)
+        if roll < 0.65 and outer and vs and ty != "char":
+            # A narrow operand keeps its type against another of its type or against a plain
+            # literal; a negative literal is a negation, which would widen the result to int.
+            op = self.pick(["+", "-", "*"] if ty != "uint" else ["+", "-"])
+            v = self.pick(vs)
+            a = (v.kelv(self), v.js(), lo, hi)
+            if self.chance(0.5):
+                n = self.r.randint(0, min(hi, 300))
+                b = (str(n), str(n), n, n)
+            else:
+                w = self.pick(vs)
+                b = (w.kelv(self), w.js(), lo, hi)
+            if self.chance(0.5):
+                a, b = b, a
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], op, b[1])) + \
+                arith_range(op, a, b)
+        if roll < 0.85:
+            i = self.int_expr(ctx, "int", depth + 1)
+            return ("((%s) %s)" % (ktype(ty), i[0]), js_wrap(ty, i[1]), lo, hi)
+        f = self.field_read(ctx, ty)
+        if f:
+            return f + (lo, hi)
+        c = self.try_call(ctx, ty, depth)
+        if c:
+            return c + (lo, hi)
+        return self.int_leaf(ctx, ty)
+
+    def double_literal(self):
+        v = self.r.randint(-64, 64) / 4.0
+        text = repr(v)
+        return ("(%s)" % text, "(%s)" % text)
+
+    def double_expr(self, ctx, depth):
+        # Quarters in a small range with + - and * by small constants stay exact.
+        roll = self.r.random()
+        if depth >= 2 or roll < 0.4:
+            return self.leaf(ctx, "double")
+        if roll < 0.8:
+            op = self.pick(["+", "-"])
+            a = self.double_expr(ctx, depth + 1)
+            b = self.double_expr(ctx, depth + 1)
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], op, b[1]))
+        i = self.leaf(ctx, "int")
+        return ("((double) (%s & 1023))" % i[0], "(%s & 1023)" % i[1])
+
+    def bool_expr(self, ctx, depth):
+        roll = self.r.random()
+        if depth >= 3 or roll < 0.2:
+            return self.leaf(ctx, "bool")
+        if roll < 0.5:
+            op = self.pick(["<", "<=", ">", ">=", "==", "!="])
+            ty = self.pick(self.int_types)
+            a = self.expr(ctx, ty, depth + 1)
+            b = self.expr(ctx, ty, depth + 1)
+            jop = {"==": "===", "!=": "!=="}.get(op, op)
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], jop, b[1]))
+        if roll < 0.6:
+            a = self.string_expr(ctx, depth + 1)
+            b = self.string_expr(ctx, depth + 1)
+            op = self.pick(["==", "!="])
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s= %s)" % (a[1], op, b[1]))
+        if roll < 0.75:
+            op = self.pick(["&&", "||"])
+            a = self.bool_expr(ctx, depth + 1)
+            b = self.bool_expr(ctx, depth + 1)
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], op, b[1]))
+        if roll < 0.82:
+            a = self.bool_expr(ctx, depth + 1)
+            return ("(!%s)" % a[0], "(!%s)" % a[1])
+        if roll < 0.9:
+            c = self.try_call(ctx, "bool", depth)
+            if c:
+                return c
+        f = self.field_read(ctx, "bool")
+        if f:
+            return f
+        return self.leaf(ctx, "bool")
+
+    def string_expr(self, ctx, depth):
+        roll = self.r.random()
+        if depth >= 3 or roll < 0.3:
+            return self.leaf(ctx, "string")
+        if roll < 0.5:
+            a = self.string_expr(ctx, depth + 1)
+            b = self.string_expr(ctx, depth + 1)
+            return ("(%s + %s)" % (a[0], b[0]), "(%s + %s)" % (a[1], b[1]))
+        if roll < 0.65:
+            ty = self.pick(self.int_types + ["bool"])
+            a = self.expr(ctx, ty, depth + 1)
+            if ty == "char":
+                # A char prints as its number; Character's own text is not what is tested.
+                return ("((int) %s).toString()" % a[0], "$str(%s)" % a[1])
+            return ("%s.toString()" % self.postfix(a[0]), "$str(%s)" % a[1])
+        if roll < 0.72:
+            a = self.string_expr(ctx, depth + 1)
+            lo = self.r.randint(0, 3)
+            hi = lo + self.r.randint(0, 3)
+            return ("%s.substring(%d, %d)" % (self.postfix(a[0]), lo, hi),
+                    "%s.substring(%d, %d)" % (self.postfix(a[1]), lo, hi))
+        if roll < 0.82:
+            c = self.try_call(ctx, "string", depth)
+            if c:
+                return c
+        if roll < 0.9:
+            f = self.field_read(ctx, "string")
+            if f:
+                return f
+        if roll < 0.95:
+            arr = self.array_expr(ctx, "string[]", depth + 1)
+            sep = self.pick([",", "-", ""])
+            return ('%s.join("%s")' % (self.postfix(arr[0]), sep),
+                    '%s.join("%s")' % (self.postfix(arr[1]), sep))
+        return self.leaf(ctx, "string")
+
+    def array_expr(self, ctx, ty, depth):
+        vs = self.vars_of(ctx, ty)
+        if vs and (depth >= 2 or self.chance(0.7)):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        n = self.r.randint(1, 4)
+        items = [self.expr(ctx, elem(ty), depth + 1) for _ in range(n)]
+        return ("[%s]" % ", ".join(i[0] for i in items), "[%s]" % ", ".join(i[1] for i in items))
+
+    def object_expr(self, ctx, ty, depth):
+        cls = self.class_by_name[ty]
+        vs = [v for v in ctx.vars() if v.ty in self.class_by_name
+              and self.class_by_name[v.ty].is_sub_of(cls)]
+        if vs and (depth >= 2 or self.chance(0.6)):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        if ctx.cls is not None and ctx.cls.is_sub_of(cls) and not ctx.in_ctor and self.chance(0.2):
+            return ("this", "this")
+        subs = [c for c in self.classes if c.is_sub_of(cls)]
+        pick = self.pick(subs)
+        return self.new_expr(ctx, pick, depth)
+
+    def new_expr(self, ctx, cls, depth):
+        args_k, args_j = [], []
+        for _n, pty in cls.ctor_params:
+            k, j = self.stored(ctx, pty, max(depth + 1, 2))
+            args_k.append(k)
+            args_j.append(j)
+        return ("new %s(%s)" % (cls.name, ", ".join(args_k)),
+                "new %s(%s)" % (cls.name, ", ".join(args_j)))
+
+    # ---- statements ------------------------------------------------------------------
+    def print_stmt(self, ctx, text):
+        return stmt("Console.log(%s);" % text[0], "console.log(%s);" % text[1])
+
+    def show(self, ty, k, j):
+        """A string expression showing a value of type ty."""
+        if ty == "string":
+            return (k, j)
+        if ty == "char":
+            return ("((int) %s).toString()" % k, "$str(%s)" % j)
+        if ty == "double":
+            return ("%s.toString()" % k, "$dbl(%s)" % j)
+        if ty in INT_RANGE or ty == "bool":
+            return ("%s.toString()" % k, "$str(%s)" % j)
+        if is_array(ty):
+            return ('%s.join(",")' % k, '%s.join(",")' % j)
+        return None
+
+    def print_var(self, ctx, v):
+        shown = self.show(v.ty, v.kelv(self), v.js())
+        if shown is None:
+            cls = self.class_by_name[v.ty]
+            flds = cls.all_fields()
+            if not flds:
+                return None
+            fld = self.pick(flds)
+            shown = self.show(fld.ty, "%s.%s" % (v.kelv(self), fld.name),
+                              "%s.%s" % (v.js(), fld.name))
+            if shown is None:
+                return None
+        label = v.name + "="
+        return self.print_stmt(ctx, ('"%s" + %s' % (label, shown[0]), '"%s" + %s' % (label, shown[1])))
+
+    def decl_stmt(self, ctx, depth):
+        ty = self.any_type()
+        name = self.fresh("v")
+        k, j = self.stored(ctx, ty, 1)
+        var = Var(name, ty)
+        ctx.add(var)
+        return stmt("%s %s = %s;" % (ktype(ty), name, k), "let %s = %s;" % (name, j))
+
+    def assign_stmt(self, ctx, depth):
+        vs = [v for v in ctx.vars() if v.mutable]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        if v.ty == "int" and self.chance(0.4):
+            op = self.pick(["+=", "-=", "*=", "&=", "|=", "^=", "++", "--"])
+            if op in ("++", "--"):
+                k = "%s%s;" % (v.kelv(self), op)
+                j = "%s = ((%s %s 1) | 0);" % (v.js(), v.js(), op[0])
+                return stmt(k, j)
+            e = self.int_expr(ctx, "int", 1)
+            if op == "*=":
+                e = self.masked(e, 255)
+                j = "%s = ((%s * %s) | 0);" % (v.js(), v.js(), e[1])
+            elif op in ("&=", "|=", "^="):
+                j = "%s = (%s %s %s);" % (v.js(), v.js(), op[0], e[1])
+            else:
+                j = "%s = ((%s %s %s) | 0);" % (v.js(), v.js(), op[0], e[1])
+            return stmt("%s %s %s;" % (v.kelv(self), op, e[0]), j)
+        if v.ty in INT_RANGE and v.ty != "int" and self.chance(0.3):
+            op = self.pick(["++", "--"])
+            return stmt("%s%s;" % (v.kelv(self), op),
+                        "%s = %s;" % (v.js(), js_wrap(v.ty, "%s %s 1" % (v.js(), op[0]))))
+        if v.ty == "string" and self.chance(0.3):
+            e = self.string_expr(ctx, 1)
+            return stmt("%s += %s;" % (v.kelv(self), e[0]), "%s += %s;" % (v.js(), e[1]))
+        e = self.stored(ctx, v.ty, 1)
+        return stmt("%s = %s;" % (v.kelv(self), e[0]), "%s = %s;" % (v.js(), e[1]))
+
+    def field_assign_stmt(self, ctx):
+        cands = []
+        for v in ctx.vars():
+            cls = self.class_by_name.get(v.ty)
+            if cls is None:
+                continue
+            for fld in cls.all_fields():
+                cands.append((v, fld))
+        if not cands:
+            return None
+        v, fld = self.pick(cands)
+        e = self.stored(ctx, fld.ty, 1)
+        return stmt("%s.%s = %s;" % (v.kelv(self), fld.name, e[0]),
+                    "%s.%s = %s;" % (v.js(), fld.name, e[1]))
+
+    def push_stmt(self, ctx):
+        if ctx.in_foreach:
+            return None
+        vs = [v for v in ctx.vars() if is_array(v.ty)]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        e = self.expr(ctx, elem(v.ty), 1)
+        return stmt("%s.push(%s);" % (v.kelv(self), e[0]), "%s.push(%s);" % (v.js(), e[1]))
+
+    def elem_assign_stmt(self, ctx):
+        vs = [v for v in ctx.vars() if is_array(v.ty)]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        e = self.expr(ctx, elem(v.ty), 1)
+        i = self.int_expr(ctx, "int", 2)
+        # The index is reduced into the array's range: arrays are never empty.
+        k = "%s[(%s & 2147483647) %% %s.length] = %s;" % (v.kelv(self), i[0], v.kelv(self), e[0])
+        j = "%s[(%s & 2147483647) %% %s.length] = %s;" % (v.js(), i[1], v.js(), e[1])
+        return stmt(k, j)
+
+    def call_stmt(self, ctx):
+        ty = self.pick(["int", "string", "bool"])
+        c = self.try_call(ctx, ty, 1)
+        if c is None:
+            return None
+        return stmt(c[0] + ";", c[1] + ";")
+
+    def if_stmt(self, ctx, depth):
+        c = self.bool_expr(ctx, 1)
+        ctx.push()
+        then = self.stmts(ctx, depth + 1, self.r.randint(1, 3))
+        ctx.pop()
+        if self.chance(0.5):
+            ctx.push()
+            other = self.stmts(ctx, depth + 1, self.r.randint(1, 3))
+            ctx.pop()
+            return Item(segments=[("if (%s) {" % c[0], "if (%s) {" % c[1], then),
+                                  ("} else {", "} else {", other)], tail=("}", "}"))
+        return block("if (%s) {" % c[0], "if (%s) {" % c[1], then)
+
+    def for_stmt(self, ctx, depth):
+        i = self.fresh("i")
+        n = self.r.randint(0, 4)
+        ctx.push()
+        ctx.add(Var(i, "int", mutable=False))
+        ctx.loop_depth += 1
+        # The exit test reads only what is declared before the body.
+        c = self.bool_expr(ctx, 2)
+        body = self.stmts(ctx, depth + 1, self.r.randint(1, 3))
+        if self.chance(0.2):
+            word = self.pick(["break", "continue"])
+            body.insert(self.r.randint(0, len(body)),
+                        stmt("if (%s) %s;" % (c[0], word), "if (%s) %s;" % (c[1], word)))
+        ctx.loop_depth -= 1
+        ctx.pop()
+        return block("for (int %s = 0; %s < %d; %s++) {" % (i, i, n, i),
+                     "for (let %s = 0; %s < %d; %s++) {" % (i, i, n, i), body)
+
+    def while_stmt(self, ctx, depth):
+        w = self.fresh("w")
+        n = self.r.randint(0, 4)
+        ctx.push()
+        ctx.loop_depth += 1
+        body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+        body.append(stmt("%s++;" % w, "%s++;" % w, keep=True))
+        ctx.loop_depth -= 1
+        ctx.pop()
+        return Item(head=("int %s = 0;" % w, "let %s = 0;" % w),
+                    segments=[("while (%s < %d) {" % (w, n), "while (%s < %d) {" % (w, n), body)],
+                    tail=("}", "}"))
+
+    def foreach_stmt(self, ctx, depth):
+        ty = self.pick(["int[]", "string[]"])
+        if self.has("foreach_literal") or not self.vars_of(ctx, ty):
+            if not self.has("foreach_literal"):
+                return None
+            arr = self.array_expr(ctx, ty, 1)
+        else:
+            v = self.pick(self.vars_of(ctx, ty))
+            arr = (v.kelv(self), v.js())
+        x = self.fresh("e")
+        ctx.push()
+        ctx.add(Var(x, elem(ty), mutable=False))
+        ctx.loop_depth += 1
+        ctx.in_foreach += 1
+        body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+        ctx.in_foreach -= 1
+        ctx.loop_depth -= 1
+        ctx.pop()
+        return block("foreach (%s %s in %s) {" % (ktype(elem(ty)), x, arr[0]),
+                     "for (const %s of %s) {" % (x, arr[1]), body)
+
+    def stmt(self, ctx, depth):
+        for _attempt in range(6):
+            roll = self.r.random()
+            if depth >= 3:
+                roll = roll * 0.6
+            if roll < 0.2:
+                return self.decl_stmt(ctx, depth)
+            if roll < 0.35:
+                s = self.assign_stmt(ctx, depth)
+            elif roll < 0.42:
+                s = self.field_assign_stmt(ctx)
+            elif roll < 0.47:
+                s = self.push_stmt(ctx)
+            elif roll < 0.52:
+                s = self.elem_assign_stmt(ctx)
+            elif roll < 0.6:
+                vs = list(ctx.vars())
+                s = self.print_var(ctx, self.pick(vs)) if vs else None
+            elif roll < 0.66:
+                s = self.call_stmt(ctx)
+            elif roll < 0.78:
+                s = self.if_stmt(ctx, depth)
+            elif roll < 0.88 and ctx.loop_depth < 2:
+                s = self.for_stmt(ctx, depth)
+            elif roll < 0.93 and ctx.loop_depth < 2:
+                s = self.while_stmt(ctx, depth)
+            elif ctx.loop_depth < 2:
+                s = self.foreach_stmt(ctx, depth)
+            else:
+                s = None
+            if s is not None:
+                return s
+        return self.decl_stmt(ctx, depth)
+
+    def stmts(self, ctx, depth, count):
+        return [self.stmt(ctx, depth) for _ in range(count)]
+
+    # ---- declarations ----------------------------------------------------------------
+    # A main file's declarations see only what is declared above them, so the program is
+    # made in order: each class or function is planned and written before the next, and its
+    # bodies use only what exists by then (and its own class).
+    def plan_class(self):
+        base = self.pick(self.classes) if self.classes and self.chance(0.6) else None
+        cls = ClassInfo(self.fresh("C"), base)
+        if base is not None:
+            base.subclasses.append(cls)
+        for _ in range(self.r.randint(0, 3)):
+            ty = self.pick(self.value_types() + ["int[]"])
+            cls.fields.append(Var(self.fresh("fd"), ty, field=True))
+        nparams = self.r.randint(0, 2)
+        cls.ctor_params = [(self.fresh("p"), self.pick(self.value_types()))
+                           for _ in range(nparams)]
+        for _ in range(self.r.randint(1, 3)):
+            ret = self.pick(["int", "int", "string", "bool"] +
+                            (["byte", "short", "uint"] if self.has("narrow") else []))
+            params = [(self.fresh("a"), self.pick(self.value_types()))
+                      for _ in range(self.r.randint(0, 2))]
+            level = self.r.randint(1, 3)
+            cls.methods.append(Callable(self.fresh("m"), params, ret, level, owner=cls,
+                                        virtual=self.chance(0.6)))
+        # Overrides: a subclass may override any virtual method it inherits.
+        if base is not None:
+            for m in base.visible_methods():
+                if m.virtual and self.chance(0.5):
+                    over = Callable(m.name, m.params, m.ret, m.level, owner=cls, virtual=True)
+                    over.overrides = m
+                    cls.methods.append(over)
+        self.classes.append(cls)
+        self.class_by_name[cls.name] = cls
+        return cls
+
+    def plan_function(self):
+        ret = self.pick(["int", "int", "string", "bool"])
+        params = [(self.fresh("a"), self.pick(self.value_types()))
+                  for _ in range(self.r.randint(0, 3))]
+        return Callable(self.fresh("f"), params, ret, self.r.randint(0, 3))
+
+    def function_body(self, ctx, f):
+        for pname, pty in f.params:
+            ctx.add(Var(pname, pty))
+        body = self.stmts(ctx, 1, self.r.randint(1, int(4 * self.size) + 1))
+        ret = self.stored(ctx, f.ret, 1)
+        sup = getattr(f, "overrides", None)
+        if sup is not None and f.ret == "int" and self.chance(0.6):
+            ret = self.int_expr(ctx, "int", 1)
+            sk = "super.%s(%s)" % (f.name, ", ".join(p for p, _ in f.params))
+            sj = "super.%s(%s)" % (f.js_name, ", ".join(p for p, _ in f.params))
+            ret = ("(%s + %s)" % (sk, ret[0]), "((%s + %s) | 0)" % (sj, ret[1]))
+        elif sup is not None and f.ret == "string" and self.chance(0.6):
+            sk = "super.%s(%s)" % (f.name, ", ".join(p for p, _ in f.params))
+            sj = "super.%s(%s)" % (f.js_name, ", ".join(p for p, _ in f.params))
+            ret = ('(%s + "/" + %s)' % (sk, ret[0]), '(%s + "/" + %s)' % (sj, ret[1]))
+        body.append(stmt("return %s;" % ret[0], "return %s;" % ret[1], keep=True))
+        return body
+
+    def params_text(self, params):
+        return (", ".join("%s %s" % (ktype(t), n) for n, t in params),
+                ", ".join(n for n, _ in params))
+
+    def param_entry(self, params):
+        """The twin brings each integer parameter into its type's range, as a call does."""
+        out = []
+        for n, t in params:
+            if t in INT_RANGE or t == "double":
+                out.append(stmt(None, "%s = %s;" % (n, js_wrap(t, n)), keep=True))
+        return out
+
+    def function_decl(self, f):
+        ctx = Context(f.level, ret=f.ret)
+        pk, pj = self.params_text(f.params)
+        body = self.function_body(ctx, f)
+        return block("%s %s(%s) {" % (ktype(f.ret), f.name, pk),
+                     "function %s(%s) {" % (f.js_name, pj), body)
+
+    def class_decl(self, cls):
+        members = []
+        js_ctor = []
+        for fld in cls.fields:
+            init = self.const_of(fld.ty)
+            members.append(stmt("public %s %s = %s;" % (ktype(fld.ty), fld.name, init[0]), None,
+                                keep=True))
+            js_ctor.append(stmt(None, "this.%s = %s;" % (fld.name, init[1]), keep=True))
+        # Constructor: the base's constructor first, then own fields from the parameters.
+        ctx = Context(0, cls=cls, in_ctor=True)
+        for pname, pty in cls.ctor_params:
+            ctx.add(Var(pname, pty))
+        body = []
+        super_k = super_j = None
+        if cls.base is not None:
+            args = [self.stored(ctx, t, 2) for _n, t in cls.base.ctor_params]
+            super_k = "super(%s);" % ", ".join(a[0] for a in args)
+            super_j = "super(%s);" % ", ".join(a[1] for a in args)
+        for fld in cls.fields:
+            if self.chance(0.7):
+                e = self.stored(ctx, fld.ty, 2)
+                body.append(stmt("this.%s = %s;" % (fld.name, e[0]),
+                                 "this.%s = %s;" % (fld.name, e[1])))
+        pk, pj = self.params_text(cls.ctor_params)
+        ctor_body = []
+        if super_k:
+            ctor_body.append(stmt(super_k, super_j, keep=True))
+        ctor_body += self.param_entry(cls.ctor_params)
+        ctor_body += js_ctor + body
+        members.append(block("%s(%s) {" % (cls.name, pk), "constructor(%s) {" % pj, ctor_body,
+                             keep=True))
+        for m in cls.methods:
+            ctx = Context(m.level, cls=cls, ret=m.ret, method=m)
+            for fld in cls.all_fields():
+                ctx.add(fld)
+            mk, mj = self.params_text(m.params)
+            mbody = self.param_entry(m.params) + self.function_body(ctx, m)
+            if getattr(m, "overrides", None) is not None:
+                mod = "override "
+            elif m.virtual:
+                mod = "virtual "
+            else:
+                mod = ""
+            members.append(block("%s%s %s(%s) {" % (mod, ktype(m.ret), m.name, mk),
+                                 "%s(%s) {" % (m.js_name, mj), mbody))
+        head_k = "class %s%s {" % (cls.name, " : " + cls.base.name if cls.base else "")
+        head_j = "class %s%s {" % (cls.name, " extends " + cls.base.name if cls.base else "")
+        return block(head_k, head_j, members)
+
+    def const_of(self, ty):
+        if ty in INT_RANGE:
+            return self.int_literal(ty)
+        if ty == "bool":
+            return ("false", "false")
+        if ty == "string":
+            return self.string_literal()
+        if ty == "double":
+            return self.double_literal()
+        if is_array(ty):
+            lit = self.int_literal(elem(ty)) if elem(ty) in INT_RANGE else self.string_literal()
+            return ("[%s]" % lit[0], "[%s]" % lit[1])
+        raise ValueError(ty)
+
+    def generate(self):
+        self.class_by_name = {}
+        items = [stmt("import System;", None, keep=True)]
+        nclasses = self.r.randint(1, max(1, int(4 * self.size)))
+        nfunctions = self.r.randint(1, max(1, int(4 * self.size)))
+        kinds = ["class"] * nclasses + ["function"] * nfunctions
+        self.r.shuffle(kinds)
+        for kind in kinds:
+            if kind == "class":
+                items.append(self.class_decl(self.plan_class()))
+            else:
+                f = self.plan_function()
+                items.append(self.function_decl(f))
+                self.functions.append(f)
+        ctx = Context(4)
+        main = self.stmts(ctx, 0, self.r.randint(4, int(12 * self.size) + 4))
+        for v in list(ctx.scopes[0]):
+            p = self.print_var(ctx, v)
+            if p is not None:
+                main.append(p)
+        items += main
+        feats = sorted(self.features)
+        return Program([("main.kelv", items)], JS_PRELUDE, self.seed, feats)
+
+
+def generate(seed, features=None, size=1.0):
+    return Generator(seed, features, size).generate()
