@@ -92,6 +92,12 @@ def fits(rng, limit):
     return rng[0] >= limit[0] and rng[1] <= limit[1]
 
 
+EXCEPTION_PRELUDE = """class $Exception {
+    constructor(m) { this.m = m; }
+    getMessage() { return this.m; }
+}
+"""
+
 JS_PRELUDE = """"use strict";
 function $str(v) { return String(v); }
 function $dbl(v) { return String(v); }
@@ -115,14 +121,12 @@ def ktype(ty):
 
 
 class Var:
-    __slots__ = ("name", "ty", "mutable", "field", "pushable")
-
     def __init__(self, name, ty, mutable=True, field=False):
         self.name = name
         self.ty = ty
         self.mutable = mutable
         self.field = field
-        self.pushable = True
+        self.nonempty = True        # an array known to hold an element
 
     def kelv(self, gen):
         if self.field:
@@ -144,6 +148,9 @@ class Callable:
         self.owner = owner          # ClassInfo for a method
         self.virtual = virtual
         self.js_name = js_name or name
+        self.throws = False         # may throw one of the program's exceptions
+        self.static = False
+        self.variadic = None        # element type of a variadic last parameter
 
 
 class ClassInfo:
@@ -154,9 +161,22 @@ class ClassInfo:
         self.methods = []           # own Callables, including overrides
         self.ctor_params = []
         self.subclasses = []
+        self.props = []             # property Vars (mutable when they have a setter)
+        self.interfaces = []
+
+    def all_interfaces(self):
+        out = []
+        c = self
+        while c is not None:
+            for i in c.interfaces:
+                for j in i.with_bases():
+                    if j not in out:
+                        out.append(j)
+            c = c.base
+        return out
 
     def all_fields(self):
-        own = list(self.fields)
+        own = list(self.fields) + list(self.props)
         return (self.base.all_fields() if self.base else []) + own
 
     def find_method(self, name):
@@ -202,6 +222,8 @@ class Context:
         self.in_foreach = 0
         self.scopes = [[]]
         self.stmt_budget = 0
+        self.can_throw = False
+        self.globals = []
 
     def push(self):
         self.scopes.append([])
@@ -213,6 +235,8 @@ class Context:
         self.scopes[-1].append(var)
 
     def vars(self):
+        for v in self.globals:
+            yield v
         for scope in self.scopes:
             for v in scope:
                 yield v
@@ -227,6 +251,12 @@ class Generator:
         self.counter = 0
         self.classes = []
         self.functions = []
+        self.enums = {}             # name -> [(member, value)]
+        self.exceptions = []        # (name, base name or None, depth)
+        self.static_vars = []
+        self.static_methods = []
+        self.interfaces = []
+        self.iface_by_name = {}
         self.int_types = ["int"]
         if "narrow" in self.features:
             self.int_types += ["byte", "sbyte", "short", "ushort", "char", "uint"]
@@ -252,13 +282,25 @@ class Generator:
             base += ["byte", "sbyte", "short", "ushort", "char", "uint"]
         if self.has("double"):
             base += ["double"]
+        base += list(self.enums)
         return base
 
     def any_type(self):
         choices = self.value_types() + ["int[]", "string[]"]
         if self.classes:
             choices += [c.name for c in self.classes] * 2
+        if self.has("nullable"):
+            choices += ["int?", "string?"]
+            if self.classes:
+                choices.append(self.pick(self.classes).name + "?")
+        if self.interfaces:
+            choices.append(self.pick(self.interfaces).name)
         return self.pick(choices)
+
+    def ctx(self, level, **kw):
+        c = Context(level, **kw)
+        c.globals = self.static_vars
+        return c
 
     # ---- literals --------------------------------------------------------------------
     def int_literal(self, ty, value=False):
@@ -300,6 +342,12 @@ class Generator:
             return self.double_expr(ctx, depth)
         if is_array(ty):
             return self.array_expr(ctx, ty, depth)
+        if ty in self.enums:
+            return self.enum_expr(ctx, ty, depth)
+        if ty.endswith("?"):
+            return self.nullable_expr(ctx, ty, depth)
+        if ty in self.iface_by_name:
+            return self.iface_expr(ctx, ty, depth)
         return self.object_expr(ctx, ty, depth)
 
     def leaf(self, ctx, ty):
@@ -319,18 +367,28 @@ class Generator:
     def calls_returning(self, ctx, ty):
         """Callables of a lower level than ctx returning ty, with a way to reach each."""
         out = []
+
+        def ok(f):
+            return f.ret == ty and f.level < ctx.level and (ctx.can_throw or not f.throws)
         for f in self.functions:
-            if f.ret == ty and f.level < ctx.level:
+            if ok(f):
                 out.append((None, f))
+        for f in self.static_methods:
+            if ok(f):
+                out.append(("static", f))
         for v in ctx.vars():
             if v.ty in self.class_by_name:
                 cls = self.class_by_name[v.ty]
                 for m in cls.visible_methods():
-                    if m.ret == ty and m.level < ctx.level:
+                    if ok(m):
+                        out.append((v, m))
+            elif v.ty in self.iface_by_name:
+                for m in self.iface_by_name[v.ty].all_methods():
+                    if ok(m):
                         out.append((v, m))
         if ctx.cls is not None and not ctx.in_ctor:
             for m in ctx.cls.visible_methods():
-                if m.ret == ty and m.level < ctx.level:
+                if ok(m):
                     out.append(("this", m))
         return out
 
@@ -340,7 +398,15 @@ class Generator:
             k, j = self.stored(ctx, pty, depth + 1)
             args_k.append(k)
             args_j.append(j)
+        if f.variadic is not None:
+            for _ in range(self.r.randint(0, 3)):
+                k, j = self.expr(ctx, f.variadic, depth + 1)
+                args_k.append(k)
+                args_j.append(j)
         ak, aj = ", ".join(args_k), ", ".join(args_j)
+        if target == "static":
+            return ("%s.%s(%s)" % (f.owner.name, f.name, ak),
+                    "%s.%s(%s)" % (f.owner.name, f.js_name, aj))
         if target is None:
             return ("%s(%s)" % (f.name, ak), "%s(%s)" % (f.js_name, aj))
         if target == "this":
@@ -422,7 +488,7 @@ class Generator:
             s = self.string_expr(ctx, depth + 1)
             return ("%s.length" % self.postfix(s[0]), "%s.length" % self.postfix(s[1]), 0, 1 << 20)
         if roll < 0.83:
-            arr = self.array_expr(ctx, "int[]", depth + 1)
+            arr = self.array_expr(ctx, "int[]", depth + 1, reading=True)
             if self.chance(0.4):
                 return ("%s.length" % self.postfix(arr[0]), "%s.length" % self.postfix(arr[1]),
                         0, 1 << 20)
@@ -436,7 +502,11 @@ class Generator:
             b = self.int_expr(ctx, "int", depth + 1)
             return ("(%s ? %s : %s)" % (c[0], a[0], b[0]), "(%s ? %s : %s)" % (c[1], a[1], b[1]),
                     min(a[2], b[2]), max(a[3], b[3]))
-        if self.int_types != ["int"] and roll < 0.95:
+        if roll < 0.93 and (self.enums or self.has("nullable")):
+            e = self.extra_int_expr(ctx, depth)
+            if e is not None:
+                return e + (lo, hi)
+        if self.int_types != ["int"] and roll < 0.97:
             nty = self.pick([t for t in self.int_types if t != "int"])
             n = self.narrow_expr(ctx, nty, depth + 1)
             if nty == "uint":
@@ -568,6 +638,10 @@ class Generator:
             c = self.try_call(ctx, "bool", depth)
             if c:
                 return c
+        if roll < 0.95:
+            e = self.extra_bool_expr(ctx, depth)
+            if e is not None:
+                return e
         f = self.field_read(ctx, "bool")
         if f:
             return f
@@ -602,15 +676,20 @@ class Generator:
             f = self.field_read(ctx, "string")
             if f:
                 return f
+        if roll < 0.92 and self.has("nullable"):
+            e = self.unwrap_nullable(ctx, "string", depth)
+            if e is not None:
+                return e
         if roll < 0.95:
-            arr = self.array_expr(ctx, "string[]", depth + 1)
+            arr = self.array_expr(ctx, "string[]", depth + 1, reading=True)
             sep = self.pick([",", "-", ""])
             return ('%s.join("%s")' % (self.postfix(arr[0]), sep),
                     '%s.join("%s")' % (self.postfix(arr[1]), sep))
         return self.leaf(ctx, "string")
 
-    def array_expr(self, ctx, ty, depth):
-        vs = self.vars_of(ctx, ty)
+    def array_expr(self, ctx, ty, depth, reading=False):
+        """An array; one that may be empty (a variadic parameter) only where it is read."""
+        vs = [v for v in self.vars_of(ctx, ty) if reading or v.nonempty]
         if vs and (depth >= 2 or self.chance(0.7)):
             v = self.pick(vs)
             return (v.kelv(self), v.js())
@@ -640,6 +719,199 @@ class Generator:
         return ("new %s(%s)" % (cls.name, ", ".join(args_k)),
                 "new %s(%s)" % (cls.name, ", ".join(args_j)))
 
+    # ---- enumerations, nullable values, interfaces ----------------------------------------
+    def enum_expr(self, ctx, ty, depth):
+        vs = self.vars_of(ctx, ty)
+        if vs and self.chance(0.5):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        if depth < 2 and self.chance(0.2):
+            c = self.bool_expr(ctx, depth + 1)
+            a = self.enum_expr(ctx, ty, depth + 1)
+            b = self.enum_expr(ctx, ty, depth + 1)
+            return ("(%s ? %s : %s)" % (c[0], a[0], b[0]), "(%s ? %s : %s)" % (c[1], a[1], b[1]))
+        member, value = self.pick(self.enums[ty])
+        return ("%s.%s" % (ty, member), "%d" % value if value >= 0 else "(%d)" % value)
+
+    def nullable_expr(self, ctx, ty, depth):
+        inner = ty[:-1]
+        vs = self.vars_of(ctx, ty)
+        roll = self.r.random()
+        if vs and roll < 0.4:
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        if roll < 0.6:
+            return ("null", "null")
+        return self.expr(ctx, inner, depth + 1)
+
+    def unwrap_nullable(self, ctx, ty, depth):
+        """A value of type ty taken out of a nullable value: x ?? d, or o?.f ?? d."""
+        cands = [v for v in ctx.vars() if v.ty == ty + "?"]
+        obj = []
+        for v in ctx.vars():
+            if v.ty.endswith("?") and v.ty[:-1] in self.class_by_name:
+                for fld in self.class_by_name[v.ty[:-1]].all_fields():
+                    if fld.ty == ty:
+                        obj.append((v, fld))
+        if not cands and not obj:
+            return None
+        d = self.expr(ctx, ty, depth + 1)
+        if cands and (not obj or self.chance(0.5)):
+            v = self.pick(cands)
+            return ("(%s ?? %s)" % (v.kelv(self), d[0]), "(%s ?? %s)" % (v.js(), d[1]))
+        v, fld = self.pick(obj)
+        return ("(%s?.%s ?? %s)" % (v.kelv(self), fld.name, d[0]),
+                "(%s?.%s ?? %s)" % (v.js(), fld.name, d[1]))
+
+    def iface_expr(self, ctx, ty, depth):
+        iface = self.iface_by_name[ty]
+        vs = [v for v in ctx.vars() if v.ty == ty or
+              v.ty in self.class_by_name and iface in self.class_by_name[v.ty].all_interfaces()]
+        if vs and self.chance(0.6):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        impls = [c for c in self.classes if iface in c.all_interfaces()]
+        return self.new_expr(ctx, self.pick(impls), depth)
+
+    def extra_int_expr(self, ctx, depth):
+        """Integers from the features' values: enumerations, nullable values."""
+        roll = self.r.random()
+        if roll < 0.5 and self.enums:
+            vs = [v for v in ctx.vars() if v.ty in self.enums]
+            if vs:
+                v = self.pick(vs)
+                return ("((int) %s)" % v.kelv(self), v.js())
+            ty = self.pick(list(self.enums))
+            e = self.enum_expr(ctx, ty, depth + 1)
+            return ("((int) %s)" % e[0], e[1])
+        if self.has("nullable"):
+            return self.unwrap_nullable(ctx, "int", depth)
+        return None
+
+    def extra_bool_expr(self, ctx, depth):
+        roll = self.r.random()
+        if roll < 0.4 and self.enums:
+            ty = self.pick(list(self.enums))
+            a = self.enum_expr(ctx, ty, depth + 1)
+            b = self.enum_expr(ctx, ty, depth + 1)
+            op = self.pick(["==", "!="])
+            return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s= %s)" % (a[1], op, b[1]))
+        if roll < 0.7:
+            vs = [v for v in ctx.vars() if v.ty.endswith("?")]
+            if vs:
+                v = self.pick(vs)
+                op = self.pick(["==", "!="])
+                return ("(%s %s null)" % (v.kelv(self), op), "(%s %s= null)" % (v.js(), op))
+        objs = [v for v in ctx.vars() if v.ty in self.class_by_name]
+        if objs:
+            v = self.pick(objs)
+            c = self.pick(self.classes)
+            return ("(%s instanceof %s)" % (v.kelv(self), c.name),
+                    "(%s instanceof %s)" % (v.js(), c.name))
+        return None
+
+    # ---- statements of the features -------------------------------------------------------
+    def switch_stmt(self, ctx, depth):
+        if self.enums and self.chance(0.6):
+            ty = self.pick(list(self.enums))
+            d = self.enum_expr(ctx, ty, 1)
+            labels = [("%s.%s" % (ty, m), str(v)) for m, v in self.enums[ty]]
+        else:
+            e = self.int_expr(ctx, "int", 1)
+            d = ("(%s & 3)" % e[0], "(%s & 3)" % e[1])
+            labels = [(str(n), str(n)) for n in range(4)]
+        self.r.shuffle(labels)
+        labels = labels[:self.r.randint(1, len(labels))]
+        segs = []
+        i = 0
+        while i < len(labels):
+            group = labels[i:i + self.r.randint(1, 2)]
+            i += len(group)
+            for lab in group[:-1]:
+                segs.append(Item(head=("case %s:" % lab[0], "case %s:" % lab[1]), keep=True))
+            ctx.push()
+            body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+            ctx.pop()
+            body.append(stmt("break;", "break;", keep=True))
+            segs.append(block("case %s: {" % group[-1][0], "case %s: {" % group[-1][1], body,
+                              keep=True))
+        if self.chance(0.6):
+            ctx.push()
+            body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+            ctx.pop()
+            body.append(stmt("break;", "break;", keep=True))
+            segs.append(block("default: {", "default: {", body, keep=True))
+        return block("switch (%s) {" % d[0], "switch (%s) {" % d[1], segs)
+
+    def throw_stmt(self, ctx):
+        if not ctx.can_throw or not self.exceptions:
+            return None
+        name = self.pick(self.exceptions)[0]
+        c = self.bool_expr(ctx, 1)
+        m = self.string_expr(ctx, 2)
+        return stmt("if (%s) throw new %s(%s);" % (c[0], name, m[0]),
+                    "if (%s) throw new %s(%s);" % (c[1], name, m[1]))
+
+    def try_stmt(self, ctx, depth):
+        if not self.exceptions:
+            return None
+        excs = [e for e in self.exceptions if self.chance(0.5)]
+        excs.sort(key=lambda e: -e[2])
+        catch_all = not ctx.can_throw or not excs or self.chance(0.5)
+        saved = ctx.can_throw
+        if catch_all:
+            ctx.can_throw = True
+        ctx.push()
+        throw = self.throw_stmt(ctx)
+        body = self.stmts(ctx, depth + 1, self.r.randint(1, 3))
+        if throw is not None:
+            body.insert(self.r.randint(0, len(body)), throw)
+        ctx.pop()
+        ctx.can_throw = saved
+        x = self.fresh("x")
+        segs_k = [("try {", body)]
+        js_branches = []
+        for name, _base, _d in excs:
+            e = self.fresh("e")
+            ctx.push()
+            cbody = [self.print_stmt(ctx, ('"caught %s " + %s.getMessage()' % (name, e),
+                                           '"caught %s " + %s.getMessage()' % (name, e)))]
+            cbody += self.stmts(ctx, depth + 1, self.r.randint(0, 1))
+            ctx.pop()
+            segs_k.append(("} catch (%s %s) {" % (name, e), cbody))
+            js_branches.append(("%s instanceof %s" % (x, name), "const %s = %s;" % (e, x), cbody))
+        if catch_all:
+            ctx.push()
+            cbody = [self.print_stmt(ctx, ('"caught any"', '"caught any"'))]
+            cbody += self.stmts(ctx, depth + 1, self.r.randint(0, 1))
+            ctx.pop()
+            segs_k.append(("} catch (...) {", cbody))
+        fin = None
+        if self.chance(0.4):
+            ctx.push()
+            fin = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+            ctx.pop()
+        # The twin catches everything and tests the classes in the clauses' order.
+        segments = [(segs_k[0][0], "try {", segs_k[0][1])]
+        n = len(js_branches)
+        for idx, (kh, cbody) in enumerate(segs_k[1:]):
+            if idx < n:
+                cond, bind, _ = js_branches[idx]
+                if idx == 0:
+                    jh = "} catch (%s) { if (%s) { %s" % (x, cond, bind)
+                else:
+                    jh = "} else if (%s) { %s" % (cond, bind)
+            else:
+                jh = ("} catch (%s) { {" % x) if n == 0 else "} else {"
+            segments.append((kh, jh, cbody))
+        if not catch_all:
+            segments.append((None, "} else { throw %s;" % x, []))
+        tail_j = "} }"
+        if fin is not None:
+            segments.append(("} finally {", tail_j + " finally {", fin))
+            tail_j = "}"
+        return Item(segments=segments, tail=("}", tail_j))
+
     # ---- statements ------------------------------------------------------------------
     def print_stmt(self, ctx, text):
         return stmt("Console.log(%s);" % text[0], "console.log(%s);" % text[1])
@@ -656,12 +928,20 @@ class Generator:
             return ("%s.toString()" % k, "$str(%s)" % j)
         if is_array(ty):
             return ('%s.join(",")' % k, '%s.join(",")' % j)
+        if ty in self.enums:
+            return ("((int) %s).toString()" % k, "$str(%s)" % j)
+        if ty == "int?":
+            return ("(%s ?? (-1)).toString()" % k, "$str(%s ?? (-1))" % j)
+        if ty == "string?":
+            return ('(%s ?? "null")' % k, '(%s ?? "null")' % j)
         return None
 
     def print_var(self, ctx, v):
         shown = self.show(v.ty, v.kelv(self), v.js())
         if shown is None:
-            cls = self.class_by_name[v.ty]
+            cls = self.class_by_name.get(v.ty)
+            if cls is None:
+                return None
             flds = cls.all_fields()
             if not flds:
                 return None
@@ -718,7 +998,8 @@ class Generator:
             if cls is None:
                 continue
             for fld in cls.all_fields():
-                cands.append((v, fld))
+                if fld.mutable:
+                    cands.append((v, fld))
         if not cands:
             return None
         v, fld = self.pick(cands)
@@ -737,7 +1018,7 @@ class Generator:
         return stmt("%s.push(%s);" % (v.kelv(self), e[0]), "%s.push(%s);" % (v.js(), e[1]))
 
     def elem_assign_stmt(self, ctx):
-        vs = [v for v in ctx.vars() if is_array(v.ty)]
+        vs = [v for v in ctx.vars() if is_array(v.ty) and v.nonempty]
         if not vs:
             return None
         v = self.pick(vs)
@@ -846,13 +1127,35 @@ class Generator:
                 s = self.for_stmt(ctx, depth)
             elif roll < 0.93 and ctx.loop_depth < 2:
                 s = self.while_stmt(ctx, depth)
-            elif ctx.loop_depth < 2:
+            elif roll < 0.96 and ctx.loop_depth < 2:
                 s = self.foreach_stmt(ctx, depth)
             else:
-                s = None
+                s = self.feature_stmt(ctx, depth)
             if s is not None:
                 return s
         return self.decl_stmt(ctx, depth)
+
+    def feature_stmt(self, ctx, depth):
+        choices = []
+        if self.has("enums") and depth < 3:
+            choices.append(self.switch_stmt)
+        if self.has("exceptions") and depth < 3:
+            choices += [self.try_stmt, lambda c, d: self.throw_stmt(c)]
+        if self.has("nullable"):
+            choices.append(lambda c, d: self.null_assign_stmt(c))
+        if not choices:
+            return None
+        return self.pick(choices)(ctx, depth)
+
+    def null_assign_stmt(self, ctx):
+        vs = [v for v in ctx.vars() if v.ty.endswith("?") and v.mutable]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        if self.has("qassign") and self.chance(0.4):
+            e = self.expr(ctx, v.ty[:-1], 1)
+            return stmt("%s ?= %s;" % (v.kelv(self), e[0]), "%s ??= %s;" % (v.js(), e[1]))
+        return stmt("%s = null;" % v.kelv(self), "%s = null;" % v.js())
 
     def stmts(self, ctx, depth, count):
         return [self.stmt(ctx, depth) for _ in range(count)]
@@ -878,15 +1181,42 @@ class Generator:
             params = [(self.fresh("a"), self.pick(self.value_types()))
                       for _ in range(self.r.randint(0, 2))]
             level = self.r.randint(1, 3)
-            cls.methods.append(Callable(self.fresh("m"), params, ret, level, owner=cls,
-                                        virtual=self.chance(0.6)))
+            m = Callable(self.fresh("m"), params, ret, level, owner=cls, virtual=self.chance(0.6))
+            m.throws = self.has("exceptions") and self.chance(0.3)
+            cls.methods.append(m)
         # Overrides: a subclass may override any virtual method it inherits.
         if base is not None:
             for m in base.visible_methods():
                 if m.virtual and self.chance(0.5):
                     over = Callable(m.name, m.params, m.ret, m.level, owner=cls, virtual=True)
                     over.overrides = m
+                    over.throws = m.throws
                     cls.methods.append(over)
+        if self.has("properties") and self.chance(0.6):
+            backing = Var(self.fresh("fd"), "int", field=True)
+            cls.fields.append(backing)
+            prop = Var(self.fresh("pr"), "int", field=True)
+            prop.mutable = self.chance(0.7)
+            prop.backing = backing
+            prop.key = self.r.randint(0, 255)
+            cls.props.append(prop)
+        cls.statics = []
+        cls.static_ctor = False
+        if self.has("statics") and self.chance(0.6):
+            for _ in range(self.r.randint(1, 2)):
+                ty = self.pick(["int", "string"])
+                sv = Var("%s.%s" % (cls.name, self.fresh("sf")), ty)
+                sv.init = self.const_of(ty)
+                cls.statics.append(sv)
+            cls.static_ctor = self.chance(0.5)
+            ret = self.pick(["int", "string"])
+            params = [(self.fresh("a"), self.pick(["int", "string"]))
+                      for _ in range(self.r.randint(0, 2))]
+            sm = Callable(self.fresh("sm"), params, ret, self.r.randint(1, 3), owner=cls)
+            sm.static = True
+            cls.static_methods = [sm]
+        else:
+            cls.static_methods = []
         self.classes.append(cls)
         self.class_by_name[cls.name] = cls
         return cls
@@ -895,7 +1225,11 @@ class Generator:
         ret = self.pick(["int", "int", "string", "bool"])
         params = [(self.fresh("a"), self.pick(self.value_types()))
                   for _ in range(self.r.randint(0, 3))]
-        return Callable(self.fresh("f"), params, ret, self.r.randint(0, 3))
+        f = Callable(self.fresh("f"), params, ret, self.r.randint(0, 3))
+        f.throws = self.has("exceptions") and self.chance(0.3)
+        if self.has("variadic") and self.chance(0.3):
+            f.variadic = self.pick(["int", "string"])
+        return f
 
     def function_body(self, ctx, f):
         for pname, pty in f.params:
@@ -915,9 +1249,13 @@ class Generator:
         body.append(stmt("return %s;" % ret[0], "return %s;" % ret[1], keep=True))
         return body
 
-    def params_text(self, params):
-        return (", ".join("%s %s" % (ktype(t), n) for n, t in params),
-                ", ".join(n for n, _ in params))
+    def params_text(self, params, variadic=None):
+        k = ["%s %s" % (ktype(t), n) for n, t in params]
+        j = [n for n, _ in params]
+        if variadic is not None:
+            k.append("...%s %s" % (ktype(variadic[1]), variadic[0]))
+            j.append("..." + variadic[0])
+        return ", ".join(k), ", ".join(j)
 
     def param_entry(self, params):
         """The twin brings each integer parameter into its type's range, as a call does."""
@@ -928,9 +1266,16 @@ class Generator:
         return out
 
     def function_decl(self, f):
-        ctx = Context(f.level, ret=f.ret)
-        pk, pj = self.params_text(f.params)
-        body = self.function_body(ctx, f)
+        ctx = self.ctx(f.level, ret=f.ret)
+        ctx.can_throw = f.throws
+        rest = None
+        if f.variadic is not None:
+            rest = (self.fresh("rest"), f.variadic)
+            rv = Var(rest[0], f.variadic + "[]", mutable=False)
+            rv.nonempty = False
+            ctx.add(rv)
+        pk, pj = self.params_text(f.params, rest)
+        body = self.param_entry(f.params) + self.function_body(ctx, f)
         return block("%s %s(%s) {" % (ktype(f.ret), f.name, pk),
                      "function %s(%s) {" % (f.js_name, pj), body)
 
@@ -943,7 +1288,7 @@ class Generator:
                                 keep=True))
             js_ctor.append(stmt(None, "this.%s = %s;" % (fld.name, init[1]), keep=True))
         # Constructor: the base's constructor first, then own fields from the parameters.
-        ctx = Context(0, cls=cls, in_ctor=True)
+        ctx = self.ctx(0, cls=cls, in_ctor=True)
         for pname, pty in cls.ctor_params:
             ctx.add(Var(pname, pty))
         body = []
@@ -966,7 +1311,8 @@ class Generator:
         members.append(block("%s(%s) {" % (cls.name, pk), "constructor(%s) {" % pj, ctor_body,
                              keep=True))
         for m in cls.methods:
-            ctx = Context(m.level, cls=cls, ret=m.ret, method=m)
+            ctx = self.ctx(m.level, cls=cls, ret=m.ret, method=m)
+            ctx.can_throw = m.throws
             for fld in cls.all_fields():
                 ctx.add(fld)
             mk, mj = self.params_text(m.params)
@@ -979,9 +1325,71 @@ class Generator:
                 mod = ""
             members.append(block("%s%s %s(%s) {" % (mod, ktype(m.ret), m.name, mk),
                                  "%s(%s) {" % (m.js_name, mj), mbody))
-        head_k = "class %s%s {" % (cls.name, " : " + cls.base.name if cls.base else "")
+        for prop in cls.props:
+            b = prop.backing.name
+            members.append(block("property int %s() {" % prop.name, "get %s() {" % prop.name,
+                                 [stmt("return %s ^ %d;" % (b, prop.key),
+                                       "return this.%s ^ %d;" % (b, prop.key), keep=True)],
+                                 keep=True))
+            if prop.mutable:
+                members.append(block("property void %s(int v) {" % prop.name,
+                                     "set %s(v) {" % prop.name,
+                                     [stmt("%s = v ^ %d;" % (b, prop.key),
+                                           "this.%s = (v | 0) ^ %d;" % (b, prop.key), keep=True)],
+                                     keep=True))
+        for sv in cls.statics:
+            short = sv.name.split(".")[1]
+            members.append(stmt("public static %s %s = %s;" % (ktype(sv.ty), short, sv.init[0]),
+                                "static %s = %s;" % (short, sv.init[1]), keep=True))
+        if cls.static_ctor:
+            body = []
+            for sv in cls.statics:
+                v = self.const_of(sv.ty)
+                body.append(stmt("%s = %s;" % (sv.name, v[0]), "%s = %s;" % (sv.name, v[1]),
+                                 keep=True))
+            members.append(block("static %s() {" % cls.name, "static {", body, keep=True))
+        for sm in cls.static_methods:
+            ctx = self.ctx(sm.level, ret=sm.ret)
+            mk, mj = self.params_text(sm.params)
+            mbody = self.param_entry(sm.params) + self.function_body(ctx, sm)
+            members.append(block("static %s %s(%s) {" % (ktype(sm.ret), sm.name, mk),
+                                 "static %s(%s) {" % (sm.js_name, mj), mbody))
+        self.static_vars.extend(cls.statics)
+        self.static_methods.extend(cls.static_methods)
+        bases = ([cls.base.name] if cls.base else []) + [i.kname for i in cls.interfaces]
+        head_k = "class %s%s {" % (cls.name, " : " + ", ".join(bases) if bases else "")
         head_j = "class %s%s {" % (cls.name, " extends " + cls.base.name if cls.base else "")
         return block(head_k, head_j, members)
+
+    def enum_decl(self):
+        name = self.fresh("En")
+        members = []
+        value = -1
+        texts = []
+        for _ in range(self.r.randint(1, 4)):
+            m = self.fresh("K")
+            if self.chance(0.3):
+                value = value + self.r.randint(1, 6)
+                texts.append("%s = %d" % (m, value))
+            else:
+                value += 1
+                texts.append(m)
+            members.append((m, value))
+        self.enums[name] = members
+        return stmt("enum %s : int { %s }" % (name, ", ".join(texts)), None, keep=True)
+
+    def exception_decl(self):
+        name = self.fresh("X")
+        if self.exceptions and self.chance(0.6):
+            base, _b, depth = self.pick(self.exceptions)
+            depth += 1
+        else:
+            base, depth = None, 1
+        self.exceptions.append((name, base, depth))
+        return block("class %s : %s {" % (name, base or "Exception"),
+                     "class %s extends %s {" % (name, base or "$Exception"),
+                     [block("%s(string m) {" % name, "constructor(m) {",
+                            [stmt("super(m);", "super(m);", keep=True)], keep=True)], keep=True)
 
     def const_of(self, ty):
         if ty in INT_RANGE:
@@ -995,11 +1403,22 @@ class Generator:
         if is_array(ty):
             lit = self.int_literal(elem(ty)) if elem(ty) in INT_RANGE else self.string_literal()
             return ("[%s]" % lit[0], "[%s]" % lit[1])
+        if ty in self.enums:
+            m, v = self.pick(self.enums[ty])
+            return ("%s.%s" % (ty, m), str(v) if v >= 0 else "(%d)" % v)
         raise ValueError(ty)
 
     def generate(self):
         self.class_by_name = {}
         items = [stmt("import System;", None, keep=True)]
+        prelude = JS_PRELUDE
+        if self.has("enums"):
+            for _ in range(self.r.randint(1, 2)):
+                items.append(self.enum_decl())
+        if self.has("exceptions"):
+            prelude += EXCEPTION_PRELUDE
+            for _ in range(self.r.randint(1, 3)):
+                items.append(self.exception_decl())
         nclasses = self.r.randint(1, max(1, int(4 * self.size)))
         nfunctions = self.r.randint(1, max(1, int(4 * self.size)))
         kinds = ["class"] * nclasses + ["function"] * nfunctions
@@ -1011,7 +1430,7 @@ class Generator:
                 f = self.plan_function()
                 items.append(self.function_decl(f))
                 self.functions.append(f)
-        ctx = Context(4)
+        ctx = self.ctx(4)
         main = self.stmts(ctx, 0, self.r.randint(4, int(12 * self.size) + 4))
         for v in list(ctx.scopes[0]):
             p = self.print_var(ctx, v)
@@ -1019,7 +1438,7 @@ class Generator:
                 main.append(p)
         items += main
         feats = sorted(self.features)
-        return Program([("main.kelv", items)], JS_PRELUDE, self.seed, feats)
+        return Program([("main.kelv", items)], prelude, self.seed, feats)
 
 
 def generate(seed, features=None, size=1.0):
