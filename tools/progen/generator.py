@@ -38,17 +38,19 @@ ALL_FEATURES = [
     "super_nested", # super.m() inside a nested function
     "bigmul",       # int products beyond 2^53 stored into an int
     "foreach_literal",  # foreach over an array literal (its elements may read .length)
+    "multi_impl_inherited",  # a class implements I<A> where its base implements I<B>
 ]
 
 # What the CI seeds leave out: the areas other work is mending now.
 CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
                "super_nested", "bigmul",
-               "foreach_literal"}
+               "foreach_literal", "multi_impl_inherited"}
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
     "byte": "byte", "sbyte": "signed byte", "short": "short", "ushort": "unsigned short",
     "char": "char", "uint": "unsigned int",
+    "fn": "int(int q)", "dict": "Dictionary<int>",
 }
 
 # Range of each integer type, and the JavaScript that brings a number into it.
@@ -91,6 +93,29 @@ def arith_range(op, a, b):
 def fits(rng, limit):
     return rng[0] >= limit[0] and rng[1] <= limit[1]
 
+
+GENERIC_TEMPLATES = """class Box<T> {
+    public T value;
+    Box(T value) { this.value = value; }
+    T get() { return value; }
+    void set(T v) { value = v; }
+}
+class Pair<A, B> {
+    public A first;
+    public B second;
+    Pair(A a, B b) { first = a; second = b; }
+}
+T choose<T>(bool c, T a, T b) { return c ? a : b; }"""
+
+GENERIC_TWINS = """class Box {
+    constructor(value) { this.value = value; }
+    get() { return this.value; }
+    set(v) { this.value = v; }
+}
+class Pair {
+    constructor(a, b) { this.first = a; this.second = b; }
+}
+function choose(c, a, b) { return c ? a : b; }"""
 
 EXCEPTION_PRELUDE = """class $Exception {
     constructor(m) { this.m = m; }
@@ -189,15 +214,20 @@ class ClassInfo:
         return None
 
     def visible_methods(self):
+        """The methods a call on this class reaches: a name declared in a class hides every
+        method of that name in its bases (overloads included)."""
         seen = {}
+        hidden = set()
         c = self
-        chain = []
         while c is not None:
-            chain.append(c)
-            c = c.base
-        for c in reversed(chain):
+            names = set()
             for m in c.methods:
-                seen[m.name] = m
+                if m.name in hidden:
+                    continue
+                names.add(m.name)
+                seen.setdefault(m.js_name, m)
+            hidden |= names
+            c = c.base
         return list(seen.values())
 
     def is_sub_of(self, other):
@@ -207,6 +237,27 @@ class ClassInfo:
                 return True
             c = c.base
         return False
+
+
+class IfaceInfo:
+    """An interface, or one instantiation of a generic interface."""
+
+    def __init__(self, kname, methods):
+        self.kname = kname
+        self.name = kname
+        self.methods = methods
+
+    def with_bases(self):
+        return [self]
+
+    def all_methods(self):
+        return self.methods
+
+
+def multi_implements(cls):
+    """Whether a class implements two instantiations of one generic interface."""
+    names = [i.kname.split("<")[0] for i in cls.all_interfaces() if "<" in i.kname]
+    return len(names) != len(set(names))
 
 
 class Context:
@@ -293,8 +344,15 @@ class Generator:
             choices += ["int?", "string?"]
             if self.classes:
                 choices.append(self.pick(self.classes).name + "?")
-        if self.interfaces:
-            choices.append(self.pick(self.interfaces).name)
+        impl = [i for i in self.iface_by_name.values()
+                if any(i in c.all_interfaces() for c in self.classes)]
+        if impl:
+            choices.append(self.pick(impl).kname)
+        choices += self.generic_types()
+        if self.has("funcvals"):
+            choices.append("fn")
+        if self.has("dict"):
+            choices.append("dict")
         return self.pick(choices)
 
     def ctx(self, level, **kw):
@@ -348,6 +406,20 @@ class Generator:
             return self.nullable_expr(ctx, ty, depth)
         if ty in self.iface_by_name:
             return self.iface_expr(ctx, ty, depth)
+        if ty == "fn":
+            vs = self.vars_of(ctx, ty)
+            if vs and self.chance(0.5):
+                v = self.pick(vs)
+                return (v.kelv(self), v.js())
+            return self.funcval_value(ctx, depth)
+        if ty == "dict":
+            vs = self.vars_of(ctx, ty)
+            if vs and self.chance(0.3):
+                v = self.pick(vs)
+                return (v.kelv(self), v.js())
+            return ("new Dictionary<int>()", "new Map()")
+        if self.generic_parts(ty) is not None:
+            return self.generic_expr(ctx, ty, depth)
         return self.object_expr(ctx, ty, depth)
 
     def leaf(self, ctx, ty):
@@ -506,6 +578,10 @@ class Generator:
             e = self.extra_int_expr(ctx, depth)
             if e is not None:
                 return e + (lo, hi)
+        if roll < 0.96:
+            e = self.feature_value(ctx, "int", depth)
+            if e is not None:
+                return e + (lo, hi)
         if self.int_types != ["int"] and roll < 0.97:
             nty = self.pick([t for t in self.int_types if t != "int"])
             n = self.narrow_expr(ctx, nty, depth + 1)
@@ -642,6 +718,9 @@ class Generator:
             e = self.extra_bool_expr(ctx, depth)
             if e is not None:
                 return e
+            e = self.feature_value(ctx, "bool", depth)
+            if e is not None:
+                return e
         f = self.field_read(ctx, "bool")
         if f:
             return f
@@ -680,6 +759,10 @@ class Generator:
             e = self.unwrap_nullable(ctx, "string", depth)
             if e is not None:
                 return e
+        if roll < 0.93:
+            e = self.feature_value(ctx, "string", depth)
+            if e is not None:
+                return e
         if roll < 0.95:
             arr = self.array_expr(ctx, "string[]", depth + 1, reading=True)
             sep = self.pick([",", "-", ""])
@@ -693,6 +776,8 @@ class Generator:
         if vs and (depth >= 2 or self.chance(0.7)):
             v = self.pick(vs)
             return (v.kelv(self), v.js())
+        if self.has("callbacks") and depth < 2 and self.chance(0.3):
+            return self.callback_array(ctx, ty, depth, reading)
         n = self.r.randint(1, 4)
         items = [self.expr(ctx, elem(ty), depth + 1) for _ in range(n)]
         return ("[%s]" % ", ".join(i[0] for i in items), "[%s]" % ", ".join(i[1] for i in items))
@@ -912,6 +997,252 @@ class Generator:
             tail_j = "}"
         return Item(segments=segments, tail=("}", tail_j))
 
+    # ---- generics, function values, callbacks, dictionaries -------------------------------
+    def generic_types(self):
+        """The instantiations of the program's generic classes a variable may have."""
+        if not self.has("generics"):
+            return []
+        args = ["int", "string", "bool"] + [c.name for c in self.classes[:3]]
+        out = ["Box<%s>" % self.pick(args), "Box<int>", "Pair<%s, %s>" % (self.pick(args),
+                                                                       self.pick(args))]
+        if self.chance(0.3):
+            out.append("Box<Box<int>>")
+        return out
+
+    @staticmethod
+    def generic_parts(ty):
+        """("Box", [args]) for a generic instantiation, else None."""
+        if "<" not in ty or not ty.endswith(">") or ty.startswith("Dictionary"):
+            return None
+        name, rest = ty.split("<", 1)
+        rest = rest[:-1]
+        args, depth, cur = [], 0, ""
+        for ch in rest:
+            if ch == "<":
+                depth += 1
+            elif ch == ">":
+                depth -= 1
+            if ch == "," and depth == 0:
+                args.append(cur.strip())
+                cur = ""
+            else:
+                cur += ch
+        args.append(cur.strip())
+        return name, args
+
+    def generic_expr(self, ctx, ty, depth):
+        vs = self.vars_of(ctx, ty)
+        if vs and (depth >= 2 or self.chance(0.6)):
+            v = self.pick(vs)
+            return (v.kelv(self), v.js())
+        name, args = self.generic_parts(ty)
+        vals = [self.expr(ctx, a, depth + 1) for a in args]
+        return ("new %s(%s)" % (ty, ", ".join(v[0] for v in vals)),
+                "new %s(%s)" % (name, ", ".join(v[1] for v in vals)))
+
+    def generic_read(self, ctx, ty, depth):
+        """A value of type ty read out of a generic object: get(), .value, .first, .second."""
+        cands = []
+        for v in ctx.vars():
+            parts = self.generic_parts(v.ty)
+            if parts is None or parts[0] not in ("Box", "Pair"):
+                continue
+            name, args = parts
+            if name == "Box" and args[0] == ty:
+                cands.append(("%s.get()" % v.kelv(self), "%s.get()" % v.js()))
+                cands.append(("%s.value" % v.kelv(self), "%s.value" % v.js()))
+            if name == "Box" and args[0] == "Box<%s>" % ty:
+                cands.append(("%s.get().value" % v.kelv(self), "%s.get().value" % v.js()))
+            if name == "Pair" and args[0] == ty:
+                cands.append(("%s.first" % v.kelv(self), "%s.first" % v.js()))
+            if name == "Pair" and args[1] == ty:
+                cands.append(("%s.second" % v.kelv(self), "%s.second" % v.js()))
+        if self.has("generics") and ty in ("int", "string", "bool") and self.chance(0.3):
+            c = self.bool_expr(ctx, depth + 1)
+            a = self.expr(ctx, ty, depth + 1)
+            b = self.expr(ctx, ty, depth + 1)
+            return ("choose<%s>(%s, %s, %s)" % (ty, c[0], a[0], b[0]),
+                    "choose(%s, %s, %s)" % (c[1], a[1], b[1]))
+        if not cands:
+            return None
+        return self.pick(cands)
+
+    def feature_value(self, ctx, ty, depth):
+        """A value of type int, bool or string from the features that make one."""
+        choices = []
+        if self.has("generics"):
+            choices.append(lambda: self.generic_read(ctx, ty, depth))
+        if ty == "int" and self.has("funcvals"):
+            choices.append(lambda: self.funcval_expr(ctx, depth))
+        if ty == "int" and self.has("dict"):
+            choices.append(lambda: self.dict_int_expr(ctx, depth))
+        if ty == "bool" and self.has("dict"):
+            vs = [v for v in ctx.vars() if v.ty == "dict"]
+            if vs:
+                v = self.pick(vs)
+                key = self.dict_key(ctx)
+                choices.append(lambda: ("%s.contains(%s)" % (v.kelv(self), key[0]),
+                                        "%s.has(%s)" % (v.js(), key[1])))
+        if ty in ("int", "string") and self.has("logical_any") and depth < 3:
+            def logical():
+                a = self.expr(ctx, ty, depth + 1)
+                b = self.expr(ctx, ty, depth + 1)
+                op = self.pick(["||", "&&"])
+                return ("(%s %s %s)" % (a[0], op, b[0]), "(%s %s %s)" % (a[1], op, b[1]))
+            choices.append(logical)
+        if not choices:
+            return None
+        return self.pick(choices)()
+
+    def generic_stmt(self, ctx):
+        cands = []
+        for v in ctx.vars():
+            parts = self.generic_parts(v.ty)
+            if parts is not None and parts[0] == "Box":
+                cands.append((v, parts[1][0]))
+        if not cands:
+            return None
+        v, arg = self.pick(cands)
+        e = self.expr(ctx, arg, 1)
+        if self.chance(0.5):
+            return stmt("%s.set(%s);" % (v.kelv(self), e[0]), "%s.set(%s);" % (v.js(), e[1]))
+        return stmt("%s.value = %s;" % (v.kelv(self), e[0]), "%s.value = %s;" % (v.js(), e[1]))
+
+    def lambda_text(self, ctx, ret, params, depth):
+        """A function literal: (kelvar, twin). Its body returns one expression."""
+        saved_throw = ctx.can_throw
+        ctx.can_throw = False
+        ctx.push()
+        for n, t in params:
+            ctx.add(Var(n, t, mutable=False))
+        if ret == "cmp":
+            a, b = params[0][0], params[1][0]
+            if self.chance(0.5):
+                a, b = b, a
+            k = ("Comparison(%s) { return %s < %s ? Comparison.LESS_THAN : (%s > %s ? "
+                 "Comparison.GREATER_THAN : Comparison.EQUAL); }" %
+                 (", ".join("%s %s" % (ktype(t), n) for n, t in params), a, b, a, b))
+            j = "(%s) => (%s < %s ? -1 : (%s > %s ? 1 : 0))" % (
+                ", ".join(n for n, _ in params), a, b, a, b)
+            ctx.pop()
+            ctx.can_throw = saved_throw
+            return (k, j)
+        e = self.stored(ctx, ret, depth + 1)
+        ctx.pop()
+        ctx.can_throw = saved_throw
+        k = "%s(%s) { return %s; }" % (ktype(ret), ", ".join("%s %s" % (ktype(t), n)
+                                                            for n, t in params), e[0])
+        j = "((%s) => %s)" % (", ".join(n for n, _ in params), e[1])
+        return (k, j)
+
+    def callback_array(self, ctx, ty, depth, reading):
+        """An array made by map or filter (which may leave it empty: only where it is read)
+        with a function literal."""
+        src_ty = self.pick(["int[]", "string[]"])
+        src = self.array_expr(ctx, src_ty, depth + 1, reading=reading)
+        x = self.fresh("c")
+        if reading and self.chance(0.5) and src_ty == ty:
+            f = self.lambda_text(ctx, "bool", [(x, elem(src_ty))], depth)
+            return ("%s.filter(%s)" % (self.postfix(src[0]), f[0]),
+                    "%s.filter(%s)" % (self.postfix(src[1]), f[1]))
+        f = self.lambda_text(ctx, elem(ty), [(x, elem(src_ty))], depth)
+        return ("%s.map(%s)" % (self.postfix(src[0]), f[0]),
+                "%s.map(%s)" % (self.postfix(src[1]), f[1]))
+
+    def sort_stmt(self, ctx):
+        vs = [v for v in ctx.vars() if v.ty in ("int[]", "string[]")]
+        if not vs or ctx.in_foreach:
+            return None
+        v = self.pick(vs)
+        t = elem(v.ty)
+        f = self.lambda_text(ctx, "cmp", [(self.fresh("c"), t), (self.fresh("c"), t)], 1)
+        return stmt("%s.sort(%s);" % (v.kelv(self), f[0]), "%s.sort(%s);" % (v.js(), f[1]))
+
+    def funcval_expr(self, ctx, depth):
+        """An int from calling a function value int(int q)."""
+        vs = [v for v in ctx.vars() if v.ty == "fn"]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        a = self.int_expr(ctx, "int", depth + 1)
+        return ("%s(%s)" % (v.kelv(self), a[0]), "%s(%s)" % (v.js(), a[1]))
+
+    def funcval_value(self, ctx, depth):
+        fs = [f for f in self.functions if f.ret == "int" and len(f.params) == 1 and
+              f.params[0][1] == "int" and f.variadic is None and f.level < ctx.level and
+              not f.throws and not self.overloaded(f)]
+        if fs and self.chance(0.4):
+            f = self.pick(fs)
+            return (f.name, f.js_name)
+        return self.lambda_text(ctx, "int", [(self.fresh("q"), "int")], depth)
+
+    def overloaded(self, f):
+        return sum(1 for g in self.functions if g.name == f.name) > 1
+
+    def dict_key(self, ctx):
+        if self.chance(0.7):
+            k = '"k%d"' % self.r.randint(0, 4)
+            return (k, k)
+        i = self.int_expr(ctx, "int", 2)
+        return ('("k" + (%s & 3).toString())' % i[0], '("k" + $str(%s & 3))' % i[1])
+
+    def dict_int_expr(self, ctx, depth):
+        vs = [v for v in ctx.vars() if v.ty == "dict"]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        key = self.dict_key(ctx)
+        if self.chance(0.2):
+            return ("%s.length" % v.kelv(self), "%s.size" % v.js())
+        d = self.int_expr(ctx, "int", depth + 1)
+        return ("(%s[%s] ?? %s)" % (v.kelv(self), key[0], d[0]),
+                "(%s.get(%s) ?? %s)" % (v.js(), key[1], d[1]))
+
+    def dict_stmt(self, ctx, depth):
+        vs = [v for v in ctx.vars() if v.ty == "dict"]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        roll = self.r.random()
+        if roll < 0.5 and not ctx.in_foreach:
+            key = self.dict_key(ctx)
+            e = self.stored(ctx, "int", 1)
+            return stmt("%s[%s] = %s;" % (v.kelv(self), key[0], e[0]),
+                        "%s.set(%s, %s);" % (v.js(), key[1], e[1]))
+        if ctx.loop_depth >= 2:
+            return None
+        x = self.fresh("e")
+        ctx.push()
+        ctx.loop_depth += 1
+        ctx.in_foreach += 1
+        if roll < 0.75:
+            ctx.add(Var(x, "int", mutable=False))
+            head = ("foreach (int %s in %s) {" % (x, v.kelv(self)),
+                    "for (const %s of %s.values()) {" % (x, v.js()))
+        else:
+            ctx.add(Var(x, "string", mutable=False))
+            head = ("for (string %s in %s) {" % (x, v.kelv(self)),
+                    "for (const %s of %s.keys()) {" % (x, v.js()))
+        body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+        ctx.in_foreach -= 1
+        ctx.loop_depth -= 1
+        ctx.pop()
+        return block(head[0], head[1], body)
+
+    def evalorder_stmt(self, ctx):
+        vs = [v for v in ctx.vars() if v.ty == "int" and v.mutable and not v.field]
+        if not vs:
+            return None
+        v = self.pick(vs)
+        z = self.fresh("v")
+        ctx.add(Var(z, "int"))
+        n = v.name
+        if self.chance(0.5):
+            return stmt("int %s = %s + %s++;" % (z, n, n),
+                        "let %s = (%s + %s) | 0; %s = (%s + 1) | 0;" % (z, n, n, n, n))
+        return stmt("int %s = %s++ + %s;" % (z, n, n),
+                    "let %s = %s; %s = (%s + 1) | 0; %s = (%s + %s) | 0;" % (z, n, n, n, z, z, n))
+
     # ---- statements ------------------------------------------------------------------
     def print_stmt(self, ctx, text):
         return stmt("Console.log(%s);" % text[0], "console.log(%s);" % text[1])
@@ -934,6 +1265,8 @@ class Generator:
             return ("(%s ?? (-1)).toString()" % k, "$str(%s ?? (-1))" % j)
         if ty == "string?":
             return ('(%s ?? "null")' % k, '(%s ?? "null")' % j)
+        if ty == "dict":
+            return ("%s.length.toString()" % k, "$str(%s.size)" % j)
         return None
 
     def print_var(self, ctx, v):
@@ -1143,6 +1476,14 @@ class Generator:
             choices += [self.try_stmt, lambda c, d: self.throw_stmt(c)]
         if self.has("nullable"):
             choices.append(lambda c, d: self.null_assign_stmt(c))
+        if self.has("callbacks"):
+            choices.append(lambda c, d: self.sort_stmt(c))
+        if self.has("dict"):
+            choices.append(self.dict_stmt)
+        if self.has("generics"):
+            choices.append(lambda c, d: self.generic_stmt(c))
+        if self.has("evalorder"):
+            choices.append(lambda c, d: self.evalorder_stmt(c))
         if not choices:
             return None
         return self.pick(choices)(ctx, depth)
@@ -1165,7 +1506,10 @@ class Generator:
     # made in order: each class or function is planned and written before the next, and its
     # bodies use only what exists by then (and its own class).
     def plan_class(self):
-        base = self.pick(self.classes) if self.classes and self.chance(0.6) else None
+        bases = self.classes
+        if not self.has("multi_impl_inherited"):
+            bases = [c for c in bases if not multi_implements(c)]
+        base = self.pick(bases) if bases and self.chance(0.6) else None
         cls = ClassInfo(self.fresh("C"), base)
         if base is not None:
             base.subclasses.append(cls)
@@ -1183,12 +1527,48 @@ class Generator:
             level = self.r.randint(1, 3)
             m = Callable(self.fresh("m"), params, ret, level, owner=cls, virtual=self.chance(0.6))
             m.throws = self.has("exceptions") and self.chance(0.3)
+            olds = [o for o in cls.methods if not o.virtual and not getattr(o, "implements", 0)]
+            if self.has("overloads") and olds and self.chance(0.4):
+                o = self.pick(olds)
+                arities = {len(h.params) for h in cls.methods if h.name == o.name}
+                free = [n for n in range(3) if n not in arities]
+                if free:
+                    m.js_name = m.name
+                    m.name = o.name
+                    m.virtual = False
+                    m.params = [(self.fresh("a"), self.pick(self.value_types()))
+                                for _ in range(self.pick(free))]
             cls.methods.append(m)
+        if self.interfaces and self.chance(0.5):
+            taken = base.all_interfaces() if base else []
+            free = [i for i in self.interfaces if i not in taken]
+            if not self.has("multi_impl_inherited"):
+                # An instantiation of a generic interface whose other instantiation a base
+                # implements: a finding of its own, left to its own feature.
+                generic_taken = {t.kname.split("<")[0] for t in taken if "<" in t.kname}
+                free = [i for i in free if i.kname.split("<")[0] not in generic_taken]
+            self.r.shuffle(free)
+            chosen = []
+            for i in free[:self.r.randint(1, 2)]:
+                # Two instantiations of one generic interface give overloads of one name,
+                # which their parameter types tell apart.
+                if any(c.kname.split("<")[0] == i.kname.split("<")[0] for c in chosen) and \
+                        not self.chance(0.5):
+                    continue
+                chosen.append(i)
+            for i in chosen:
+                cls.interfaces.append(i)
+                for im in i.methods:
+                    impl = Callable(im.name, im.params, im.ret, im.level, owner=cls,
+                                    virtual=True, js_name=im.js_name)
+                    impl.implements = True
+                    cls.methods.append(impl)
         # Overrides: a subclass may override any virtual method it inherits.
         if base is not None:
             for m in base.visible_methods():
                 if m.virtual and self.chance(0.5):
-                    over = Callable(m.name, m.params, m.ret, m.level, owner=cls, virtual=True)
+                    over = Callable(m.name, m.params, m.ret, m.level, owner=cls, virtual=True,
+                                    js_name=m.js_name)
                     over.overrides = m
                     over.throws = m.throws
                     cls.methods.append(over)
@@ -1227,6 +1607,19 @@ class Generator:
                   for _ in range(self.r.randint(0, 3))]
         f = Callable(self.fresh("f"), params, ret, self.r.randint(0, 3))
         f.throws = self.has("exceptions") and self.chance(0.3)
+        if self.has("overloads") and self.chance(0.4):
+            # Another function of an existing name, told apart by its number of parameters.
+            olds = [g for g in self.functions if g.variadic is None]
+            if olds:
+                g = self.pick(olds)
+                arities = {len(h.params) for h in self.functions if h.name == g.name}
+                free = [n for n in range(4) if n not in arities]
+                if free:
+                    f.js_name = f.name
+                    f.name = g.name
+                    f.params = [(self.fresh("a"), self.pick(self.value_types()))
+                                for _ in range(self.pick(free))]
+                    return f
         if self.has("variadic") and self.chance(0.3):
             f.variadic = self.pick(["int", "string"])
         return f
@@ -1246,6 +1639,15 @@ class Generator:
             sk = "super.%s(%s)" % (f.name, ", ".join(p for p, _ in f.params))
             sj = "super.%s(%s)" % (f.js_name, ", ".join(p for p, _ in f.params))
             ret = ('(%s + "/" + %s)' % (sk, ret[0]), '(%s + "/" + %s)' % (sj, ret[1]))
+        if sup is not None and f.ret == "int" and self.has("super_nested") and self.chance(0.5):
+            g = self.fresh("g")
+            args = ", ".join(p for p, _ in f.params)
+            body.append(stmt("int(int q) %s = int(int q) { return super.%s(%s) ^ q; };" %
+                             (g, f.name, args),
+                             "let %s = (q) => (super.%s(%s) ^ q);" % (g, f.js_name, args)))
+            ret = ("(%s(%d) ^ %s)" % (g, self.r.randint(0, 9), ret[0]),
+                   "(%s(%d) ^ (%s))" % (g, self.r.randint(0, 9), ret[1]))
+            ret = (ret[0], ret[1])
         body.append(stmt("return %s;" % ret[0], "return %s;" % ret[1], keep=True))
         return body
 
@@ -1317,7 +1719,7 @@ class Generator:
                 ctx.add(fld)
             mk, mj = self.params_text(m.params)
             mbody = self.param_entry(m.params) + self.function_body(ctx, m)
-            if getattr(m, "overrides", None) is not None:
+            if getattr(m, "overrides", None) is not None or getattr(m, "implements", False):
                 mod = "override "
             elif m.virtual:
                 mod = "virtual "
@@ -1360,6 +1762,37 @@ class Generator:
         head_k = "class %s%s {" % (cls.name, " : " + ", ".join(bases) if bases else "")
         head_j = "class %s%s {" % (cls.name, " extends " + cls.base.name if cls.base else "")
         return block(head_k, head_j, members)
+
+    def interface_decl(self, generic):
+        name = self.fresh("I")
+        methods = []
+        for _ in range(self.r.randint(1, 2)):
+            m = self.fresh("im")
+            if generic:
+                methods.append((m, [(self.fresh("a"), "T")], "T", self.r.randint(1, 3)))
+            else:
+                ret = self.pick(["int", "string", "bool"])
+                params = [(self.fresh("a"), self.pick(["int", "string", "bool"]))
+                          for _ in range(self.r.randint(0, 2))]
+                methods.append((m, params, ret, self.r.randint(1, 3)))
+        texts = []
+        for m, params, ret, _level in methods:
+            texts.append("%s %s(%s);" % (ktype(ret), m, ", ".join(
+                "%s %s" % (ktype(t), n) for n, t in params)))
+        args = ["int", "string"] if generic else [None]
+        for arg in args:
+            kname = "%s<%s>" % (name, arg) if generic else name
+            cs = []
+            for m, params, ret, level in methods:
+                sub = (lambda t: arg if t == "T" else t)
+                c = Callable(m, [(n, sub(t)) for n, t in params], sub(ret), level,
+                             js_name=m + ("$" + arg if generic else ""))
+                cs.append(c)
+            info = IfaceInfo(kname, cs)
+            self.interfaces.append(info)
+            self.iface_by_name[kname] = info
+        head = "interface %s%s {" % (name, "<T>" if generic else "")
+        return block(head, None, [stmt(t, None, keep=True) for t in texts], "}", None, keep=True)
 
     def enum_decl(self):
         name = self.fresh("En")
@@ -1419,6 +1852,13 @@ class Generator:
             prelude += EXCEPTION_PRELUDE
             for _ in range(self.r.randint(1, 3)):
                 items.append(self.exception_decl())
+        if self.has("generics"):
+            items.append(stmt(GENERIC_TEMPLATES, GENERIC_TWINS, keep=True))
+        if self.has("interfaces"):
+            for _ in range(self.r.randint(1, 2)):
+                items.append(self.interface_decl(generic=False))
+            if self.chance(0.7):
+                items.append(self.interface_decl(generic=True))
         nclasses = self.r.randint(1, max(1, int(4 * self.size)))
         nfunctions = self.r.randint(1, max(1, int(4 * self.size)))
         kinds = ["class"] * nclasses + ["function"] * nfunctions

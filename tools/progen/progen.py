@@ -22,6 +22,7 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import generator  # noqa: E402
@@ -110,9 +111,10 @@ def cmd_run(args):
                     print("finding %s, seed %d: %s" % (outcome.kind, seed, outcome.detail),
                           flush=True)
             if outcome.kind not in (None, "generator") and out_dir:
-                first = False
+                # Every output difference looks alike until it is reduced: keep a few.
+                keep = 4 if outcome.kind.startswith("differs") else 1
                 with lock:
-                    first = len(findings[outcome.signature()]) == 1
+                    first = len(findings[outcome.signature()]) <= keep
                 dest = os.path.join(out_dir, "%s-%d" % (outcome.kind, seed))
                 if args.reduce and first:
                     final, trials = reducer.reduce(program, outcome, workdir + "r", kelvar, node)

@@ -11,7 +11,10 @@ def reduce(program, outcome, workdir, kelvar, node, log=None):
     def holds():
         trials[0] += 1
         o = runner.check(program, workdir, kelvar, node)
-        return o.kind not in (None, "generator") and o.signature() == target
+        # A diagnostic must not come with errors the program did not have: deleting a
+        # declaration that is still used would otherwise pass for the same finding.
+        return (o.kind not in (None, "generator") and o.signature() == target and
+                o.errors <= outcome.errors)
 
     def candidates():
         return [i for i in program.all_items() if i.alive and not i.keep]

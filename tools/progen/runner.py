@@ -19,6 +19,7 @@ class Outcome:
         self.detail = detail
         self.expected = expected
         self.actual = actual
+        self.errors = error_keys(actual) if kind in ("diagnostic", "internal") else set()
 
     def signature(self):
         """What must stay the same while a finding is reduced."""
@@ -95,6 +96,14 @@ def diagnostic_key(text):
             line = re.sub(r" at line [0-9]+ char [0-9]+ at .*$", "", line)
             return line.strip()[:300]
     return text.strip().splitlines()[-1][:300] if text.strip() else ""
+
+
+def error_keys(text):
+    keys = set()
+    for line in text.splitlines():
+        if "ERROR" in line:
+            keys.add(re.sub(r" at line [0-9]+ char [0-9]+ at .*$", "", line).strip())
+    return keys
 
 
 def check(program, workdir, kelvar, node):
