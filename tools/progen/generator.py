@@ -39,12 +39,14 @@ ALL_FEATURES = [
     "bigmul",       # int products beyond 2^53 stored into an int
     "foreach_literal",  # foreach over an array literal (its elements may read .length)
     "multi_impl_inherited",  # a class implements I<A> where its base implements I<B>
+    "duk_order",    # static fields written by callables (read, then changed by a call)
 ]
 
 # What the CI seeds leave out: the areas other work is mending now.
 CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
                "super_nested", "bigmul",
-               "foreach_literal", "multi_impl_inherited"}
+               "foreach_literal", "multi_impl_inherited",
+               "duk_order"}
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
@@ -357,7 +359,15 @@ class Generator:
 
     def ctx(self, level, **kw):
         c = Context(level, **kw)
-        c.globals = self.static_vars
+        if level >= 4 or self.has("duk_order"):
+            c.globals = self.static_vars
+        else:
+            # A static field written by a callable: read before a call that writes it, in one
+            # expression, it is a finding of kelvar -e (duk_order); elsewhere they only read.
+            c.globals = []
+            for sv in self.static_vars:
+                ro = Var(sv.name, sv.ty, mutable=False)
+                c.globals.append(ro)
         return c
 
     # ---- literals --------------------------------------------------------------------
@@ -615,6 +625,13 @@ class Generator:
             if e[2] >= INT_RANGE[ty][0] and e[3] <= INT_RANGE[ty][1]:
                 return (e[0], e[1])
             return (e[0], js_wrap(ty, e[1]))
+        if ty == "string":
+            # Stored strings are cut short, so that no loop makes one grow without end.
+            e = self.string_expr(ctx, depth)
+            if e[0].startswith('"') or e[0].replace("_", "").isalnum():
+                return e
+            return ("%s.substring(0, 24)" % self.postfix(e[0]),
+                    "%s.substring(0, 24)" % self.postfix(e[1]))
         return self.expr(ctx, ty, depth)
 
     def postfix(self, text):
@@ -1318,7 +1335,7 @@ class Generator:
             op = self.pick(["++", "--"])
             return stmt("%s%s;" % (v.kelv(self), op),
                         "%s = %s;" % (v.js(), js_wrap(v.ty, "%s %s 1" % (v.js(), op[0]))))
-        if v.ty == "string" and self.chance(0.3):
+        if v.ty == "string" and self.chance(0.3) and ctx.level >= 4 and ctx.loop_depth == 0:
             e = self.string_expr(ctx, 1)
             return stmt("%s += %s;" % (v.kelv(self), e[0]), "%s += %s;" % (v.js(), e[1]))
         e = self.stored(ctx, v.ty, 1)
