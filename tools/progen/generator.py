@@ -310,6 +310,8 @@ class Generator:
         self.static_methods = []
         self.interfaces = []
         self.iface_by_name = {}
+        self.generics_ready = False
+        self.module = None          # the module whose declarations are being made
         self.int_types = ["int"]
         if "narrow" in self.features:
             self.int_types += ["byte", "sbyte", "short", "ushort", "char", "uint"]
@@ -1017,7 +1019,7 @@ class Generator:
     # ---- generics, function values, callbacks, dictionaries -------------------------------
     def generic_types(self):
         """The instantiations of the program's generic classes a variable may have."""
-        if not self.has("generics"):
+        if not self.generics_ready:
             return []
         args = ["int", "string", "bool"] + [c.name for c in self.classes[:3]]
         out = ["Box<%s>" % self.pick(args), "Box<int>", "Pair<%s, %s>" % (self.pick(args),
@@ -1074,7 +1076,7 @@ class Generator:
                 cands.append(("%s.first" % v.kelv(self), "%s.first" % v.js()))
             if name == "Pair" and args[1] == ty:
                 cands.append(("%s.second" % v.kelv(self), "%s.second" % v.js()))
-        if self.has("generics") and ty in ("int", "string", "bool") and self.chance(0.3):
+        if self.generics_ready and ty in ("int", "string", "bool") and self.chance(0.3):
             c = self.bool_expr(ctx, depth + 1)
             a = self.expr(ctx, ty, depth + 1)
             b = self.expr(ctx, ty, depth + 1)
@@ -1623,10 +1625,11 @@ class Generator:
         params = [(self.fresh("a"), self.pick(self.value_types()))
                   for _ in range(self.r.randint(0, 3))]
         f = Callable(self.fresh("f"), params, ret, self.r.randint(0, 3))
+        f.module = self.module
         f.throws = self.has("exceptions") and self.chance(0.3)
         if self.has("overloads") and self.chance(0.4):
             # Another function of an existing name, told apart by its number of parameters.
-            olds = [g for g in self.functions if g.variadic is None]
+            olds = [g for g in self.functions if g.variadic is None and g.module == self.module]
             if olds:
                 g = self.pick(olds)
                 arities = {len(h.params) for h in self.functions if h.name == g.name}
@@ -1858,9 +1861,39 @@ class Generator:
             return ("%s.%s" % (ty, m), str(v) if v >= 0 else "(%d)" % v)
         raise ValueError(ty)
 
+    def declaration(self):
+        """The next class or function, or None when its kind has none left to make."""
+        if self.r.random() < 0.5:
+            return self.class_decl(self.plan_class())
+        f = self.plan_function()
+        item = self.function_decl(f)
+        self.functions.append(f)
+        return item
+
+    def module_files(self):
+        """Declarations of one module spread over one or two files, made first: a module file
+        sees no declaration of the main file."""
+        name = self.fresh("M")
+        self.module = name
+        nfiles = self.r.randint(1, 2)
+        bodies = [[] for _ in range(nfiles)]
+        for k in range(self.r.randint(1, 3)):
+            bodies[self.r.randrange(nfiles)].append(self.declaration())
+        files = []
+        for n, body in enumerate(bodies):
+            mod = block("module %s {" % name, None, body, "}", None, keep=True)
+            mod.module = True
+            files.append(("lib%d.kelv" % (n + 1), [stmt("import System;", None, keep=True), mod]))
+        self.module = None
+        return name, files
+
     def generate(self):
         self.class_by_name = {}
         items = [stmt("import System;", None, keep=True)]
+        files = []
+        if self.has("modules"):
+            name, files = self.module_files()
+            items.append(stmt("import %s;" % name, None, keep=True))
         prelude = JS_PRELUDE
         if self.has("enums"):
             for _ in range(self.r.randint(1, 2)):
@@ -1871,6 +1904,7 @@ class Generator:
                 items.append(self.exception_decl())
         if self.has("generics"):
             items.append(stmt(GENERIC_TEMPLATES, GENERIC_TWINS, keep=True))
+            self.generics_ready = True
         if self.has("interfaces"):
             for _ in range(self.r.randint(1, 2)):
                 items.append(self.interface_decl(generic=False))
@@ -1895,7 +1929,7 @@ class Generator:
                 main.append(p)
         items += main
         feats = sorted(self.features)
-        return Program([("main.kelv", items)], prelude, self.seed, feats)
+        return Program(files + [("main.kelv", items)], prelude, self.seed, feats)
 
 
 def generate(seed, features=None, size=1.0):

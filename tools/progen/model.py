@@ -19,9 +19,11 @@ class Item:
     as the closing return of a function).
     """
 
-    __slots__ = ("head", "segments", "tail", "keep", "alive")
+    made = 0
 
     def __init__(self, head=None, segments=None, tail=None, keep=False):
+        Item.made += 1
+        self.number = Item.made
         self.head = head
         self.segments = segments or []
         self.tail = tail
@@ -81,10 +83,19 @@ class Program:
         return texts
 
     def js_text(self):
+        """The twin: every item in the order it was made (its number), whatever file it is
+        in, since a module's declarations may be spread over files in any order."""
         out = [self.js_prelude]
+        top = []
         for _name, items in self.files:
             for item in items:
-                item.render(JS, 0, out)
+                if getattr(item, "module", False) and item.alive:
+                    top.extend(item.children())
+                else:
+                    top.append(item)
+        top.sort(key=lambda item: item.number)
+        for item in top:
+            item.render(JS, 0, out)
         return "\n".join(out) + "\n"
 
     def all_items(self):
