@@ -109,6 +109,24 @@ class Pair<A, B> {
 }
 T choose<T>(bool c, T a, T b) { return c ? a : b; }"""
 
+# Generic code that needs the descriptor of T at run time, inside a method, a nested function
+# held as a function value, a callback handed to the library and a variadic method.
+DESCRIPTOR_TEMPLATES = """bool isA<T>(Object o) { return o instanceof T; }
+class Probe<T> {
+    Probe() { }
+    bool test(Object o) { return o instanceof T; }
+    bool nested(Object o) {
+        bool(Object x) f = bool(Object x) { return x instanceof T; };
+        return f(o);
+    }
+    bool viaCallback(Object[] os) { return os.some(bool(Object x) { return x instanceof T; }); }
+    int countOf(...Object os) {
+        int n = 0;
+        foreach (Object x in os) { if (x instanceof T) n++; }
+        return n;
+    }
+}"""
+
 GENERIC_TWINS = """class Box {
     constructor(value) { this.value = value; }
     get() { return this.value; }
@@ -311,6 +329,7 @@ class Generator:
         self.interfaces = []
         self.iface_by_name = {}
         self.generics_ready = False
+        self.descriptors_ready = False
         self.module = None          # the module whose declarations are being made
         self.int_types = ["int"]
         if "narrow" in self.features:
@@ -1102,6 +1121,10 @@ class Generator:
                 key = self.dict_key(ctx)
                 choices.append(lambda: ("%s.contains(%s)" % (v.kelv(self), key[0]),
                                         "%s.has(%s)" % (v.js(), key[1])))
+        if ty in ("int", "bool") and self.descriptors_ready and self.classes:
+            objs = [v for v in ctx.vars() if v.ty in self.class_by_name]
+            if objs:
+                choices.append(lambda: self.descriptor_test(ctx, ty, objs))
         if ty in ("int", "string") and self.has("logical_any") and depth < 3:
             def logical():
                 a = self.expr(ctx, ty, depth + 1)
@@ -1112,6 +1135,21 @@ class Generator:
         if not choices:
             return None
         return self.pick(choices)()
+
+    def descriptor_test(self, ctx, ty, objs):
+        c = self.pick(self.classes).name
+        picked = [self.pick(objs) for _ in range(self.r.randint(1, 3))]
+        ks = ", ".join("(Object) %s" % v.kelv(self) for v in picked)
+        js = ", ".join(v.js() for v in picked)
+        if ty == "int":
+            return ("new Probe<%s>().countOf(%s)" % (c, ks),
+                    "[%s].filter(x => x instanceof %s).length" % (js, c))
+        v = picked[0]
+        form = self.pick(["isA<%s>(%s)", "new Probe<%s>().test(%s)", "new Probe<%s>().nested(%s)"])
+        if self.chance(0.25):
+            return ("new Probe<%s>().viaCallback([%s])" % (c, ks),
+                    "[%s].some(x => x instanceof %s)" % (js, c))
+        return (form % (c, "(Object) " + v.kelv(self)), "(%s instanceof %s)" % (v.js(), c))
 
     def generic_stmt(self, ctx):
         cands = []
@@ -1192,6 +1230,7 @@ class Generator:
               not f.throws and not self.overloaded(f)]
         if fs and self.chance(0.4):
             f = self.pick(fs)
+            f.referenced = True     # a function passed by reference gets no overload later
             return (f.name, f.js_name)
         return self.lambda_text(ctx, "int", [(self.fresh("q"), "int")], depth)
 
@@ -1629,7 +1668,8 @@ class Generator:
         f.throws = self.has("exceptions") and self.chance(0.3)
         if self.has("overloads") and self.chance(0.4):
             # Another function of an existing name, told apart by its number of parameters.
-            olds = [g for g in self.functions if g.variadic is None and g.module == self.module]
+            olds = [g for g in self.functions if g.variadic is None and g.module == self.module
+                    and not getattr(g, "referenced", False)]
             if olds:
                 g = self.pick(olds)
                 arities = {len(h.params) for h in self.functions if h.name == g.name}
@@ -1905,6 +1945,9 @@ class Generator:
         if self.has("generics"):
             items.append(stmt(GENERIC_TEMPLATES, GENERIC_TWINS, keep=True))
             self.generics_ready = True
+        if self.has("generic_desc"):
+            items.append(stmt(DESCRIPTOR_TEMPLATES, None, keep=True))
+            self.descriptors_ready = True
         if self.has("interfaces"):
             for _ in range(self.r.randint(1, 2)):
                 items.append(self.interface_decl(generic=False))

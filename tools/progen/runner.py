@@ -138,13 +138,9 @@ def check(program, workdir, kelvar, node):
 
 
 def strip_compile_lines(text):
+    """What the program printed under kelvar -e: the text after the compile's summary."""
     lines = text.split("\n")
-    kept = []
-    skipping = True
-    for line in lines:
-        if skipping and (line.startswith("Compiling") or line.startswith(" ") and
-                         ("OK" in line or ".kelv" in line or ".js" in line)):
-            continue
-        skipping = False
-        kept.append(line)
-    return "\n".join(kept)
+    for n, line in enumerate(lines):
+        if re.match(r"^ *OK +\([0-9]+\) errors and \([0-9]+\) warnings", line):
+            return "\n".join(lines[n + 1:])
+    return text
