@@ -172,6 +172,7 @@ class Var:
         self.mutable = mutable
         self.field = field
         self.nonempty = True        # an array known to hold an element
+        self.loop_level = 0
 
     def kelv(self, gen):
         if self.field:
@@ -295,6 +296,8 @@ class Context:
         self.stmt_budget = 0
         self.can_throw = False
         self.globals = []
+        self.escaping = False
+        self.escape_level = 0
 
     def push(self):
         self.scopes.append([])
@@ -303,6 +306,7 @@ class Context:
         self.scopes.pop()
 
     def add(self, var):
+        var.loop_level = self.loop_depth
         self.scopes[-1].append(var)
 
     def vars(self):
@@ -310,6 +314,10 @@ class Context:
             yield v
         for scope in self.scopes:
             for v in scope:
+                # A function value may outlive the loop iteration it is made in: whether it
+                # then sees that iteration's variables or the last ones is not what is tested.
+                if self.escaping and v.loop_level > self.escape_level:
+                    continue
                 yield v
 
 
@@ -933,6 +941,44 @@ class Generator:
                     "(%s instanceof %s)" % (v.js(), c.name))
         return None
 
+    def downcast_read(self, ctx, ty, depth):
+        """A field of a subclass read through a cast that a test guards."""
+        cands = []
+        for v in ctx.vars():
+            cls = self.class_by_name.get(v.ty)
+            if cls is None:
+                continue
+            for sub in self.classes:
+                if sub is not cls and sub.is_sub_of(cls):
+                    for fld in sub.fields:
+                        if fld.ty == ty:
+                            cands.append((v, sub, fld))
+        if not cands:
+            return None
+        v, sub, fld = self.pick(cands)
+        d = self.expr(ctx, ty, depth + 1)
+        return ("(%s instanceof %s ? ((%s) %s).%s : %s)" % (v.kelv(self), sub.name, sub.name,
+                                                            v.kelv(self), fld.name, d[0]),
+                "(%s instanceof %s ? %s.%s : %s)" % (v.js(), sub.name, v.js(), fld.name, d[1]))
+
+    def nullable_call(self, ctx, ty, depth):
+        """o?.m(...) ?? d on a nullable object."""
+        cands = []
+        for v in ctx.vars():
+            if v.ty.endswith("?") and v.ty[:-1] in self.class_by_name:
+                for m in self.class_by_name[v.ty[:-1]].visible_methods():
+                    if m.ret == ty and m.level < ctx.level and (ctx.can_throw or not m.throws):
+                        cands.append((v, m))
+        if not cands:
+            return None
+        v, m = self.pick(cands)
+        call = self.call_expr(ctx, v, m, depth)
+        d = self.expr(ctx, ty, depth + 1)
+        args_k = call[0][call[0].index("("):]
+        args_j = call[1][call[1].index("("):]
+        return ("(%s?.%s%s ?? %s)" % (v.name, m.name, args_k, d[0]),
+                "(%s?.%s%s ?? %s)" % (v.js(), m.js_name, args_j, d[1]))
+
     # ---- statements of the features -------------------------------------------------------
     def switch_stmt(self, ctx, depth):
         if self.enums and self.chance(0.6):
@@ -1121,6 +1167,10 @@ class Generator:
                 key = self.dict_key(ctx)
                 choices.append(lambda: ("%s.contains(%s)" % (v.kelv(self), key[0]),
                                         "%s.has(%s)" % (v.js(), key[1])))
+        if ty in ("int", "string"):
+            choices.append(lambda: self.downcast_read(ctx, ty, depth))
+            if self.has("nullable"):
+                choices.append(lambda: self.nullable_call(ctx, ty, depth))
         if ty in ("int", "bool") and self.descriptors_ready and self.classes:
             objs = [v for v in ctx.vars() if v.ty in self.class_by_name]
             if objs:
@@ -1165,13 +1215,18 @@ class Generator:
             return stmt("%s.set(%s);" % (v.kelv(self), e[0]), "%s.set(%s);" % (v.js(), e[1]))
         return stmt("%s.value = %s;" % (v.kelv(self), e[0]), "%s.value = %s;" % (v.js(), e[1]))
 
-    def lambda_text(self, ctx, ret, params, depth):
+    def lambda_text(self, ctx, ret, params, depth, escaping=False):
         """A function literal: (kelvar, twin). Its body returns one expression."""
         saved_throw = ctx.can_throw
+        saved_escape = (ctx.escaping, ctx.escape_level)
         ctx.can_throw = False
+        if escaping and not ctx.escaping:
+            ctx.escaping, ctx.escape_level = True, 0
         ctx.push()
         for n, t in params:
-            ctx.add(Var(n, t, mutable=False))
+            pv = Var(n, t, mutable=False)
+            ctx.add(pv)
+            pv.loop_level = 0
         if ret == "cmp":
             a, b = params[0][0], params[1][0]
             if self.chance(0.5):
@@ -1183,10 +1238,12 @@ class Generator:
                 ", ".join(n for n, _ in params), a, b, a, b)
             ctx.pop()
             ctx.can_throw = saved_throw
+            ctx.escaping, ctx.escape_level = saved_escape
             return (k, j)
         e = self.stored(ctx, ret, depth + 1)
         ctx.pop()
         ctx.can_throw = saved_throw
+        ctx.escaping, ctx.escape_level = saved_escape
         k = "%s(%s) { return %s; }" % (ktype(ret), ", ".join("%s %s" % (ktype(t), n)
                                                             for n, t in params), e[0])
         j = "((%s) => %s)" % (", ".join(n for n, _ in params), e[1])
@@ -1232,7 +1289,7 @@ class Generator:
             f = self.pick(fs)
             f.referenced = True     # a function passed by reference gets no overload later
             return (f.name, f.js_name)
-        return self.lambda_text(ctx, "int", [(self.fresh("q"), "int")], depth)
+        return self.lambda_text(ctx, "int", [(self.fresh("q"), "int")], depth, escaping=True)
 
     def overloaded(self, f):
         return sum(1 for g in self.functions if g.name == f.name) > 1
@@ -1471,6 +1528,73 @@ class Generator:
                     segments=[("while (%s < %d) {" % (w, n), "while (%s < %d) {" % (w, n), body)],
                     tail=("}", "}"))
 
+    def do_stmt(self, ctx, depth):
+        w = self.fresh("w")
+        n = self.r.randint(1, 3)
+        ctx.push()
+        ctx.loop_depth += 1
+        body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
+        body.append(stmt("%s++;" % w, "%s++;" % w, keep=True))
+        ctx.loop_depth -= 1
+        ctx.pop()
+        return Item(head=("int %s = 0;" % w, "let %s = 0;" % w),
+                    segments=[("do {", "do {", body)],
+                    tail=("} while (%s < %d);" % (w, n), "} while (%s < %d);" % (w, n)))
+
+    def labelled_stmt(self, ctx, depth):
+        """Two nested loops, the inner one leaving or continuing the outer one by its label."""
+        if ctx.loop_depth > 0:
+            return None
+        label = self.fresh("L")
+        i, j = self.fresh("i"), self.fresh("j")
+        n, m = self.r.randint(1, 3), self.r.randint(1, 3)
+        ctx.push()
+        ctx.loop_depth += 2
+        ctx.add(Var(i, "int", mutable=False))
+        ctx.add(Var(j, "int", mutable=False))
+        c = self.bool_expr(ctx, 2)
+        word = self.pick(["break", "continue"])
+        body = self.stmts(ctx, depth + 2, self.r.randint(1, 2))
+        body.insert(self.r.randint(0, len(body)),
+                    stmt("if (%s) %s %s;" % (c[0], word, label),
+                         "if (%s) %s %s;" % (c[1], word, label)))
+        ctx.loop_depth -= 2
+        ctx.pop()
+        inner = block("for (int %s = 0; %s < %d; %s++) {" % (j, j, m, j),
+                      "for (let %s = 0; %s < %d; %s++) {" % (j, j, m, j), body, keep=True)
+        return block("%s: for (int %s = 0; %s < %d; %s++) {" % (label, i, i, n, i),
+                     "%s: for (let %s = 0; %s < %d; %s++) {" % (label, i, i, n, i), [inner])
+
+    def compound_stmt(self, ctx):
+        """A compound assignment to a narrow variable, an array element, a field or a
+        property of an object, or a static field."""
+        cands = []
+        for v in ctx.vars():
+            if not v.mutable:
+                continue
+            if v.ty in INT_RANGE:
+                cands.append((v.kelv(self), v.js(), v.ty))
+            elif v.ty == "int[]" and v.nonempty:
+                idx = self.r.randint(0, 3)
+                cands.append(("%s[%d %% %s.length]" % (v.kelv(self), idx, v.kelv(self)),
+                              "%s[%d %% %s.length]" % (v.js(), idx, v.js()), "int"))
+            elif v.ty in self.class_by_name:
+                for fld in self.class_by_name[v.ty].all_fields():
+                    if fld.mutable and fld.ty in INT_RANGE:
+                        cands.append(("%s.%s" % (v.kelv(self), fld.name),
+                                      "%s.%s" % (v.js(), fld.name), fld.ty))
+        if not cands:
+            return None
+        k, j, ty = self.pick(cands)
+        op = self.pick(["+=", "-=", "&=", "|=", "^=", "++", "--"])
+        if op in ("++", "--"):
+            return stmt("%s%s;" % (k, op), "%s = %s;" % (j, js_wrap(ty, "%s %s 1" % (j, op[0]))))
+        e = self.int_leaf(ctx, ty) if ty != "int" else self.int_expr(ctx, "int", 2)
+        if op in ("&=", "|=", "^=") and ty != "int":
+            op = self.pick(["+=", "-="])
+        raw = "%s %s %s" % (j, op[0], e[1])
+        return stmt("%s %s %s;" % (k, op, e[0]), "%s = %s;" % (j, js_wrap(ty, raw)))
+
     def foreach_stmt(self, ctx, depth):
         ty = self.pick(["int[]", "string[]"])
         if self.has("foreach_literal") or not self.vars_of(ctx, ty):
@@ -1518,8 +1642,14 @@ class Generator:
                 s = self.for_stmt(ctx, depth)
             elif roll < 0.93 and ctx.loop_depth < 2:
                 s = self.while_stmt(ctx, depth)
-            elif roll < 0.96 and ctx.loop_depth < 2:
+            elif roll < 0.955 and ctx.loop_depth < 2:
                 s = self.foreach_stmt(ctx, depth)
+            elif roll < 0.965:
+                s = self.compound_stmt(ctx)
+            elif roll < 0.97 and ctx.loop_depth < 2:
+                s = self.do_stmt(ctx, depth)
+            elif roll < 0.975:
+                s = self.labelled_stmt(ctx, depth)
             else:
                 s = self.feature_stmt(ctx, depth)
             if s is not None:
