@@ -17,6 +17,7 @@ import concurrent.futures
 import os
 import random
 import shutil
+import signal
 import sys
 import tempfile
 import threading
@@ -76,14 +77,26 @@ def cmd_run(args):
     deadline = time.time() + args.seconds if args.seconds else None
     lock = threading.Lock()
     stats = {"generated": 0, "compiled": 0, "run": 0, "generator": 0}
+    started = time.time()
     findings = {}
     seeds = iter(range(args.start, args.start + args.count) if args.count else
                  _forever(args.start))
 
+    stop = [False]
+
+    def on_term(_signum, _frame):
+        stop[0] = True
+    # A campaign ended by a signal finishes its programs in hand and prints its summary.
+    signal.signal(signal.SIGTERM, on_term)
+
     def next_seed():
         with lock:
-            if deadline and time.time() > deadline:
+            if stop[0] or deadline and time.time() > deadline:
                 return None
+            if stats["generated"] and stats["generated"] % 500 == 0:
+                print("... %d generated, %d findings, %.0fs" %
+                      (stats["generated"], sum(len(v) for v in findings.values()),
+                       time.time() - started), flush=True)
             return next(seeds, None)
 
     def work(slot):
@@ -124,7 +137,6 @@ def cmd_run(args):
                 elif first:
                     save_finding(program, outcome, dest)
 
-    started = time.time()
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         list(pool.map(work, range(args.jobs)))
     shutil.rmtree(scratch, ignore_errors=True)
