@@ -10,7 +10,7 @@ that look like numbers.
 
 import random
 
-from model import Item, Program, block, stmt
+from model import JS, KELV, Item, Program, block, stmt
 
 # Feature names a run may choose from; "core" is always on.
 ALL_FEATURES = [
@@ -206,6 +206,7 @@ class ClassInfo:
         self.fields = []            # own Vars
         self.methods = []           # own Callables, including overrides
         self.ctor_params = []
+        self.ctor_alts = []         # parameters of further constructors, which call this(...)
         self.subclasses = []
         self.props = []             # property Vars (mutable when they have a setter)
         self.interfaces = []
@@ -841,14 +842,23 @@ class Generator:
         pick = self.pick(subs)
         return self.new_expr(ctx, pick, depth)
 
-    def new_expr(self, ctx, cls, depth):
+    def ctor_args(self, ctx, cls, depth):
+        """Arguments of one of cls's constructors: (kelvar, twin), the twin's led by the
+        constructor's number when the class has several."""
+        variants = [cls.ctor_params] + cls.ctor_alts
+        v = self.r.randrange(len(variants))
         args_k, args_j = [], []
-        for _n, pty in cls.ctor_params:
+        for _n, pty in variants[v]:
             k, j = self.stored(ctx, pty, max(depth + 1, 2))
             args_k.append(k)
             args_j.append(j)
-        return ("new %s(%s)" % (cls.name, ", ".join(args_k)),
-                "new %s(%s)" % (cls.name, ", ".join(args_j)))
+        if cls.ctor_alts:
+            args_j.insert(0, str(v))
+        return ", ".join(args_k), ", ".join(args_j)
+
+    def new_expr(self, ctx, cls, depth):
+        k, j = self.ctor_args(ctx, cls, depth)
+        return ("new %s(%s)" % (cls.name, k), "new %s(%s)" % (cls.name, j))
 
     # ---- enumerations, nullable values, interfaces ----------------------------------------
     def enum_expr(self, ctx, ty, depth):
@@ -1707,6 +1717,9 @@ class Generator:
         nparams = self.r.randint(0, 2)
         cls.ctor_params = [(self.fresh("p"), self.pick(self.value_types()))
                            for _ in range(nparams)]
+        if self.has("overloads") and self.chance(0.4):
+            n = self.pick([k for k in range(3) if k != nparams])
+            cls.ctor_alts = [[(self.fresh("q"), self.pick(self.value_types())) for _ in range(n)]]
         for _ in range(self.r.randint(1, 3)):
             ret = self.pick(["int", "int", "string", "bool"] +
                             (["byte", "short", "uint"] if self.has("narrow") else []))
@@ -1886,22 +1899,25 @@ class Generator:
         body = []
         super_k = super_j = None
         if cls.base is not None:
-            args = [self.stored(ctx, t, 2) for _n, t in cls.base.ctor_params]
-            super_k = "super(%s);" % ", ".join(a[0] for a in args)
-            super_j = "super(%s);" % ", ".join(a[1] for a in args)
+            ak, aj = self.ctor_args(ctx, cls.base, 1)
+            super_k = "super(%s);" % ak
+            super_j = "super(%s);" % aj
         for fld in cls.fields:
             if self.chance(0.7):
                 e = self.stored(ctx, fld.ty, 2)
                 body.append(stmt("this.%s = %s;" % (fld.name, e[0]),
                                  "this.%s = %s;" % (fld.name, e[1])))
         pk, pj = self.params_text(cls.ctor_params)
-        ctor_body = []
+        # The twin converts the parameters before the base's constructor reads them.
+        ctor_body = self.param_entry(cls.ctor_params)
         if super_k:
             ctor_body.append(stmt(super_k, super_j, keep=True))
-        ctor_body += self.param_entry(cls.ctor_params)
         ctor_body += js_ctor + body
-        members.append(block("%s(%s) {" % (cls.name, pk), "constructor(%s) {" % pj, ctor_body,
-                             keep=True))
+        if not cls.ctor_alts:
+            members.append(block("%s(%s) {" % (cls.name, pk), "constructor(%s) {" % pj,
+                                 ctor_body, keep=True))
+        else:
+            members += self.overloaded_ctors(cls, pk, pj, ctor_body)
         for m in cls.methods:
             ctx = self.ctx(m.level, cls=cls, ret=m.ret, method=m)
             ctx.can_throw = m.throws
@@ -1983,6 +1999,43 @@ class Generator:
             self.iface_by_name[kname] = info
         head = "interface %s%s {" % (name, "<T>" if generic else "")
         return block(head, None, [stmt(t, None, keep=True) for t in texts], "}", None, keep=True)
+
+    def overloaded_ctors(self, cls, pk, pj, first_body):
+        """Two constructors; the second calls the first through this(...). The twin has one
+        constructor that the first argument, the constructor's number, sends down a branch;
+        the second branch binds the first one's parameters and runs its body inline."""
+        alt = cls.ctor_alts[0]
+        ctx = self.ctx(0, cls=cls, in_ctor=True)
+        for n, t in alt:
+            ctx.add(Var(n, t))
+        args = [self.stored(ctx, t, 2) for _n, t in cls.ctor_params]
+        own = []
+        for fld in cls.fields:
+            if self.chance(0.5):
+                e = self.stored(ctx, fld.ty, 2)
+                own.append(stmt("this.%s = %s;" % (fld.name, e[0]),
+                                "this.%s = %s;" % (fld.name, e[1])))
+        ak = ", ".join(a[0] for a in args)
+        first_k = block("%s(%s) {" % (cls.name, pk), None, first_body, keep=True)
+        alt_k = [stmt("this(%s);" % ak, None, keep=True)] + own
+        second_k = block("%s(%s) {" % (cls.name, self.params_text(alt)[0]), None, alt_k,
+                         keep=True)
+        # The twin: bind the first constructor's parameters to the arguments of this(...).
+        names0 = [n for n, _ in cls.ctor_params]
+        names1 = [n for n, _ in alt]
+        inline = [stmt(None, "let %s = %s;" % (n, a[1]), keep=True)
+                  for n, a in zip(names0, args)]
+        inline.append(block(None, "{", first_body, None, "}", keep=True))
+        twin_body = [
+            block(None, "if ($v === 0) { let [%s] = $a;" % ", ".join(names0), first_body,
+                  None, "}", keep=True),
+            block(None, "if ($v === 1) { let [%s] = $a;" % ", ".join(names1),
+                  self.param_entry(alt) + inline + own, None, "}", keep=True),
+        ]
+        twin = block(None, "constructor($v, ...$a) {", twin_body, None, "}", keep=True)
+        first_k.only = second_k.only = KELV
+        twin.only = JS
+        return [first_k, second_k, twin]
 
     def enum_decl(self):
         name = self.fresh("En")

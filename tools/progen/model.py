@@ -29,9 +29,10 @@ class Item:
         self.tail = tail
         self.keep = keep
         self.alive = True
+        self.only = None            # KELV or JS: an item of one text only
 
     def render(self, side, depth, out):
-        if not self.alive:
+        if not self.alive or self.only is not None and self.only != side:
             return
         pad = INDENT * depth
         if self.head is not None and self.head[side] is not None:
