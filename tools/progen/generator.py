@@ -40,13 +40,14 @@ ALL_FEATURES = [
     "foreach_literal",  # foreach over an array literal (its elements may read .length)
     "multi_impl_inherited",  # a class implements I<A> where its base implements I<B>
     "duk_order",    # static fields written by callables (read, then changed by a call)
+    "ctor_entry",   # constructor arguments beyond their parameter's range or not truncated
 ]
 
 # What the CI seeds leave out: the areas other work is mending now.
 CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
                "super_nested", "bigmul",
                "foreach_literal", "multi_impl_inherited",
-               "duk_order"}
+               "duk_order", "ctor_entry"}
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
@@ -849,7 +850,12 @@ class Generator:
         v = self.r.randrange(len(variants))
         args_k, args_j = [], []
         for _n, pty in variants[v]:
-            k, j = self.stored(ctx, pty, max(depth + 1, 2))
+            if self.has("ctor_entry"):
+                k, j = self.stored(ctx, pty, max(depth + 1, 2))
+            else:
+                # A constructor converts its parameters only after its super(...) call, so
+                # the arguments are kept in range (ctor_entry: the finding of that).
+                k, j = self.expr(ctx, pty, max(depth + 1, 2))
             args_k.append(k)
             args_j.append(j)
         if cls.ctor_alts:
