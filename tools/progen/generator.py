@@ -41,13 +41,14 @@ ALL_FEATURES = [
     "multi_impl_inherited",  # a class implements I<A> where its base implements I<B>
     "duk_order",    # static fields written by callables (read, then changed by a call)
     "ctor_entry",   # constructor arguments beyond their parameter's range or not truncated
+    "ctor_split",   # super(...) and this(...) arguments that need temporaries, several ctors
 ]
 
 # What the CI seeds leave out: the areas other work is mending now.
 CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
                "super_nested", "bigmul",
                "foreach_literal", "multi_impl_inherited",
-               "duk_order", "ctor_entry"}
+               "duk_order", "ctor_entry", "ctor_split"}
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
@@ -490,6 +491,8 @@ class Generator:
             if ok(f):
                 out.append(("static", f))
         for v in ctx.vars():
+            if v.ty == "nested" and v.callable.ret == ty:
+                out.append((None, v.callable))
             if v.ty in self.class_by_name:
                 cls = self.class_by_name[v.ty]
                 for m in cls.visible_methods():
@@ -839,6 +842,10 @@ class Generator:
             return (v.kelv(self), v.js())
         if ctx.cls is not None and ctx.cls.is_sub_of(cls) and not ctx.in_ctor and self.chance(0.2):
             return ("this", "this")
+        if self.generics_ready and depth < 2 and self.chance(0.3):
+            g = self.generic_read(ctx, ty, depth)
+            if g is not None:
+                return g
         subs = [c for c in self.classes if c.is_sub_of(cls)]
         pick = self.pick(subs)
         return self.new_expr(ctx, pick, depth)
@@ -1235,7 +1242,8 @@ class Generator:
         """A function literal: (kelvar, twin). Its body returns one expression."""
         saved_throw = ctx.can_throw
         saved_escape = (ctx.escaping, ctx.escape_level)
-        ctx.can_throw = False
+        if escaping:
+            ctx.can_throw = False
         if escaping and not ctx.escaping:
             ctx.escaping, ctx.escape_level = True, 0
         ctx.push()
@@ -1401,6 +1409,8 @@ class Generator:
         return None
 
     def print_var(self, ctx, v):
+        if v.ty == "nested":
+            return None
         shown = self.show(v.ty, v.kelv(self), v.js())
         if shown is None:
             cls = self.class_by_name.get(v.ty)
@@ -1581,6 +1591,37 @@ class Generator:
         return block("%s: for (int %s = 0; %s < %d; %s++) {" % (label, i, i, n, i),
                      "%s: for (let %s = 0; %s < %d; %s++) {" % (label, i, i, n, i), [inner])
 
+    def nested_function_stmt(self, ctx, depth):
+        """A function declared in a body. It reads the variables around it but writes none
+        (a call that writes a variable read earlier in the same expression is duk_order's),
+        and it sees no `this`."""
+        if depth >= 3 or ctx.escaping:
+            return None
+        ret = self.pick(["int", "string", "bool"])
+        params = [(self.fresh("a"), self.pick(["int", "string"])) for _ in range(self.r.randint(0, 2))]
+        f = Callable(self.fresh("g"), params, ret, ctx.level)
+        inner = self.ctx(ctx.level, ret=ret)
+        inner.can_throw = False
+        for v in ctx.vars():
+            if v.field or v in ctx.globals or v.ty == "nested":
+                continue
+            ro = Var(v.name, v.ty, mutable=False)
+            ro.nonempty = v.nonempty
+            inner.add(ro)
+        inner.push()
+        for n, t in params:
+            inner.add(Var(n, t))
+        body = self.stmts(inner, depth + 1, self.r.randint(0, 2))
+        ret_e = self.stored(inner, ret, 1)
+        body = self.param_entry(params) + body
+        body.append(stmt("return %s;" % ret_e[0], "return %s;" % ret_e[1], keep=True))
+        pk, pj = self.params_text(params)
+        holder = Var(f.name, "nested", mutable=False)
+        holder.callable = f
+        ctx.add(holder)
+        return block("%s %s(%s) {" % (ktype(ret), f.name, pk), "function %s(%s) {" % (f.name, pj),
+                     body)
+
     def compound_stmt(self, ctx):
         """A compound assignment to a narrow variable, an array element, a field or a
         property of an object, or a static field."""
@@ -1666,6 +1707,8 @@ class Generator:
                 s = self.do_stmt(ctx, depth)
             elif roll < 0.975:
                 s = self.labelled_stmt(ctx, depth)
+            elif roll < 0.985 and ctx.level < 4:
+                s = self.nested_function_stmt(ctx, depth)
             else:
                 s = self.feature_stmt(ctx, depth)
             if s is not None:
@@ -1905,7 +1948,10 @@ class Generator:
         body = []
         super_k = super_j = None
         if cls.base is not None:
-            ak, aj = self.ctor_args(ctx, cls.base, 1)
+            # In a class of several constructors, what the arguments of super(...) need
+            # computed first is lost (ctor_split): leaves only, unless that is tested.
+            split_ok = not cls.ctor_alts or self.has("ctor_split")
+            ak, aj = self.ctor_args(ctx, cls.base, 1 if split_ok else 3)
             super_k = "super(%s);" % ak
             super_j = "super(%s);" % aj
         for fld in cls.fields:
@@ -2014,7 +2060,8 @@ class Generator:
         ctx = self.ctx(0, cls=cls, in_ctor=True)
         for n, t in alt:
             ctx.add(Var(n, t))
-        args = [self.stored(ctx, t, 2) for _n, t in cls.ctor_params]
+        depth = 2 if self.has("ctor_split") else 3
+        args = [self.stored(ctx, t, depth) for _n, t in cls.ctor_params]
         own = []
         for fld in cls.fields:
             if self.chance(0.5):
