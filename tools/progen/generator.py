@@ -1948,9 +1948,9 @@ class Generator:
         body = []
         super_k = super_j = None
         if cls.base is not None:
-            # In a class of several constructors, what the arguments of super(...) need
-            # computed first is lost (ctor_split): leaves only, unless that is tested.
-            split_ok = not cls.ctor_alts or self.has("ctor_split")
+            # Where this class or its base has several constructors, what the arguments of
+            # super(...) need computed first is lost (ctor_split): leaves only, unless tested.
+            split_ok = not (cls.ctor_alts or cls.base.ctor_alts) or self.has("ctor_split")
             ak, aj = self.ctor_args(ctx, cls.base, 1 if split_ok else 3)
             super_k = "super(%s);" % ak
             super_j = "super(%s);" % aj
