@@ -94,6 +94,8 @@ def diagnostic_key(text):
     for line in text.splitlines():
         if "ERROR" in line or "rror" in line and "(0) errors" not in line:
             line = re.sub(r" at line [0-9]+ char [0-9]+ at .*$", "", line)
+            # The generated names differ from program to program; the kind of fault does not.
+            line = re.sub(r"\b(C|I|pr|fd|im|sm|m|f|g|v|En|K|X|M)[0-9]+\b", r"\1#", line)
             return line.strip()[:300]
     return text.strip().splitlines()[-1][:300] if text.strip() else ""
 
