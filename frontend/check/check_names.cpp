@@ -95,7 +95,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::MemberExpression& node) {
     KelvType element = typeIndexAccess(optional ? object.stripOptional() : object, node);
     if (element.isNone() || element.isError() || element.isExternal()) return element;
     if (optional) element = TypeCreator::makeOptional(element, kind);
-    if (!isLeftOfAssignment(&node) && !hasForInOrForEachGrandParent(&node)) {
+    if (!isLeftOfAssignment(&node) && !isLoopHeaderTarget(&node)) {
       pendingIndexTarget = false;
       return TypeCreator::makeExistent(element);
     }

@@ -1,6 +1,7 @@
 #include "frontend/conversion/coercion_inserter.h"
 
 #include "frontend/conversion/conversion_generator.h"
+#include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -92,6 +93,52 @@ class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByD
   symbol_table::Symbol* currentClass_ = nullptr;
 };
 
+// The arguments of a constructor's this(...)/super(...) call run before the entry conversions,
+// which follow the call: each read of a converted parameter there converts the value it reads.
+class DelegationArgumentReads final : public parser::VisitorVisitChildrenByDefault {
+ public:
+  DelegationArgumentReads(IConversionGenerator& conversions,
+                          std::vector<std::pair<const symbol_table::Symbol*, KelvType>> parameters)
+      : conversions_(conversions), parameters_(std::move(parameters)) {
+    trackExpressionSlots = true;
+    skipTypeNodes = true;
+  }
+
+  using VisitorVisitChildrenByDefault::visit;
+
+  void visit(parser::Identifier& node) override {
+    if (!node.isReference || isAssignmentTarget(&node)) return;
+    auto symbol = ga::getSymbol(node);
+    if (!symbol || expressionSlots.empty() || expressionSlots.back()->get() != &node) return;
+    for (const auto& [parameter, type] : parameters_) {
+      if (parameter != symbol.get()) continue;
+      conversions_.coerceGenericResult(*expressionSlots.back(), type);
+      return;
+    }
+  }
+
+ private:
+  IConversionGenerator& conversions_;
+  std::vector<std::pair<const symbol_table::Symbol*, KelvType>> parameters_;
+};
+
+void convertDelegationArgumentReads(parser::ConstructorDeclaration& constructor, IConversionGenerator& conversions) {
+  parser::CallExpression* delegation = getConstructorDelegationCall(constructor);
+  if (!delegation || delegation->arguments.empty()) return;
+  std::vector<std::pair<const symbol_table::Symbol*, KelvType>> parameters;
+  for (auto& parameter : constructor.params) {
+    if (!parameter) continue;
+    const KelvType type = TypeCreator::typeOfParameter(*parameter, true);
+    auto symbol = getParameterSymbol(parameter.get());
+    if (symbol && conversions.needsCoercion(type)) parameters.emplace_back(symbol.get(), type);
+  }
+  if (parameters.empty()) return;
+  DelegationArgumentReads reads(conversions, std::move(parameters));
+  for (auto& argument : delegation->arguments) {
+    if (argument) reads.visitChildExpression(argument);
+  }
+}
+
 // Every function re-applies the conversion of each primitive parameter on entry.
 void convertFunctionParameters(parser::Node& function, IConversionGenerator& conversions) {
   switch (function.nodeKind()) {
@@ -110,6 +157,7 @@ void convertFunctionParameters(parser::Node& function, IConversionGenerator& con
     case parser::NodeKind::ConstructorDeclaration: {
       auto& node = static_cast<parser::ConstructorDeclaration&>(function);
       if (!node.body) return;
+      convertDelegationArgumentReads(node, conversions);
       const std::int64_t delegation = getConstructorDelegationCallIndex(node);
       conversions.convertParameters(node.params, *node.body,
                                     delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0);

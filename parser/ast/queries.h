@@ -88,7 +88,8 @@ bool isStaticMemberInModule(Node* node, const ModifiersResolver& modifiers);
 bool isInSameClass(Node* a, Node* b);
 bool isInSameModule(Node* a, Node* b);
 bool hasForInOrForEachParent(Node* node);
-bool hasForInOrForEachGrandParent(Node* node);
+// The existing variable or member a for...in or foreach header assigns: for (o.k in d).
+bool isLoopHeaderTarget(Node* node);
 bool isExternalImportOrEmptyStatement(Node* node);
 bool isModuleBodyStatement(Node* statement);
 bool isFunctionLikeNode(Node* node);

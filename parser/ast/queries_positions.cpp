@@ -156,7 +156,16 @@ bool isInSameModule(Node* a, Node* b) {
 }
 
 bool hasForInOrForEachParent(Node* node) { return isForInOrForEach(firstNonModifierAncestor(node)); }
-bool hasForInOrForEachGrandParent(Node* node) { return isForInOrForEach(grandParent(node)); }
+// Only the header's own expression: an expression inside the collection or the body also has
+// the loop above its parent, and reads there are no writes.
+bool isLoopHeaderTarget(Node* node) {
+  Node* header = node ? node->parent : nullptr;
+  if (!isKind(header, NodeKind::ForHeaderStatement)) return false;
+  if (static_cast<ForHeaderStatement*>(header)->expression.get() != node) return false;
+  Node* loop = header->parent;
+  if (isKind(loop, NodeKind::ForInStatement)) return static_cast<ForInStatement*>(loop)->left.get() == header;
+  return isKind(loop, NodeKind::ForEachStatement) && static_cast<ForEachStatement*>(loop)->left.get() == header;
+}
 
 bool isExternalImportOrEmptyStatement(Node* node) {
   return isKind(node, NodeKind::ExternalStatement) || isKind(node, NodeKind::ImportStatement) ||
@@ -228,8 +237,7 @@ bool isReadModifyWriteTarget(Node* node) {
 bool isAssignmentTarget(Node* node) {
   if (node == nullptr) return false;
   Node* parent = node->parent;
-  return isKind(parent, NodeKind::UpdateExpression) || isAssignmentWithLeft(parent, node) ||
-         isForInOrForEach(grandParent(node));
+  return isKind(parent, NodeKind::UpdateExpression) || isAssignmentWithLeft(parent, node) || isLoopHeaderTarget(node);
 }
 
 bool isWriteOnlyTarget(Node* node) {
@@ -237,7 +245,7 @@ bool isWriteOnlyTarget(Node* node) {
   Node* parent = node->parent;
   if (isAssignmentWithLeft(parent, node)) return static_cast<AssignmentExpression*>(parent)->op == 0;
   if (isKind(parent, NodeKind::UpdateExpression)) return false;
-  return isForInOrForEach(grandParent(node));
+  return isLoopHeaderTarget(node);
 }
 
 bool isValueRead(Node* node) {

@@ -59,7 +59,30 @@ TEST(QueriesTest, ReadsAndWritesOfAssignmentsAndUpdates) {
   Node* k = loopVariable->expression.get();
   auto loop = creator().createForInStatement(std::move(loopVariable), id("o"), creator().createEmptyStatement());
   EXPECT_TRUE(isWriteOnlyTarget(k));
-  EXPECT_TRUE(hasForInOrForEachGrandParent(k));
+  EXPECT_TRUE(isLoopHeaderTarget(k));
+  EXPECT_TRUE(isAssignmentTarget(k));
+}
+
+// Expressions one level below a loop that are not its header read their values: an element
+// of an iterated literal, an argument of an iterated call, the expression of a body statement.
+TEST(QueriesTest, ReadsBelowALoopAreNoTargets) {
+  auto element = creator().createMemberExpression(0, id("s"), id("length", false));
+  Node* inLiteral = element.get();
+  auto argument = creator().createMemberExpression(0, id("a"), id("length", false));
+  Node* inCall = argument.get();
+  auto statement = exprStatement(creator().createMemberExpression(0, id("o"), id("p", false)));
+  Node* inBody = statement->expression.get();
+  auto overLiteral = creator().createForEachStatement(
+      variable("n", typeNamed("int", true)), creator().createArrayExpression(listOf<Expression>(std::move(element))),
+      std::move(statement));
+  auto overCall = creator().createForInStatement(
+      variable("i", typeNamed("int", true)), creator().createCallExpression(id("f"), listOf<Expression>(std::move(argument))),
+      creator().createEmptyStatement());
+  for (Node* read : {inLiteral, inCall, inBody}) {
+    EXPECT_FALSE(isLoopHeaderTarget(read));
+    EXPECT_FALSE(isAssignmentTarget(read));
+    EXPECT_FALSE(isWriteOnlyTarget(read));
+  }
 }
 
 TEST(QueriesTest, Callees) {
