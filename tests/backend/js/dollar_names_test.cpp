@@ -67,7 +67,7 @@ TEST(DollarNames, ProbesGrowLinearlyWithSameNamedDeclarations) {
     const std::size_t small = probesFor(1000, side);
     const std::size_t large = probesFor(4000, side);
     EXPECT_LE(small, 2 * 1000u);
-    EXPECT_LE(large, 4 * small);
+    EXPECT_LE(large, 4 * small + 4);  // 2n - 1 probes: the first request of a base probes once
   }
 }
 

@@ -21,15 +21,15 @@ TEST(LinkerCost, HitsSortedGrowLinearlyWithFilesReopeningOneModule) {
                                                   " { } }\nmodule App.M" + n +
                                                   " { class Shape { } class Box { } void run() { } }");
     }
-    sources.emplace_back("main.kelv", "import App;\nmain();");
+    sources.emplace_back("main.kelv", "import App;\nvar total = 1;");
     auto linked = linkAll(sources);
-    EXPECT_TRUE(linked && linked->diagnostics.errors.empty());
+    EXPECT_TRUE(linked && linked->diagnostics.errors.empty()) << (linked ? linked->messages().front() : "");
     return linked ? linked->linker->candidateHitsSorted() : 0;
   };
   const std::size_t small = hitsFor(50);
   const std::size_t large = hitsFor(200);
   EXPECT_GT(small, 0u);
-  EXPECT_LE(large, 4 * small + 4 * 50) << small;
+  EXPECT_LE(large, 4 * small + 4 * 50) << small << " " << large;
 }
 
 }  // namespace
