@@ -161,16 +161,14 @@ std::string JsNameGenerator::freshName() {
 
 const std::string& JsNameGenerator::uniqueName(const parser::Node& node, const std::string& base) {
   if (const std::string* cached = uniqueNameCache_.find(&node)) return *cached;
-  std::string name = base;
-  while (globalNames_.count(name) != 0) name = "$" + name;
+  std::string name = dollarNames_.firstFree(base, globalNames_, DollarNames::Side::Prefix);
   globalNames_.insert(name);
   usedNames_.insert(name);
   return uniqueNameCache_.emplace(&node, std::move(name));
 }
 
 std::string JsNameGenerator::dollarSuffixName(const std::string& base, parser::Node& declaration) {
-  std::string name = base;
-  while (usedNames_.count(name) != 0) name += "$";
+  std::string name = dollarNames_.firstFree(base, usedNames_, DollarNames::Side::Suffix);
   if (frontend::isTopLevelCode(&declaration)) globalNames_.insert(name);
   usedNames_.insert(name);
   return name;

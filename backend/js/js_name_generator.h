@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/js/dollar_names.h"
 #include "backend/js/name_set.h"
 #include "common/pointer_map.h"
 #include "common/pointer_set.h"
@@ -123,6 +124,7 @@ class JsNameGenerator {
   NodeNames memberFunctionNameCache_;
   std::unordered_map<std::uint32_t, std::string> kindNames_;
   frontend::ShortNameCounter counter_;
+  DollarNames dollarNames_;
   std::string hasOwnPropertyVariable_;
   bool isKeptName(const std::string& name);
   // An atom the inline test does not settle: the empty text (which no name can be), the first

@@ -100,6 +100,12 @@ class Linker {
                          bool importsOnly, std::vector<ImportCandidate>& candidates) const;
   std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                    const symbol_table::SymbolTable* leftOut) const;
+
+ public:
+  // The table hits resolveCandidates has sorted so far: the work the cost model counts.
+  std::size_t candidateHitsSorted() const { return candidateHitsSorted_; }
+
+ private:
   // What the name denotes in each table that has it, by table number.
   using TableHits = std::vector<std::pair<std::size_t, SymbolPtr>>;
   // The components of a module's name, split once.
@@ -164,6 +170,16 @@ class Linker {
   const HeadHits::ModulePath* modulePathOf(HeadHits& ofHead, std::string_view name) const;
   mutable std::unordered_map<std::string_view, std::unique_ptr<HeadHits>> tableHits;
   mutable std::uint64_t tableHitsGeneration = 0;
+  // A module reopened in every file gives a hit per table for each of its names, but of the hits
+  // of one candidate only the first of each symbol name can win, or the next one where the
+  // first is in the table left out. Those are kept by hit list, dropped with the lists.
+  struct FirstHit {
+    const std::pair<std::size_t, SymbolPtr>* first;
+    const std::pair<std::size_t, SymbolPtr>* next;  // the first in another table, or null
+  };
+  const std::vector<FirstHit>& firstHitsOf(const TableHits& hits) const;
+  mutable std::unordered_map<const TableHits*, std::vector<FirstHit>> firstHits;
+  mutable std::size_t candidateHitsSorted_ = 0;
   // Most references repeat a few names: the answer of resolveThroughImports by all it depends on
   // (the file's import list, the enclosing module, the name as written and, for a name that is
   // also a module, the program holding the reference), kept while no lookup could change.

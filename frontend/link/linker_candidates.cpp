@@ -294,6 +294,7 @@ void Linker::addToImportScope(symbol_table::Scope& importScope, const std::strin
   tableHitsGeneration = after;
   if (!headHitUnchanged(importScope, name)) {
     tableHits.erase(name);
+    firstHits.clear();
     return;
   }
   // The kept heads are as they were, and so is all that was resolved from them.
@@ -324,6 +325,7 @@ void Linker::addBase(symbol_table::Struct& derived, symbol_table::Struct* base) 
   derived.addBase(base);
   if (!kept) return;
   for (auto& entry : tableHits) entry.second->names.clear();
+  firstHits.clear();
   tableHitsGeneration = symbol_table::lookupGeneration();
   if (!resolvedKept) return;
   // The rest was resolved from heads and module members alone.
@@ -331,6 +333,29 @@ void Linker::addBase(symbol_table::Struct& derived, symbol_table::Struct* base) 
     entry = entry->second.throughNames ? resolvedNames.erase(entry) : std::next(entry);
   }
   resolvedNamesGeneration = tableHitsGeneration;
+}
+
+const std::vector<Linker::FirstHit>& Linker::firstHitsOf(const TableHits& hits) const {
+  auto [slot, added] = firstHits.try_emplace(&hits);
+  std::vector<FirstHit>& firsts = slot->second;
+  if (!added) return firsts;
+  std::unordered_map<std::string_view, std::size_t> byName;
+  for (const auto& hit : hits) {
+    auto [known, fresh] = byName.try_emplace(hit.second->name, firsts.size());
+    if (fresh) {
+      firsts.push_back({&hit, nullptr});
+      continue;
+    }
+    FirstHit& first = firsts[known->second];
+    if (hit.first == first.first->first) continue;
+    if (hit.first < first.first->first) {
+      first.next = first.first;
+      first.first = &hit;
+    } else if (!first.next || hit.first < first.next->first) {
+      first.next = &hit;
+    }
+  }
+  return firsts;
 }
 
 // Table by table, each in the order of the candidates; the first symbol of each qualified name.
@@ -343,15 +368,30 @@ std::vector<ResolvedCandidate> Linker::resolveCandidates(const std::vector<Impor
   };
   if (tableHitsGeneration != symbol_table::lookupGeneration()) {
     tableHits.clear();
+    firstHits.clear();
     tableHitsGeneration = symbol_table::lookupGeneration();
   }
   // Lookups change nothing: the kept answers stay in place while the hits point into them.
   std::vector<Hit> hits;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
-    for (const auto& [table, symbol] : hitsOf(candidates[c])) {
-      if (symbolTables[table].get() != leftOut) hits.push_back({table, c, &symbol});
+    const TableHits& all = hitsOf(candidates[c]);
+    for (const FirstHit& first : firstHitsOf(all)) {
+      const std::pair<std::size_t, SymbolPtr>* hit = first.first;
+      if (symbolTables[hit->first].get() == leftOut) hit = first.next;
+      if (hit && symbolTables[hit->first].get() == leftOut) {
+        // Two tables alike: the plain way, over all the hits of that name.
+        hit = nullptr;
+        for (const auto& other : all) {
+          if (other.second->name == first.first->second->name && symbolTables[other.first].get() != leftOut &&
+              (!hit || other.first < hit->first)) {
+            hit = &other;
+          }
+        }
+      }
+      if (hit) hits.push_back({hit->first, c, &hit->second});
     }
   }
+  candidateHitsSorted_ += hits.size();
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
     return a.table != b.table ? a.table < b.table : a.candidate < b.candidate;
   });
