@@ -179,29 +179,12 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::ClassDeclaration& node) override { visitChildStatements(node.body); }
   void visit(parser::ConstructorDeclaration& node) override {
     if (!usage_.isUsed(&node)) return;
-    constructor_ = &node;
-    visitChildren(node);
-    constructor_ = nullptr;
+    for (auto& param : node.params) visitChildNode(param.get());
+    if (node.body) walkBody(*node.body, nullptr, &node);
   }
   void visit(parser::FunctionDeclaration& node) override {
     if (!usage_.isUsed(&node) || !node.body) return;
-    auto* savedFunction = currentInitFunction_;
-    auto* savedConstructor = constructor_;
-    const bool savedWalking = walkingStatements_;
-    currentInitFunction_ = state_.initFunctions.count(&node) ? &node : nullptr;
-    constructor_ = nullptr;
-    walkingStatements_ = true;
-    auto& statements = node.body->body;
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-      visitChildStatement(statements[i]);
-      const std::size_t inserted = pending_.size();
-      if (inserted == 0) continue;
-      insertStatementsWithParent(creator_.nodeCreator(), *node.body, statements, i, pending_);
-      i += inserted;
-    }
-    currentInitFunction_ = savedFunction;
-    constructor_ = savedConstructor;
-    walkingStatements_ = savedWalking;
+    walkBody(*node.body, state_.initFunctions.count(&node) ? &node : nullptr, nullptr);
   }
 
   void visit(parser::NewExpression& node) override {
@@ -240,6 +223,37 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
   }
 
  private:
+  // Walks the statements of a body; what a rewritten call needs computed first (the splitter's
+  // statements of its wrapped arguments) goes right before the statement holding the call.
+  void walkBody(parser::BlockStatement& body, parser::FunctionDeclaration* initFunction,
+                parser::ConstructorDeclaration* constructor) {
+    auto* savedFunction = currentInitFunction_;
+    auto* savedConstructor = constructor_;
+    const bool savedOpened = delegationRedirected_;
+    StatementList savedPending = std::move(pending_);
+    pending_.clear();
+    currentInitFunction_ = initFunction;
+    constructor_ = constructor;
+    auto& statements = body.body;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      delegationRedirected_ = false;
+      visitChildStatement(statements[i]);
+      const std::size_t inserted = pending_.size();
+      // A redirected delegation still opens the constructor: what is inserted at its head goes
+      // after the call and the statements computing its arguments.
+      if (constructor && i == 0 && delegationRedirected_) {
+        helper_.constructorHeadCountRef(*constructor) += inserted + 1;
+      }
+      if (inserted == 0) continue;
+      insertStatementsWithParent(creator_.nodeCreator(), body, statements, i, pending_);
+      i += inserted;
+    }
+    pending_ = std::move(savedPending);
+    currentInitFunction_ = savedFunction;
+    constructor_ = savedConstructor;
+    delegationRedirected_ = savedOpened;
+  }
+
   // this(a) / super(a) choosing a converted overload F: F((Q.call(s), s), a), s being the
   // object under construction.
   void redirectDelegation(parser::CallExpression& call, parser::ConstructorDeclaration& overload,
@@ -259,16 +273,12 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
       object = creator_.createSequenceExpression(std::move(sequence));
     }
     insertChildWithParent(creator_.nodeCreator(), call, call.arguments, 0, std::move(object));
-    // The call still opens the constructor: what is inserted at its head goes after it.
-    if (constructor_ && !walkingStatements_ && isFirstStatementOf(call, *constructor_)) {
-      ++helper_.constructorHeadCountRef(*constructor_);
-    }
+    if (constructor_ && isFirstStatementOf(call, *constructor_)) delegationRedirected_ = true;
   }
 
-  // Arguments the splitter wrapped: their statements go before the statement, where there is a
-  // statement list to take them; in a constructor they stay wrapped.
+  // Arguments the splitter wrapped: the code generator writes their statements only for a call
+  // it still writes as a delegation, so a rewritten call takes them out before its statement.
   void inlineWrappedArguments(parser::CallExpression& call) {
-    if (!walkingStatements_) return;
     for (auto& argument : call.arguments) {
       if (argument && global_annotation::getExpressionFlagB(*argument)) helper_.inlineFunctionBody(argument, pending_);
     }
@@ -341,7 +351,7 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
   StatementList pending_;
   parser::FunctionDeclaration* currentInitFunction_ = nullptr;
   parser::ConstructorDeclaration* constructor_ = nullptr;
-  bool walkingStatements_ = false;
+  bool delegationRedirected_ = false;
 
  public:
   ConstructorStatementRecord takeRecord() { return std::move(state_.record); }
