@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -29,6 +30,9 @@ std::atomic<unsigned> temporaryCounter{0};
 // reading one on another thread.
 constexpr int kMaxTemporaries = 8;
 std::atomic<const char*> liveTemporaries[kMaxTemporaries];
+// A name taken out of its live slot stays here until the slot's next name retires it: a signal
+// handler on another thread may still be reading it.
+std::atomic<const char*> retiredTemporaries[kMaxTemporaries];
 
 extern "C" void removeTemporariesAndDie(int signal) {
   for (auto& slot : liveTemporaries)
@@ -61,11 +65,14 @@ int registerTemporary(const std::string& name) {
     const char* empty = nullptr;
     if (liveTemporaries[i].compare_exchange_strong(empty, text)) return i;
   }
+  std::free(const_cast<char*>(text));
   return -1;
 }
 
 void unregisterTemporary(int slot) {
-  if (slot >= 0) liveTemporaries[slot].store(nullptr);
+  if (slot < 0) return;
+  const char* name = liveTemporaries[slot].exchange(nullptr);
+  std::free(const_cast<char*>(retiredTemporaries[slot].exchange(name)));
 }
 
 std::string folderOf(const std::string& path) {
