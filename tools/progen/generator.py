@@ -1541,15 +1541,20 @@ class Generator:
         return block("for (int %s = 0; %s < %d; %s++) {" % (i, i, n, i),
                      "for (let %s = 0; %s < %d; %s++) {" % (i, i, n, i), body)
 
-    def while_stmt(self, ctx, depth):
-        w = self.fresh("w")
-        n = self.r.randint(0, 4)
+    def counted_body(self, ctx, depth, w):
+        """The body of a loop bounded by its counter w, which it steps last."""
         ctx.push()
         ctx.loop_depth += 1
         body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
         body.append(stmt("%s++;" % w, "%s++;" % w, keep=True))
         ctx.loop_depth -= 1
         ctx.pop()
+        return body
+
+    def while_stmt(self, ctx, depth):
+        w = self.fresh("w")
+        n = self.r.randint(0, 4)
+        body = self.counted_body(ctx, depth, w)
         return Item(head=("int %s = 0;" % w, "let %s = 0;" % w),
                     segments=[("while (%s < %d) {" % (w, n), "while (%s < %d) {" % (w, n), body)],
                     tail=("}", "}"))
@@ -1557,12 +1562,7 @@ class Generator:
     def do_stmt(self, ctx, depth):
         w = self.fresh("w")
         n = self.r.randint(1, 3)
-        ctx.push()
-        ctx.loop_depth += 1
-        body = self.stmts(ctx, depth + 1, self.r.randint(1, 2))
-        body.append(stmt("%s++;" % w, "%s++;" % w, keep=True))
-        ctx.loop_depth -= 1
-        ctx.pop()
+        body = self.counted_body(ctx, depth, w)
         return Item(head=("int %s = 0;" % w, "let %s = 0;" % w),
                     segments=[("do {", "do {", body)],
                     tail=("} while (%s < %d);" % (w, n), "} while (%s < %d);" % (w, n)))
