@@ -41,9 +41,11 @@ extern "C" void removeTemporariesAndDie(int signal) {
   ::raise(signal);
 }
 
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 void installSignalCleanup() {
   static const bool installed = [] {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signal : kCleanupSignals) {
       struct sigaction action {};
       // A signal the run was started to ignore stays ignored.
       if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
@@ -59,7 +61,6 @@ void installSignalCleanup() {
 
 // The slot the name went into, or -1 when all are taken (the file is then only removed normally).
 int registerTemporary(const std::string& name) {
-  installSignalCleanup();
   const char* text = ::strdup(name.c_str());
   for (int i = 0; text && i < kMaxTemporaries; ++i) {
     const char* empty = nullptr;
@@ -96,15 +97,37 @@ bool mayWrite(const std::string& path) {
   return true;
 }
 
+// Holds the cleanup signals back for its lifetime: one arriving between a file's creation and
+// its registration would otherwise leave the file behind.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kCleanupSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // Hidden, and without a source extension, so that no listing of the folder takes it for an input;
 // unique per process and run, and created exclusively, so that concurrent runs never share one.
-int createTemporary(const std::string& target, std::string& name) {
+// Registered for the signal cleanup before any signal can see it exist.
+int createTemporary(const std::string& target, std::string& name, int& slot) {
+  installSignalCleanup();
+  const SignalsHeld held;
   const std::string stem = common::fileName(target).substr(0, kMaxTemporaryStem);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     name = folderOf(target) + "/." + stem + "." + std::to_string(::getpid()) + "." +
            std::to_string(temporaryCounter++) + ".tmp";
     // Made as any new file is: the mode comes from the umask.
     const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) slot = registerTemporary(name);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -124,13 +147,14 @@ bool writeAll(int fd, const std::string& text) {
 class OutputFileImpl final : public IOutputFile {
  public:
   // `temporary` empty: the target is written in place.
-  OutputFileImpl(std::string path, std::string target, std::string temporary, int fd)
+  // `slot`: where the temporary is registered for the signal cleanup, or -1.
+  OutputFileImpl(std::string path, std::string target, std::string temporary, int fd, int slot)
       : path_(std::move(path)),
         target_(std::move(target)),
         folder_(folderOf(target_)),
         temporary_(std::move(temporary)),
         fd_(fd),
-        slot_(temporary_.empty() ? -1 : registerTemporary(temporary_)) {}
+        slot_(slot) {}
 
   ~OutputFileImpl() override {
     if (fd_ >= 0) ::close(fd_);
@@ -214,14 +238,15 @@ std::unique_ptr<IOutputFile> openOutputFile(const std::string& path) {
       printCannotOpenForWriting(path);
       return nullptr;
     }
-    return std::make_unique<OutputFileImpl>(path, path, "", -1);
+    return std::make_unique<OutputFileImpl>(path, path, "", -1, -1);
   }
   if (exists && !mayWrite(*target)) {
     printCannotOpenForWriting(path);
     return nullptr;
   }
   std::string temporary;
-  const int fd = createTemporary(*target, temporary);
+  int slot = -1;
+  const int fd = createTemporary(*target, temporary, slot);
   if (fd < 0) {
     printCannotOpenForWriting(path);
     return nullptr;
@@ -232,7 +257,7 @@ std::unique_ptr<IOutputFile> openOutputFile(const std::string& path) {
     [[maybe_unused]] const int owned = ::fchown(fd, existing.st_uid, existing.st_gid);
     [[maybe_unused]] const int moded = ::fchmod(fd, existing.st_mode & 0777);
   }
-  return std::make_unique<OutputFileImpl>(path, *target, temporary, fd);
+  return std::make_unique<OutputFileImpl>(path, *target, temporary, fd, slot);
 }
 
 bool commitOutputs(const std::vector<IOutputFile*>& outputs) {
