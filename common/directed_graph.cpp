@@ -154,7 +154,7 @@ std::deque<std::uint64_t> DirectedGraphBase::topologicalSort() const {
         continue;
       }
       const std::uint64_t s = *next++;
-      if (colour[s] == OnPath) kelv::common::throwInternalError(8);
+      if (colour[s] == OnPath) kelv::common::throwInternalError(kelv::diag::CyclicTopologicalSort);
       if (colour[s] == Finished) continue;
       colour[s] = OnPath;
       path.emplace_back(s, successors[s].begin());

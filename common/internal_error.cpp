@@ -5,22 +5,21 @@
 namespace kelv::common {
 
 const std::map<std::uint32_t, std::string>& internalErrorMessages() {
+#define KELV_INTERNAL_Error(code, text)
+#define KELV_INTERNAL_Warning(code, text)
+#define KELV_INTERNAL_Internal(code, text) {code, text},
+#define KELV_DIAGNOSTIC(Name, code, kind, arguments, text) KELV_INTERNAL_##kind(code, text)
   static const std::map<std::uint32_t, std::string> messages = {
-      {1, "Tried to convert identifier to string but received invalid identifier expression."},
-      {2, "Tried to parse return type but received invalid function type."},
-      {3, "Tried to parse parameter types but received invalid function type."},
-      {4, "Tried to convert MemberExpression to string but received invalid expression."},
-      {5, "Failed to parse unidentified unary operator."},
-      {6, "Expected binary expression or assignment expression (with bitwise operator)."},
-      {7, "No matching wrapper object for primitive data type."},
-      {8, "Cannot perform topological sort on graph with cycles."},
-      {9, "Type test against an interface reached code generation."},
+#include "common/diagnostics.def"
   };
+#undef KELV_INTERNAL_Error
+#undef KELV_INTERNAL_Warning
+#undef KELV_INTERNAL_Internal
   return messages;
 }
 
-void throwInternalError(std::uint32_t code) {
-  throw std::runtime_error("Internal Error " + std::to_string(code) + ": " + internalErrorMessages().at(code));
+void throwInternalError(const diag::InternalError& error) {
+  throw std::runtime_error("Internal Error " + std::to_string(error.code) + ": " + internalErrorMessages().at(error.code));
 }
 
 }  // namespace kelv::common

@@ -384,7 +384,7 @@ void CodeGenImpl::visit(parser::BinaryExpression& node) {
   MappingGuard guard(*this, &node);
   if (node.op == kInstanceof && node.right) {
     const symbol_table::Symbol* symbol = ga::getSymbol(*node.right).get();
-    if (symbol && symbol->kind == symbol_table::InterfaceKind) common::throwInternalError(9);
+    if (symbol && symbol->kind == symbol_table::InterfaceKind) common::throwInternalError(diag::InterfaceTypeTest);
   }
   const std::uint32_t own = binaryPrecedence(node.op);
   if (node.op == kIn && node.right && wrappers_) {

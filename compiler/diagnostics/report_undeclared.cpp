@@ -4,24 +4,17 @@
 
 namespace kelv::common {
 
-namespace {
-
-constexpr std::uint32_t kUndeclared = 1;
-constexpr std::uint32_t kArgumentsObject = 5;
-
-}  // namespace
-
 void ErrorReporter::reportUndeclared(const parser::Node& node, const std::string& name) {
   const SourceLocation& location = node.getLocation();
   if (name == "arguments") {
     for (const parser::Node* up = node.parent; up != nullptr; up = up->parent) {
       if (up->kind == parser::NodeKind::FunctionDeclaration || up->kind == parser::NodeKind::FunctionExpression) {
-        reportError(kArgumentsObject, {location});
+        report(diag::ArgumentsObject, {location});
         return;
       }
     }
   }
-  reportError(kUndeclared, {location}, {{"symbol", name}});
+  report(diag::Undeclared, {location}, arg::symbol(name));
 }
 
 void ErrorReporter::reportUndeclaredName(const parser::Named& named) {

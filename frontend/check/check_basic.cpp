@@ -18,17 +18,17 @@ KelvType TypeCheckerImpl::visitWithResult(parser::RegExpLiteral&) { return stdli
 KelvType TypeCheckerImpl::visitWithResult(parser::NumericLiteral& node) { return typeOfNumericLiteral(node, false); }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::CharLiteral& node) {
-  if (node.value.empty()) return reporter.reportError(193, {node.getLocation()});
+  if (node.value.empty()) return reporter.report(diag::CharacterLiteralEmpty, {node.getLocation()});
   std::int64_t length = -1;
   try {
     length = common::utf8Length(node.value);
   } catch (const std::exception&) {
     length = -1;  // a cut-off sequence counts as invalid text
   }
-  if (length != 1) return reporter.reportError(192, {node.getLocation()});
+  if (length != 1) return reporter.report(diag::CharacterLiteralTooLong, {node.getLocation()});
   const std::uint32_t codePoint = common::firstCodePoint(node.value);
   if (codePoint < 0x10000) return KelvType::charType();
-  return reporter.reportError(5013, {node.getLocation()}, {{"value", std::to_string(codePoint)}, {"type", "char"}});
+  return reporter.report(diag::ValueOutOfRange, {node.getLocation()}, arg::value(std::to_string(codePoint)), arg::type("char"));
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::RawExpression&) { return noTypeResult(); }

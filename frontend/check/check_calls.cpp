@@ -259,7 +259,7 @@ KelvType TypeCheckerImpl::reportAmbiguousCall(parser::Expression& call, const st
     locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
   }
   const std::string name = candidates.empty() ? std::string() : candidates.front()->name;
-  return reporter.reportError(5041, locations, {{"fqn", name}});
+  return reporter.report(diag::AmbiguousCall, locations, arg::fqn(name));
 }
 
 bool TypeCheckerImpl::checkArraySortElement(parser::CallExpression& call, parser::Expression& callee) {
@@ -279,7 +279,7 @@ bool TypeCheckerImpl::checkArraySortElement(parser::CallExpression& call, parser
       if (constraint.isStruct() && (constraint == comparable || comparable.isBaseStructOf(constraint))) return true;
     }
   }
-  reporter.reportError(5056, {call.getLocation()}, {{"class", element.toString()}});
+  reporter.report(diag::SortNotComparable, {call.getLocation()}, arg::class_(element.toString()));
   return false;
 }
 

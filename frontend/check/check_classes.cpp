@@ -47,7 +47,7 @@ bool TypeCheckerImpl::checkNotNested(parser::Declaration& node) {
   if (!up || (up->nodeKind() != NodeKind::ClassDeclaration && up->nodeKind() != NodeKind::InterfaceDeclaration)) {
     return true;
   }
-  reporter.reportError(7000, {node.getLocation()});
+  reporter.report(diag::NestedClass, {node.getLocation()});
   errorMarker->mark(node);
   return false;
 }
@@ -57,7 +57,7 @@ void TypeCheckerImpl::checkBaseTypes(parser::Structure& structure) {
     if (!base) continue;
     const KelvType type = typeOf(base.get());
     if (!type.isError() && type.getTag() != KelvType::Struct) {
-      reporter.reportError(5009, {base->getLocation()}, {{"symbol", type.toMessageString()}});
+      reporter.report(diag::BaseNotClassOrInterface, {base->getLocation()}, arg::symbol(type.toMessageString()));
     }
   }
 }
@@ -77,7 +77,7 @@ void TypeCheckerImpl::insertImplicitSuperCall(parser::ConstructorDeclaration& no
 }
 
 KelvType TypeCheckerImpl::reportSuperWithoutBase(parser::Node& node, const std::string& className) {
-  return reporter.reportError(118, {node.getLocation()}, {{"symbol", className}});
+  return reporter.report(diag::SuperInBaseClass, {node.getLocation()}, arg::symbol(className));
 }
 
 KelvType TypeCheckerImpl::deduceAutoType(parser::VariableDeclaration& declaration, const TypeVector& initialiserTypes) {
@@ -87,7 +87,7 @@ KelvType TypeCheckerImpl::deduceAutoType(parser::VariableDeclaration& declaratio
     return KelvType::errorType();
   };
   if (initialiserTypes.empty()) {
-    reporter.reportError(281, {declaration.getLocation()});
+    reporter.report(diag::AutoNotInitialized, {declaration.getLocation()});
     return fail();
   }
   for (const KelvType& type : initialiserTypes) {
@@ -102,20 +102,20 @@ KelvType TypeCheckerImpl::deduceAutoType(parser::VariableDeclaration& declaratio
     parser::Node* declarator = declaration.declarations[i].get();
     const common::SourceLocation& at = declarator ? declarator->getLocation() : declaration.getLocation();
     if (type.isNone()) {
-      reporter.reportError(281, {at});
+      reporter.report(diag::AutoNotInitialized, {at});
     } else if (type.getTag() == KelvType::NestedExternalArray) {
-      reporter.reportError(282, {at});
+      reporter.report(diag::AutoEmptyArray, {at});
     } else if (type.getTag() == KelvType::NestedExternalDictionary) {
-      reporter.reportError(283, {at});
+      reporter.report(diag::AutoEmptyContainer, {at});
     } else if (i > 0 && type != types[0]) {
       std::string listed;
       for (const KelvType& each : types) {
         if (!listed.empty()) listed += ", ";
         listed += "`" + each.toMessageString() + "'";
       }
-      reporter.reportError(284, {declaration.getLocation()}, {{"types", listed}});
+      reporter.report(diag::AutoTypesDiffer, {declaration.getLocation()}, arg::types(listed));
     } else if (type.isVoid()) {
-      reporter.reportError(285, {declaration.getLocation()});
+      reporter.report(diag::AutoVoid, {declaration.getLocation()});
     } else {
       continue;
     }

@@ -31,7 +31,7 @@ template <typename Call>
 KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& classType) {
   if (classType.isGenericWithoutArguments()) {
     checker.typeArguments(node.arguments);
-    return checker.reporter.reportError(5004, {node.getLocation()}, {{"symbol", classType.toString()}});
+    return checker.reporter.report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(classType.toString()));
   }
   const SymbolPtr classSymbol = classType.getSymbol();
   if (!classSymbol || classSymbol->kind == symbol_table::InterfaceKind) {
@@ -45,8 +45,7 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
   // Every class gets a default constructor when linked; one without any is built without arguments.
   if (!found) {
     if (argumentTypes.empty()) return classType;
-    return checker.reporter.reportError(5023, {node.getLocation()}, {{"symbol", classType.toString()},
-                                                                     {"args", std::to_string(argumentTypes.size())}});
+    return checker.reporter.report(diag::NoOverloadForArgumentCount, {node.getLocation()}, arg::symbol(classType.toString()), arg::args(std::to_string(argumentTypes.size())));
   }
 
   const std::shared_ptr<const SubstitutionMap> map = checker.typeUtils.getSubstitutionMap(classType);
@@ -128,13 +127,13 @@ KelvType TypeCheckerImpl::visitWithResult(parser::NewExpression& node) {
   const common::SourceLocation& at = node.callee ? node.callee->getLocation() : node.getLocation();
   if (calleeType.getTag() == KelvType::Callable) {
     const KelvType& returned = calleeType.getReturnType();
-    if (!returned.isExternal()) return reporter.reportError(5006, {at});
+    if (!returned.isExternal()) return reporter.report(diag::FunctionNotExternal, {at});
     return helper->checkCallArguments(argumentTypes, calleeType, node, reporter) ? returned : KelvType::errorType();
   }
   if (node.callee && isDottedNameOrThis(node.callee.get())) {
-    return reporter.reportError(5005, {at}, {{"symbol", getExpressionFqn(*node.callee)}});
+    return reporter.report(diag::NotInstantiable, {at}, arg::symbol(getExpressionFqn(*node.callee)));
   }
-  return reporter.reportError(5007, {at});
+  return reporter.report(diag::NewOperand, {at});
 }
 
 }  // namespace kelv::frontend

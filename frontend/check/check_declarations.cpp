@@ -65,7 +65,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ExportStatement& node) {
   }
   setType(node, KelvType::errorType());
   if (node.name) setType(*node.name, KelvType::errorType());
-  return reporter.reportError(0, {node.getLocation()}, {{"text", "This keyword is currently unavailable"}});
+  return reporter.report(diag::FreeText, {node.getLocation()}, arg::text("This keyword is currently unavailable"));
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ConstructorDeclaration& node) {
@@ -77,7 +77,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ConstructorDeclaration& node) 
   auto symbol = findInScope(node, isStatic ? "<this-static>" : "<this>");
   if (symbol && symbol->kind == symbol_table::OverloadedKind) annotation::setTypeCheckerMark(node);
   if (countVariadic(node.params) > 1) {
-    reporter.reportError(5047, {node.getLocation()}, {{"signature", constructorSignatureText(node)}});
+    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()}, arg::signature(constructorSignatureText(node)));
   }
   for (auto& parameter : node.params) {
     if (parameter) parameter->accept(*this);
@@ -104,7 +104,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionDeclaration& node) {
   if (overloaded) annotation::setTypeCheckerMark(node);
   auto popReturn = pushReturnType(returnType);
   if (countVariadic(node.params) > 1) {
-    reporter.reportError(5047, {node.getLocation()}, {{"signature", functionSignatureText(node)}});
+    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()}, arg::signature(functionSignatureText(node)));
   }
   for (auto& parameter : node.params) {
     if (parameter) parameter->accept(*this);
@@ -113,13 +113,13 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionDeclaration& node) {
   const bool inUserCode = !parser::hasNoLocation(node);
   if (node.genericParams) {
     if (overloaded && inUserCode) {
-      reporter.reportError(0, {node.getLocation()}, {{"text", "Generic overloaded functions are not supported yet"}});
+      reporter.report(diag::FreeText, {node.getLocation()}, arg::text("Generic overloaded functions are not supported yet"));
     }
     auto own = getDeclarationSymbol(node);
     if (own) {
       const Modifiers modifierSet = modifiers.getSymbolModifiers(*own);
-      if (modifierSet.has(PropertyModifier)) reporter.reportError(320, {node.getLocation()});
-      if (modifierSet.has(VirtualModifier)) reporter.reportError(321, {node.getLocation()});
+      if (modifierSet.has(PropertyModifier)) reporter.report(diag::GenericProperty, {node.getLocation()});
+      if (modifierSet.has(VirtualModifier)) reporter.report(diag::GenericVirtualMethod, {node.getLocation()});
     }
   }
   if (inUserCode && node.externalGenericConstraints) {
@@ -148,7 +148,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::GenericParameter& node) {
                             : type.isEnumKeywordType()   ? "'enum' parameter constraint"
                                                          : nullptr;
       if (feature) {
-        return reporter.reportError(0, {node.getLocation()}, {{"text", std::string("'") + feature + "' is not supported yet"}});
+        return reporter.report(diag::FreeText, {node.getLocation()}, arg::text(std::string("'") + feature + "' is not supported yet"));
       }
     }
   }
@@ -164,7 +164,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::VariableDeclaration& node) {
   KelvType declared = typeOf(node.type.get());
   if (TypeCheckHelper::isPrimitiveArrayOrCallable(declared)) setType(node, declared);
   if (declared.isGenericWithoutArguments()) {
-    reporter.reportError(5004, {node.getLocation()}, {{"symbol", declared.toMessageString()}});
+    reporter.report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(declared.toMessageString()));
     auto mute = reporter.suppressDiagnostics();
     for (auto& declarator : node.declarations) {
       if (declarator) visit(*declarator);

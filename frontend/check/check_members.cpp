@@ -136,8 +136,8 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
       }
     }
   } else if (type.getTag() == KelvType::GenericParameter) {
-    checker.reporter.reportError(5025, {left ? left->getLocation() : node.getLocation()},
-                                 {{"symbol", type.toMessageString()}});
+    checker.reporter.report(diag::TypeAsValue, {left ? left->getLocation() : node.getLocation()},
+                                 arg::symbol(type.toMessageString()));
     return answer(KelvType::errorType());
   } else {
     if (left) search.parentOwner = global_annotation::getSymbol(*left);
@@ -202,9 +202,9 @@ KelvType TypeCheckerImpl::reportMemberNotFound(const parser::Node& at, const std
   static const std::set<std::string> javaScriptOnly{"constructor",   "toLocaleString",       "hasOwnProperty",
                                                     "isPrototypeOf", "propertyIsEnumerable", "valueOf"};
   if (javaScriptOnly.count(member) != 0) {
-    return reporter.reportError(5044, {at.getLocation()}, {{"methodFQN", member}, {"classFQN", parent}});
+    return reporter.report(diag::JavaScriptMethodUnavailable, {at.getLocation()}, arg::methodFQN(member), arg::classFQN(parent));
   }
-  return reporter.reportError(2, {at.getLocation()}, {{"parent", parent}, {"member", member}});
+  return reporter.report(diag::NoSuchMember, {at.getLocation()}, arg::parent(parent), arg::member(member));
 }
 
 MemberLookup TypeCheckerImpl::resolveProperty(parser::Node& node, const SymbolPtr& property) {
@@ -218,10 +218,10 @@ MemberLookup TypeCheckerImpl::resolveProperty(parser::Node& node, const SymbolPt
     if (auto setter = overloadChooser->chooseSetter(property)) return {KelvType::voidType(), setter};
   }
   if (!accessor) {
-    return {reporter.reportError(writeTarget ? 119 : 203, {node.getLocation()}, {{"fqn", property->name}}), nullptr};
+    return {reporter.report(writeTarget ? diag::IllegalAssignment : diag::NoGetter, {node.getLocation()}, arg::fqn(property->name)), nullptr};
   }
   if (readModifyWrite && !getter) {
-    return {reporter.reportError(203, {node.getLocation()}, {{"fqn", property->name}}), nullptr};
+    return {reporter.report(diag::NoGetter, {node.getLocation()}, arg::fqn(property->name)), nullptr};
   }
   const KelvType accessorType = TypeCreator::typeOfSymbol(getter ? *getter : *accessor);
   if (accessorType.isError()) return {KelvType::errorType(), nullptr};
@@ -240,7 +240,7 @@ bool TypeCheckerImpl::checkOverloadedReference(const SymbolPtr& symbol, parser::
   if (node.parent && node.parent->nodeKind() == parser::NodeKind::ExportStatement) return true;
   if (!symbol || symbol->kind != symbol_table::OverloadedKind) return true;
   if (modifiers.isPropertySymbol(*symbol) || isCallee(&node)) return true;
-  reporter.reportError(194, {node.getLocation()}, {{"fqn", symbol->name}});
+  reporter.report(diag::OverloadedFunctionReference, {node.getLocation()}, arg::fqn(symbol->name));
   return false;
 }
 
@@ -275,10 +275,10 @@ KelvType TypeCheckerImpl::applyNavigationOperator(parser::MemberExpression& node
       objectType.getTag() == KelvType::GenericParameter && hasNullableConstraint(objectType);
   if (!optionalObject && !nullableParameter) {
     if (!node.optional) return memberType;
-    return reporter.reportError(5201, {node.getLocation()});
+    return reporter.report(diag::SafeNavigationOnPlain, {node.getLocation()});
   }
   if (!node.optional) {
-    return reporter.reportError(5200, {node.getLocation()}, {{"objectType", objectType.toMessageString()}});
+    return reporter.report(diag::DotOnOptional, {node.getLocation()}, arg::objectType(objectType.toMessageString()));
   }
   if (isCallee(&node)) {
     pendingOptionalCall = true;
@@ -300,7 +300,7 @@ KelvType TypeCheckerImpl::typeIndexAccess(const KelvType& objectType, parser::Me
       auto mute = reporter.suppressDiagnostics();
       typeOfExpression(node.property);
     }
-    return reporter.reportError(5032, {node.getLocation()});
+    return reporter.report(diag::IndexOperand, {node.getLocation()});
   };
   if (!externalLike && !arrayLike && !libraryArray && !dictionary) return silentlyRejected();
   if (objectType.getTag() == KelvType::NestedExternalArray && objectType.getArrayDimensions() == 1) {
@@ -319,7 +319,7 @@ KelvType TypeCheckerImpl::typeIndexAccess(const KelvType& objectType, parser::Me
   }
   if (dictionary && !arrayLike && !libraryArray) {
     if (!index.isPrimitiveId(StringKind) && !index.isExternal()) {
-      return reporter.reportError(5057, {node.getLocation()}, {{"type", index.toMessageString()}});
+      return reporter.report(diag::DictionaryIndexType, {node.getLocation()}, arg::type(index.toMessageString()));
     }
     auto arguments = typeUtils.getTypeArgumentsAsClass(objectType);
     return arguments->empty() ? KelvType::errorType() : (*arguments)[0].type;

@@ -58,7 +58,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ThisExpression& node) {
   if (innermost.isError()) return innermost;
   if (!inClassBody && !inConstructor && !inMethod) {
     if (innermost.isExternal()) return KelvType::externalType();
-    return reporter.reportError(115, {node.getLocation()});
+    return reporter.report(diag::ThisInStatic, {node.getLocation()});
   }
   if (!currentClassSymbol) return KelvType::errorType();
   setSymbol(node, currentClassSymbol);
@@ -69,7 +69,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ThisExpression& node) {
 KelvType TypeCheckerImpl::visitWithResult(parser::SuperExpression& node) {
   const KelvType innermost = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
   if (innermost.isError()) return innermost;
-  if (!inClassBody && !inConstructor && !inMethod) return reporter.reportError(120, {node.getLocation()});
+  if (!inClassBody && !inConstructor && !inMethod) return reporter.report(diag::SuperInStatic, {node.getLocation()});
   auto* classSymbol = dynamic_cast<symbol_table::Struct*>(currentClassSymbol.get());
   if (!classSymbol) return KelvType::errorType();
   if (!classSymbol->hasBaseClass) return reportSuperWithoutBase(node, currentClassSymbol->name);
@@ -119,7 +119,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ArrayExpression& node) {
   std::uint64_t flags = 0;
   KelvType common = conversionRules->commonConversionOfList(elements, ConversionOption::LiteralElements, flags);
   if (flags & kCommonListHadError) return KelvType::errorType();
-  if (common.isNone() || common.isError()) return reporter.reportError(5034, {node.getLocation()});
+  if (common.isNone() || common.isError()) return reporter.report(diag::ArrayLiteralType, {node.getLocation()});
   if (common.getTag() == KelvType::MixedArray || common.isExternalOrReturnsExternal()) {
     return KelvType::externalArrayType();
   }
@@ -158,7 +158,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ObjectExpression& node) {
     }
     if (flags & kCommonListAllExternal) return KelvType::externalDictionaryType();
   }
-  return reporter.reportError(5058, {node.getLocation()});
+  return reporter.report(diag::DictionaryLiteralType, {node.getLocation()});
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::Property& node) {
@@ -188,7 +188,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionExpression& node) {
     }
   }
   if (variadic > 1) {
-    reporter.reportError(5047, {node.getLocation()}, {{"signature", functionExpressionSignatureText(node)}});
+    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()}, arg::signature(functionExpressionSignatureText(node)));
   }
   for (auto& parameter : node.params) {
     if (parameter) parameter->accept(*this);

@@ -66,7 +66,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
       node.argument->nodeKind() == parser::NodeKind::NumericLiteral) {
     return typeOfNumericLiteral(static_cast<parser::NumericLiteral&>(*node.argument), true);
   }
-  if (node.op > parser::UnaryExpression::Typeid) common::throwInternalError(5);
+  if (node.op > parser::UnaryExpression::Typeid) common::throwInternalError(diag::UnknownUnaryOperator);
   // Read only when reporting: reading a parsed node's location makes its record.
   const auto at = [&]() -> const common::SourceLocation& { return locationOf(node.argument, node); };
   switch (node.op) {
@@ -78,13 +78,12 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
         annotation::getOrCreateExpressionInfo(node);
         return KelvType::intType();
       }
-      return reporter.reportError(5015, {at()}, {{"operator", parser::unaryOperatorText(node.op)},
-                                               {"type", operand.toMessageString()}});
+      return reporter.report(diag::OperatorTypeMismatch, {at()}, arg::operator_(parser::unaryOperatorText(node.op)), arg::type(operand.toMessageString()));
     }
     case parser::UnaryExpression::BitNot: {
       const KelvType unwrapped = wrappers.unwrapIfWrapped(operand);
       if (primitiveTypeTableHas(kUnaryNotOperandKey, unwrapped.toString())) return KelvType::intType();
-      return reporter.reportError(5015, {at()}, {{"operator", "~"}, {"type", operand.toMessageString()}});
+      return reporter.report(diag::OperatorTypeMismatch, {at()}, arg::operator_("~"), arg::type(operand.toMessageString()));
     }
     case parser::UnaryExpression::Not:
       if (conversionRules->isImplicitlyConvertible(operand, KelvType::boolType())) return KelvType::boolType();
@@ -92,9 +91,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
       return KelvType::errorType();
     case parser::UnaryExpression::Delete:
       if (operand.isExternal()) return KelvType::boolType();
-      return reporter.reportError(5010, {at()});
+      return reporter.report(diag::DeleteOperand, {at()});
     case parser::UnaryExpression::Typeof: return KelvType::stringType();
-    default: return reporter.reportError(7001, {node.getLocation()});
+    default: return reporter.report(diag::TypeidOperator, {node.getLocation()});
   }
 }
 
@@ -107,10 +106,10 @@ KelvType TypeCheckerImpl::visitWithResult(parser::BinaryExpression& node) {
     const KelvType left = wrappers.unwrapIfWrapped(left0);
     const KelvType right = wrappers.unwrapIfWrapped(right0);
     if (!TypeCheckHelper::isArithmeticOperandType(left)) {
-      return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", left0.toMessageString()}});
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(left0.toMessageString()));
     }
     if (!TypeCheckHelper::isArithmeticOperandType(right)) {
-      return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", right0.toMessageString()}});
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(right0.toMessageString()));
     }
     auto mixed = [&](const KelvType& a, const KelvType& b) {
       return (left == a && right == b) || (left == b && right == a);
@@ -129,7 +128,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::BinaryExpression& node) {
     if (narrow) return helper->narrowOrWideResult(node, left1, right1, *narrow, *wide);
     if (node.op != BinaryExpression::Add &&
         (left.isPrimitiveId(StringKind) || right.isPrimitiveId(StringKind))) {
-      return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", "string"}});
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type("string"));
     }
     const bool rightToLeft = conversionRules->isImplicitlyConvertible(right, left);
     const bool leftToRight = conversionRules->isImplicitlyConvertible(left, right);
@@ -164,10 +163,10 @@ KelvType TypeCheckerImpl::visitWithResult(parser::BinaryExpression& node) {
       const KelvType left1 = wrappers.unwrapIfWrapped(left0.resolveTypeList());
       const KelvType right1 = wrappers.unwrapIfWrapped(right0.resolveTypeList());
       if (!TypeCheckHelper::isRelationalOperandType(left1)) {
-        return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", left0.toMessageString()}});
+        return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(left0.toMessageString()));
       }
       if (!TypeCheckHelper::isRelationalOperandType(right1)) {
-        return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", right0.toMessageString()}});
+        return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(right0.toMessageString()));
       }
     }
     bool comparable = conversionRules->isImplicitlyConvertible(left0, right0) ||
@@ -198,7 +197,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::LogicalExpression& node) {
   const KelvType right = typeOfExpression(node.right);
   if (left.isError() || right.isError()) return KelvType::errorType();
   if (!conversionRules->isImplicitlyConvertible(left, KelvType::boolType())) {
-    reporter.reportWarning(13, {locationOf(node.left, node)});
+    reporter.report(diag::ImplicitBoolConversion, {locationOf(node.left, node)});
   }
   // The value is one of the operands, unconverted: their common type, else external.
   if (left.isPrimitiveId(BoolKind) && right.isPrimitiveId(BoolKind)) return right;
@@ -217,8 +216,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UpdateExpression& node) {
                          (unwrapped.isPrimitiveOrExternal() && !unwrapped.isVoid() && !unwrapped.isNull() &&
                           !unwrapped.isPrimitiveId(BoolKind) && !unwrapped.isPrimitiveId(StringKind));
   if (countable) return operand;
-  return reporter.reportError(5015, {node.getLocation()}, {{"operator", parser::updateOperatorText(node.op)},
-                                                           {"type", operand.toMessageString()}});
+  return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(parser::updateOperatorText(node.op)), arg::type(operand.toMessageString()));
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::AssignmentExpression& node) {
@@ -258,10 +256,10 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
   const bool bitwise = node.op >= Op::BitAndAssign && node.op <= Op::UnsignedRightShiftAssign;
   if (arithmetic) {
     if (!TypeCheckHelper::isArithmeticOperandType(unwrappedTarget)) {
-      return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", target.toMessageString()}});
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(target.toMessageString()));
     }
     if (!TypeCheckHelper::isArithmeticOperandType(unwrappedValue)) {
-      return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", value.toMessageString()}});
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(value.toMessageString()));
     }
   }
   if (range == 0) return target;
@@ -269,17 +267,17 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
   if (node.op != Op::Assign && node.op != Op::AddAssign &&
       (target.isPrimitiveId(StringKind) || value.isPrimitiveId(StringKind))) {
     const common::SourceLocation& at = value.isPrimitiveId(StringKind) ? valueLocation() : locationOf(node.left, node);
-    return reporter.reportError(5015, {at}, {{"operator", operatorText}, {"type", "string"}});
+    return reporter.report(diag::OperatorTypeMismatch, {at}, arg::operator_(operatorText), arg::type("string"));
   }
   if (target.isExternal() && value.getTag() == KelvType::Callable && value.returnsExternal()) {
     return KelvType::externalType();
   }
   if (arithmetic && target.getTag() == KelvType::Struct && !wrappers.needsUnwrap(target)) {
-    return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", target.toMessageString()}});
+    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(target.toMessageString()));
   }
   if (bitwise) return helper->checkOperatorOperands(node, target, value, reporter);
   if (node.op != Op::Assign && target.isPrimitiveId(BoolKind)) {
-    return reporter.reportError(5015, {node.getLocation()}, {{"operator", operatorText}, {"type", "bool"}});
+    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type("bool"));
   }
   if ((node.op == Op::AddAssign || node.op == Op::SubAssign) && unwrappedTarget == KelvType::charType() &&
       unwrappedValue != KelvType::charType()) {

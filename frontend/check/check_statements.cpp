@@ -145,7 +145,7 @@ void TypeCheckerImpl::checkSwitchCaseTest(parser::SwitchCase& node, const KelvTy
         conversionRules->isImplicitlyConvertible(testType, KelvType::externalType())) {
       return;
     }
-    reporter.reportError(5054, {node.test->getLocation(), discriminantLocation});
+    reporter.report(diag::CaseNotExternal, {node.test->getLocation(), discriminantLocation});
     return;
   }
   const bool arrayLike = discriminant.getTag() == KelvType::MixedArray ||
@@ -165,7 +165,7 @@ void TypeCheckerImpl::checkSwitchCaseTest(parser::SwitchCase& node, const KelvTy
       }
     }
   }
-  if (!accepted) reporter.reportError(5053, {node.test->getLocation(), discriminantLocation});
+  if (!accepted) reporter.report(diag::CaseTypeMismatch, {node.test->getLocation(), discriminantLocation});
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ReturnStatement& node) {
@@ -178,10 +178,10 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ReturnStatement& node) {
   }
   if (argument.isError()) return argument;
   const KelvType expected = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
-  if (expected.isNone()) return reporter.reportError(130, {node.getLocation()});
+  if (expected.isNone()) return reporter.report(diag::ReturnOutsideFunction, {node.getLocation()});
   if (expected.isError()) return expected;
   if (inConstructor && !inNestedFunction) {
-    if (!argument.isVoid()) return reporter.reportError(135, {node.getLocation()});
+    if (!argument.isVoid()) return reporter.report(diag::ConstructorReturnsValue, {node.getLocation()});
     return KelvType::voidType();
   }
   if (conversionRules->isImplicitlyConvertible(argument, expected)) return expected;
@@ -195,7 +195,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ThrowStatement& node) {
   if (stdlib.hasStandardLibrary() && conversionRules->isImplicitlyConvertible(argument, stdlib.getExceptionType())) {
     return noTypeResult();
   }
-  return reporter.reportError(5049, {node.getLocation()});
+  return reporter.report(diag::ThrowOperand, {node.getLocation()});
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::CatchClause& node) {
@@ -204,7 +204,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::CatchClause& node) {
     const KelvType type = result;
     if (!type.isNone() && !type.isExternal() && !type.isError() && !stdlib.isExceptionType(type) &&
         !typeUtils.isExceptionConstrainedGenericParameter(type)) {
-      reporter.reportError(5050, {node.param->getLocation()}, {{"type", type.toMessageString()}});
+      reporter.report(diag::CatchType, {node.param->getLocation()}, arg::type(type.toMessageString()));
       if (node.param->type) setType(*node.param->type, KelvType::errorType());
     }
   }

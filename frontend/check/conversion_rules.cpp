@@ -403,14 +403,11 @@ KelvType TypeConversionRules::reportConversionError(const KelvType& from, const 
   if (from.isError() || to.isError()) return KelvType::errorType();
   const KelvType f1 = from.resolveTypeList();
   if (f1.getTag() == KelvType::Optional && isImplicitlyConvertible(f1.stripOptional(), to)) {
-    return reporter.reportError(5206, {location},
-                                {{"type1", from.toString()},
-                                 {"type2", to.toString()},
-                                 {"nonOptionalType1", f1.stripOptional().toString()},
-                                 {"nullOrExists", optionalKindText(f1.getOptionalKind())}});
+    return reporter.report(diag::OptionalToPlain, {location},
+                                arg::type1(from.toString()), arg::type2(to.toString()), arg::nonOptionalType1(f1.stripOptional().toString()), arg::nullOrExists(optionalKindText(f1.getOptionalKind())));
   }
-  const std::uint32_t code = checkExplicitCast(from, to) ? 5016 : 5000;
-  return reporter.reportError(code, {location}, {{"type1", from.toString()}, {"type2", to.toString()}});
+  const auto& rule = checkExplicitCast(from, to) ? diag::TypeMismatchCastAvailable : diag::TypeMismatch;
+  return reporter.report(rule, {location}, arg::type1(from.toString()), arg::type2(to.toString()));
 }
 
 KelvType TypeConversionRules::reportNoCommonConversion(const KelvType& type1, const KelvType& type2,
@@ -419,8 +416,8 @@ KelvType TypeConversionRules::reportNoCommonConversion(const KelvType& type1, co
                                                        common::ErrorReporter& reporter) {
   if (type1.isError() || type2.isError()) return KelvType::errorType();
   const bool castable = checkExplicitCast(type1, type2) || checkExplicitCast(type2, type1);
-  return reporter.reportError(castable ? 5046 : 5045, {location},
-                              {{"type1", type1.toString()}, {"type2", type2.toString()}, {"operator", operatorText}});
+  return reporter.report(castable ? diag::NoCommonConversionCastAvailable : diag::NoCommonConversion, {location},
+                              arg::type1(type1.toString()), arg::type2(type2.toString()), arg::operator_(operatorText));
 }
 
 KelvType TypeConversionRules::reportInvalidCast(const KelvType& from, const KelvType& to,
@@ -432,13 +429,10 @@ KelvType TypeConversionRules::reportInvalidCast(const KelvType& from, const Kelv
   if (checkExplicitCast(inner, to)) {
     std::string expression = "your_expression";
     if (cast.expression && isDottedNameOrThis(cast.expression.get())) expression = getExpressionFqn(*cast.expression);
-    return reporter.reportError(5209, {location},
-                                {{"typeFrom", from.toString()},
-                                 {"typeFromNonOptional", inner.toString()},
-                                 {"typeTo", to.toString()},
-                                 {"expr", expression}});
+    return reporter.report(diag::CastThroughPlain, {location},
+                                arg::typeFrom(from.toString()), arg::typeFromNonOptional(inner.toString()), arg::typeTo(to.toString()), arg::expr(expression));
   }
-  return reporter.reportError(5000, {location}, {{"type1", from.toString()}, {"type2", to.toString()}});
+  return reporter.report(diag::TypeMismatch, {location}, arg::type1(from.toString()), arg::type2(to.toString()));
 }
 
 }  // namespace kelv::frontend

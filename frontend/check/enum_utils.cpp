@@ -69,8 +69,8 @@ class EnumUtilsImpl final : public IEnumUtils {
     const Range* bounds = rangeOf(underlying);
     if (!bounds) {
       // Only the six integer types have a range to check the values against.
-      reporter.reportError(5051, {declaration.type ? declaration.type->getLocation() : declaration.getLocation()},
-                           {{"type", underlying.toMessageString()}});
+      reporter.report(diag::EnumeratorValueType, {declaration.type ? declaration.type->getLocation() : declaration.getLocation()},
+                           arg::type(underlying.toMessageString()));
       for (auto& enumerator : declaration.members) {
         if (enumerator) global_annotation::setType(*enumerator, KelvType::errorType());
       }
@@ -139,7 +139,7 @@ class EnumUtilsImpl final : public IEnumUtils {
                     ITypeChecker& checker) {
     if (enumerator.name) checker.typeOfIdentifier(*enumerator.name);
     if (enumerator.init && !isSignedLiteral(enumerator.init.get())) {
-      reporter.reportError(123, {enumerator.init->getLocation()});
+      reporter.report(diag::EnumInitializerNotConstant, {enumerator.init->getLocation()});
       checker.typeOfExpression(enumerator.init);
       return KelvType::errorType();
     }
@@ -147,7 +147,7 @@ class EnumUtilsImpl final : public IEnumUtils {
       const KelvType type = checker.typeOfExpression(enumerator.init).resolveTypeList();
       auto value = signedLiteralValue(enumerator.init.get());
       if (!rangeOf(type) || !value) {
-        reporter.reportError(5051, {enumerator.init->getLocation()}, {{"type", type.toString()}});
+        reporter.report(diag::EnumeratorValueType, {enumerator.init->getLocation()}, arg::type(type.toString()));
         return KelvType::errorType();
       }
       last = *value;
@@ -159,10 +159,8 @@ class EnumUtilsImpl final : public IEnumUtils {
       return enumType;
     }
     auto symbol = getDeclarationSymbol(enumerator);
-    reporter.reportError(5052, {enumerator.getLocation()},
-                         {{"value", std::to_string(last)},
-                          {"enumerator", symbol ? symbol->name : std::string()},
-                          {"type", underlying.toString()}});
+    reporter.report(diag::EnumeratorOutOfRange, {enumerator.getLocation()},
+                         arg::value(std::to_string(last)), arg::enumerator(symbol ? symbol->name : std::string()), arg::type(underlying.toString()));
     return KelvType::errorType();
   }
 

@@ -83,8 +83,9 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
     return ContainerKind::None;
   }
 
-  KelvType reportAt(std::uint32_t code, const Node& at, const common::DiagnosticArgs& args = {}) {
-    return reporter_->reportError(code, {at.getLocation()}, args);
+  template <typename Rule, typename... Args>
+  KelvType reportAt(const Rule& rule, const Node& at, Args... args) {
+    return reporter_->report(rule, {at.getLocation()}, std::move(args)...);
   }
 
   bool checkKeys(const KelvType& left, const KelvType& container, const LoopSides& sides) {
@@ -94,7 +95,7 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
         if (left.isAuto()) {
           setLoopVariableType(sides.left, KelvType::externalType(), LoopForm::Keys);
         } else if (!left.isExternal() && left != KelvType::stringType()) {
-          reportAt(5036, sides.left, {{"type", "string"}});
+          reportAt(diag::InLeftOperand, sides.left, arg::type("string"));
           return false;
         }
         return true;
@@ -102,7 +103,7 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
         if (left.isAuto()) {
           setLoopVariableType(sides.left, KelvType::intType(), LoopForm::Keys);
         } else if (!left.isExternal() && left != KelvType::intType() && !left.typeListContains(KelvType::intType())) {
-          reportAt(5036, sides.left, {{"type", "int"}});
+          reportAt(diag::InLeftOperand, sides.left, arg::type("int"));
           return false;
         }
         return true;
@@ -112,7 +113,7 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
           annotation::setOperatorInfoType(sides.construct, valueType);
           setLoopVariableType(sides.left, KelvType::stringType(), LoopForm::Keys);
         } else if (!left.isExternal() && left != KelvType::stringType()) {
-          reportAt(5036, sides.left, {{"type", "string"}});
+          reportAt(diag::InLeftOperand, sides.left, arg::type("string"));
           return false;
         } else {
           annotation::setOperatorInfoType(sides.construct, valueType);
@@ -122,7 +123,7 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
       case ContainerKind::None:
         break;
     }
-    reportAt(5037, sides.container);
+    reportAt(diag::InRightOperand, sides.container);
     return false;
   }
 
@@ -133,12 +134,12 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
         if (element.isAuto()) {
           setLoopVariableType(sides.left, KelvType::externalType(), LoopForm::Elements);
         } else if (!rules_->isImplicitlyConvertible(KelvType::externalType(), element)) {
-          return reportAt(5043, sides.left);
+          return reportAt(diag::ForEachExternalSource, sides.left);
         }
         return KelvType::noneType();
       case ContainerKind::Array: {
         if (container.getTag() == KelvType::NestedExternalArray) {
-          return element.isAuto() ? reportAt(282, sides.left) : KelvType::noneType();
+          return element.isAuto() ? reportAt(diag::AutoEmptyArray, sides.left) : KelvType::noneType();
         }
         const KelvType valueType = wrappers_->iterationElementType(container);
         if (element.isAuto()) {
@@ -150,7 +151,7 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
       }
       case ContainerKind::Dictionary: {
         if (container.resolveTypeList().getTag() == KelvType::NestedExternalDictionary) {
-          return element.isAuto() ? reportAt(283, sides.left) : KelvType::noneType();
+          return element.isAuto() ? reportAt(diag::AutoEmptyContainer, sides.left) : KelvType::noneType();
         }
         const KelvType valueType = wrappers_->dictionaryValueType(container);
         if (!element.isAuto() && !rules_->isImplicitlyConvertible(valueType, element)) {
@@ -163,12 +164,12 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
       case ContainerKind::None:
         break;
     }
-    return reportAt(5037, sides.container);
+    return reportAt(diag::InRightOperand, sides.container);
   }
 
   KelvType reportUnderlyingType(const KelvType& valueType, const KelvType& container, const LoopSides& sides) {
-    return reportAt(5042, sides.left,
-                    {{"underlyingType", valueType.toString()}, {"containerType", container.toString()}});
+    return reportAt(diag::ForEachVariableType, sides.left,
+                    arg::underlyingType(valueType.toString()), arg::containerType(container.toString()));
   }
 
   StdlibSymbols* stdlib_;

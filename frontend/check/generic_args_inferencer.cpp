@@ -77,11 +77,8 @@ class InferenceVisitor final : public DoubleTypeVisitor {
       if (merged != binding.type) binding = {merged, binding.nested || inNested_};
       return;
     }
-    reporter_->reportError(5060, reportLocations(*call_, *function_),
-                           {{"genericParam", parameter.toString()},
-                            {"funcFqn", function_->name},
-                            {"argumentVariant1", binding.type.toString()},
-                            {"argumentVariant2", argument.toString()}});
+    reporter_->report(diag::GenericArgumentsDisagree, reportLocations(*call_, *function_),
+                           arg::genericParam(parameter.toString()), arg::funcFqn(function_->name), arg::argumentVariant1(binding.type.toString()), arg::argumentVariant2(argument.toString()));
     binding.type = KelvType::errorType();
   }
 
@@ -134,8 +131,8 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
     if (callable.isNone() || callable.isError() || !callable.hasTypeArguments()) return;
     for (const GenericArgType& argument : *callable.getTypeArguments()) {
       if (!argument.type.isSelfGenericParameter()) continue;
-      reporter.reportError(5059, reportLocations(call, *function),
-                           {{"genericParam", argument.type.toString()}, {"funcFqn", function->name}});
+      reporter.report(diag::GenericArgumentNotInferred, reportLocations(call, *function),
+                           arg::genericParam(argument.type.toString()), arg::funcFqn(function->name));
     }
   }
 

@@ -24,7 +24,7 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
   }
   auto symbol = node.base ? global_annotation::getSymbol(*node.base) : nullptr;
   if (node.hasVariances()) {
-    reporter_->reportError(0, {node.getLocation()}, {{"text", "Generic variance is not supported in this expression yet"}});
+    reporter_->report(diag::FreeText, {node.getLocation()}, arg::text("Generic variance is not supported in this expression yet"));
   }
   bool failed = false;
   auto arguments = std::make_shared<GenericArgs>();
@@ -46,15 +46,13 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
   }
   if (base.getTag() == KelvType::Callable || base.getTag() == KelvType::Struct) {
     if (!base.isGenericWithoutArguments()) {
-      return reporter_->reportError(5003, {node.getLocation()}, {{"symbol", base.toMessageString()}});
+      return reporter_->report(diag::NotGeneric, {node.getLocation()}, arg::symbol(base.toMessageString()));
     }
     auto* parameters = symbol ? getGenericParameters(*symbol) : nullptr;
     const std::size_t expected = parameters ? parameters->size() : 0;
     if (expected != arguments->size()) {
-      return reporter_->reportError(5055, {node.getLocation()},
-                                    {{"fqn", base.toMessageString()},
-                                     {"expect", std::to_string(expected)},
-                                     {"received", std::to_string(arguments->size())}});
+      return reporter_->report(diag::GenericArgumentCount, {node.getLocation()},
+                                    arg::fqn(base.toMessageString()), arg::expect(std::to_string(expected)), arg::received(std::to_string(arguments->size())));
     }
     KelvType instantiated = base.getTag() == KelvType::Struct
                                 ? TypeCreator::instantiateStructWithArgs(base, arguments)
@@ -67,8 +65,8 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
     global_annotation::setType(node, instantiated);
     return instantiated;
   }
-  return reporter_->reportError(5040, {node.base ? node.base->getLocation() : node.getLocation()},
-                                {{"name", base.toMessageString()}});
+  return reporter_->report(diag::TypeExpected, {node.base ? node.base->getLocation() : node.getLocation()},
+                                arg::name(base.toMessageString()));
 }
 
 bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, KelvType& type) {
@@ -85,7 +83,7 @@ bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, Kelv
     type = typeUtils_->instantiateWithOwnGenericParameters(type, *static_cast<parser::FunctionDeclaration*>(declaration));
     return true;
   }
-  reporter_->reportError(5004, {node.getLocation()}, {{"symbol", type.toMessageString()}});
+  reporter_->report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(type.toMessageString()));
   return false;
 }
 
@@ -105,12 +103,12 @@ bool TypeReferenceChecker::checkTypeNameUse(parser::Node& node, const KelvType& 
 
 void TypeReferenceChecker::reportTypeUsedAsValue(parser::Node& node, const KelvType& type) {
   if (type.getTag() == KelvType::Enum) {
-    reporter_->reportError(5017, {node.getLocation()}, {{"enumType", type.toMessageString()}});
+    reporter_->report(diag::EnumTypeAsValue, {node.getLocation()}, arg::enumType(type.toMessageString()));
   } else if (type.getTag() == KelvType::ModuleType) {
     auto symbol = global_annotation::getSymbol(node);
-    reporter_->reportError(5026, {node.getLocation()}, {{"symbol", symbol ? symbol->name : type.toMessageString()}});
+    reporter_->report(diag::ModuleAsValue, {node.getLocation()}, arg::symbol(symbol ? symbol->name : type.toMessageString()));
   } else {
-    reporter_->reportError(5025, {node.getLocation()}, {{"symbol", type.toMessageString()}});
+    reporter_->report(diag::TypeAsValue, {node.getLocation()}, arg::symbol(type.toMessageString()));
   }
 }
 

@@ -90,9 +90,9 @@ KelvType TypeReferenceChecker::typeOfVoidKeyword(parser::IdentifierType& node) {
     }
     outer = up;
   }
-  if (!outer) return reporter_->reportError(5002, {node.getLocation()});
+  if (!outer) return reporter_->report(diag::VoidMisplaced, {node.getLocation()});
   const std::string suffix = nullable && existent ? "?+" : nullable ? "?" : "+";
-  return reporter_->reportError(5208, {outer->getLocation()}, {{"type", "void" + suffix}});
+  return reporter_->report(diag::OptionalVoid, {outer->getLocation()}, arg::type("void" + suffix));
 }
 
 KelvType TypeReferenceChecker::typeOfAutoKeyword(parser::IdentifierType& node) {
@@ -103,7 +103,7 @@ KelvType TypeReferenceChecker::typeOfAutoKeyword(parser::IdentifierType& node) {
     while (up && up->nodeKind() == NodeKind::StatementModifier) up = up->parent;
     allowed = !up || (up->nodeKind() != NodeKind::ClassDeclaration && up->nodeKind() != NodeKind::InterfaceDeclaration);
   }
-  if (!allowed) return reporter_->reportError(280, {node.getLocation()});
+  if (!allowed) return reporter_->report(diag::AutoMisplaced, {node.getLocation()});
   return KelvType::autoType();
 }
 
@@ -119,7 +119,7 @@ bool TypeReferenceChecker::acceptsSymbolKind(parser::Node& node, const symbol_ta
       break;
     default: break;
   }
-  reporter_->reportError(5040, {node.getLocation()}, {{"name", typeToString(printed)}});
+  reporter_->report(diag::TypeExpected, {node.getLocation()}, arg::name(typeToString(printed)));
   return false;
 }
 
@@ -130,7 +130,7 @@ bool TypeReferenceChecker::checkTypeArgumentsGiven(parser::Node& node, const Kel
       static_cast<parser::GenericInstantiationType*>(parent)->base.get() == &node) {
     return true;
   }
-  reporter_->reportError(5004, {node.getLocation()}, {{"symbol", type.toMessageString()}});
+  reporter_->report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(type.toMessageString()));
   return false;
 }
 
@@ -151,11 +151,11 @@ KelvType TypeReferenceChecker::typeOfMemberedType(parser::MemberedType& node) {
 bool TypeReferenceChecker::checkVariances(parser::Node& node) {
   if (isVarianceAllowedHere(node)) {
     if (isInsideVarianceAnnotation(node)) {
-      reporter_->reportError(5106, {node.getLocation()});
+      reporter_->report(diag::SeveralVariances, {node.getLocation()});
       return false;
     }
   } else {
-    reporter_->reportError(5100, {node.getLocation()});
+    reporter_->report(diag::VarianceMisplaced, {node.getLocation()});
   }
   return true;
 }
@@ -165,12 +165,12 @@ KelvType TypeReferenceChecker::typeOfArrayType(parser::ArrayType& node) {
   if (element.isError()) return element;
   if (node.variance == parser::Variance::None) {
     if (element.getTag() == KelvType::Optional && element.isExistent()) {
-      return reporter_->reportError(5204, {node.getLocation()}, {{"type", element.toMessageString()}});
+      return reporter_->report(diag::ExistentArrayElement, {node.getLocation()}, arg::type(element.toMessageString()));
     }
   } else {
     if (!checkVariances(node)) return KelvType::errorType();
     if (!element.isStructLike()) {
-      reporter_->reportError(5101, {node.getLocation()}, {{"type", element.toMessageString()}});
+      reporter_->report(diag::VarianceOnNonClass, {node.getLocation()}, arg::type(element.toMessageString()));
     }
   }
   return TypeCreator::createForArrayNode(node);
@@ -180,7 +180,7 @@ KelvType TypeReferenceChecker::typeOfCallbackType(parser::CallbackType& node) {
   KelvType returned = checker_->typeOf(node.returnType.get());
   if (returned.isError()) return returned;
   if (node.variadicIndexes) {
-    return reporter_->reportError(5047, {node.getLocation()}, {{"signature", typeToString(node)}});
+    return reporter_->report(diag::SeveralVariadicParameters, {node.getLocation()}, arg::signature(typeToString(node)));
   }
   for (auto& parameter : node.cbParams) {
     if (checker_->typeOf(parameter.get()).isError()) return KelvType::errorType();
@@ -205,7 +205,7 @@ KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericIns
   KelvType base = checker_->typeOf(node.base.get());
   if (base.isError()) return base;
   if (!base.isGenericWithoutArguments()) {
-    return reporter_->reportError(5003, {node.getLocation()}, {{"symbol", typeToString(*node.base)}});
+    return reporter_->report(diag::NotGeneric, {node.getLocation()}, arg::symbol(typeToString(*node.base)));
   }
   if (node.hasVariances() && !checkVariances(node)) return KelvType::errorType();
   const std::size_t count = std::min(node.genericArguments.size(), node.variances.size());
@@ -214,7 +214,7 @@ KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericIns
     KelvType argument = checker_->typeOf(node.genericArguments[i].get());
     if (argument.isError()) return argument;
     if (node.variances[i] != parser::Variance::None && !argument.isStructLike()) {
-      reporter_->reportError(5101, {node.getLocation()}, {{"type", argument.toMessageString()}});
+      reporter_->report(diag::VarianceOnNonClass, {node.getLocation()}, arg::type(argument.toMessageString()));
     }
     checkExistentGenericArgument(*node.genericArguments[i], *node.base);
     ++kept;
@@ -223,12 +223,10 @@ KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericIns
   if (!symbol) return KelvType::errorType();
   global_annotation::setSymbol(node, symbol);
   auto* parameters = getGenericParameters(*symbol);
-  if (!parameters) return reporter_->reportError(5003, {node.getLocation()}, {{"symbol", symbolName(*symbol)}});
+  if (!parameters) return reporter_->report(diag::NotGeneric, {node.getLocation()}, arg::symbol(symbolName(*symbol)));
   if (kept != parameters->size()) {
-    return reporter_->reportError(5055, {node.getLocation()},
-                                  {{"fqn", symbolName(*symbol)},
-                                   {"expect", std::to_string(parameters->size())},
-                                   {"received", std::to_string(node.genericArguments.size())}});
+    return reporter_->report(diag::GenericArgumentCount, {node.getLocation()},
+                                  arg::fqn(symbolName(*symbol)), arg::expect(std::to_string(parameters->size())), arg::received(std::to_string(node.genericArguments.size())));
   }
   return TypeCreator::createForGenericInstantiationNode(node);
 }
@@ -242,7 +240,7 @@ bool TypeReferenceChecker::checkExistentGenericArgument(parser::Node& argument, 
   }
   auto symbol = global_annotation::getSymbol(base);
   const std::string fqn = symbol ? symbol->name : global_annotation::getTypeOrError(base).toMessageString();
-  reporter_->reportError(5203, {argument.getLocation()}, {{"type", type.toMessageString()}, {"genericFqn", fqn}});
+  reporter_->report(diag::ExistentGenericArgument, {argument.getLocation()}, arg::type(type.toMessageString()), arg::genericFqn(fqn));
   return false;
 }
 

@@ -69,8 +69,8 @@ bool pairArguments(TypeCheckHelper& helper, const std::vector<KelvType>& argumen
   const std::size_t n = arguments.size();
   auto expanded = signature.getParameterTypes(n);
   if (expanded->size() != n) {
-    reporter.reportError(5023, {callLocation(call)},
-                         {{"symbol", helper.calleeDisplayName(*call.callee)}, {"args", std::to_string(n)}});
+    reporter.report(diag::NoOverloadForArgumentCount, {callLocation(call)},
+                         arg::symbol(helper.calleeDisplayName(*call.callee)), arg::args(std::to_string(n)));
     return false;
   }
   const bool exactCount = signature.getParameterCount() == n;
@@ -96,7 +96,7 @@ bool pairArguments(TypeCheckHelper& helper, const std::vector<KelvType>& argumen
       continue;
     }
     const std::string name = helper.calleeDisplayName(*call.callee);
-    reporter.reportError(5024, {callLocation(call)}, {{"symbol", name}, {"signature", joinTypes(arguments)}});
+    reporter.report(diag::NoOverloadForSignature, {callLocation(call)}, arg::symbol(name), arg::signature(joinTypes(arguments)));
     return false;
   }
   return true;
@@ -132,14 +132,14 @@ bool TypeCheckHelper::checkCallee(parser::CallExpression& call, const KelvType& 
   Node& callee = *call.callee;
   const auto& symbol = global_annotation::getSymbol(callee);
   if (symbol && modifiers().isPropertySymbol(*symbol)) {
-    reporter.reportError(150, {call.getLocation()});
+    reporter.report(diag::AccessorCalled, {call.getLocation()});
     return false;
   }
   if (isDottedCallee(callee)) {
-    reporter.reportError(5020, {callee.getLocation()}, {{"symbol", calleeDisplayName(*call.callee)}});
+    reporter.report(diag::NotCallable, {callee.getLocation()}, arg::symbol(calleeDisplayName(*call.callee)));
     return false;
   }
-  reporter.reportError(5021, {callee.getLocation()});
+  reporter.report(diag::CalleeNotCallable, {callee.getLocation()});
   return false;
 }
 

@@ -61,8 +61,8 @@ int TypeCheckHelper::checkNumericLiteralRange(const KelvType& targetType, parser
   if (!isRangeCheckedTarget(targetType)) return 2;
   if (std::isnan(value) || std::fmod(value, 1.0) != 0.0) return 2;
   if (isLiteralValueInRange(targetType, value, literal.value, negated)) return 0;
-  reporter.reportError(5013, {expression.getLocation()},
-                       {{"value", valueText(value, literal.value, negated)}, {"type", targetType.toString()}});
+  reporter.report(diag::ValueOutOfRange, {expression.getLocation()},
+                       arg::value(valueText(value, literal.value, negated)), arg::type(targetType.toString()));
   return 1;
 }
 

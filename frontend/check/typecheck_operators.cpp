@@ -63,8 +63,8 @@ KelvType TypeCheckHelper::checkOperatorOperands(parser::Node& node, const KelvTy
   KelvType l = wrappers_->unwrapIfWrapped(leftType);
   KelvType r = wrappers_->unwrapIfWrapped(rightType);
   if (l.getTag() == KelvType::Enum && r.getTag() == KelvType::Enum && l != r) {
-    return reporter.reportError(5000, {locationOf(leftNode)},
-                                {{"type1", leftType.toString()}, {"type2", rightType.toString()}});
+    return reporter.report(diag::TypeMismatch, {locationOf(leftNode)},
+                                arg::type1(leftType.toString()), arg::type2(rightType.toString()));
   }
   if (l.getTag() == KelvType::Enum) l = KelvType(l.getEnumUnderlyingType());
   if (r.getTag() == KelvType::Enum) r = KelvType(r.getEnumUnderlyingType());
@@ -103,15 +103,15 @@ KelvType TypeCheckHelper::checkBoolBitwiseOperands(parser::Node& node, const Kel
     return left;
   }
   if (isShift(op)) {
-    return reporter.reportError(5015, {node.getLocation()},
-                                {{"operator", parser::binaryOperatorText(op)}, {"type", "bool"}});
+    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()},
+                                arg::operator_(parser::binaryOperatorText(op)), arg::type("bool"));
   }
   return KelvType::errorType();
 }
 
 KelvType TypeCheckHelper::checkNullCoalescing(parser::BinaryExpression& node, const KelvType& leftType,
                                               const KelvType& rightType, common::ErrorReporter& reporter) {
-  if (leftType.getTag() != KelvType::Optional) return reporter.reportError(5202, {node.getLocation()});
+  if (leftType.getTag() != KelvType::Optional) return reporter.report(diag::NullCoalescingOnPlain, {node.getLocation()});
   const KelvType inner = leftType.stripOptional();
   KelvType common = rules_->commonConversion(inner, rightType, ConversionOption::NoExternalFallback);
   if (!common.isError()) return common;
@@ -122,7 +122,7 @@ KelvType TypeCheckHelper::checkNullCoalescingAssignment(parser::AssignmentExpres
                                                         const KelvType& targetType, const KelvType& valueType,
                                                         common::ErrorReporter& reporter) {
   if (!targetType.isExternal() && targetType.getTag() != KelvType::Optional)
-    return reporter.reportError(5039, {locationOf(node.left.get())});
+    return reporter.report(diag::DefaultAssignTarget, {locationOf(node.left.get())});
   if (rules_->isImplicitlyConvertible(valueType, targetType)) return targetType;
   return rules_->reportConversionError(valueType, targetType, locationOf(node.right.get()), reporter);
 }
@@ -139,7 +139,7 @@ KelvType TypeCheckHelper::typeOfInstanceOf(parser::BinaryExpression& node, commo
         right.getTag() != KelvType::Optional)
       return KelvType::boolType();
   }
-  return reporter.reportError(5001, {node.getLocation()});
+  return reporter.report(diag::InstanceofOperand, {node.getLocation()});
 }
 
 KelvType TypeCheckHelper::typeOfCharArithmetic(std::uint32_t op, const KelvType& leftType, const KelvType& rightType,

@@ -16,8 +16,6 @@ using parser::NodeKind;
 
 namespace {
 
-constexpr std::uint32_t kUnusedInitializedExternal = 17;
-
 bool isProgramPreamble(const parser::Statement* statement) {
   if (!statement) return false;
   const NodeKind kind = statement->nodeKind();
@@ -93,7 +91,7 @@ void Dce::PImpl::collectInitializedExternals(Programs& programs) {
 void Dce::PImpl::reportUnusedExternals() {
   for (parser::ExternalDeclarator* declarator : pendingExternals_) {
     const std::string name = declarator->name ? declarator->name->name.str() : std::string();
-    diagnostics_.reportWarning(kUnusedInitializedExternal, {parser::nodeLocation(*declarator)}, {{"name", name}});
+    diagnostics_.report(diag::UnusedInitializedExternal, {parser::nodeLocation(*declarator)}, arg::name(name));
   }
 }
 

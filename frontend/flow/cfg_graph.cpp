@@ -9,12 +9,6 @@
 
 namespace kelv::frontend {
 
-namespace {
-
-constexpr std::uint32_t kInternalErrorUnknownLabel = 8;
-
-}  // namespace
-
 void buildCfg(const CfgGraph& graph, std::uint64_t start, CfgGraph::TopoSortResult& result,
               CfgGraph::TopoSortScratch& scratch) {
   result.order.clear();
@@ -242,7 +236,7 @@ std::uint32_t CfgGraph::Builder::innermostScope(std::uint32_t kinds) const {
 
 const CfgGraph::Builder::LabelEntry& CfgGraph::Builder::findLabel(const parser::Node* label) const {
   auto it = labels_.find(label);
-  if (it == labels_.end()) common::throwInternalError(kInternalErrorUnknownLabel);
+  if (it == labels_.end()) common::throwInternalError(diag::UnknownJumpLabel);
   return it->second;
 }
 

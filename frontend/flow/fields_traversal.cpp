@@ -9,8 +9,6 @@ namespace kelv::frontend::flow {
 
 namespace {
 
-constexpr std::uint32_t kFieldNotInitialized = 6001;
-
 using SymbolSet = std::unordered_set<symbol_table::Symbol*>;
 
 struct BlockState {
@@ -119,7 +117,7 @@ void reportUninitializedFields(common::ErrorReporter& diagnostics,
     symbol_table::Symbol* symbol = field->symbol.get();
     if (!symbol) continue;
     if (summary.readBeforeAssigned.count(symbol) || !summary.exitAssigned.count(symbol)) {
-      diagnostics.reportError(kFieldNotInitialized, {parser::nodeLocation(*field)}, {{"fqn", symbol->name}});
+      diagnostics.report(diag::FieldNotInitialized, {parser::nodeLocation(*field)}, arg::fqn(symbol->name));
     }
   }
 }

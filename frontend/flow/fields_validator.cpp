@@ -18,8 +18,6 @@ using symbol_table::Symbol;
 
 namespace {
 
-constexpr std::uint32_t kFinalReassigned = 167;
-
 struct ClassMembers {
   std::vector<parser::VariableDeclarator*> fields;
   std::vector<parser::ConstructorDeclaration*> constructors;
@@ -172,10 +170,10 @@ void FieldsValidator::validateClass(parser::ClassDeclaration& node) {
     flow::reportUninitializedFields(diagnostics_, members.fields, summary);
     for (const auto& [field, assigned] : summary.reassignedFinals) {
       const parser::Node* declaration = declarationOf(*field);
-      diagnostics_.reportError(
-          kFinalReassigned,
+      diagnostics_.report(
+          diag::FinalReassigned,
           {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation(), assignmentLocation(assigned)},
-          {{"id", field->name}});
+          arg::id(field->name));
     }
   }
 }

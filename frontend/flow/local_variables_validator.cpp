@@ -19,9 +19,6 @@ using symbol_table::Symbol;
 
 namespace {
 
-constexpr std::uint32_t kVariableNotInitialized = 6000;
-constexpr std::uint32_t kNotAllPathsReturn = 6010;
-constexpr std::uint32_t kInternalErrorUnnumbered = 8;
 
 using VariableNumberMap = common::PointerMap<Symbol, std::size_t>;
 
@@ -62,7 +59,7 @@ class VariableNumbers {
   std::size_t words() const { return (count_ + 63) / 64; }
   std::size_t of(Symbol* symbol) const {
     const std::size_t* number = symbol ? numbers_.find(symbol) : (nullNumbered_ ? &nullNumber_ : nullptr);
-    if (number == nullptr) common::throwInternalError(kInternalErrorUnnumbered);
+    if (number == nullptr) common::throwInternalError(diag::UnnumberedVariable);
     return *number;
   }
 
@@ -227,15 +224,15 @@ class BodyCheck {
 
   void reportVariable(const Symbol& variable) {
     const parser::Node* declaration = declarationOf(variable);
-    diagnostics_.reportError(kVariableNotInitialized,
+    diagnostics_.report(diag::VariableNotInitialized,
                              {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation()},
-                             {{"fqn", variable.name}});
+                             arg::fqn(variable.name));
   }
 
   void reportFallThrough(const Symbol& function) {
     const parser::Node* declaration = declarationOf(function);
     if (!declaration || !flow::mustReturnValue(*declaration)) return;
-    diagnostics_.reportError(kNotAllPathsReturn, {parser::nodeLocation(*declaration)}, {{"fqn", function.name}});
+    diagnostics_.report(diag::NotAllPathsReturn, {parser::nodeLocation(*declaration)}, arg::fqn(function.name));
   }
 
   const CfgGraph& graph_;

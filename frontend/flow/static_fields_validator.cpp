@@ -18,8 +18,6 @@ using symbol_table::Symbol;
 
 namespace {
 
-constexpr std::uint32_t kFieldNotInitialized = 6001;
-
 class GlobalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
  public:
   explicit GlobalVarsExtraNodeHandler(CfgGraphFromAstGen& generator) : generator_(generator) {}
@@ -118,7 +116,7 @@ void GlobalVariablesValidator::check(parser::ConstructorDeclaration* staticConst
                                      const std::vector<parser::VariableDeclarator*>& fields) {
   if (!staticConstructor || !staticConstructor->body) {
     for (parser::VariableDeclarator* field : fields) {
-      diagnostics_.reportError(kFieldNotInitialized, {parser::nodeLocation(*field)}, {{"fqn", field->symbol->name}});
+      diagnostics_.report(diag::FieldNotInitialized, {parser::nodeLocation(*field)}, arg::fqn(field->symbol->name));
     }
     return;
   }

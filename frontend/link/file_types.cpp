@@ -108,14 +108,14 @@ class FileTypesImpl : public IFileTypes {
       }
     }
     if (candidates.empty()) {
-      diagnostics.reportError(301, {});
+      diagnostics.report(diag::NoMainFile, {});
       return;
     }
     mainFile_ = candidates.front();
     if (candidates.size() > 1) {
       std::vector<common::SourceLocation> locations;
       for (parser::Program* candidate : candidates) locations.push_back(candidate->getLocation());
-      diagnostics.reportError(302, locations);
+      diagnostics.report(diag::SeveralMainFiles, locations);
     }
   }
 

@@ -96,7 +96,7 @@ class IntrinsicApplier {
   }
 
   bool fail(const std::string& text, Node& where) {
-    linker.errors().reportError(0, {where.getLocation()}, {{"text", text}});
+    linker.errors().report(diag::FreeText, {where.getLocation()}, arg::text(text));
     return false;
   }
 

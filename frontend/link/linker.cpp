@@ -103,7 +103,7 @@ const ImportInfo& Linker::getImportInfo(parser::Program& program) {
     const std::string fqn = getDottedName(*import.name);
     if (stdlibSymbols.hasModule(fqn)) {
       if (const parser::ImportStatement* earlier = info.find(fqn)) {
-        diagnostics.reportError(111, {import.getLocation(), earlier->getLocation()}, {{"module", fqn}});
+        diagnostics.report(diag::ModuleImportedTwice, {import.getLocation(), earlier->getLocation()}, arg::module(fqn));
         continue;
       }
       parser::Identifier* head = parser::baseIdentifierOfMemberChain(import.name.get());
@@ -118,7 +118,7 @@ const ImportInfo& Linker::getImportInfo(parser::Program& program) {
         break;
       }
     }
-    diagnostics.reportError(found ? 105 : 104, {import.getLocation()}, {{"fqn", fqn}});
+    diagnostics.report(found ? diag::ImportNotModule : diag::ModuleNotFound, {import.getLocation()}, arg::fqn(fqn));
   }
   std::string list;
   for (const auto& import : info.imports) list.append(import.first).append(1, '\n');
@@ -179,8 +179,8 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   if (preferred.size() == 1) {
     const SymbolPtr& chosen = preferred.front().symbol;
     const SymbolPtr& other = resolved[0].symbol != chosen ? resolved[0].symbol : resolved[1].symbol;
-    diagnostics.reportWarning(14, {reference.getLocation(), declarationLocation(*chosen), declarationLocation(*other)},
-                              {{"fqn1", chosen->name}, {"fqn2", other->name}});
+    diagnostics.report(diag::ImportedSymbolConflict, {reference.getLocation(), declarationLocation(*chosen), declarationLocation(*other)},
+                              arg::fqn1(chosen->name), arg::fqn2(other->name));
     bindThroughImports(reference, program, preferred.front());
     return false;
   }
@@ -199,8 +199,8 @@ void Linker::attachConflictSymbol(parser::Named& reference, const SymbolPtr& loc
 void Linker::reportAmbiguousImport(parser::Named& reference, const SymbolPtr& local, const SymbolPtr& first,
                                    const SymbolPtr& second) {
   attachConflictSymbol(reference, local);
-  diagnostics.reportError(190, {reference.getLocation(), declarationLocation(*first), declarationLocation(*second)},
-                          {{"fqn1", first->name}, {"fqn2", second->name}});
+  diagnostics.report(diag::ImportConflict, {reference.getLocation(), declarationLocation(*first), declarationLocation(*second)},
+                          arg::fqn1(first->name), arg::fqn2(second->name));
 }
 
 void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
@@ -256,13 +256,12 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
       continue;
     }
     const std::vector<common::SourceLocation> at = {node->getLocation(), declarationLocation(*other)};
-    const common::DiagnosticArgs args = {{"fqn1", own->name}, {"fqn2", other->name}};
     if (other->name.find('.') != std::string::npos) {
-      diagnostics.reportWarning(15, at, args);
+      diagnostics.report(diag::ShadowsQualified, at, arg::fqn1(own->name), arg::fqn2(other->name));
     } else if (own->kind == symbol_table::ModuleKind) {
-      diagnostics.reportWarning(16, at, args);
+      diagnostics.report(diag::Shadows, at, arg::fqn1(own->name), arg::fqn2(other->name));
     } else {
-      diagnostics.reportError(197, at, args);
+      diagnostics.report(diag::SymbolConflict, at, arg::fqn1(own->name), arg::fqn2(other->name));
     }
   }
   // Consumed: the set is emptied, its storage given back, in place of removing the annotation.

@@ -177,7 +177,7 @@ void ModuleMapBuilder::mergeMember(symbol_table::Scope& target, symbol_table::Sc
     groupSingleFunction(source, name, s);
     return;
   }
-  diagnostics_.reportError(107, {declaredAt(*t), declaredAt(*s)}, {{"member", t->name}});
+  diagnostics_.report(diag::DuplicateModuleMember, {declaredAt(*t), declaredAt(*s)}, arg::member(t->name));
 }
 
 void ModuleMapBuilder::mergeModuleScopes() {

@@ -1,6 +1,6 @@
 #include "frontend/sema/assignment_rules.h"
 
-#include "frontend/sema/sema_diagnostics.h"
+#include "compiler/diagnostics/error_reporter.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -27,7 +27,7 @@ void checkAssignmentTarget(common::ErrorReporter& diagnostics, const ModifiersRe
   auto symbol = global_annotation::getSymbol(*target);
   if (!symbol || symbol->kind == symbol_table::OverloadedKind || !symbol->node) return;
   if (isVariableLike(static_cast<parser::Node*>(symbol->node)) || modifiers.isPropertySymbol(*symbol)) return;
-  diag::illegalAssignment(diagnostics, parser::nodeLocation(assignment), symbol->name);
+  diagnostics.report(diag::IllegalAssignment, {parser::nodeLocation(assignment)}, arg::fqn(symbol->name));
 }
 
 void checkFinalReassignment(common::ErrorReporter& diagnostics, const ModifiersResolver& modifiers,
@@ -46,7 +46,7 @@ void checkFinalReassignment(common::ErrorReporter& diagnostics, const ModifiersR
   const common::SourceLocation modifier = declaration->kind == NodeKind::FormalParameter
                                               ? parser::locationOfParameterModifier(declaration, FinalModifier)
                                               : parser::locationOfModifierOrNode(declaration, FinalModifier);
-  diag::finalReassigned(diagnostics, {parser::nodeLocation(site), modifier}, symbol->name);
+  diagnostics.report(diag::FinalReassigned, {parser::nodeLocation(site), modifier}, arg::id(symbol->name));
 }
 
 }  // namespace kelv::frontend

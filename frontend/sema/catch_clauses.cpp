@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -13,9 +12,6 @@
 namespace kelv::frontend {
 
 namespace {
-
-constexpr std::uint32_t kHiddenClause = 131;
-constexpr std::uint32_t kDuplicateClause = 132;
 
 // The clauses catching each type, in the order the types first appear.
 using CaughtTypes = std::vector<std::pair<KelvType, std::vector<common::SourceLocation>>>;
@@ -36,7 +32,7 @@ void checkCatchClauses(common::ErrorReporter& diagnostics, parser::TryStatement&
     if (!clause) continue;
     const common::SourceLocation at = parser::nodeLocation(*clause);
     if (!clause->param) {
-      if (i + 1 < statement.handlers.size()) diag::catchAllNotLast(diagnostics, at);
+      if (i + 1 < statement.handlers.size()) diagnostics.report(diag::CatchAllNotLast, {at});
       continue;
     }
     const KelvType& type = clause->param->type ? global_annotation::getTypeOrError(*clause->param->type)
@@ -46,8 +42,8 @@ void checkCatchClauses(common::ErrorReporter& diagnostics, parser::TryStatement&
       for (const auto& earlier : caught) {
         if (earlier.first.isExternal() || !earlier.first.isBaseStructOf(type)) continue;
         const std::string parent = earlier.first.toString();
-        diagnostics.reportError(kHiddenClause, {at, earlier.second.front()},
-                                {{"typeParent", parent}, {"typeChild", type.toString()}});
+        diagnostics.report(diag::HiddenCatchClause, {at, earlier.second.front()},
+                                arg::typeParent(parent), arg::typeChild(type.toString()));
         break;
       }
     }
@@ -59,7 +55,7 @@ void checkCatchClauses(common::ErrorReporter& diagnostics, parser::TryStatement&
   }
   for (const auto& entry : caught) {
     if (entry.second.size() > 1) {
-      diagnostics.reportError(kDuplicateClause, entry.second, {{"type", entry.first.toString()}});
+      diagnostics.report(diag::DuplicateCatchClause, entry.second, arg::type(entry.first.toString()));
     }
   }
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -26,13 +25,6 @@ parser::ConstructorDeclaration* delegationTarget(parser::ConstructorDeclaration&
   return parser::nodeAs<parser::ConstructorDeclaration>(static_cast<parser::Node*>(called->node));
 }
 
-constexpr std::uint32_t kThisInStatic = 115;
-constexpr std::uint32_t kThisNotHere = 116;
-constexpr std::uint32_t kSuperNotHere = 117;
-constexpr std::uint32_t kSuperInStatic = 120;
-constexpr std::uint32_t kDelegationOutsideConstructor = 303;
-constexpr std::uint32_t kDelegationNotFirst = 304;
-
 // The call is the whole first statement of a constructor's body.
 bool opensConstructorBody(parser::CallExpression& call) {
   parser::Node* statement = call.parent;
@@ -52,11 +44,11 @@ bool checkDelegationPlacement(common::ErrorReporter& diagnostics, parser::CallEx
   if (global_annotation::getTypeOrError(*callee).isExternal()) return true;
   const std::string keyword = isThis ? "this" : "super";
   if (!inConstructor) {
-    diagnostics.reportError(kDelegationOutsideConstructor, {parser::nodeLocation(call)}, {{"keyword", keyword}});
+    diagnostics.report(diag::DelegationOutsideConstructor, {parser::nodeLocation(call)}, arg::keyword(keyword));
     return false;
   }
   if (opensConstructorBody(call)) return true;
-  diagnostics.reportError(kDelegationNotFirst, {parser::nodeLocation(call)}, {{"keyword", keyword}});
+  diagnostics.report(diag::DelegationNotFirst, {parser::nodeLocation(call)}, arg::keyword(keyword));
   return false;
 }
 
@@ -72,17 +64,17 @@ bool isConstructorDelegation(const parser::CallExpression& call) {
 
 void checkThisBeforeDelegation(common::ErrorReporter& diagnostics, parser::Node& expression) {
   const bool isThis = expression.kind == parser::NodeKind::ThisExpression;
-  diagnostics.reportError(isThis ? kThisNotHere : kSuperNotHere, {parser::nodeLocation(expression)});
+  diagnostics.report(isThis ? diag::ThisNotHere : diag::SuperNotHere, {parser::nodeLocation(expression)});
 }
 
 void checkThisInStaticContext(common::ErrorReporter& diagnostics, parser::Node& expression) {
   const KelvType& type = global_annotation::getTypeOrError(expression);
   if (type.isError()) return;
   if (expression.kind == parser::NodeKind::ThisExpression) {
-    if (!type.isExternal()) diagnostics.reportError(kThisInStatic, {parser::nodeLocation(expression)});
+    if (!type.isExternal()) diagnostics.report(diag::ThisInStatic, {parser::nodeLocation(expression)});
     return;
   }
-  diagnostics.reportError(kSuperInStatic, {parser::nodeLocation(expression)});
+  diagnostics.report(diag::SuperInStatic, {parser::nodeLocation(expression)});
 }
 
 bool checkRecursiveDelegation(common::ErrorReporter& diagnostics, parser::ConstructorDeclaration& constructor) {
@@ -99,7 +91,7 @@ bool checkRecursiveDelegation(common::ErrorReporter& diagnostics, parser::Constr
   std::vector<common::SourceLocation> locations;
   for (auto* member : chain) locations.push_back(parser::nodeLocation(*member));
   parser::sortLocations(locations);
-  diag::recursiveConstructorCall(diagnostics, locations);
+  diagnostics.report(diag::RecursiveConstructorCall, locations);
   return false;
 }
 

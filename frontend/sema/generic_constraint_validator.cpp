@@ -5,7 +5,6 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/conversion_rules.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/global_annotations.h"
@@ -112,8 +111,8 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       if (!node) continue;
       const KelvType& constraint = global_annotation::getTypeOrError(*node);
       if (satisfies(argument, constraint, substitution)) continue;
-      diag::constraintNotSatisfied(diagnostics_, {parser::nodeLocation(at), parser::nodeLocation(parameter)},
-                                   genericType.toString(), argument.toString(), constraint.toString());
+      diagnostics_.report(diag::ConstraintNotSatisfied, {parser::nodeLocation(at), parser::nodeLocation(parameter)},
+                                   arg::fqn(genericType.toString()), arg::arg(argument.toString()), arg::constraint(constraint.toString()));
     }
   }
 
@@ -168,8 +167,8 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     const std::string parameterName = parameter.symbol ? parameter.symbol->name : "";
     for (const Constraint& constraint : constraints) {
       if (constraint.type.isExistent()) {
-        diag::existentConstraint(diagnostics_, parser::nodeLocation(*constraint.node), constraint.type.toString(),
-                                 parameterName, declaration.name);
+        diagnostics_.report(diag::ExistentConstraint, {parser::nodeLocation(*constraint.node)}, arg::type(constraint.type.toString()),
+                                 arg::param(parameterName), arg::genericFqn(declaration.name));
       }
     }
     const common::SourceLocation at = parser::nodeLocation(parameter);
@@ -177,17 +176,17 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       return std::count_if(constraints.begin(), constraints.end(), [&](const Constraint& c) { return test(c.type); });
     };
     if (count(isClassType) > 1) {
-      diag::severalClassConstraints(diagnostics_, at, declaration.name);
+      diagnostics_.report(diag::SeveralClassConstraints, {at}, arg::genericFqn(declaration.name));
       return;
     }
     const auto nullable = count([](const KelvType& type) { return type.isNullable(); });
     if (nullable > 0 && nullable < static_cast<std::ptrdiff_t>(constraints.size())) {
-      diag::mixedNullableConstraints(diagnostics_, at);
+      diagnostics_.report(diag::MixedNullableConstraints, {at});
       return;
     }
     if (count([](const KelvType& type) { return type.isStar(); }) == 0) return;
     for (const Constraint& constraint : constraints) {
-      if (!constraint.type.isStar()) diag::starWithOtherConstraint(diagnostics_, at, constraint.type.toString());
+      if (!constraint.type.isStar()) diagnostics_.report(diag::StarWithOtherConstraint, {at}, arg::constraint(constraint.type.toString()));
     }
   }
 

@@ -5,7 +5,6 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/single_type_visitor.h"
 #include "frontend/type/type_utils.h"
@@ -102,10 +101,9 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
       GenericParamVarianceVisitor visitor(parameters[i], kReturnPosition);
       visitor.visit(declared);
       if (!visitor.positions.test(variance)) continue;
-      diag::varianceProhibitsMethod(
-          diagnostics, variance == DescendVariance,
+      diagnostics.report(variance == DescendVariance ? diag::CovariantMethod : diag::ContravariantMethod,
           {parser::nodeLocation(member), parser::nodeLocation(*static_cast<parser::Node*>(method->node))},
-          arguments[i].toString(), method->name);
+          arg::genericArgType(arguments[i].toString()), arg::methodFqn(method->name));
     }
   }
 
@@ -118,12 +116,12 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     const std::string element = wrappers_.elementOrFirstArgumentType(object).toString();
     if (isAssignmentTarget(&member)) {
       if (variance == DescendVariance) {
-        diag::covariantIndexWrite(diagnostics, parser::nodeLocation(member), element, object.toString());
+        diagnostics.report(diag::CovariantIndexWrite, {parser::nodeLocation(member)}, arg::genericArgType(element), arg::objectType(object.toString()));
       }
       return;
     }
     if (variance == AscendVariance && isValueRead(&member)) {
-      diag::contravariantIndexRead(diagnostics, parser::nodeLocation(member), element, object.toString());
+      diagnostics.report(diag::ContravariantIndexRead, {parser::nodeLocation(member)}, arg::genericArgType(element), arg::objectType(object.toString()));
     }
   }
 
@@ -136,8 +134,8 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     const common::SourceLocation end = parser::nodeLocation(*loop.right);
     at.endLine = end.endLine;
     at.endColumn = end.endColumn;
-    diag::contravariantForEachSource(diagnostics, at, wrappers_.elementOrFirstArgumentType(source).toString(),
-                                     source.toString());
+    diagnostics.report(diag::ContravariantForEachSource, {at}, arg::genericArgType(wrappers_.elementOrFirstArgumentType(source).toString()),
+                                     arg::iterableType(source.toString()));
   }
 
  private:

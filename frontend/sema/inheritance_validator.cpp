@@ -7,7 +7,6 @@
 
 #include "common/insertion_ordered_set.h"
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
@@ -100,11 +99,11 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
       if (base == baseClass) baseClassNamed = true;
       parser::Node* baseDeclaration = declarationOf(*base);
       if (baseDeclaration == &declaration.node()) {
-        diag::inheritsFromItself(diagnostics_, at, noun, base->name);
+        diagnostics_.report(diag::InheritsFromItself, {at}, arg::Class_or_Interface(noun), arg::className(base->name));
         continue;
       }
       if (baseDeclaration && modifiers_.getModifiers(*baseDeclaration).has(FinalModifier)) {
-        diag::finalBase(diagnostics_, {at, parser::locationOfModifier(baseDeclaration, FinalModifier)}, base->name);
+        diagnostics_.report(diag::FinalBase, {at, parser::locationOfModifier(baseDeclaration, FinalModifier)}, arg::className(base->name));
         continue;
       }
       if (!isInterface(*self) || isInterface(*base)) {
@@ -113,13 +112,13 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
         if (!isInterface(*base)) classBases.push_back(at);
         continue;
       }
-      diag::interfaceInheritsClass(diagnostics_, {at, declarationLocation(*base)}, self->name, base->name);
+      diagnostics_.report(diag::InterfaceInheritsClass, {at, declarationLocation(*base)}, arg::interfaceName(self->name), arg::nonInterfaceName(base->name));
     }
-    if (classBases.size() > 1) diag::severalClassBases(diagnostics_, classBases);
+    if (classBases.size() > 1) diagnostics_.report(diag::SeveralClassBases, classBases);
     for (auto& [type, locations] : interfaceTypes) {
       if (locations.size() < 2) continue;
       if (auto interface = type.getSymbol()) locations.push_back(declarationLocation(*interface));
-      diag::inheritedTwice(diagnostics_, locations, noun, self->name, type.toString());
+      diagnostics_.report(diag::InheritedTwice, locations, arg::Class_or_Interface(noun), arg::interfaceName(self->name), arg::inheritFQN(type.toString()));
     }
     // The implicit System.Object base has no reference to name it.
     if (baseClass && !baseClassNamed) graph_.addEdge(graph_.nodeIndex(baseClass), selfNode);
@@ -143,7 +142,7 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
           }
         }
       }
-      diag::cyclicInheritance(diagnostics_, locations);
+      diagnostics_.report(diag::CyclicInheritance, locations);
     }
     return false;
   }
@@ -158,7 +157,7 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
         if (!isDeclaredInModule(declarationOf(*derived))) continue;
         graph.addEdge(from, graph.nodeIndex(derived));
         if (graph.hasCycle()) {
-          diag::cyclicDependency(diagnostics_, declarationLocation(*derived), derived->name);
+          diagnostics_.report(diag::CyclicDependency, {declarationLocation(*derived)}, arg::fqn(derived->name));
           return false;
         }
       }
@@ -200,12 +199,12 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
           continue;
         }
         if (onlyReturnTypeIsGeneric(TypeCreator::typeOfSymbol(*member))) {
-          diag::ambiguousByReturnType(diagnostics_, at, ancestor->name, member->name);
+          diagnostics_.report(diag::AmbiguousByReturnType, {at}, arg::interface(ancestor->name), arg::methodFqn(member->name));
         }
       }
-      if (isInterface(self)) diag::interfaceImplementedTwice(diagnostics_, at);
+      if (isInterface(self)) diagnostics_.report(diag::InterfaceImplementedTwice, {at});
       for (const KelvType& type : types) {
-        if (typeUtils_.containsGenericParameter(type)) diag::genericParameterPassedOn(diagnostics_, at);
+        if (typeUtils_.containsGenericParameter(type)) diagnostics_.report(diag::GenericParameterPassedOn, {at});
       }
     }
   }

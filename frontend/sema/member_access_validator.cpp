@@ -58,9 +58,9 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     const common::SourceLocation declared = parser::nodeLocation(declaration);
     if (declaration.kind == NodeKind::ConstructorDeclaration) {
       const std::string signature = constructorSignatureText(static_cast<parser::ConstructorDeclaration&>(declaration));
-      diagnostics_.reportError(208, {at, declared}, {{"signature", signature}, {"fqn", std::string(owner)}});
+      diagnostics_.report(diag::InaccessibleConstructor, {at, declared}, arg::signature(signature), arg::fqn(std::string(owner)));
     } else {
-      diagnostics_.reportError(141, {at, declared}, {{"fqn", fqn}});
+      diagnostics_.report(diag::Inaccessible, {at, declared}, arg::fqn(fqn));
     }
     return false;
   }
@@ -71,7 +71,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     Node* declaration = declarationOf(*getter);
     bool ok = validateAccess(&node, *declaration, getter->name, common::SourceLocation::emptyLocation());
     if (!parser::hasStaticModifier(declaration) && analysis_.inStaticContext()) {
-      diagnostics_.reportError(142, {parser::nodeLocation(node)}, {{"fqn", getter->name}});
+      diagnostics_.report(diag::InstanceMemberWithoutInstance, {parser::nodeLocation(node)}, arg::fqn(getter->name));
       ok = false;
     }
     return ok;
@@ -85,8 +85,10 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     const bool objectIsType = symbolCategoryOf(*node.object) == 1;
     const bool isStatic = parser::hasStaticModifier(declaration);
     if (isStatic != objectIsType) {
-      const std::uint32_t code = !isStatic ? 142 : isKind(node.object.get(), NodeKind::ThisExpression) ? 156 : 153;
-      diagnostics_.reportError(code, {parser::nodeLocation(node)}, {{"fqn", getter->name}});
+      const auto& rule = !isStatic                                               ? diag::InstanceMemberWithoutInstance
+                         : isKind(node.object.get(), NodeKind::ThisExpression) ? diag::StaticMemberThroughThis
+                                                                               : diag::StaticMemberThroughInstance;
+      diagnostics_.report(rule, {parser::nodeLocation(node)}, arg::fqn(getter->name));
       ok = false;
     }
     return ok;

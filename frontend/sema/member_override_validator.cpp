@@ -376,14 +376,12 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     if (!abstractLocations.empty()) {
       std::vector<common::SourceLocation> locations{classAt};
       locations.insert(locations.end(), abstractLocations.begin(), abstractLocations.end());
-      diagnostics.reportError(182, locations);
+      diagnostics.report(diag::AbstractMemberInConcreteClass, locations);
     }
     for (parser::Node* member : unimplemented) {
       const bool property = modifiers_.getModifiers(*member).has(PropertyModifier);
-      diagnostics.reportError(174, {classAt, parser::nodeLocation(*member)},
-                               {{"className", self ? self->name : std::string()},
-                                {"method_or_property", property ? "property" : "method"},
-                                {"methodSignature", functionSignatureText(static_cast<parser::FunctionDeclaration&>(*member))}});
+      diagnostics.report(diag::MemberNotImplemented, {classAt, parser::nodeLocation(*member)},
+                               arg::className(self ? self->name : std::string()), arg::method_or_property(property ? "property" : "method"), arg::methodSignature(functionSignatureText(static_cast<parser::FunctionDeclaration&>(*member))));
     }
   }
 

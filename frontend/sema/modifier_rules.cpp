@@ -22,16 +22,17 @@ using Locations = std::vector<common::SourceLocation>;
 bool isAccessModifier(std::uint32_t id) { return id <= PrivateModifier; }
 
 // What a misplaced modifier reports; access modifiers report 126 with the keyword.
-std::uint32_t misplacedCode(std::uint32_t id) {
+// The rule a misplaced modifier breaks; none for an access modifier, whose rule names it.
+const diag::PlainError* misplacedRule(std::uint32_t id) {
   switch (id) {
-    case FinalModifier: return 125;
-    case StaticModifier: return 127;
-    case VirtualModifier: return 236;
-    case OverrideModifier: return 237;
-    case OverwriteModifier: return 240;
-    case AbstractModifier: return 238;
-    case PropertyModifier: return 239;
-    default: return 126;
+    case FinalModifier: return &diag::FinalMisplaced;
+    case StaticModifier: return &diag::StaticMisplaced;
+    case VirtualModifier: return &diag::VirtualMisplaced;
+    case OverrideModifier: return &diag::OverrideMisplaced;
+    case OverwriteModifier: return &diag::OverwriteMisplaced;
+    case AbstractModifier: return &diag::AbstractMisplaced;
+    case PropertyModifier: return &diag::PropertyMisplaced;
+    default: return nullptr;
   }
 }
 
@@ -66,24 +67,24 @@ void checkDuplicates(common::ErrorReporter& diagnostics, Wrapper& node) {
       for (Wrapper* next = below(current); next; next = below(next)) {
         if (next->modifier == id) same.push_back(parser::nodeLocation(*next));
       }
-      diagnostics.reportError(isAccessModifier(id) ? 138 : 122, same, {{"modifier", parser::modifierText(id)}});
+      diagnostics.report(isAccessModifier(id) ? diag::DuplicateAccessModifier : diag::DuplicateModifier, same, arg::modifier(parser::modifierText(id)));
     }
     if (otherAccessBelow) {
       Locations otherAccess{parser::nodeLocation(*current)};
       for (Wrapper* next = below(current); next; next = below(next)) {
         if (isAccessModifier(next->modifier) && next->modifier != id) otherAccess.push_back(parser::nodeLocation(*next));
       }
-      diagnostics.reportError(139, otherAccess);
+      diagnostics.report(diag::SeveralAccessModifiers, otherAccess);
     }
   }
 }
 
 void reportMisplaced(common::ErrorReporter& diagnostics, Node& wrapper, std::uint32_t id) {
   const Locations at{parser::nodeLocation(wrapper)};
-  if (isAccessModifier(id)) {
-    diagnostics.reportError(126, at, {{"modifier", parser::modifierText(id)}});
+  if (const diag::PlainError* rule = misplacedRule(id)) {
+    diagnostics.report(*rule, at);
   } else {
-    diagnostics.reportError(misplacedCode(id), at);
+    diagnostics.report(diag::AccessModifierMisplaced, at, arg::modifier(parser::modifierText(id)));
   }
 }
 
@@ -152,13 +153,11 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
   const auto spanning = [&] { return parser::locationSpanningModifiers(&function); };
   const SymbolPtr* owner = global_annotation::findOwnerClass(function);
   const bool inInterface = owner && *owner && (*owner)->kind == symbol_table::InterfaceKind;
-  const auto kindAndName = [&]() -> common::DiagnosticArgs {
-    return {{"method_or_property", has(PropertyModifier) ? "property" : "method"},
-            {"fqn", function.symbol ? function.symbol->name : std::string()}};
-  };
+  const auto memberKind = [&] { return arg::method_or_property(has(PropertyModifier) ? "property" : "method"); };
+  const auto memberName = [&] { return arg::fqn(function.symbol ? function.symbol->name : std::string()); };
   bool ok = true;
-  const auto fail = [&](std::uint32_t code, const Locations& at, const common::DiagnosticArgs& args = {}) {
-    diagnostics_.reportError(code, at, args);
+  const auto fail = [&](const auto& rule, const Locations& at, auto... args) {
+    diagnostics_.report(rule, at, std::move(args)...);
     ok = false;
   };
 
@@ -166,7 +165,7 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
     const std::uint32_t second = written(OverrideModifier) ? OverrideModifier
                                  : written(FinalModifier)  ? FinalModifier
                                                            : VirtualModifier;
-    fail(145, {wrapper(StaticModifier), wrapper(second)});
+    fail(diag::StaticWithVirtualModifier, {wrapper(StaticModifier), wrapper(second)});
   }
   if (has(OverwriteModifier) && has(VirtualModifier)) {
     // An interface method is virtual without a keyword: the second place is the declaration.
@@ -174,26 +173,27 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
                                  : written(OverrideModifier) ? OverrideModifier
                                  : written(AbstractModifier) ? AbstractModifier
                                                              : VirtualModifier;
-    fail(254, {from(OverwriteModifier), from(second)}, {{"virtualModifier", parser::modifierText(second)}});
+    fail(diag::OverwriteWithVirtualModifier, {from(OverwriteModifier), from(second)},
+         arg::virtualModifier(parser::modifierText(second)));
   }
   if (!inInterface) {
-    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier)) fail(148, {spanning()});
-    if (written(VirtualModifier) && written(OverrideModifier)) fail(211, {spanning()});
-    if (written(VirtualModifier) && written(FinalModifier)) fail(234, {spanning()});
-    if (written(OverrideModifier) && written(FinalModifier)) fail(235, {spanning()});
+    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier)) fail(diag::PrivateAbstractOrVirtual, {spanning()});
+    if (written(VirtualModifier) && written(OverrideModifier)) fail(diag::VirtualWithOverride, {spanning()});
+    if (written(VirtualModifier) && written(FinalModifier)) fail(diag::FinalWithVirtual, {spanning()});
+    if (written(OverrideModifier) && written(FinalModifier)) fail(diag::FinalWithOverride, {spanning()});
   }
   if (has(AbstractModifier) && function.body) {
-    fail(217, {from(AbstractModifier)}, kindAndName());
+    fail(diag::AbstractWithBody, {from(AbstractModifier)}, memberKind(), memberName());
   }
   if (!has(AbstractModifier) && !function.body) {
-    fail(218, {spanning()}, kindAndName());
+    fail(diag::ConcreteWithoutBody, {spanning()}, memberKind(), memberName());
   }
   if (inInterface && (written(PrivateModifier) || written(ProtectedModifier))) {
-    diagnostics_.reportError(222, {spanning()});
+    diagnostics_.report(diag::InterfaceMemberNotPublic, {spanning()});
   }
   if (!inInterface && has(AbstractModifier)) {
     for (std::uint32_t id : kNotOnAbstract) {
-      if (written(id)) diagnostics_.reportError(149, {wrapper(id)}, {{"modifier", parser::modifierText(id)}});
+      if (written(id)) diagnostics_.report(diag::ModifierOnAbstractMember, {wrapper(id)}, arg::modifier(parser::modifierText(id)));
     }
   }
   return ok;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "frontend/link/link_helpers.h"
-#include "frontend/sema/sema_diagnostics.h"
+#include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/source_order.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -54,8 +54,8 @@ bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declar
   parser::Node* otherName = getDeclarationNameNode(*other);
   if (!inSameFile(name, otherName ? otherName : other)) return true;
   if (declaration.kind == NodeKind::ModuleDeclaration && other->kind == NodeKind::ModuleDeclaration) return true;
-  diag::redeclaration(diagnostics, {parser::nodeLocation(otherName ? *otherName : *other), parser::nodeLocation(*name)},
-                      found->name);
+  diagnostics.report(diag::Redeclaration, {parser::nodeLocation(otherName ? *otherName : *other), parser::nodeLocation(*name)},
+                      arg::symbol(found->name));
   return false;
 }
 
@@ -78,7 +78,7 @@ void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Ide
     }
   }
   for (const auto& location : earlier) {
-    diag::parameterRedeclaration(diagnostics, {parser::nodeLocation(*name), location}, name->name);
+    diagnostics.report(diag::ParameterRedeclaration, {parser::nodeLocation(*name), location}, arg::identifier(name->name));
   }
 }
 
@@ -113,12 +113,12 @@ void checkNameClash(common::ErrorReporter& diagnostics, parser::Node& declaratio
   }
   if (directMember &&
       (declaration.kind == NodeKind::ClassDeclaration || declaration.kind == NodeKind::VariableDeclarator)) {
-    diag::memberNamedLikeClass(diagnostics, parser::nodeLocation(*name));
+    diagnostics.report(diag::MemberNamedLikeClass, {parser::nodeLocation(*name)});
     return;
   }
   parser::Node* otherName = getDeclarationNameNode(*other);
-  diag::shadows(diagnostics, {parser::nodeLocation(*name), parser::nodeLocation(otherName ? *otherName : *other)},
-                firstName, secondName);
+  diagnostics.report(diag::Shadows, {parser::nodeLocation(*name), parser::nodeLocation(otherName ? *otherName : *other)},
+                arg::fqn1(firstName), arg::fqn2(secondName));
 }
 
 void checkMethodNamedLikeType(common::ErrorReporter& diagnostics, parser::FunctionDeclaration& function) {
@@ -128,7 +128,7 @@ void checkMethodNamedLikeType(common::ErrorReporter& diagnostics, parser::Functi
   if (!above) return;
   auto* structure = parser::asStructure(*above);
   if (structure && structure->name && structure->name->name == function.name->name) {
-    diag::methodNamedLikeType(diagnostics, parser::nodeLocation(function));
+    diagnostics.report(diag::MethodNamedLikeType, {parser::nodeLocation(function)});
   }
 }
 

@@ -15,10 +15,6 @@ namespace {
 
 using parser::NodeKind;
 
-constexpr std::uint32_t kInstanceMemberWithoutInstance = 142;
-constexpr std::uint32_t kStaticMemberThroughInstance = 153;
-constexpr std::uint32_t kStaticMemberThroughThis = 156;
-
 bool isStaticField(parser::Node* declaration) {
   return isFieldDeclarator(declaration) && parser::hasStaticModifierOfGrandParent(declaration);
 }
@@ -84,7 +80,7 @@ bool NameReferenceRules::checkIdentifier(parser::Identifier& use, const std::sha
   const auto instanceField = [declaration] { return isFieldDeclarator(declaration) && !isStaticField(declaration); };
   if (inStaticContext &&
       (instanceField() || (kind == NodeKind::FunctionDeclaration && isNonStaticMethod(declaration)))) {
-    diagnostics_.reportError(kInstanceMemberWithoutInstance, {parser::nodeLocation(use)}, {{"fqn", symbol->name}});
+    diagnostics_.report(diag::InstanceMemberWithoutInstance, {parser::nodeLocation(use)}, arg::fqn(symbol->name));
     return false;
   }
   switch (kind) {
@@ -122,12 +118,12 @@ bool NameReferenceRules::checkMember(parser::MemberExpression& use, const std::s
   const bool isStatic = isStaticDeclaration(declaration);
   if (!objectIsType && isStatic) {
     const bool throughThis = object.kind == NodeKind::ThisExpression;
-    diagnostics_.reportError(throughThis ? kStaticMemberThroughThis : kStaticMemberThroughInstance,
-                             {parser::nodeLocation(use)}, {{"fqn", symbol->name}});
+    diagnostics_.report(throughThis ? diag::StaticMemberThroughThis : diag::StaticMemberThroughInstance,
+                             {parser::nodeLocation(use)}, arg::fqn(symbol->name));
     return false;
   }
   if (objectIsType && !isStatic) {
-    diagnostics_.reportError(kInstanceMemberWithoutInstance, {parser::nodeLocation(use)}, {{"fqn", symbol->name}});
+    diagnostics_.report(diag::InstanceMemberWithoutInstance, {parser::nodeLocation(use)}, arg::fqn(symbol->name));
     return false;
   }
   return true;
@@ -176,8 +172,8 @@ bool NameReferenceRules::checkTypeOrder(parser::Node& use, parser::Node& declara
 bool NameReferenceRules::checkFreeFunction(parser::Node& use, const symbol_table::Symbol& symbol,
                                            parser::Node& declaration) {
   if (parser::isQualifiedName(symbol.name) || !usedBefore(use, declaration)) return true;
-  diagnostics_.reportError(0, {parser::nodeLocation(use), parser::nodeLocation(declaration)},
-                           {{"text", "Free function hoisting is not supported yet"}});
+  diagnostics_.report(diag::FreeText, {parser::nodeLocation(use), parser::nodeLocation(declaration)},
+                           arg::text("Free function hoisting is not supported yet"));
   return false;
 }
 

@@ -13,9 +13,6 @@ namespace kelv::frontend {
 
 namespace {
 
-constexpr std::uint32_t kSignatureConflict = 109;
-constexpr std::uint32_t kOverloadInOuterScope = 196;
-
 bool sameParameters(parser::ConstructorDeclaration& a, parser::ConstructorDeclaration& b) {
   return sameConstructorParameterTypes(a, b);
 }
@@ -38,8 +35,8 @@ bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const Name& n
     if (!other || other == &declaration || !declaration.location || !other->location) continue;
     if (parser::isBefore(declaration, *other)) continue;
     if (!sameParameters(declaration, *other)) continue;
-    diagnostics_.reportError(kSignatureConflict, {parser::nodeLocation(declaration), parser::nodeLocation(*other)},
-                             {{"signature1", signatureOf(declaration)}, {"signature2", signatureOf(*other)}});
+    diagnostics_.report(diag::SignatureConflict, {parser::nodeLocation(declaration), parser::nodeLocation(*other)},
+                             arg::signature1(signatureOf(declaration)), arg::signature2(signatureOf(*other)));
     reportedPartners_.insert(other);
     return false;
   }
@@ -73,7 +70,7 @@ bool OverloadConflicts::checkEnclosingScopes(parser::FunctionDeclaration& functi
     for (auto* candidate : candidates) {
       auto* other = static_cast<parser::Node*>(candidate->node);
       if (!other || other->kind != parser::NodeKind::FunctionDeclaration) continue;
-      diagnostics_.reportError(kOverloadInOuterScope, {parser::nodeLocation(function), parser::nodeLocation(*other)});
+      diagnostics_.report(diag::OverloadInOuterScope, {parser::nodeLocation(function), parser::nodeLocation(*other)});
       passed = false;
     }
   }

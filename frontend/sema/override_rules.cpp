@@ -94,38 +94,36 @@ bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symb
   const auto childAt = [&] { return overrideKeywordLocation(modifiers_, child); };
   const auto parentAt = [&] { return parser::nodeLocation(*parentNode); };
   if (!pm.has(VirtualModifier)) {
-    diagnostics_.reportError(212, {childAt(), parentAt()}, {{"fqn", parent.name}});
+    diagnostics_.report(diag::OverrideOfNonVirtual, {childAt(), parentAt()}, arg::fqn(parent.name));
     return false;
   }
   if (pm.has(FinalModifier)) {
-    diagnostics_.reportError(201, {childAt(), parentAt()},
-                             {{"childSignature", signatureOf(child)},
-                              {"parentSignature", signatureOf(*parentNode)},
-                              {"method_getter_or_setter", memberKindWord(child)}});
+    diagnostics_.report(diag::OverrideOfFinal, {childAt(), parentAt()},
+                             arg::childSignature(signatureOf(child)), arg::parentSignature(signatureOf(*parentNode)), arg::method_getter_or_setter(memberKindWord(child)));
     return false;
   }
   const auto spans = [&]() -> std::vector<SourceLocation> {
     return {parser::locationSpanningModifiers(&child), parser::locationSpanningModifiers(parentNode)};
   };
   if (parentInInterface && !cm.has(PublicModifier)) {
-    diagnostics_.reportError(184, spans());
+    diagnostics_.report(diag::InterfaceImplementationNotPublic, spans());
     return false;
   }
   if (!parentInInterface && accessLevel(cm) != accessLevel(pm)) {
-    diagnostics_.reportError(213, spans(),
-                             {{"parentSignature", signatureOf(*parentNode)}, {"childSignature", signatureOf(child)}});
+    diagnostics_.report(diag::OverrideChangesAccess, spans(),
+                             arg::parentSignature(signatureOf(*parentNode)), arg::childSignature(signatureOf(child)));
     return false;
   }
   if (cm.has(PropertyModifier) != pm.has(PropertyModifier)) {
-    diagnostics_.reportError(cm.has(PropertyModifier) ? 215 : 216, spans(),
-                             {{"fqnParent", parent.name}, {"fqnChild", symbolName(child)}});
+    diagnostics_.report(cm.has(PropertyModifier) ? diag::MethodOverriddenAsProperty : diag::PropertyOverriddenAsMethod, spans(),
+                             arg::fqnParent(parent.name), arg::fqnChild(symbolName(child)));
     return false;
   }
   const KelvType& parentType = ga::getTypeOrNone(*parentNode);
   if (parentType.isNone() || parentType.isError()) return false;
   const KelvType& childType = ga::getTypeOrError(child);
   if (childType.getTag() != KelvType::Callable || !(childType.getReturnType() == recordedReturnType)) {
-    diagnostics_.reportError(214, {parser::nodeLocation(child), parentAt()}, {{"fqnChild", symbolName(child)}});
+    diagnostics_.report(diag::OverrideChangesReturnType, {parser::nodeLocation(child), parentAt()}, arg::fqnChild(symbolName(child)));
     return false;
   }
   const std::shared_ptr<symbol_table::Symbol>* childSymbol = symbolOf(child);
@@ -135,22 +133,24 @@ bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symb
 
 void OverrideRules::reportConflict(parser::Node& child, parser::Node& parent) {
   const Modifiers pm = modifiers_.getModifiers(parent);
-  const std::uint32_t code = pm.has(FinalModifier) ? 251 : pm.has(VirtualModifier) ? 250 : 252;
-  diagnostics_.reportError(code, {parser::nodeLocation(child), governingModifierLocation(modifiers_, parent)},
-                           {{"childSignature", signatureOf(child)}, {"parentSignature", signatureOf(parent)}});
+  const auto& rule = pm.has(FinalModifier)     ? diag::ConflictsWithFinal
+                     : pm.has(VirtualModifier) ? diag::ConflictsWithVirtual
+                                               : diag::ConflictsWithInherited;
+  diagnostics_.report(rule, {parser::nodeLocation(child), governingModifierLocation(modifiers_, parent)},
+                      arg::childSignature(signatureOf(child)), arg::parentSignature(signatureOf(parent)));
 }
 
 void OverrideRules::checkNewMember(parser::Node& child) {
   const Modifiers cm = modifiers_.getModifiers(child);
   if (cm.has(AbstractModifier) || (!cm.has(OverrideModifier) && !cm.has(OverwriteModifier))) return;
   if (cm.has(OverwriteModifier)) {
-    diagnostics_.reportError(253, {parser::locationOfModifier(&child, OverwriteModifier)},
-                             {{"childSignature", signatureOf(child)}, {"methodOrGetterOrSetter", memberKindWord(child)}});
+    diagnostics_.report(diag::OverwriteOfNothing, {parser::locationOfModifier(&child, OverwriteModifier)},
+                             arg::childSignature(signatureOf(child)), arg::methodOrGetterOrSetter(memberKindWord(child)));
     return;
   }
   if (ownedByInterface(child)) return;
-  diagnostics_.reportError(200, {overrideKeywordLocation(modifiers_, child)},
-                           {{"method_getter_or_setter", memberKindWord(child)}, {"fqn", symbolName(child)}});
+  diagnostics_.report(diag::OverrideOfNothing, {overrideKeywordLocation(modifiers_, child)},
+                           arg::method_getter_or_setter(memberKindWord(child)), arg::fqn(symbolName(child)));
 }
 
 bool OverrideRules::checkOverwrite(parser::Node& child, parser::Node& parent) {
@@ -164,43 +164,45 @@ bool OverrideRules::checkOverwrite(parser::Node& child, parser::Node& parent) {
   bool passed = true;
   if (pm.has(AbstractModifier)) {
     if (!isInterfaceMethod(&parent)) {
-      diagnostics_.reportError(255, {at, governingModifierLocation(modifiers_, parent)},
-                               {{"parentSignature", parentSignature}, {"parentMethodOrGetterOrSetter", parentWord}});
+      diagnostics_.report(diag::OverwriteOfAbstract, {at, governingModifierLocation(modifiers_, parent)},
+                               arg::parentSignature(parentSignature), arg::parentMethodOrGetterOrSetter(parentWord));
     } else {
-      diagnostics_.reportError(256, {at, governingModifierLocation(modifiers_, parent)},
-                               {{"parentSignature", parentSignature}});
+      diagnostics_.report(diag::OverwriteOfInterfaceMember, {at, governingModifierLocation(modifiers_, parent)},
+                               arg::parentSignature(parentSignature));
     }
     passed = false;
   }
-  const common::DiagnosticArgs both = {{"childSignature", childSignature},
-                                                 {"parentSignature", parentSignature},
-                                                 {"parentMethodOrGetterOrSetter", parentWord},
-                                                 {"childMethodOrGetterOrSetter", childWord}};
+  // The rules below but the last name both members and their kinds.
+  const auto reportBoth = [&](const auto& rule, const std::vector<SourceLocation>& locations, auto... more) {
+    diagnostics_.report(rule, locations, arg::childSignature(childSignature), arg::parentSignature(parentSignature),
+                        arg::parentMethodOrGetterOrSetter(parentWord), arg::childMethodOrGetterOrSetter(childWord),
+                        std::move(more)...);
+  };
   if (cm.has(StaticModifier) != pm.has(StaticModifier)) {
     if (pm.has(StaticModifier)) {
-      diagnostics_.reportError(257, {at, parser::locationOfModifier(&parent, StaticModifier)}, both);
+      reportBoth(diag::OverwriteStaticAsInstance, {at, parser::locationOfModifier(&parent, StaticModifier)});
     } else {
-      diagnostics_.reportError(258, {at, parser::nodeLocation(parent)}, both);
+      reportBoth(diag::OverwriteInstanceAsStatic, {at, parser::nodeLocation(parent)});
     }
     passed = false;
   }
   if (accessLevel(cm) != accessLevel(pm)) {
-    auto arguments = both;
-    arguments["parentAccessModifier"] = parser::modifierText(static_cast<std::uint32_t>(accessLevel(pm)));
-    diagnostics_.reportError(259, {at, parser::locationOfOutermostModifier(&parent)}, arguments);
+    reportBoth(diag::OverwriteChangesAccess, {at, parser::locationOfOutermostModifier(&parent)},
+               arg::parentAccessModifier(parser::modifierText(static_cast<std::uint32_t>(accessLevel(pm)))));
     passed = false;
   }
   const SourceLocation childSpan = parser::locationWithModifiers(&child, {OverwriteModifier, PropertyModifier});
   const SourceLocation parentSpan = parser::locationWithModifiers(&parent, {PropertyModifier});
   if (cm.has(PropertyModifier) != pm.has(PropertyModifier)) {
-    diagnostics_.reportError(260, {childSpan, parentSpan}, both);
+    reportBoth(diag::OverwriteChangesMemberKind, {childSpan, parentSpan});
     passed = false;
   }
   const KelvType* childType = ga::findType(child);
   const KelvType* parentType = ga::findType(parent);
   if (childType && parentType && childType->getTag() == KelvType::Callable &&
       parentType->getTag() == KelvType::Callable && !(childType->getReturnType() == parentType->getReturnType())) {
-    diagnostics_.reportError(261, {childSpan, parentSpan}, both);
+    diagnostics_.report(diag::OverwriteChangesReturnType, {childSpan, parentSpan}, arg::childSignature(childSignature),
+                        arg::parentMethodOrGetterOrSetter(parentWord), arg::childMethodOrGetterOrSetter(childWord));
     passed = false;
   }
   return passed;

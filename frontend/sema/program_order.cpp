@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frontend/link/file_types.h"
-#include "frontend/sema/sema_diagnostics.h"
+#include "compiler/diagnostics/error_reporter.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 
@@ -34,9 +34,9 @@ void checkLeadingKind(parser::Program& program, NodeKind early, NodeKind partner
 void checkProgramStatementOrder(common::ErrorReporter& diagnostics, const IFileTypes& fileTypes,
                                 parser::Program& program) {
   checkLeadingKind(program, NodeKind::ImportStatement, NodeKind::ExternalStatement,
-                   [&](const common::SourceLocation& at) { diag::importOrder(diagnostics, at); });
+                   [&](const common::SourceLocation& at) { diagnostics.report(diag::ImportOrder, {at}); });
   checkLeadingKind(program, NodeKind::ExternalStatement, NodeKind::ImportStatement,
-                   [&](const common::SourceLocation& at) { diag::externalOrder(diagnostics, at); });
+                   [&](const common::SourceLocation& at) { diagnostics.report(diag::ExternalOrder, {at}); });
   if (fileTypes.getFileType(program) != FileType::Module) return;
   std::vector<common::SourceLocation> strays;
   for (auto& statement : program.body) {
@@ -44,7 +44,7 @@ void checkProgramStatementOrder(common::ErrorReporter& diagnostics, const IFileT
   }
   if (strays.empty()) return;
   const std::string path = strays.front().file ? *strays.front().file : "";
-  diag::invalidModuleFile(diagnostics, strays, path);
+  diagnostics.report(diag::InvalidModuleFile, strays, arg::path(path));
 }
 
 }  // namespace kelv::frontend

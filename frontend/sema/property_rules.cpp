@@ -17,12 +17,6 @@ namespace kelv::frontend {
 
 namespace {
 
-constexpr std::uint32_t kTooManyParameters = 146;
-constexpr std::uint32_t kVariadicSetter = 154;
-constexpr std::uint32_t kSetterReturnType = 210;
-constexpr std::uint32_t kGetterSetterTypes = 229;
-constexpr std::uint32_t kPropertyOverloadedByMethod = 199;
-
 const KelvType& returnTypeOf(parser::FunctionDeclaration& function) {
   return function.returnType ? global_annotation::getTypeOrError(*function.returnType) : KelvType::errorType();
 }
@@ -64,17 +58,17 @@ bool PropertyRules::isProperty(parser::FunctionDeclaration& function) const {
 bool PropertyRules::checkShape(parser::FunctionDeclaration& function) {
   bool passed = true;
   if (function.params.size() > 1) {
-    diagnostics_.reportError(kTooManyParameters, {propertyLocation(function)});
+    diagnostics_.report(diag::PropertyTooManyParameters, {propertyLocation(function)});
     passed = false;
   }
   parser::FormalParameter* parameter = onlyParameter(function);
   if (parameter && parameter->variadic) {
-    diagnostics_.reportError(kVariadicSetter, {parser::nodeLocation(function)});
+    diagnostics_.report(diag::VariadicSetter, {parser::nodeLocation(function)});
     passed = false;
   }
   const KelvType& result = returnTypeOf(function);
   if (function.params.size() == 1 && !result.isError() && !result.isVoid()) {
-    diagnostics_.reportError(kSetterReturnType, {propertyLocation(function)});
+    diagnostics_.report(diag::SetterReturnType, {propertyLocation(function)});
     passed = false;
   }
   return passed;
@@ -102,7 +96,7 @@ bool PropertyRules::checkGetterAgainstSetters(parser::FunctionDeclaration& gette
   if (setters.empty()) return true;
   parser::sortLocations(setters);
   setters.insert(setters.begin(), propertyLocation(getter));
-  diagnostics_.reportError(kGetterSetterTypes, setters, {{"fqn", set->name}});
+  diagnostics_.report(diag::GetterSetterTypes, setters, arg::fqn(set->name));
   return false;
 }
 
@@ -117,7 +111,7 @@ bool PropertyRules::checkSingleSetter(parser::FunctionDeclaration& setter) {
   }
   if (setters.size() < 2) return true;
   parser::sortLocations(setters);
-  diagnostics_.reportError(0, setters, {{"text", "Overloaded setters are not implemented yet"}});
+  diagnostics_.report(diag::FreeText, setters, arg::text("Overloaded setters are not implemented yet"));
   return false;
 }
 
@@ -128,8 +122,8 @@ bool PropertyRules::checkPlainOverload(parser::FunctionDeclaration& function) {
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
     auto* property = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
     if (!property || !isProperty(*property)) continue;
-    diagnostics_.reportError(kPropertyOverloadedByMethod,
-                             {parser::nodeLocation(function), propertyLocation(*property)}, {{"symbol", set->name}});
+    diagnostics_.report(diag::PropertyOverloadedByMethod,
+                             {parser::nodeLocation(function), propertyLocation(*property)}, arg::symbol(set->name));
     return false;
   }
   return true;

@@ -20,7 +20,6 @@
 #include "frontend/sema/overload_conflicts.h"
 #include "frontend/sema/program_order.h"
 #include "frontend/sema/property_rules.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "frontend/sema/static_dependency_validator.h"
 #include "frontend/sema/type_references.h"
 #include "frontend/type/kelv_type.h"
@@ -110,7 +109,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   parser::ExternalDeclarator* currentExternalDeclarator() const override { return currentExternal_; }
   parser::VariableDeclarator* currentStaticFieldDeclarator() const override { return currentStaticField_; }
   void reportCyclicDependency(const common::SourceLocation& at, const std::string& fqn) override {
-    diag::cyclicDependency(diagnostics_, at, fqn);
+    diagnostics_.report(diag::CyclicDependency, {at}, arg::fqn(fqn));
     hasErrors_ = true;
   }
   bool hasErrors() const override { return hasErrors_; }
@@ -474,7 +473,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
                                  modifiers_.getModifiers(node).has(StaticModifier);
     Restore<std::uint32_t> kind(staticKind_, staticStatement ? InStaticVariable : staticKind_);
     if (inForInDeclaration_ && node.declarations.size() > 1) {
-      diag::severalForInVariables(diagnostics_, parser::nodeLocation(node));
+      diagnostics_.report(diag::SeveralForInVariables, {parser::nodeLocation(node)});
     }
     visitChildren(node);
     return true;
@@ -495,9 +494,9 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       staticDependencies_.addOwnerDependency(*static_cast<parser::Node*>(node.symbol->node), *node.symbol);
     }
     visitChildExpression(node.init);
-    if (inForInDeclaration_ && node.init) diag::initializedForInVariable(diagnostics_, parser::nodeLocation(node));
+    if (inForInDeclaration_ && node.init) diagnostics_.report(diag::InitializedForInVariable, {parser::nodeLocation(node)});
     if (modifiers.has(FinalModifier) && !inForInDeclaration_ && !node.init && !field && node.name) {
-      diag::finalNotInitialized(diagnostics_, parser::locationOfModifierOrNode(&node, FinalModifier), node.name->name);
+      diagnostics_.report(diag::FinalNotInitialized, {parser::locationOfModifierOrNode(&node, FinalModifier)}, arg::id(node.name->name));
     }
     return true;
   }
@@ -567,12 +566,12 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     if (modifiers.isWritten(PublicModifier) || modifiers.isWritten(ProtectedModifier) ||
         modifiers.isWritten(PrivateModifier)) {
       parser::StatementModifier* access = parser::accessModifierNode(&node);
-      diag::staticConstructorAccess(diagnostics_, access ? parser::nodeLocation(*access) : parser::nodeLocation(node),
-                                    prefix_);
+      diagnostics_.report(diag::StaticConstructorAccess, {access ? parser::nodeLocation(*access) : parser::nodeLocation(node)},
+                                    arg::className(prefix_));
       passed = false;
     }
     if (!node.params.empty()) {
-      diag::staticConstructorParameters(diagnostics_, parser::locationSpanningModifiers(&node), prefix_);
+      diagnostics_.report(diag::StaticConstructorParameters, {parser::locationSpanningModifiers(&node)}, arg::className(prefix_));
       passed = false;
     }
     const symbol_table::Scope* scope = node.scope.get();
@@ -597,7 +596,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       if (parser::isBefore(*other, node)) return;
       locations.push_back(parser::locationSpanningModifiers(other));
     }
-    diag::severalStaticConstructors(diagnostics_, locations, prefix_);
+    diagnostics_.report(diag::SeveralStaticConstructors, locations, arg::className(prefix_));
   }
 
   StdlibSymbols& stdlib_;

@@ -15,10 +15,6 @@ namespace {
 
 using parser::NodeKind;
 
-constexpr std::uint32_t kAbstractInstantiated = 219;
-constexpr std::uint32_t kInterfaceInstantiated = 220;
-constexpr std::uint32_t kGenericParameterInStaticCode = 5061;
-
 }  // namespace
 
 bool checkTypeReference(common::ErrorReporter& diagnostics, parser::Type& type) {
@@ -39,7 +35,7 @@ bool checkIdentifierTypeReference(common::ErrorReporter& diagnostics, parser::Id
   const KelvType& resolved = global_annotation::getTypeOrError(type);
   if (currentClass && inStaticInitialization && resolved.getTag() == KelvType::GenericParameter &&
       getOwnerSymbolOfMember(resolved).get() == currentClass) {
-    diagnostics.reportError(kGenericParameterInStaticCode, {parser::nodeLocation(type)});
+    diagnostics.report(diag::GenericParameterInStaticCode, {parser::nodeLocation(type)});
   }
   return checkTypeReference(diagnostics, type);
 }
@@ -49,7 +45,7 @@ bool checkInstantiation(common::ErrorReporter& diagnostics, const ModifiersResol
   auto symbol = expression.callee ? global_annotation::getSymbol(*expression.callee) : nullptr;
   if (!symbol) return true;
   if (symbol->kind == symbol_table::InterfaceKind) {
-    diagnostics.reportError(kInterfaceInstantiated, {parser::nodeLocation(expression)}, {{"fqn", symbol->name}});
+    diagnostics.report(diag::InterfaceInstantiated, {parser::nodeLocation(expression)}, arg::fqn(symbol->name));
     return false;
   }
   auto* declaration = static_cast<parser::Node*>(symbol->node);
@@ -57,7 +53,7 @@ bool checkInstantiation(common::ErrorReporter& diagnostics, const ModifiersResol
   const auto* owner = global_annotation::findOwnerClass(*declaration);
   if (!owner || !*owner || !(*owner)->node) return true;
   if (!modifiers.getModifiers(*static_cast<parser::Node*>((*owner)->node)).has(AbstractModifier)) return true;
-  diagnostics.reportError(kAbstractInstantiated, {parser::nodeLocation(expression)}, {{"fqn", (*owner)->name}});
+  diagnostics.report(diag::AbstractInstantiated, {parser::nodeLocation(expression)}, arg::fqn((*owner)->name));
   return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/sema/sema_diagnostics.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -78,7 +77,7 @@ class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByD
   void check(Symbol* named) {
     if (!reporting_ || !isStructSymbol(named) || !isStructSymbol(current_)) return;
     if (!stdlib_.isEnumerationClass(named) || !stdlib_.isIComparableInterface(current_)) return;
-    diag::freeText(diagnostics_, at_, kNestedInstantiationText);
+    diagnostics_.report(diag::FreeText, {at_}, arg::text(kNestedInstantiationText));
   }
 
   StdlibSymbols& stdlib_;

@@ -125,21 +125,21 @@ namespace kelv::frontend {
 using namespace parser;
 
 namespace {
-std::string dottedName(Node& node, bool allowThis, std::uint32_t errorCode) {
+std::string dottedName(Node& node, bool allowThis, const diag::InternalError& error) {
   if (node.kind == NodeKind::Identifier) return static_cast<Identifier&>(node).name;
   if (allowThis && node.kind == NodeKind::ThisExpression) return "this";
   if (node.kind == NodeKind::MemberExpression) {
     auto& member = static_cast<MemberExpression&>(node);
     if (!member.computed && member.object && member.property)
-      return dottedName(*member.object, allowThis, errorCode) + "." +
-             dottedName(*member.property, allowThis, errorCode);
+      return dottedName(*member.object, allowThis, error) + "." +
+             dottedName(*member.property, allowThis, error);
   }
-  common::throwInternalError(errorCode);
+  common::throwInternalError(error);
 }
 }  // namespace
 
-std::string getDottedName(Node& expression) { return dottedName(expression, false, 1); }
-std::string getExpressionFqn(Node& expression) { return dottedName(expression, true, 4); }
+std::string getDottedName(Node& expression) { return dottedName(expression, false, diag::InvalidIdentifier); }
+std::string getExpressionFqn(Node& expression) { return dottedName(expression, true, diag::InvalidMemberExpression); }
 
 std::string getExpressionName(Node& expression) {
   if (expression.kind == NodeKind::Identifier) return static_cast<Identifier&>(expression).name;

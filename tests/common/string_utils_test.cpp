@@ -55,15 +55,22 @@ TEST(StringUtils, TypeNamePredicates) {
   EXPECT_FALSE(isSyntheticName("this"));
 }
 
-TEST(InternalError, TextAndUnknownCode) {
-  try {
-    throwInternalError(8);
-    FAIL();
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "Internal Error 8: Cannot perform topological sort on graph with cycles.");
-  }
-  EXPECT_EQ(internalErrorMessages().size(), 9u);
-  EXPECT_THROW(throwInternalError(10), std::out_of_range);
+// Each state has its own code and text: the flow checks' two states once shared the sort's 8.
+TEST(InternalError, EachStateItsOwnText) {
+  const auto what = [](const diag::InternalError& state) -> std::string {
+    try {
+      throwInternalError(state);
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(what(diag::CyclicTopologicalSort), "Internal Error 8: Cannot perform topological sort on graph with cycles.");
+  EXPECT_EQ(what(diag::UnknownJumpLabel),
+            "Internal Error 10: A jump names a label the control-flow graph has not entered.");
+  EXPECT_EQ(what(diag::UnnumberedVariable),
+            "Internal Error 11: A flow action names a variable the initialization check has not numbered.");
+  EXPECT_EQ(internalErrorMessages().size(), 11u);
 }
 
 TEST(ScopeGuard, RunsOnceFromWhereverItEnds) {

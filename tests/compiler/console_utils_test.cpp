@@ -80,9 +80,9 @@ TEST(Printer, WarningsFirstAlignedLocationsAndAmbiguousNames) {
   auto a2 = std::make_shared<std::string>("/y/app.kelv");
   auto unique = std::make_shared<std::string>("/x/main.kelv");
   common::ErrorReporter reporter;
-  reporter.reportError(1, {{3, 4, 3, 5, a1, false}, {7, 0, 7, 1, unique, false}}, {{"symbol", "x"}});
+  reporter.report(diag::Undeclared, {{3, 4, 3, 5, a1, false}, {7, 0, 7, 1, unique, false}}, arg::symbol("x"));
   reporter.addErrorMessage("Parse Error: not printed here");
-  reporter.reportWarning(13, {{2, 1, 2, 2, a2, false}});
+  reporter.report(diag::ImplicitBoolConversion, {{2, 1, 2, 2, a2, false}});
   std::ostringstream plain, coloured;
   struct NoStyle : ConsoleStyle {
     void prepare() override {}
@@ -110,7 +110,7 @@ TEST(Printer, SummaryLines) {
   EXPECT_EQ(out.str(), "<f5><b1> OK <r> (<f1>0<r>) errors and (<f1>0<r>) warnings\n");
   reporter.addErrorMessage("a");
   reporter.addErrorMessage("b");
-  reporter.reportWarning(13, {});
+  reporter.report(diag::ImplicitBoolConversion, {});
   out.str("");
   printSummary(out, reporter, style);
   EXPECT_EQ(out.str(), "<f5><b3>  FAILED   <r> (<f3>2<r>) errors and (<f2>1<r>) warnings\n");

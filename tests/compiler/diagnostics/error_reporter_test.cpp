@@ -19,25 +19,25 @@ class ErrorReporterTest : public ::testing::Test {
 };
 
 TEST_F(ErrorReporterTest, ExactDuplicatesAreDropped) {
-  reporter.reportError(1, {at(1, 0)}, {{"symbol", "x"}});
-  reporter.reportError(1, {at(1, 0)}, {{"symbol", "x"}});
-  reporter.reportError(1, {at(1, 0)}, {{"symbol", "y"}});
-  reporter.reportError(1, {at(2, 0)}, {{"symbol", "y"}});
+  reporter.report(diag::Undeclared, {at(1, 0)}, arg::symbol("x"));
+  reporter.report(diag::Undeclared, {at(1, 0)}, arg::symbol("x"));
+  reporter.report(diag::Undeclared, {at(1, 0)}, arg::symbol("y"));
+  reporter.report(diag::Undeclared, {at(2, 0)}, arg::symbol("y"));
   ASSERT_EQ(reporter.errors.size(), 3u);
   EXPECT_EQ(reporter.errors[0].message, "`x' has not been declared");
   EXPECT_EQ(reporter.errors[1].message, "`y' has not been declared");
 }
 
 TEST_F(ErrorReporterTest, ShadowingWarningsAreAlwaysDropped) {
-  reporter.reportWarning(15, {at(1, 0)}, {{"fqn1", "a"}, {"fqn2", "b"}});
-  reporter.reportWarning(16, {}, {});
-  reporter.reportWarning(14, {at(1, 0)}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  reporter.report(diag::ShadowsQualified, {at(1, 0)}, arg::fqn1("a"), arg::fqn2("b"));
+  reporter.report(diag::Shadows, {}, arg::fqn1("a"), arg::fqn2("b"));
+  reporter.report(diag::ImportedSymbolConflict, {at(1, 0)}, arg::fqn1("a"), arg::fqn2("b"));
   ASSERT_EQ(reporter.warnings.size(), 1u);
   EXPECT_EQ(reporter.warnings[0].code, 14u);
 }
 
 TEST_F(ErrorReporterTest, SuppressionRangesDropWarningsInsideThem) {
-  reporter.addSuppressedRange(13, SourceLocation{10, 0, 20, 1, userFile, false});
+  reporter.addSuppressedRange(diag::ImplicitBoolConversion.code, SourceLocation{10, 0, 20, 1, userFile, false});
   const std::vector<std::pair<SourceLocation, bool>> cases = {
       {SourceLocation{10, 0, 10, 5, userFile, false}, false},    // start boundary
       {SourceLocation{20, 0, 20, 1, userFile, false}, false},    // end boundary
@@ -47,30 +47,30 @@ TEST_F(ErrorReporterTest, SuppressionRangesDropWarningsInsideThem) {
   };
   for (const auto& [loc, kept] : cases) {
     reporter.clear();
-    reporter.reportWarning(13, {loc});
+    reporter.report(diag::ImplicitBoolConversion, {loc});
     EXPECT_EQ(reporter.warnings.size(), kept ? 1u : 0u) << loc.startLine << ":" << loc.startColumn;
   }
   reporter.clear();
-  reporter.reportWarning(14, {SourceLocation{12, 0, 12, 1, userFile, false}}, {{"fqn1", "a"}, {"fqn2", "b"}});
+  reporter.report(diag::ImportedSymbolConflict, {SourceLocation{12, 0, 12, 1, userFile, false}}, arg::fqn1("a"), arg::fqn2("b"));
   EXPECT_EQ(reporter.warnings.size(), 1u);
 }
 
 TEST_F(ErrorReporterTest, MuteGuardSilencesEverythingWhileItLives) {
   {
     auto guard = reporter.suppressDiagnostics();
-    EXPECT_EQ(reporter.reportError(4, {at(1, 0)}, {{"symbol", "s"}}), frontend::KelvType::errorType());
-    reporter.reportWarning(13, {at(1, 0)});
+    EXPECT_EQ(reporter.report(diag::Redeclaration, {at(1, 0)}, arg::symbol("s")), frontend::KelvType::errorType());
+    reporter.report(diag::ImplicitBoolConversion, {at(1, 0)});
   }
   EXPECT_TRUE(reporter.errors.empty());
   EXPECT_TRUE(reporter.warnings.empty());
-  reporter.reportError(4, {at(1, 0)}, {{"symbol", "s"}});
+  reporter.report(diag::Redeclaration, {at(1, 0)}, arg::symbol("s"));
   EXPECT_EQ(reporter.errors.size(), 1u);
 }
 
 TEST_F(ErrorReporterTest, LibraryLocationsOnlyWhenTheFirstIsInTheLibrary) {
-  reporter.reportError(4, {at(1, 0), at(5, 5, true), SourceLocation::emptyLocation(), at(2, 0)}, {{"symbol", "a"}});
-  reporter.reportError(4, {at(5, 5, true), at(1, 0), at(6, 1, true)}, {{"symbol", "b"}});
-  reporter.reportError(4, {SourceLocation{1, SourceLocation::kUnknown, 1, 2, userFile, false}}, {{"symbol", "c"}});
+  reporter.report(diag::Redeclaration, {at(1, 0), at(5, 5, true), SourceLocation::emptyLocation(), at(2, 0)}, arg::symbol("a"));
+  reporter.report(diag::Redeclaration, {at(5, 5, true), at(1, 0), at(6, 1, true)}, arg::symbol("b"));
+  reporter.report(diag::Redeclaration, {SourceLocation{1, SourceLocation::kUnknown, 1, 2, userFile, false}}, arg::symbol("c"));
   ASSERT_EQ(reporter.errors.size(), 3u);
   EXPECT_EQ(reporter.errors[0].locations, (std::vector<SourceLocation>{at(1, 0), at(2, 0)}));
   EXPECT_EQ(reporter.errors[1].locations.size(), 3u);
@@ -78,18 +78,18 @@ TEST_F(ErrorReporterTest, LibraryLocationsOnlyWhenTheFirstIsInTheLibrary) {
 }
 
 TEST_F(ErrorReporterTest, MixedArrayIsShownAsExternal) {
-  reporter.reportError(4, {}, {{"symbol", "<MIXED_ARRAY>"}});
+  reporter.report(diag::Redeclaration, {}, arg::symbol("<MIXED_ARRAY>"));
   EXPECT_EQ(reporter.errors[0].message, "Re-declaration of `external' is not allowed");
 }
 
 TEST_F(ErrorReporterTest, ClearKeepsRangesAndTakeEmptiesAll) {
-  reporter.addSuppressedRange(13, at(1, 0));
-  reporter.reportError(4, {}, {{"symbol", "a"}});
+  reporter.addSuppressedRange(diag::ImplicitBoolConversion.code, at(1, 0));
+  reporter.report(diag::Redeclaration, {}, arg::symbol("a"));
   reporter.addErrorMessage("Parse Error: x");
   reporter.clear();
   EXPECT_TRUE(reporter.errors.empty());
   EXPECT_EQ(reporter.suppressedRanges.size(), 1u);
-  reporter.reportError(4, {}, {{"symbol", "a"}});
+  reporter.report(diag::Redeclaration, {}, arg::symbol("a"));
   EXPECT_EQ(reporter.errors.size(), 1u);
   ErrorReporter taken = reporter.take();
   EXPECT_EQ(taken.errors.size(), 1u);

@@ -9,13 +9,13 @@ constexpr std::uint32_t kLibrarySource = parser::LibrarySourceOption;
 TEST(FlowCheckDriver, RunsAfterWarningsButNotAfterErrors) {
   auto run = prepare({{"a.kelv", "var x;\nvar b = x == 1;\n"}});
   ASSERT_TRUE(run);
-  run->diagnostics.reportWarning(13, {});
+  run->diagnostics.report(diag::ImplicitBoolConversion, {});
   ASSERT_TRUE(IInitializationValidator::appliesAfter(run->diagnostics));
   validate(*run);
   EXPECT_EQ(run->errors(), (std::vector<Diagnostic>{{6000, "Variable `x' is not initialized", "1:4"}}));
 
   common::ErrorReporter failed;
-  failed.reportError(6000, {}, {{"fqn", "y"}});
+  failed.report(diag::VariableNotInitialized, {}, arg::fqn("y"));
   EXPECT_FALSE(IInitializationValidator::appliesAfter(failed));
 }
 
