@@ -133,7 +133,6 @@ const std::vector<Exempt>& unshown() {
 // Reachable, with no file test yet: each is a case still to write.
 const std::vector<Exempt>& notYetShown() {
   static const std::vector<Exempt> list = {
-      exempt(diag::SymbolConflict, "a declaration clashing with an imported top-level name: no case found yet"),
       exempt(diag::ImportedSymbolConflict, "a preferred import among several: no case found yet"),
   };
   return list;
