@@ -130,14 +130,6 @@ const std::vector<Exempt>& unshown() {
   return list;
 }
 
-// Reachable, with no file test yet: each is a case still to write.
-const std::vector<Exempt>& notYetShown() {
-  static const std::vector<Exempt> list = {
-      exempt(diag::ImportedSymbolConflict, "a preferred import among several: no case found yet"),
-  };
-  return list;
-}
-
 bool listed(const std::vector<Exempt>& list, const std::string& name) {
   for (const Exempt& entry : list) {
     if (entry.name == name) return true;
@@ -191,7 +183,6 @@ TEST(DiagnosticsTable, EveryDiagnosticIsReportedAndShownUnlessListedWithItsReaso
     EXPECT_TRUE(used) << row.name << " (" << row.code << ") is named by no rule: list it with its reason";
     if (row.kind == diag::Kind::Internal) continue;
     const std::string code = (row.kind == diag::Kind::Error ? "E" : "W") + std::to_string(row.code);
-    if (listed(notYetShown(), row.name)) continue;
     if (listed(unshown(), row.name)) {
       EXPECT_EQ(shown.count(code), 0u) << row.name << " is listed as never shown but a file test shows it";
     } else {
