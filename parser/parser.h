@@ -314,7 +314,6 @@ class Parser {
   Owned<Expression> parseBinaryExpression();
   Owned<Expression> parseUnaryExpression();
   Owned<Expression> parsePostfixExpression();
-  static int binaryPrecedence(const Token& token, bool allowIn);
   static bool isAssignable(const Expression& expression);
 
   // ---- primary, member, call and new (parser_primary.cpp) ----

@@ -4,6 +4,7 @@
 #include "parser/ast/keywords.h"
 #include "parser/messages.h"
 #include "parser/ast/operators.h"
+#include "parser/operator_tokens.h"
 #include "parser/parser.h"
 
 namespace kelv::parser {
@@ -56,38 +57,6 @@ Owned<Expression> Parser::parseConditionalExpression() {
                                                                         std::move(alternate)));
 }
 
-int Parser::binaryPrecedence(const Token& token, bool allowIn) {
-  if (token.type != TokenType::Punctuator && token.type != TokenType::Keyword) return 0;
-  const std::string& v = token.value;
-  switch (v.size()) {
-    case 1:
-      switch (v[0]) {
-        case '|': return 3;
-        case '^': return 4;
-        case '&': return 6;
-        case '<': case '>': return 8;
-        case '+': case '-': return 11;
-        case '*': case '/': case '%': return 12;
-        default: return 0;
-      }
-    case 2:
-      if (textIs(v, "||")) return 1;
-      if (textIs(v, "&&")) return 2;
-      if (textIs(v, "in")) return allowIn ? 6 : 0;
-      if (textIs(v, "==") || textIs(v, "!=")) return 7;
-      if (textIs(v, "<=") || textIs(v, ">=")) return 8;
-      if (textIs(v, "??")) return 9;
-      if (textIs(v, "<<") || textIs(v, ">>")) return 10;
-      return 0;
-    case 3:
-      if (textIs(v, "===") || textIs(v, "!==")) return 7;
-      if (textIs(v, ">>>")) return 10;
-      return 0;
-    default:
-      return textIs(v, "instanceof") ? 8 : 0;
-  }
-}
-
 Owned<Expression> Parser::parseBinaryExpression() {
   Marker marker = startNodeHere();
   const bool previousAllowIn = context.allowIn;
@@ -95,19 +64,21 @@ Owned<Expression> Parser::parseBinaryExpression() {
   ChainDepth chain(*this);  // each operator is one level: a + b + c nests to the left
 
   Owned<Expression> left = parseUnaryExpression();
-  int level = binaryPrecedence(scanner->peekToken(0), previousAllowIn);
+  InfixOperator infix = infixOperatorOf(scanner->peekToken(0), previousAllowIn);
+  int level = infix.level();
   if (level == 0) return left;
 
   // The operators on the stack have strictly rising precedence levels (1 to 12), so the stack
   // never holds more than 12 of them: fixed arrays do.
   constexpr std::size_t kMaxDepth = 16;
   std::array<Owned<Expression>, kMaxDepth + 1> operands;
-  std::array<TokenPtr, kMaxDepth> operators;
+  std::array<InfixOperator, kMaxDepth> operators;
   std::array<int, kMaxDepth> levels{};
   std::size_t depth = 0;  // operators on the stack; operands hold one more
   operands[0] = std::move(left);
   chain.link();
-  operators[0] = consume();
+  advance();
+  operators[0] = infix;
   levels[0] = level;
   operands[1] = parseUnaryExpression();
   depth = 1;
@@ -115,16 +86,23 @@ Owned<Expression> Parser::parseBinaryExpression() {
   const auto reduce = [&] {
     Owned<Expression> right = std::move(operands[depth]);
     Owned<Expression> lhs = std::move(operands[depth - 1]);
-    operands[depth - 1] = creator.createBinaryOrLogicalExpression(operators[depth - 1]->value, std::move(lhs),
-                                                                  std::move(right));
-    operators[depth - 1].reset();
+    const InfixOperator& reduced = operators[depth - 1];
+    if (reduced.kind == InfixOperator::Logical) {
+      operands[depth - 1] = creator.createLogicalExpression(reduced.op, std::move(lhs), std::move(right));
+    } else {
+      operands[depth - 1] = creator.createBinaryExpression(reduced.op, std::move(lhs), std::move(right));
+    }
     --depth;
   };
 
-  while ((level = binaryPrecedence(scanner->peekToken(0), previousAllowIn)) > 0) {
+  while (true) {
+    infix = infixOperatorOf(scanner->peekToken(0), previousAllowIn);
+    level = infix.level();
+    if (level == 0) break;
     while (depth > 0 && level <= levels[depth - 1]) reduce();
     chain.link();
-    operators[depth] = consume();
+    advance();
+    operators[depth] = infix;
     levels[depth] = level;
     operands[depth + 1] = parseUnaryExpression();
     ++depth;
@@ -141,12 +119,12 @@ Owned<Expression> Parser::parseUnaryExpression() {
   // The operator is read off the token before it is consumed: the token is not kept.
   const std::string& v = t.value;
   if (t.type == TokenType::Punctuator && (textIs(v, "++") || textIs(v, "--"))) {
-    const std::uint32_t notIncrement = isNotIncrementText(v);
+    const std::uint32_t update = updateOperatorOf(v);
     Marker marker = startNodeHere();
     advance();
     Owned<Expression> operand = parseUnaryExpression();
     if (!isAssignable(*operand)) throwHere(messages::kInvalidLHSInAssignment);
-    return ensureNodeLocation(marker, creator.createUpdateExpression(notIncrement, std::move(operand), true));
+    return ensureNodeLocation(marker, creator.createUpdateExpression(update, std::move(operand), true));
   }
   const bool unaryPunctuator =
       t.type == TokenType::Punctuator && (textIs(v, "+") || textIs(v, "-") || textIs(v, "~") || textIs(v, "!"));
@@ -172,9 +150,9 @@ Owned<Expression> Parser::parsePostfixExpression() {
   const Token& t = scanner->peekToken(0);
   if (t.type != TokenType::Punctuator || (!textIs(t.value, "++") && !textIs(t.value, "--"))) return operand;
   if (!isAssignable(*operand)) throwHere(messages::kInvalidLHSInAssignment);
-  const std::uint32_t notIncrement = isNotIncrementText(t.value);
+  const std::uint32_t update = updateOperatorOf(t.value);
   advance();
-  return ensureNodeLocation(marker, creator.createUpdateExpression(notIncrement, std::move(operand), false));
+  return ensureNodeLocation(marker, creator.createUpdateExpression(update, std::move(operand), false));
 }
 
 }  // namespace kelv::parser

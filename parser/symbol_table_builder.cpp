@@ -1,5 +1,6 @@
 #include "parser/symbol_table_builder.h"
 
+#include "parser/ast/operators.h"
 #include "parser/ast/parser_annotations.h"
 #include "parser/ast/visit_helpers.h"
 #include "symbol_table/scope.h"
@@ -11,11 +12,9 @@ namespace {
 using symbol_table::Scope;
 using symbol_table::Symbol;
 
-constexpr std::uint32_t kStaticModifier = 3;
-
 bool hasStaticModifier(const Node& node) {
   for (const Node* p = node.parent; p && p->kind == NodeKind::StatementModifier; p = p->parent) {
-    if (static_cast<const StatementModifier*>(p)->modifier == kStaticModifier) return true;
+    if (static_cast<const StatementModifier*>(p)->modifier == StaticModifier) return true;
   }
   return false;
 }

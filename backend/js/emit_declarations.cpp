@@ -8,6 +8,7 @@
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -28,7 +29,8 @@ parser::ClassDeclaration* classDeclarationOf(const symbol_table::Symbol& symbol)
 }
 
 parser::FunctionExpression* wrappedFunction(parser::Expression* expression) {
-  if (!expression || expression->nodeKind() != NodeKind::CallExpression || !ga::getExpressionFlagB(*expression)) {
+  if (!expression || expression->nodeKind() != NodeKind::CallExpression ||
+      !frontend::phase_flags::isSplitWrapperCall(*expression)) {
     return nullptr;
   }
   parser::Node* callee = frontend::stripGroupExpressions(static_cast<parser::CallExpression*>(expression)->callee.get());

@@ -6,6 +6,8 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
+#include "parser/ast/phase_flags.h"
+#include "parser/ast/precedence.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
@@ -18,22 +20,29 @@ using parser::NodeKind;
 
 namespace {
 
-constexpr std::uint32_t kInstanceof = 20;
-constexpr std::uint32_t kIn = 21;
-constexpr std::uint32_t kNullish = 19;
-constexpr std::uint32_t kOptionalAssign = 12;
-constexpr std::uint32_t kTypeof = 5;
+using parser::AssignmentExpression;
+using parser::BinaryExpression;
+using parser::UnaryExpression;
 
-std::uint32_t binaryPrecedence(std::uint32_t op) {
-  if (op >= 2 && op <= 4) return 15;
-  if (op <= 1) return 14;
-  if (op >= 8 && op <= 10) return 13;
-  if ((op >= 15 && op <= 18) || op == kInstanceof || op == kIn) return 12;
-  if (op >= 11 && op <= 14) return 11;
-  if (op == 5) return 10;
-  if (op == 7) return 9;
-  if (op == 6) return 8;
-  return 5;  // ??
+// A sign takes a space before it (a- -b, never a--b), a word one after it.
+enum class UnarySpacing { Before, None, After };
+
+// Names every operator, without a default: a new one makes the compiler warn here.
+UnarySpacing unarySpacing(std::uint32_t op) {
+  switch (static_cast<UnaryExpression::Op>(op)) {
+    case UnaryExpression::Plus:
+    case UnaryExpression::Minus:
+      return UnarySpacing::Before;
+    case UnaryExpression::BitNot:
+    case UnaryExpression::Not:
+      return UnarySpacing::None;
+    case UnaryExpression::Delete:
+    case UnaryExpression::Typeof:
+    case UnaryExpression::Typeid:
+      return UnarySpacing::After;
+  }
+  // A code no operator has: the type checker refuses it with the same error.
+  common::throwInternalError(diag::UnknownUnaryOperator);
 }
 
 // Nodes that write nothing but their child (a transparent directive call writes its last
@@ -46,7 +55,7 @@ bool writesOnlyItsChild(const parser::Node& node) {
     case NodeKind::ExpressionModifier:
       return true;
     case NodeKind::CallExpression:
-      return ga::getExpressionFlagA(node);
+      return frontend::phase_flags::isDirectiveCall(node);
     default:
       return false;
   }
@@ -116,7 +125,7 @@ class SideEffectFinder : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::AssignmentExpression&) override { found = true; }
   void visit(parser::UpdateExpression&) override { found = true; }
   void visit(parser::UnaryExpression& node) override {
-    if (node.op == 4) found = true;  // delete
+    if (node.op == UnaryExpression::Delete) found = true;
     visitChildren(node);
   }
   void visit(parser::FunctionExpression&) override {}  // creating a closure changes nothing
@@ -325,7 +334,7 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
   }
   MappingGuard guard(*this, &node);
   ParenGuard parens(*this, needsParentheses(4));
-  if (node.op != kOptionalAssign) {
+  if (node.op != AssignmentExpression::NullCoalescingAssign) {
     writeChild(node.left, 4, false);
     write(parser::assignmentOperatorText(node.op));
     writeChild(node.right, 4, false);
@@ -382,12 +391,12 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
 
 void CodeGenImpl::visit(parser::BinaryExpression& node) {
   MappingGuard guard(*this, &node);
-  if (node.op == kInstanceof && node.right) {
+  if (node.op == BinaryExpression::Instanceof && node.right) {
     const symbol_table::Symbol* symbol = ga::getSymbol(*node.right).get();
     if (symbol && symbol->kind == symbol_table::InterfaceKind) common::throwInternalError(diag::InterfaceTypeTest);
   }
-  const std::uint32_t own = binaryPrecedence(node.op);
-  if (node.op == kIn && node.right && wrappers_) {
+  const std::uint32_t own = parser::binaryPrecedence(node.op).output;
+  if (node.op == BinaryExpression::In && node.right && wrappers_) {
     const frontend::KelvType& type = ga::getTypeOrNone(*node.right);
     if (!type.isExternalLike() && wrappers_->isDictionaryLike(type)) {
       ParenGuard parens(*this, needsParentheses(own));
@@ -399,14 +408,14 @@ void CodeGenImpl::visit(parser::BinaryExpression& node) {
       return;
     }
   }
-  ParenGuard parens(*this, needsParentheses(own) || (forInit_ && node.op == kIn));
+  ParenGuard parens(*this, needsParentheses(own) || (forInit_ && node.op == BinaryExpression::In));
   // JavaScript refuses ?? next to an unparenthesized && or ||.
   const auto isLogical = [](const std::unique_ptr<parser::Expression>& e) {
     return e && frontend::stripGroupExpressions(e.get())->nodeKind() == NodeKind::LogicalExpression;
   };
-  const bool nullish = node.op == kNullish;
+  const bool nullish = node.op == BinaryExpression::NullCoalescing;
   writeChild(node.left, nullish && isLogical(node.left) ? 21 : own, false);
-  if (node.op == kInstanceof || node.op == kIn) {
+  if (node.op == BinaryExpression::Instanceof || node.op == BinaryExpression::In) {
     write(" " + parser::binaryOperatorText(node.op) + " ");
   } else {
     write(parser::binaryOperatorText(node.op));
@@ -416,12 +425,12 @@ void CodeGenImpl::visit(parser::BinaryExpression& node) {
 
 void CodeGenImpl::visit(parser::LogicalExpression& node) {
   MappingGuard guard(*this, &node);
-  const std::uint32_t own = node.op == 1 ? 6 : 7;
+  const std::uint32_t own = parser::logicalPrecedence(node.op).output;
   ParenGuard parens(*this, needsParentheses(own));
   const auto isNullish = [](const std::unique_ptr<parser::Expression>& e) {
     parser::Node* inner = e ? frontend::stripGroupExpressions(e.get()) : nullptr;
     return inner && inner->nodeKind() == NodeKind::BinaryExpression &&
-           static_cast<parser::BinaryExpression*>(inner)->op == kNullish;
+           static_cast<parser::BinaryExpression*>(inner)->op == BinaryExpression::NullCoalescing;
   };
   writeChild(node.left, isNullish(node.left) ? 21 : own, false);
   write(parser::logicalOperatorText(node.op));
@@ -440,7 +449,7 @@ void CodeGenImpl::visit(parser::ConditionalExpression& node) {
 
 void CodeGenImpl::visit(parser::UnaryExpression& node) {
   MappingGuard guard(*this, &node);
-  if (node.op == kTypeof) {
+  if (node.op == UnaryExpression::Typeof) {
     const frontend::KelvType& type = node.argument ? ga::getTypeOrNone(*node.argument) : frontend::KelvType::noneType();
     if (!type.isExternalOrReturnsExternal()) {
       // The value is internal; an operand with effects still runs.
@@ -454,15 +463,19 @@ void CodeGenImpl::visit(parser::UnaryExpression& node) {
       return;
     }
   }
-  if (node.op > kTypeof + 1) return;
+  const UnarySpacing spacing = unarySpacing(node.op);
   ParenGuard parens(*this, needsParentheses(17));
   const std::string& text = parser::unaryOperatorText(node.op);
-  if (node.op <= 1) {
-    write(" " + text);
-  } else if (node.op <= 3) {
-    write(text);
-  } else {
-    write(text + " ");
+  switch (spacing) {
+    case UnarySpacing::Before:
+      write(" " + text);
+      break;
+    case UnarySpacing::None:
+      write(text);
+      break;
+    case UnarySpacing::After:
+      write(text + " ");
+      break;
   }
   writeChild(node.argument, 17, false);
 }
@@ -538,11 +551,11 @@ void CodeGenImpl::visit(parser::MemberExpression& node) {
 }
 
 void CodeGenImpl::visit(parser::CallExpression& node) {
-  if (ga::getExpressionFlagA(node)) {
+  if (frontend::phase_flags::isDirectiveCall(node)) {
     if (!node.arguments.empty()) visitChildExpression(node.arguments.back());
     return;
   }
-  if (ga::getExpressionFlagB(node)) {
+  if (frontend::phase_flags::isSplitWrapperCall(node)) {
     parser::Node* callee = frontend::stripGroupExpressions(node.callee.get());
     if (callee && callee->nodeKind() == NodeKind::FunctionExpression) {
       auto& function = static_cast<parser::FunctionExpression&>(*callee);

@@ -2,6 +2,7 @@
 #include "backend/js/code_gen_impl.h"
 #include "frontend/dce/dce.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 
 namespace kelv::backend::js {
@@ -17,7 +18,7 @@ parser::Node* firstNonModifierAncestor(parser::Node& node) { return ownerOf(node
 bool isInWrappedCallBody(const parser::ReturnStatement& node) {
   const parser::Node* p = node.parent;
   for (int i = 0; i < 2 && p; ++i) p = p->parent;
-  return p && p->nodeKind() == NodeKind::CallExpression && ga::getExpressionFlagB(*p);
+  return p && p->nodeKind() == NodeKind::CallExpression && frontend::phase_flags::isSplitWrapperCall(*p);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "parser/ast/mangler.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/parser_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/text_helpers.h"
 #include "symbol_table/scope.h"
@@ -329,7 +330,7 @@ std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& fu
   const KelvType& inheritedType = keyed ? key.type : type;
   std::string inherited = findInheritedName(function, inheritedType);
   if (!inherited.empty()) return inherited;
-  if (ga::getFunctionFlag(function)) return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
+  if (frontend::phase_flags::isNamedBySignature(function)) return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
   if (isInternalText(text)) return freshName();
   // One name per type arguments: a class may hold the implementations for several, one of them
   // inherited.

@@ -25,16 +25,10 @@ const common::SourceLocation& locationOf(const std::unique_ptr<parser::Expressio
   return slot ? slot->getLocation() : fallback.getLocation();
 }
 
-bool isArithmeticOperator(std::uint32_t op) { return op <= BinaryExpression::Mod; }
-bool isComparisonOperator(std::uint32_t op) {
-  return op >= BinaryExpression::Equal && op <= BinaryExpression::GreaterEqual;
-}
-bool isRelationalOperator(std::uint32_t op) {
-  return op >= BinaryExpression::Less && op <= BinaryExpression::GreaterEqual;
-}
-bool isBitwiseOperator(std::uint32_t op) {
-  return op >= BinaryExpression::BitAnd && op <= BinaryExpression::UnsignedRightShift;
-}
+using parser::isArithmeticOperator;
+using parser::isBitwiseOperator;
+using parser::isComparisonOperator;
+using parser::isRelationalOperator;
 
 // The narrow result of an arithmetic operator between `int` and a smaller type, when a literal meets it.
 const KelvType* narrowTypeFor(const KelvType& other, const KelvType** wide) {

@@ -10,6 +10,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/maybe.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
@@ -129,7 +130,7 @@ std::optional<bool> evaluateFirstIfTest(parser::FunctionDeclaration& function, p
   if (!value) return std::nullopt;
   parser::FunctionDeclaration* declaration = &function;
   std::size_t parameterIndex = 0;
-  if (transformation_annotation::functionInfoFlagB(function)) {
+  if (phase_flags::delegatesToFreeVersion(function)) {
     const auto copy = transformation_annotation::getFunctionInfoValue(function);
     if (copy && copy->node != nullptr) {
       auto* copyNode = static_cast<parser::Node*>(copy->node);

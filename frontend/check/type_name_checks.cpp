@@ -6,6 +6,7 @@
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
 
@@ -125,7 +126,7 @@ bool TypeReferenceChecker::isTypeNameAllowedHere(parser::Node& node) {
       auto* binary = static_cast<parser::BinaryExpression*>(parent);
       return binary->op == parser::BinaryExpression::Instanceof && binary->right.get() == &node;
     }
-    case NodeKind::CallExpression: return global_annotation::getExpressionFlagA(*parent);
+    case NodeKind::CallExpression: return phase_flags::isDirectiveCall(*parent);
     case NodeKind::ImportStatement:
     case NodeKind::ExportStatement:
     case NodeKind::GenericInstantiation: return true;

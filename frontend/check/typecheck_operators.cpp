@@ -47,7 +47,7 @@ KelvType TypeCheckHelper::checkOperatorOperands(parser::Node& node, const KelvTy
   if (!isBinary && node.nodeKind() != NodeKind::AssignmentExpression) return KelvType::errorType();
   parser::Expression* leftNode = nullptr;
   parser::Expression* rightNode = nullptr;
-  std::uint32_t op = 0;
+  std::uint32_t op = BinaryExpression::Add;
   if (isBinary) {
     auto& binary = static_cast<BinaryExpression&>(node);
     op = binary.op;

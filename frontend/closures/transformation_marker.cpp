@@ -8,6 +8,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
@@ -124,7 +125,7 @@ class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
  private:
   void usesThis(Node& node) {
     if (ga::getTypeOrNone(node).isExternal() || (!inMethodValue_ && !inNestedFunction_)) return;
-    if (currentFunction_ != nullptr) transformation_annotation::setFunctionInfoFlagA(*currentFunction_);
+    if (currentFunction_ != nullptr) phase_flags::markNeedsThisAlias(*currentFunction_);
   }
 
   [[maybe_unused]] ModifiersResolver& modifiers_;

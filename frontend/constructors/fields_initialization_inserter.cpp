@@ -12,6 +12,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
@@ -197,7 +198,7 @@ class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenB
       value = std::move(declarator.init);
       value->parent = nullptr;
       // A value the splitter wrapped: its statements run first, its result is the value.
-      if (global_annotation::getExpressionFlagB(*value)) helper_.inlineFunctionBody(value, statements);
+      if (phase_flags::isSplitWrapperCall(*value)) helper_.inlineFunctionBody(value, statements);
       helper_.updateScope(*value, scope);
     }
     auto target = creator_.createSymbolReference(creator_.createThisExpression(classSymbol, scope),

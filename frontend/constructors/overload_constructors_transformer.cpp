@@ -12,6 +12,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
@@ -280,7 +281,7 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
   // it still writes as a delegation, so a rewritten call takes them out before its statement.
   void inlineWrappedArguments(parser::CallExpression& call) {
     for (auto& argument : call.arguments) {
-      if (argument && global_annotation::getExpressionFlagB(*argument)) helper_.inlineFunctionBody(argument, pending_);
+      if (argument && phase_flags::isSplitWrapperCall(*argument)) helper_.inlineFunctionBody(argument, pending_);
     }
   }
 

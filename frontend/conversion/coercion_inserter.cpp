@@ -4,6 +4,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
@@ -144,13 +145,13 @@ void convertFunctionParameters(parser::Node& function, IConversionGenerator& con
   switch (function.nodeKind()) {
     case parser::NodeKind::FunctionDeclaration: {
       auto& node = static_cast<parser::FunctionDeclaration&>(function);
-      if (ta::functionInfoFlagB(node) || !node.body) return;
+      if (phase_flags::delegatesToFreeVersion(node) || !node.body) return;
       conversions.convertParameters(node.params, *node.body, 0);
       return;
     }
     case parser::NodeKind::FunctionExpression: {
       auto& node = static_cast<parser::FunctionExpression&>(function);
-      if (ta::expressionInfoFlagB(node) || !node.body) return;
+      if (phase_flags::isSplitWrapperFunction(node) || !node.body) return;
       conversions.convertParameters(node.params, *node.body, 0);
       return;
     }

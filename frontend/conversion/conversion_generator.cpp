@@ -9,6 +9,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 
 namespace kelv::frontend {
 
@@ -64,7 +65,7 @@ ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
 void ConversionGeneratorImpl::convert(ExpressionPtr& slot, const KelvType& targetType, StatementList* statements,
                                       int flags) {
   (void)statements;  // no conversion needs statements before the expression: checks run in place
-  if (!slot || annotation::isDirectiveNode(*slot) || ga::getExpressionFlagB(*slot)) return;
+  if (!slot || annotation::isDirectiveNode(*slot) || phase_flags::isSplitWrapperCall(*slot)) return;
   const KelvType source = ga::getTypeOrNone(*slot);
   const KelvType& target = targetType;
   const bool fromExternal = source.isExternalOrReturnsExternal();

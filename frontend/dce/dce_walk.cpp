@@ -5,6 +5,7 @@
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -263,7 +264,7 @@ void Dce::PImpl::visit(parser::CallExpression& node) {
     auto polyfill = stdlib_.getPolyfill(static_cast<parser::StringLiteral&>(*node.arguments[0]).value);
     if (polyfill) markSymbol(polyfill.get());
   }
-  if (ga::getExpressionFlagA(node)) {
+  if (phase_flags::isDirectiveCall(node)) {
     if (!node.arguments.empty()) walk(node.arguments.back().get());
     return;
   }

@@ -14,6 +14,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
@@ -56,7 +57,7 @@ Node* receiverValue(Node* node) {
   while (node) {
     if (node->kind == NodeKind::GroupExpression) {
       node = static_cast<parser::GroupExpression*>(node)->expression.get();
-    } else if (node->kind == NodeKind::CallExpression && global_annotation::getExpressionFlagA(*node) &&
+    } else if (node->kind == NodeKind::CallExpression && phase_flags::isDirectiveCall(*node) &&
                !static_cast<parser::CallExpression*>(node)->arguments.empty()) {
       node = static_cast<parser::CallExpression*>(node)->arguments.back().get();
     } else if (node->kind == NodeKind::CastExpression) {
@@ -267,7 +268,7 @@ void CallInliner::visit(parser::CallExpression& node) {
   auto* slot = currentSlot(node);
   if (slot && helper_.isInlinedCall(node) && inlineCall(*slot, node, *function)) {
     // The method now delegates to its free version: that call is inlined too.
-    if (transformation_annotation::functionInfoFlagB(*function) && isKind(slot->get(), NodeKind::CallExpression)) {
+    if (phase_flags::delegatesToFreeVersion(*function) && isKind(slot->get(), NodeKind::CallExpression)) {
       auto& delegated = static_cast<parser::CallExpression&>(**slot);
       auto* free = delegated.callee ? functionOf(global_annotation::getSymbol(*delegated.callee)) : nullptr;
       if (free) {
@@ -536,7 +537,7 @@ parser::FunctionDeclaration* CallInliner::freeVersionOf(parser::FunctionDeclarat
   pending.push_back(std::move(commit));
   // Marked first: calls of the method met while its body moves take the free version.
   transformation_annotation::setFunctionInfoValue(method, free->getSymbol());
-  transformation_annotation::setFunctionInfoFlagB(method);
+  phase_flags::markDelegatesToFreeVersion(method);
   if (annotation::isConditionalInline(method)) annotation::setConditionalInline(*free);
 
   const auto oldScope = method.body->scope;

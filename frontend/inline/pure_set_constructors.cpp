@@ -49,7 +49,7 @@ class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
     Node* expression = static_cast<parser::ExpressionStatement&>(*statements[1]).expression.get();
     if (!expression || expression->kind != NodeKind::AssignmentExpression) return;
     auto& assignment = static_cast<parser::AssignmentExpression&>(*expression);
-    if (assignment.op != 0 || !assignment.left || !assignment.right) return;
+    if (assignment.op != parser::AssignmentExpression::Assign || !assignment.left || !assignment.right) return;
     Node* value = storedValue(assignment.right.get());
     if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol) return;
     const auto target = global_annotation::getSymbol(*assignment.left);

@@ -12,6 +12,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 
@@ -352,7 +353,7 @@ void MainAstTransformPhase::visit(FunctionDeclaration& node) {
   const bool savedNested = nested_;
   if (enclosingFunctions_.currentMethod()) nested_ = true;
   auto pop = enclosingFunctions_.pushScoped(&node);
-  if (transformation_annotation::functionInfoFlagA(node) && node.body) context_.declareThisAlias(node);
+  if (phase_flags::needsThisAlias(node) && node.body) context_.declareThisAlias(node);
   if (annotation::isNative(node) && nativeMethodGenerator_->replacesBody(node)) {
     // The written body is thrown away for the forwarding one: lowering it would make nothing.
     visitChildNode(node.returnType.get());
@@ -373,7 +374,7 @@ void MainAstTransformPhase::visit(FunctionDeclaration& node) {
 
 void MainAstTransformPhase::visit(ConstructorDeclaration& node) {
   auto pop = enclosingFunctions_.pushScoped(&node);
-  if (transformation_annotation::functionInfoFlagA(node) && node.body) context_.declareThisAlias(node);
+  if (phase_flags::needsThisAlias(node) && node.body) context_.declareThisAlias(node);
   visitChildren(node);
   pop();
 }

@@ -8,6 +8,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
@@ -121,8 +122,7 @@ bool MainAstTransformPhase::expandCompound(AssignmentExpression& node, bool left
   const bool applies = leftIsProperty || readBefore || isSmallIntegral(unwrapped) ||
                        unwrapped == KelvType::boolType() || (unwrapped == KelvType::doubleType() && rightType.isExternal());
   if (!applies) return false;
-  const std::uint32_t binaryOp =
-      node.op == AssignmentExpression::NullCoalescingAssign ? BinaryExpression::NullCoalescing : node.op - 1;
+  const std::uint32_t binaryOp = parser::compoundAssignmentBinaryOperator(node.op);
   const KelvType resultType = utils_.binaryOperatorResultType(binaryOp, leftType, rightType);
   // The target is read and written: its object and index are evaluated once.
   pinTargetOperands(*node.left, true);

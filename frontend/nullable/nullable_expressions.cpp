@@ -171,7 +171,7 @@ void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExp
                                                      cloneExpression(*target.property),
                                                      creator_.createNumericLiteral(0, scope, KelvType::intType()),
                                                      KelvType::boolType());
-  auto test = creator_.createLogicalExpression(0, std::move(below), std::move(notNegative));
+  auto test = creator_.createLogicalExpression(LogicalExpression::And, std::move(below), std::move(notNegative));
   Node* parent = slot->parent;
   auto conditional = creator_.createConditionalExpression(std::move(test), std::move(slot),
                                                           outOfBoundsFailure(type, scope), type);

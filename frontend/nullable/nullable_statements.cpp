@@ -16,8 +16,6 @@ namespace ta = transformation_annotation;
 
 namespace {
 
-constexpr std::uint32_t kDefaultAssign = 12;  // ?=
-
 // The member written by an assignment or update when its object is optional.
 MemberExpression* memberTargetOnOptional(Expression& operation) {
   Expression* target = nullptr;
@@ -65,7 +63,7 @@ void NullableTransformerImpl::lowerDefaultAssignment(AssignmentExpression& assig
       creator_.createConditionalExpression(std::move(test), std::move(current), std::move(assignment.right));
   creator_.setParent(*parent, *value);
   assignment.right = std::move(value);
-  assignment.op = 0;
+  assignment.op = AssignmentExpression::Assign;
 }
 
 // The rewritten statement is visited afterwards: its targets lost their optional types, so no
@@ -77,18 +75,21 @@ int NullableTransformerImpl::onExpressionStatement(StatementPtr& slot, Statement
   const bool isAssignment = operation.nodeKind() == NodeKind::AssignmentExpression;
   const bool isUpdate = operation.nodeKind() == NodeKind::UpdateExpression;
   if (!isAssignment && !isUpdate) return 1;
-  const std::uint32_t op = isAssignment ? static_cast<AssignmentExpression&>(operation).op : 0;
+  const std::uint32_t op =
+      isAssignment ? static_cast<AssignmentExpression&>(operation).op : AssignmentExpression::Assign;
   if (MemberExpression* member = memberTargetOnOptional(operation)) {
     // o.m ?= v assigns exactly when o.m is null: it must not be tested like o.m += v.
-    rewriteMemberTarget(slot, *member, operation, isAssignment && (op == 0 || op == kDefaultAssign));
+    rewriteMemberTarget(slot, *member, operation,
+                        isAssignment && (op == AssignmentExpression::Assign ||
+                                         op == AssignmentExpression::NullCoalescingAssign));
     return 1;
   }
-  if (isAssignment && op == kDefaultAssign) {
+  if (isAssignment && op == AssignmentExpression::NullCoalescingAssign) {
     lowerDefaultAssignment(static_cast<AssignmentExpression&>(operation));
     return 1;
   }
   ExpressionPtr& target = targetSlot(operation);
-  if ((isUpdate || op != 0) && target && hasOptionalType(*target)) {
+  if ((isUpdate || op != AssignmentExpression::Assign) && target && hasOptionalType(*target)) {
     rewriteOptionalTarget(slot, target, sink, inList);
     return 1;
   }
@@ -202,9 +203,10 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
   MemberExpression* member = memberTargetOnOptional(operation);
   ExpressionPtr& target = targetSlot(operation);
   const bool optionalTarget = target && hasOptionalType(*target) &&
-                              (isUpdate || (assignment->op != 0 && assignment->op != kDefaultAssign));
+                              (isUpdate || (assignment->op != AssignmentExpression::Assign &&
+                                            assignment->op != AssignmentExpression::NullCoalescingAssign));
   if (member == nullptr && !optionalTarget) {
-    if (assignment && assignment->op == kDefaultAssign) lowerDefaultAssignment(*assignment);
+    if (assignment && assignment->op == AssignmentExpression::NullCoalescingAssign) lowerDefaultAssignment(*assignment);
     return 1;
   }
   // What the operation holds is lowered before it moves into statements nobody visits again.
@@ -219,7 +221,7 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
     memberGuard = creator_.createIfStatement(std::move(test), assignTo(variable, std::move(variable.init)),
                                              assignTo(variable, std::move(empty)));
   }
-  if (assignment && assignment->op == kDefaultAssign) lowerDefaultAssignment(*assignment);
+  if (assignment && assignment->op == AssignmentExpression::NullCoalescingAssign) lowerDefaultAssignment(*assignment);
   StatementList statements;
   if (optionalTarget) {
     // An element read before the operation's value ran is tested through that read.

@@ -25,8 +25,6 @@ using ScopeRef = std::weak_ptr<symbol_table::Scope>;
 using ExpressionPtr = std::unique_ptr<parser::Expression>;
 using ExpressionList = std::vector<ExpressionPtr>;
 
-constexpr std::uint32_t kStrictEquals = 13;
-
 // What one generic definition has at run time.
 struct Definition {
   bool inMainProgram = false;
@@ -160,7 +158,8 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
     ScopeRef loopScope = loop.body->scope;
     auto entry = [&] { return nodes_.createSymbolIdentifierExpression(loop.element, loopScope); };
     auto strictEquals = [&](ExpressionPtr left, ExpressionPtr right) -> ExpressionPtr {
-      return nodes_.createBinaryExpression(kStrictEquals, std::move(left), std::move(right), KelvType::boolType());
+      return nodes_.createBinaryExpression(parser::BinaryExpression::StrictEqual, std::move(left), std::move(right),
+                                           KelvType::boolType());
     };
     std::vector<ExpressionPtr> terms;
     terms.push_back(strictEquals(nodes_.createMemberAccess(member(entry(), TypeArgumentsKind), "length",

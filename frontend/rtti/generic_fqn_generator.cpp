@@ -15,8 +15,6 @@ namespace kelv::frontend::generic_fqn_generator {
 
 namespace {
 
-constexpr std::uint32_t kAdd = 0;
-
 const char* optionalSuffix(std::uint32_t kind) {
   switch (kind) {
     case type::Optional::Nullable:
@@ -68,7 +66,8 @@ std::unique_ptr<parser::Expression> generateFqnExpression(const KelvType& type, 
   }
   std::unique_ptr<parser::Expression> result = std::move(parts.front());
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    result = nodes.createBinaryExpression(kAdd, std::move(result), std::move(parts[i]), KelvType::stringType());
+    result = nodes.createBinaryExpression(parser::BinaryExpression::Add, std::move(result), std::move(parts[i]),
+                                          KelvType::stringType());
   }
   if (type.getTag() != KelvType::Optional) return result;
   std::unique_ptr<parser::Expression> suffix;
@@ -79,7 +78,8 @@ std::unique_ptr<parser::Expression> generateFqnExpression(const KelvType& type, 
   } else {
     suffix = nodes.createStringLiteral(optionalSuffix(type.getOptionalKind()), scope);
   }
-  return nodes.createBinaryExpression(kAdd, std::move(result), std::move(suffix), KelvType::stringType());
+  return nodes.createBinaryExpression(parser::BinaryExpression::Add, std::move(result), std::move(suffix),
+                                      KelvType::stringType());
 }
 
 }  // namespace kelv::frontend::generic_fqn_generator

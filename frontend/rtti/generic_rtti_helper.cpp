@@ -290,7 +290,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(c
             // JavaScript gives the value.
             ExpressionList arguments;
             arguments.push_back(helper_.createUnsafeCast(std::move(value), KelvType::stringType()));
-            result = nodes().createBinaryExpression(0, std::move(arguments.front()),
+            result = nodes().createBinaryExpression(parser::BinaryExpression::Add, std::move(arguments.front()),
                                                     nodes().createEmptyStringLiteral(bodyScope),
                                                     KelvType::stringType());
           }

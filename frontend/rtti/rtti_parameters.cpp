@@ -47,9 +47,6 @@ const KelvType& arrayDefinition() {
 
 namespace {
 
-constexpr std::uint32_t kPrivate = 2;
-constexpr std::uint32_t kProtected = 1;
-
 // Descriptors of the class's own type arguments where its constructor runs: the hidden
 // parameters, one per generic parameter in declared order.
 class ConstructorDescriptors final : public generic_fqn_generator::IRefToRttiGen {
@@ -136,7 +133,7 @@ void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDecl
   if (pending != pendingInterfaceFields_.end()) {
     for (const auto& [classParameter, interfaceField] : pending->second) {
       SymbolPtr& member = standInMembers_[{owner.get(), interfaceField.get()}];
-      if (!member) member = declareStandInMember(classDeclaration, interfaceField, kPrivate, nullptr);
+      if (!member) member = declareStandInMember(classDeclaration, interfaceField, PrivateModifier, nullptr);
       const auto& parameterSymbol = classParameter.getGenericParameterObj().symbol;
       SymbolPtr hidden = ta::lookupFunctionInfoEntry(constructor, *declarationOf(*parameterSymbol));
       if (hidden) helper_.insertMemberInitialization(constructor, member, hidden);
@@ -294,7 +291,7 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::markerMember(parser::Dec
   SymbolPtr& marker = markerMembers_[&interfaceDeclaration];
   if (!marker) {
     marker = nodes().addField(interfaceDeclaration, KelvType::externalType(), 0);
-    wrapLastMember(nodes(), interfaceDeclaration, kProtected);
+    wrapLastMember(nodes(), interfaceDeclaration, ProtectedModifier);
   }
   return marker;
 }
@@ -361,7 +358,7 @@ void GenericRttiHelperImpl::addInterfaceMembers(symbol_table::Symbol& classSymbo
       });
 
   for (auto& [member, value] : collected) {
-    declareStandInMember(*classDeclaration, member, kProtected, std::move(value));
+    declareStandInMember(*classDeclaration, member, ProtectedModifier, std::move(value));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"
 
@@ -288,7 +289,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       if (modifiers.has(OverwriteModifier)) continue;
       ga::addParentMethod(node, parent);
       if (annotation::getTypeCheckerMark(node)) {
-        if (auto* parentNode = static_cast<parser::Node*>(parent->node)) ga::setFunctionFlag(*parentNode);
+        if (auto* parentNode = static_cast<parser::Node*>(parent->node)) phase_flags::markNamedBySignature(*parentNode);
       }
     }
     list.assign(1, InheritedDeclaration{&member, ownType});

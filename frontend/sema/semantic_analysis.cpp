@@ -27,6 +27,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
@@ -249,7 +250,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 
   bool visitWithResult(parser::CallExpression& node) override {
     // A directive call stands for its last argument.
-    if (global_annotation::getExpressionFlagA(node)) {
+    if (phase_flags::isDirectiveCall(node)) {
       if (node.arguments.empty() || !node.arguments.back()) return false;
       visitChildExpression(node.arguments.back());
       return result;

@@ -40,8 +40,6 @@ bool hasSmallIntegralType(const Node& node) {
   return !type.isNone() && small.count(type) != 0;
 }
 
-constexpr std::uint32_t kDefaultAssign = 12;  // ?=
-
 bool hasOptionalType(const Node* node) {
   const KelvType* type = node != nullptr ? ga::findType(*node) : nullptr;
   return type != nullptr && type->getTag() == KelvType::Optional;
@@ -113,7 +111,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     // Any write to an element: splitting may leave a plain one where a compound one stood.
     const bool elementWrite = node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
                               utils_.isArrayElement(static_cast<const MemberExpression&>(*node.left));
-    if (node.op == kDefaultAssign || writesOptional(node.left.get(), node.op != 0) || elementWrite) {
+    if (node.op == AssignmentExpression::NullCoalescingAssign ||
+        writesOptional(node.left.get(), node.op != AssignmentExpression::Assign) || elementWrite) {
       optionalOperation(node);
     }
     tracked(
@@ -288,10 +287,11 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   bool safe(Node* node) const { return isSafeToEvaluateTwice(node, modifiers_); }
 
   void assignment(AssignmentExpression& node) {
-    const bool compound = node.op != 0;
+    const bool compound = node.op != AssignmentExpression::Assign;
     // x ?= v reads its target, tests it and writes it: the target's object and index are
     // evaluated once.
-    if (node.op == kDefaultAssign && node.left && node.left->nodeKind() == NodeKind::MemberExpression) {
+    if (node.op == AssignmentExpression::NullCoalescingAssign && node.left &&
+        node.left->nodeKind() == NodeKind::MemberExpression) {
       auto& target = static_cast<MemberExpression&>(*node.left);
       if (!safe(target.object.get()) || (target.computed && !safe(target.property.get()))) return mark();
     }

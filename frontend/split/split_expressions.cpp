@@ -10,6 +10,7 @@
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
@@ -263,7 +264,7 @@ void SplitVisitor::readTargetBeforeValue(AssignmentExpression& node) {
   }
   readThroughGetter(*read);
   pending_.push_back(helper_.storeInTemp(read));
-  const std::uint32_t op = node.op - 1;
+  const std::uint32_t op = parser::compoundAssignmentBinaryOperator(node.op);
   const KelvType leftType = ga::getTypeOrNone(*node.left);
   const KelvType type = helper_.utils().binaryOperatorResultType(op, leftType, ga::getTypeOrNone(*node.right));
   auto binary = creator_.createBinaryExpression(op, std::move(read), std::move(node.right), type);
@@ -383,7 +384,7 @@ void SplitVisitor::visit(LogicalExpression& node) {
   if (!splitting_) return visitChildren(node);
   visitAndHoist(node.left);
   if (auto block = wrapBranch(node.right)) {
-    queueBranch(*node.left, std::move(block), node.op == 0 ? WhenTrue : WhenFalse);
+    queueBranch(*node.left, std::move(block), node.op == LogicalExpression::And ? WhenTrue : WhenFalse);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 
@@ -163,9 +164,9 @@ void SplitVisitor::wrapInFunction(ExpressionPtr& slot, const KelvType& resultTyp
   auto block = creator_.createBlockStatement(std::move(body), scope);
   const KelvType callable = TypeCreator::makeCallable(resultType, {}, {}, KelvType::kNoVariadic);
   auto function = creator_.createFunctionExpression(callable, std::move(block), scope);
-  ta::setExpressionInfoFlagB(*function);
+  phase_flags::markSplitWrapperFunction(*function);
   auto call = creator_.createCallExpression(std::move(function), {}, type);
-  ga::setExpressionFlagB(*call);
+  phase_flags::markSplitWrapperCall(*call);
   if (parent != nullptr) creator_.setParent(*parent, *call);
   slot = std::move(call);
 }

@@ -104,7 +104,7 @@ parser::FunctionDeclaration* TransformationHelper::addInternalFunction(std::uint
                           symbolGraph_->nodeIndex(result->getSymbol().get()));
   }
   PendingStatement pending = std::make_shared<std::unique_ptr<parser::Statement>>(
-      nodeCreator_->createStatementModifier(3, std::move(function)));
+      nodeCreator_->createStatementModifier(parser::StaticModifier, std::move(function)));
   nodeCreator_->setParent(*owner, **pending);
   commit = [this, owner, target, usage, pending, result]() {
     parser::Statement* statement = pending->get();
@@ -127,7 +127,7 @@ parser::VariableDeclaration* TransformationHelper::addInternalField(std::uint32_
     symbolGraph_->addEdge(symbolGraph_->nodeIndex(owner->getSymbol().get()), symbolGraph_->nodeIndex(field.symbol.get()));
   }
   PendingStatement pending = std::make_shared<std::unique_ptr<parser::Statement>>(
-      nodeCreator_->createStatementModifier(3, std::move(field.statement)));
+      nodeCreator_->createStatementModifier(parser::StaticModifier, std::move(field.statement)));
   nodeCreator_->setParent(*owner, **pending);
   parser::Node* declarator = static_cast<parser::Node*>(field.symbol->node);
   commit = [this, owner, target, usage, pending, declaration, declarator]() {
@@ -209,11 +209,15 @@ parser::FunctionDeclaration* TransformationHelper::createFunction(SymbolPtr& out
   out = result->getSymbol();
   if (options & kDontCauseSplit) annotation::setDontCauseSplit(*result);
   StatementPtr statement = std::move(function);
-  if (options & kProperty) statement = nodeCreator_->createStatementModifier(5, std::move(statement));
-  if (options & kOverride) statement = nodeCreator_->createStatementModifier(8, std::move(statement));
+  if (options & kProperty) {
+    statement = nodeCreator_->createStatementModifier(parser::PropertyModifier, std::move(statement));
+  }
+  if (options & kOverride) {
+    statement = nodeCreator_->createStatementModifier(parser::OverrideModifier, std::move(statement));
+  }
   if (options & kStatic) {
     annotation::setNoGenericRttiParams(*result);
-    statement = nodeCreator_->createStatementModifier(3, std::move(statement));
+    statement = nodeCreator_->createStatementModifier(parser::StaticModifier, std::move(statement));
     symbolGraph_->addEdge(symbolGraph_->nodeIndex(ownerClass.get()), symbolGraph_->nodeIndex(out.get()));
   }
   parser::Statement* inserted = statement.get();

@@ -379,8 +379,8 @@ TypedNodeCreator::SymbolPtr TypedNodeCreator::addField(parser::Declaration& clas
   auto members = utils_->declarationScope(classDeclaration);
   CreatedVariable field = createVariableStatement(std::move(initializer), type, members);
   StatementPtr statement = std::move(field.statement);
-  if (options & kStaticField) statement = createStatementModifier(3, std::move(statement));
-  if (options & kPrototypeField) statement = createStatementModifier(10, std::move(statement));
+  if (options & kStaticField) statement = createStatementModifier(parser::StaticModifier, std::move(statement));
+  if (options & kPrototypeField) statement = createStatementModifier(parser::PrototypeModifier, std::move(statement));
   parser::Structure* structure = parser::asStructure(classDeclaration);
   if (!structure) throw std::logic_error("addField: not a class or interface");
   auto& body = structure->body;

@@ -4,6 +4,7 @@
 
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/phase_flags.h"
 
 namespace kelv::frontend::annotation {
 
@@ -36,7 +37,7 @@ void clearNative(parser::Node& node) { getOrCreateFunctionInfo(node).native = fa
 
 void setTypeCheckerMark(parser::Node& node) {
   getOrCreateFunctionInfo(node).typeCheckerMark = true;
-  global_annotation::setFunctionFlag(node);
+  phase_flags::markNamedBySignature(node);
 }
 
 bool isInternal(const parser::Node& node) { return readFlag(node, &FunctionInfo::internal); }
@@ -75,17 +76,17 @@ void markDirectiveNode(parser::Node& node) { writeAnnotation<NodeInfo>(node).dir
 
 void markUnsafeCast(parser::Node& call) {
   writeAnnotation<NodeInfo>(call).unsafeCast = true;
-  global_annotation::setExpressionFlagA(call);
+  phase_flags::markDirectiveCall(call);
 }
 
 void markAllowPrivate(parser::Node& call) {
   writeAnnotation<NodeInfo>(call).allowPrivate = true;
-  global_annotation::setExpressionFlagA(call);
+  phase_flags::markDirectiveCall(call);
 }
 
 void markDceFlag(parser::Node& call) {
   writeAnnotation<NodeInfo>(call).dceFlag = true;
-  global_annotation::setExpressionFlagA(call);
+  phase_flags::markDirectiveCall(call);
 }
 
 bool isDirectiveNode(const parser::Node& node) { return readFlag(node, &NodeInfo::directive); }

@@ -3,6 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "parser/ast/nodes_expressions.h"
+#include "parser/ast/operators.h"
+
 namespace kelv::parser {
 
 // Definition order matters: each union reads the sets defined above it.
@@ -13,18 +16,37 @@ const KeywordSet signednessKeywords = {"unsigned", "signed"};
 const KeywordSet typeStartKeywords = unionKeywordSets(typeNameKeywords, signednessKeywords);
 const KeywordSet futureReservedWords = {"extends", "implements", "package", "implicit", "explicit",
                                         "optional", "alias", "inline", "export"};
-const CodeMap modifierKeywords = {{"public", 0},  {"protected", 1}, {"private", 2}, {"static", 3},
-                                  {"final", 4},   {"property", 5},  {"abstract", 6}, {"virtual", 7},
-                                  {"override", 8}, {"overwrite", 9}};
-const CodeMap assignmentOperatorCodes = {{"=", 0},   {"+=", 1},  {"-=", 2},  {"*=", 3},   {"/=", 4},
-                                         {"%=", 5},  {"&=", 6},  {"|=", 7},  {"^=", 8},   {"<<=", 9},
-                                         {">>=", 10}, {">>>=", 11}, {"?=", 12}};
+const CodeMap modifierKeywords = {
+    {"public", PublicModifier},     {"protected", ProtectedModifier}, {"private", PrivateModifier},
+    {"static", StaticModifier},     {"final", FinalModifier},         {"property", PropertyModifier},
+    {"abstract", AbstractModifier}, {"virtual", VirtualModifier},     {"override", OverrideModifier},
+    {"overwrite", OverwriteModifier}};
+const CodeMap assignmentOperatorCodes = {
+    {"=", AssignmentExpression::Assign}, {"+=", AssignmentExpression::AddAssign},
+    {"-=", AssignmentExpression::SubAssign},
+    {"*=", AssignmentExpression::MulAssign}, {"/=", AssignmentExpression::DivAssign},
+    {"%=", AssignmentExpression::ModAssign},
+    {"&=", AssignmentExpression::BitAndAssign}, {"|=", AssignmentExpression::BitOrAssign},
+    {"^=", AssignmentExpression::BitXorAssign},
+    {"<<=", AssignmentExpression::LeftShiftAssign}, {">>=", AssignmentExpression::RightShiftAssign},
+    {">>>=", AssignmentExpression::UnsignedRightShiftAssign},
+    {"?=", AssignmentExpression::NullCoalescingAssign}};
 const CodeMap binaryOperatorCodes = {
-    {"+", 0},   {"-", 1},   {"*", 2},    {"/", 3},    {"%", 4},   {"&", 5},          {"|", 6},   {"^", 7},
-    {"<<", 8},  {">>", 9},  {">>>", 10}, {"==", 11},  {"!=", 12}, {"===", 13},       {"!==", 14}, {"<", 15},
-    {">", 16},  {"<=", 17}, {">=", 18},  {"??", 19},  {"instanceof", 20}, {"in", 21}};
-const CodeMap unaryOperatorCodes = {{"+", 0},      {"-", 1},      {"~", 2},     {"!", 3},
-                                    {"delete", 4}, {"typeof", 5}, {"typeid", 6}};
+    {"+", BinaryExpression::Add}, {"-", BinaryExpression::Sub}, {"*", BinaryExpression::Mul},
+    {"/", BinaryExpression::Div}, {"%", BinaryExpression::Mod}, {"&", BinaryExpression::BitAnd},
+    {"|", BinaryExpression::BitOr}, {"^", BinaryExpression::BitXor}, {"<<", BinaryExpression::LeftShift},
+    {">>", BinaryExpression::RightShift}, {">>>", BinaryExpression::UnsignedRightShift},
+    {"==", BinaryExpression::Equal},
+    {"!=", BinaryExpression::NotEqual}, {"===", BinaryExpression::StrictEqual},
+    {"!==", BinaryExpression::StrictNotEqual},
+    {"<", BinaryExpression::Less}, {">", BinaryExpression::Greater}, {"<=", BinaryExpression::LessEqual},
+    {">=", BinaryExpression::GreaterEqual}, {"??", BinaryExpression::NullCoalescing},
+    {"instanceof", BinaryExpression::Instanceof},
+    {"in", BinaryExpression::In}};
+const CodeMap unaryOperatorCodes = {
+    {"+", UnaryExpression::Plus}, {"-", UnaryExpression::Minus}, {"~", UnaryExpression::BitNot},
+    {"!", UnaryExpression::Not}, {"delete", UnaryExpression::Delete}, {"typeof", UnaryExpression::Typeof},
+    {"typeid", UnaryExpression::Typeid}};
 
 KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b) {
   KeywordSet result = a;

@@ -13,6 +13,7 @@
 #include "common/source_location.h"
 #include "parser/ast/annotations_holder.h"
 #include "parser/ast/node_location.h"
+#include "parser/ast/operators.h"
 #include "symbol_table/node_base.h"
 #include "symbol_table/scope_handle.h"
 
@@ -286,7 +287,7 @@ struct Named : NodePart {
 
 template <typename T>
 struct Modifier {
-  std::uint32_t modifier = 0;
+  std::uint32_t modifier = PublicModifier;
   std::unique_ptr<T> modified;
 
   template <typename S>

@@ -54,9 +54,6 @@ class NodeCreator {
   Owned<UpdateExpression> createUpdateExpression(std::uint32_t op, Owned<Expression> argument, bool prefix) const;
   Owned<LogicalExpression> createLogicalExpression(std::uint32_t op, Owned<Expression> left,
                                                    Owned<Expression> right) const;
-  // "&&" and "||" give a LogicalExpression, every other text a BinaryExpression.
-  Owned<Expression> createBinaryOrLogicalExpression(const std::string& operatorText, Owned<Expression> left,
-                                                    Owned<Expression> right) const;
   Owned<ConditionalExpression> createConditionalExpression(Owned<Expression> test, Owned<Expression> consequent,
                                                            Owned<Expression> alternate) const;
   Owned<CallExpression> createCallExpression(Owned<Expression> callee, OwnedList<Expression> arguments) const;

@@ -1,6 +1,4 @@
 #include "parser/ast/node_creator.h"
-#include "parser/ast/operators.h"
-#include "parser/token.h"
 
 namespace kelv::parser {
 
@@ -66,14 +64,6 @@ Owned<AssignmentExpression> NodeCreator::createAssignmentExpression(std::uint32_
 Owned<LogicalExpression> NodeCreator::createLogicalExpression(std::uint32_t op, Owned<Expression> left,
                                                               Owned<Expression> right) const {
   return linked(makeBinaryShaped<LogicalExpression>(op, std::move(left), std::move(right)));
-}
-
-Owned<Expression> NodeCreator::createBinaryOrLogicalExpression(const std::string& operatorText,
-                                                               Owned<Expression> left,
-                                                               Owned<Expression> right) const {
-  if (textIs(operatorText, "&&") || textIs(operatorText, "||"))
-    return createLogicalExpression(isNotLogicalAndText(operatorText), std::move(left), std::move(right));
-  return createBinaryExpression(binaryOperatorFromText(operatorText), std::move(left), std::move(right));
 }
 
 Owned<UpdateExpression> NodeCreator::createUpdateExpression(std::uint32_t op, Owned<Expression> argument,

@@ -70,7 +70,7 @@ struct UnaryExpression final : Expression {
 
   enum Op : std::uint32_t { Plus = 0, Minus, BitNot, Not, Delete, Typeof, Typeid };
 
-  std::uint32_t op = 0;
+  std::uint32_t op = Plus;
   std::unique_ptr<Expression> argument;
 };
 
@@ -106,7 +106,7 @@ struct BinaryExpression final : Expression {
     In,
   };
 
-  std::uint32_t op = 0;
+  std::uint32_t op = Add;
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
 };
@@ -134,7 +134,7 @@ struct AssignmentExpression final : Expression {
     NullCoalescingAssign,
   };
 
-  std::uint32_t op = 0;
+  std::uint32_t op = Assign;
   std::unique_ptr<Expression> left;   // the target
   std::unique_ptr<Expression> right;  // the value
 };
@@ -148,7 +148,7 @@ struct UpdateExpression final : Expression {
 
   enum Op : std::uint32_t { Increment = 0, Decrement = 1 };
 
-  std::uint32_t op = 0;
+  std::uint32_t op = Increment;
   std::unique_ptr<Expression> argument;
   bool prefix = false;
 };
@@ -162,7 +162,7 @@ struct LogicalExpression final : Expression {
 
   enum Op : std::uint32_t { And = 0, Or = 1 };
 
-  std::uint32_t op = 0;
+  std::uint32_t op = And;
   std::unique_ptr<Expression> left;
   std::unique_ptr<Expression> right;
 };

@@ -5,7 +5,6 @@
 #include "parser/ast/keywords.h"
 #include "parser/ast/nodes_expressions.h"
 #include "parser/ast/nodes_types.h"
-#include "parser/token.h"
 
 namespace kelv::parser {
 namespace {
@@ -38,8 +37,6 @@ std::uint32_t assignmentOperatorFromText(const std::string& text) {
 std::uint32_t unaryOperatorFromText(const std::string& text) {
   return codeOf(unaryOperatorCodes, text, UnaryExpression::Typeid);
 }
-std::uint32_t isNotLogicalAndText(const std::string& text) { return textIs(text, "&&") ? 0 : 1; }
-std::uint32_t isNotIncrementText(const std::string& text) { return textIs(text, "++") ? 0 : 1; }
 
 const std::string& binaryOperatorText(std::uint32_t op) {
   static const TextByCode texts = invert(binaryOperatorCodes);
@@ -105,6 +102,9 @@ bool isComparisonOperator(std::uint32_t op) {
 }
 bool isEqualityOperator(std::uint32_t op) {
   return op >= BinaryExpression::Equal && op <= BinaryExpression::StrictNotEqual;
+}
+bool isRelationalOperator(std::uint32_t op) {
+  return op >= BinaryExpression::Less && op <= BinaryExpression::GreaterEqual;
 }
 bool isArithmeticAssignmentOperator(std::uint32_t op) {
   return op >= AssignmentExpression::AddAssign && op <= AssignmentExpression::ModAssign;

@@ -25,8 +25,6 @@ enum ModifierId : std::uint32_t {
 std::uint32_t binaryOperatorFromText(const std::string& text);      // 0
 std::uint32_t assignmentOperatorFromText(const std::string& text);  // 0
 std::uint32_t unaryOperatorFromText(const std::string& text);       // 6
-std::uint32_t isNotLogicalAndText(const std::string& text);         // 0 for "&&", else 1
-std::uint32_t isNotIncrementText(const std::string& text);          // 0 for "++", else 1
 
 // Code to text; an unknown code gives "<X::Op::ERROR>".
 const std::string& binaryOperatorText(std::uint32_t op);
@@ -48,6 +46,7 @@ bool isArithmeticOperator(std::uint32_t op);
 bool isBitwiseOperator(std::uint32_t op);
 bool isComparisonOperator(std::uint32_t op);
 bool isEqualityOperator(std::uint32_t op);
+bool isRelationalOperator(std::uint32_t op);  // <, >, <=, >=
 bool isArithmeticAssignmentOperator(std::uint32_t op);
 bool isBitwiseAssignmentOperator(std::uint32_t op);
 bool isAccessModifier(std::uint32_t modifier);

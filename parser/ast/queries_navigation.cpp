@@ -3,6 +3,8 @@
 
 #include "common/string_utils.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/operators.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
 
@@ -95,12 +97,12 @@ StatementModifier* findModifier(Node* node, std::uint32_t modifier) {
 
 StatementModifier* accessModifierNode(Node* node) {
   for (auto* above = parentStatementModifier(node); above != nullptr; above = parentStatementModifier(above)) {
-    if (above->modifier <= 2) return above;
+    if (isAccessModifier(above->modifier)) return above;
   }
   return nullptr;
 }
 
-bool hasStaticModifier(Node* node) { return findModifier(node, 3) != nullptr; }
+bool hasStaticModifier(Node* node) { return findModifier(node, StaticModifier) != nullptr; }
 bool hasStaticModifierOfParent(Node* node) { return node && hasStaticModifier(node->parent); }
 bool hasStaticModifierOfGrandParent(Node* node) { return node && node->parent && hasStaticModifier(node->parent->parent); }
 
@@ -136,7 +138,7 @@ Node* skipTransparentWrappers(Node* node, std::uint32_t flags) {
   while (node != nullptr) {
     if (node->kind == NodeKind::GroupExpression) {
       node = static_cast<GroupExpression*>(node)->expression.get();
-    } else if (node->kind == NodeKind::CallExpression && global_annotation::getExpressionFlagA(*node) &&
+    } else if (node->kind == NodeKind::CallExpression && frontend::phase_flags::isDirectiveCall(*node) &&
                !static_cast<CallExpression*>(node)->arguments.empty()) {
       node = static_cast<CallExpression*>(node)->arguments.back().get();
     } else if ((flags & 1) != 0 && node->kind == NodeKind::CastExpression) {

@@ -231,7 +231,8 @@ bool isReadModifyWriteTarget(Node* node) {
   if (node == nullptr) return false;
   Node* parent = node->parent;
   if (isKind(parent, NodeKind::UpdateExpression)) return true;
-  return isAssignmentWithLeft(parent, node) && static_cast<AssignmentExpression*>(parent)->op != 0;
+  return isAssignmentWithLeft(parent, node) &&
+         static_cast<AssignmentExpression*>(parent)->op != AssignmentExpression::Assign;
 }
 
 bool isAssignmentTarget(Node* node) {
@@ -243,7 +244,9 @@ bool isAssignmentTarget(Node* node) {
 bool isWriteOnlyTarget(Node* node) {
   if (node == nullptr) return false;
   Node* parent = node->parent;
-  if (isAssignmentWithLeft(parent, node)) return static_cast<AssignmentExpression*>(parent)->op == 0;
+  if (isAssignmentWithLeft(parent, node)) {
+    return static_cast<AssignmentExpression*>(parent)->op == AssignmentExpression::Assign;
+  }
   if (isKind(parent, NodeKind::UpdateExpression)) return false;
   return isLoopHeaderTarget(node);
 }
@@ -257,7 +260,7 @@ bool isValueRead(Node* node) {
   }
   if (!isKind(above, NodeKind::AssignmentExpression)) return true;
   auto* assignment = static_cast<AssignmentExpression*>(above);
-  return !(assignment->op == 0 && assignment->right.get() != below);
+  return !(assignment->op == AssignmentExpression::Assign && assignment->right.get() != below);
 }
 
 bool isExpressionValueUsed(Node* node) {

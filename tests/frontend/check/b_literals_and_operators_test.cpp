@@ -231,14 +231,15 @@ TEST_F(HelperTest, InstanceOf) {
 }
 
 TEST_F(HelperTest, CharArithmeticAndNarrowResults) {
+  using B = parser::BinaryExpression;
   auto& sum = as<parser::BinaryExpression>("c + 1");
   const KelvType one = typeOfNumericLiteral(static_cast<parser::NumericLiteral&>(*sum.right), false);
-  EXPECT_EQ(helper_->typeOfCharArithmetic(0, T::charType(), one, *sum.right, reporter_), T::charType());
-  EXPECT_EQ(helper_->typeOfCharArithmetic(0, one, T::charType(), *sum.right, reporter_), T::charType());
-  EXPECT_EQ(helper_->typeOfCharArithmetic(0, T::charType(), T::byteType(), *sum.right, reporter_), T::charType());
-  EXPECT_TRUE(helper_->typeOfCharArithmetic(2, T::charType(), T::intType(), *sum.right, reporter_).isNone());
-  EXPECT_TRUE(helper_->typeOfCharArithmetic(0, T::intType(), T::intType(), *sum.right, reporter_).isNone());
-  EXPECT_TRUE(helper_->typeOfCharArithmetic(1, T::charType(), T::stringType(), *sum.right, reporter_).isError());
+  EXPECT_EQ(helper_->typeOfCharArithmetic(B::Add, T::charType(), one, *sum.right, reporter_), T::charType());
+  EXPECT_EQ(helper_->typeOfCharArithmetic(B::Add, one, T::charType(), *sum.right, reporter_), T::charType());
+  EXPECT_EQ(helper_->typeOfCharArithmetic(B::Add, T::charType(), T::byteType(), *sum.right, reporter_), T::charType());
+  EXPECT_TRUE(helper_->typeOfCharArithmetic(B::Mul, T::charType(), T::intType(), *sum.right, reporter_).isNone());
+  EXPECT_TRUE(helper_->typeOfCharArithmetic(B::Add, T::intType(), T::intType(), *sum.right, reporter_).isNone());
+  EXPECT_TRUE(helper_->typeOfCharArithmetic(B::Sub, T::charType(), T::stringType(), *sum.right, reporter_).isError());
   EXPECT_EQ(codes(), std::vector<std::uint32_t>{5000});
 
   auto& withLiteral = as<parser::BinaryExpression>("b + 1");

@@ -1,5 +1,6 @@
 // Method values: which member accesses need a bound function, the function that replaces them,
 // and which methods need a variable holding `this` because of them or of nested functions.
+#include "parser/ast/phase_flags.h"
 #include "tests/frontend/split/lowering_run.h"
 
 #include "parser/ast/queries.h"
@@ -111,7 +112,7 @@ std::string flagged(const std::string& members) {
   std::string result;
   for (const char* name : {"test", "other"}) {
     parser::FunctionDeclaration* method = findFunction(lowering.main(), name);
-    if (method != nullptr && transformation_annotation::functionInfoFlagA(*method)) {
+    if (method != nullptr && phase_flags::needsThisAlias(*method)) {
       result += (result.empty() ? "" : " ") + std::string(name);
     }
   }

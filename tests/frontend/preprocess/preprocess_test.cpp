@@ -4,6 +4,7 @@
 
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "tests/frontend/preprocess/lowering_support.h"
 
@@ -80,7 +81,7 @@ TEST(Preprocess, MemberAccessTakesEveryAnnotationOfTheName) {
     return node.nodeKind() == NodeKind::Identifier && static_cast<parser::Identifier&>(node).isReference;
   });
   ASSERT_EQ(names.size(), 2u);
-  global_annotation::setExpressionFlagB(*names[1]);  // on p only
+  phase_flags::markSplitWrapperCall(*names[1]);  // on p only
   runPreprocess(run->programs(), run->stdlib(), run->modifiers, *run->helper);
   auto members = collect(*f, [](parser::Node& node) { return node.nodeKind() == NodeKind::MemberExpression; });
   ASSERT_EQ(members.size(), 2u);
@@ -93,7 +94,7 @@ TEST(Preprocess, MemberAccessTakesEveryAnnotationOfTheName) {
     ASSERT_TRUE(global_annotation::getSymbol(*members[i]));
     EXPECT_EQ(global_annotation::getSymbol(*members[i])->name, cases[i].name);
     EXPECT_EQ(global_annotation::getTypeOrNone(*members[i]), KelvType::intType());
-    EXPECT_EQ(global_annotation::getExpressionFlagB(*members[i]), cases[i].flagged);
+    EXPECT_EQ(phase_flags::isSplitWrapperCall(*members[i]), cases[i].flagged);
   }
 }
 

@@ -1,5 +1,6 @@
 // The splitter on statement parts marked by hand (every part of the function `test`): where the
 // temporaries go and in which order the operands are evaluated.
+#include "parser/ast/phase_flags.h"
 #include "tests/frontend/split/lowering_run.h"
 
 namespace kelv::frontend::testing {
@@ -219,7 +220,7 @@ TEST(Splitter, AFieldInitializerBecomesACalledFunction) {
   TreeText text;
   EXPECT_EQ(text.of(finder.found->init.get()),
             "function() { var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3; }()");
-  EXPECT_TRUE(global_annotation::getExpressionFlagB(*finder.found->init));
+  EXPECT_TRUE(phase_flags::isSplitWrapperCall(*finder.found->init));
 }
 
 TEST(Splitter, DelegationArgumentsBecomeCalledFunctions) {

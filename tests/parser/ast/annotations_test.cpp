@@ -7,6 +7,7 @@
 
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/parser_annotations.h"
+#include "parser/ast/phase_flags.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 #include "tests/parser/ast/tree_builders.h"
@@ -26,7 +27,7 @@ TEST(AnnotationsTest, ReadersAnswerDefaultsAndCreateNothing) {
   EXPECT_EQ(ga::getTypeOrNone(*node).getTag(), KelvType::None);
   EXPECT_EQ(ga::getSymbol(*node), nullptr);
   EXPECT_EQ(ga::getNameKind(*node), 0u);
-  EXPECT_FALSE(ga::getFunctionFlag(*node));
+  EXPECT_FALSE(frontend::phase_flags::isNamedBySignature(*node));
   EXPECT_TRUE(ga::getParentMethods(*node).empty());
   EXPECT_TRUE(fa::getFunctionInfoSet(*node).empty());
   EXPECT_FALSE(annotation::ParamInfo::flagOf(*node));
@@ -215,7 +216,7 @@ TEST(AnnotationsTest, FrontEndFunctionFacts) {
 
   fa::setTypeCheckerMark(*function);
   EXPECT_TRUE(fa::getTypeCheckerMark(*function));
-  EXPECT_TRUE(ga::getFunctionFlag(*function));
+  EXPECT_TRUE(frontend::phase_flags::isNamedBySignature(*function));
 
   EXPECT_EQ(fa::getFunctionReturnType(*function).getTag(), KelvType::None);
   ga::setType(*function, KelvType::fromTag(KelvType::Callable));
@@ -245,7 +246,7 @@ TEST(AnnotationsTest, DirectiveCallsAlsoSetTheGlobalFlag) {
   fa::markAllowPrivate(*call);
   EXPECT_TRUE(fa::isAllowPrivate(*call));
   EXPECT_FALSE(fa::isUnsafeCast(*call));
-  EXPECT_TRUE(ga::getExpressionFlagA(*call));
+  EXPECT_TRUE(frontend::phase_flags::isDirectiveCall(*call));
 }
 
 TEST(AnnotationsTest, RelocateSetsAreReplacedAndIterateInInsertionOrder) {

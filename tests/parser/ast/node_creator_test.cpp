@@ -59,27 +59,6 @@ TEST(NodeCreatorTest, OptionBeyondTheSetIsRejected) {
   EXPECT_TRUE(NodeCreator({NodeCreator::LinkParents}).linkParents);
 }
 
-TEST(NodeCreatorTest, BinaryOrLogicalExpressionFromText) {
-  struct Case {
-    const char* text;
-    NodeKind kind;
-    std::uint32_t op;
-  };
-  for (const Case& c : {Case{"&&", NodeKind::LogicalExpression, 0}, Case{"||", NodeKind::LogicalExpression, 1},
-                        Case{"+", NodeKind::BinaryExpression, 0}, Case{"&", NodeKind::BinaryExpression, 5},
-                        Case{"in", NodeKind::BinaryExpression, 21}, Case{"@@", NodeKind::BinaryExpression, 0}}) {
-    auto node = creator().createBinaryOrLogicalExpression(c.text, id("a"), id("b"));
-    ASSERT_EQ(node->nodeKind(), c.kind) << c.text;
-    if (auto* binary = dynamic_cast<BinaryExpression*>(node.get())) {
-      EXPECT_EQ(binary->op, c.op) << c.text;
-      EXPECT_EQ(binary->left->parent, node.get());
-    } else {
-      EXPECT_EQ(static_cast<LogicalExpression&>(*node).op, c.op) << c.text;
-      EXPECT_EQ(static_cast<LogicalExpression&>(*node).right->parent, node.get());
-    }
-  }
-}
-
 TEST(NodeCreatorTest, FieldsTakeTheirArgumentsInTheirRoles) {
   auto conditional = creator().createConditionalExpression(id("c"), id("x"), id("y"));
   EXPECT_EQ(static_cast<Identifier&>(*conditional->consequent).name, "x");

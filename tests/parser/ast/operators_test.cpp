@@ -40,10 +40,6 @@ TEST(OperatorsTest, AssignmentUnaryLogicalAndUpdateTexts) {
   EXPECT_EQ(logicalOperatorText(2), "<LogicalExpression::Op::ERROR>");
   EXPECT_EQ(updateOperatorText(1), "--");
   EXPECT_EQ(updateOperatorText(2), "<UpdateExpression::Op::ERROR>");
-  EXPECT_EQ(isNotLogicalAndText("&&"), 0u);
-  EXPECT_EQ(isNotLogicalAndText("||"), 1u);
-  EXPECT_EQ(isNotIncrementText("++"), 0u);
-  EXPECT_EQ(isNotIncrementText("--"), 1u);
 }
 
 TEST(OperatorsTest, CompoundAssignmentsPerformTheirBinaryOperation) {
@@ -72,6 +68,7 @@ TEST(OperatorsTest, CodeClasses) {
     EXPECT_EQ(isBitwiseOperator(op), op >= 5 && op <= 10) << op;
     EXPECT_EQ(isComparisonOperator(op), op >= 11 && op <= 18) << op;
     EXPECT_EQ(isEqualityOperator(op), op >= 11 && op <= 14) << op;
+    EXPECT_EQ(isRelationalOperator(op), op >= 15 && op <= 18) << op;
   }
   for (std::uint32_t op = 0; op < 14; ++op) {
     EXPECT_EQ(isArithmeticAssignmentOperator(op), op >= 1 && op <= 5) << op;

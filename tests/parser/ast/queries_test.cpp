@@ -35,13 +35,14 @@ TEST(QueriesTest, TopLevelCode) {
 }
 
 TEST(QueriesTest, ReadsAndWritesOfAssignmentsAndUpdates) {
-  auto plain = creator().createAssignmentExpression(0, creator().createGroupExpression(id("a")), id("b"));
+  auto plain = creator().createAssignmentExpression(AssignmentExpression::Assign,
+                                                    creator().createGroupExpression(id("a")), id("b"));
   Node* groupedTarget = static_cast<GroupExpression&>(*plain->left).expression.get();
   EXPECT_FALSE(isValueRead(groupedTarget));
   EXPECT_TRUE(isValueRead(plain->right.get()));
   EXPECT_FALSE(isWriteOnlyTarget(groupedTarget)) << "only the direct left side is a plain target";
 
-  auto direct = creator().createAssignmentExpression(0, id("a"), id("b"));
+  auto direct = creator().createAssignmentExpression(AssignmentExpression::Assign, id("a"), id("b"));
   EXPECT_TRUE(isWriteOnlyTarget(direct->left.get()));
   EXPECT_TRUE(isLeftOfAssignment(direct->left.get()));
   EXPECT_FALSE(isReadModifyWriteTarget(direct->left.get()));
@@ -51,7 +52,7 @@ TEST(QueriesTest, ReadsAndWritesOfAssignmentsAndUpdates) {
   EXPECT_FALSE(isWriteOnlyTarget(compound->left.get()));
   EXPECT_TRUE(isReadModifyWriteTarget(compound->left.get()));
 
-  auto update = creator().createUpdateExpression(0, id("i"), true);
+  auto update = creator().createUpdateExpression(UpdateExpression::Increment, id("i"), true);
   EXPECT_FALSE(isWriteOnlyTarget(update->argument.get()));
   EXPECT_TRUE(isAssignmentTarget(update->argument.get()));
 

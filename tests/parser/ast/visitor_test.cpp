@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "parser/ast/operators.h"
 #include "tests/parser/ast/tree_builders.h"
 
 namespace kelv::parser {
@@ -40,7 +41,7 @@ std::vector<std::string> walk(Node& node, bool skipTypes = false) {
 }
 
 TEST(VisitorTest, ChildOrderOfTheRowsThatDifferFromDeclaredOrder) {
-  auto assignment = exprStatement(creator().createAssignmentExpression(0, id("a"), id("b")));
+  auto assignment = exprStatement(creator().createAssignmentExpression(AssignmentExpression::Assign, id("a"), id("b")));
   EXPECT_THAT(walk(*assignment), ElementsAre("ExpressionStatement", "AssignmentExpression", "b", "a"));
 
   auto conditional = creator().createConditionalExpression(id("c"), id("x"), id("y"));
@@ -121,7 +122,7 @@ class TopLevelRecorder : public VisitorNothingByDefault {
 TEST(VisitorTest, NothingByDefaultReachesDeclarationsThroughModulesAndModifiers) {
   auto member = variable("field", typeNamed("int", true));
   auto klass = creator().createClassDeclaration(id("C", false), listOf<Statement>(std::move(member)), {}, nullptr);
-  auto modified = creator().createStatementModifier(0, std::move(klass));
+  auto modified = creator().createStatementModifier(PublicModifier, std::move(klass));
   auto module = creator().createModuleDeclaration(false, id("M", false), listOf<Statement>(std::move(modified)));
   auto root = program(listOf<Statement>(std::move(module)));
 
@@ -148,7 +149,7 @@ class Replacer : public VisitorVisitChildrenByDefault {
 };
 
 TEST(VisitorTest, SlotTrackingLetsAPassReplaceTheVisitedNode) {
-  auto statement = exprStatement(creator().createAssignmentExpression(0, id("a"), id("b")));
+  auto statement = exprStatement(creator().createAssignmentExpression(AssignmentExpression::Assign, id("a"), id("b")));
   auto* assignment = static_cast<AssignmentExpression*>(statement->expression.get());
   Replacer replacer;
   statement->accept(replacer);

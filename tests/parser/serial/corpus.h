@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parser/ast/node_creator.h"
+#include "parser/ast/operators.h"
 #include "parser/ast/visitor.h"
 
 namespace kelv::parser::testing {
@@ -99,7 +100,7 @@ class CorpusBuilder {
     all.push_back(std::move(raw));
     all.push_back(c.createGlrForkExpression(list<Expression>(ref("a"), c.createIllegalExpression())));
     all.push_back(c.createGenericInstantiation(ref("f"), list<Type>(type("int", true)), {Variance::None}));
-    all.push_back(c.createExpressionModifier(3, ref("m")));
+    all.push_back(c.createExpressionModifier(StaticModifier, ref("m")));
     // Text with a zero byte and bytes above 127 must survive as they are.
     all.push_back(c.createStringLiteral(std::string("a\0\xC3\xA9", 4), "'a\\0\xC3\xA9'"));
     return c.createSequenceExpression(std::move(all));
@@ -165,12 +166,12 @@ class CorpusBuilder {
     OwnedList<Statement> members;
     members.push_back(c.createConstructorDeclaration(
         list<Parameter>(c.createParameterModifier(
-            2, c.createFormalParameter(type("int", true), name("rest"), true))),
+            PrivateModifier, c.createFormalParameter(type("int", true), name("rest"), true))),
         block()));
     members.push_back(c.createConstructorDeclaration({}, nullptr));
     // A generic method with a where clause on the class's parameter.
     members.push_back(c.createStatementModifier(
-        3, c.createFunctionDeclaration(type("void", true), name("sort"), {}, block(statements()),
+        StaticModifier, c.createFunctionDeclaration(type("void", true), name("sort"), {}, block(statements()),
                                        genericParams("U", type("V")), genericParams("T", type("IComparable")))));
     members.push_back(c.createFunctionDeclaration(nullptr, name("bodiless"), {}, nullptr,
                                                   std::make_unique<GenericParameterList>()));
