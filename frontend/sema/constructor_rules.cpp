@@ -10,6 +10,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/text_helpers.h"
 #include "symbol_table/symbol.h"
 
@@ -23,7 +24,7 @@ parser::ConstructorDeclaration* delegationTarget(parser::ConstructorDeclaration&
   if (!call || !call->callee || call->callee->kind != parser::NodeKind::ThisExpression) return nullptr;
   auto called = global_annotation::getSymbol(*call->callee);
   if (!called || !called->node) return nullptr;
-  return parser::nodeAs<parser::ConstructorDeclaration>(static_cast<parser::Node*>(called->node));
+  return parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(*called));
 }
 
 constexpr std::uint32_t kThisInStatic = 115;

@@ -13,6 +13,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -78,7 +79,7 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     if (!object.isStruct() || !object.hasTypeArguments()) return;
     auto method = global_annotation::getSymbol(member);
     if (!method || !method->node ||
-        static_cast<parser::Node*>(method->node)->kind != parser::NodeKind::FunctionDeclaration) {
+        parser::symbolNode(*method)->kind != parser::NodeKind::FunctionDeclaration) {
       return;
     }
     const KelvType declared = TypeCreator::typeOfSymbolPtr(method);
@@ -104,7 +105,7 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
       if (!visitor.positions.test(variance)) continue;
       diag::varianceProhibitsMethod(
           diagnostics, variance == DescendVariance,
-          {parser::nodeLocation(member), parser::nodeLocation(*static_cast<parser::Node*>(method->node))},
+          {parser::nodeLocation(member), parser::nodeLocation(*parser::symbolNode(*method))},
           arguments[i].toString(), method->name);
     }
   }
