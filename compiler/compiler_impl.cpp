@@ -299,14 +299,14 @@ class CompilerImpl : public ICompiler {
       queue.pop_front();
       for (auto& owned : *statements) {
         parser::Statement* statement = owned.get();
-        while (statement && statement->kind == parser::NodeKind::StatementModifier) {
-          statement = static_cast<parser::StatementModifier*>(statement)->modified.get();
+        while (auto* modifier = parser::nodeAs<parser::StatementModifier>(statement)) {
+          statement = modifier->modified.get();
         }
         if (!statement) continue;
-        if (statement->kind == parser::NodeKind::ModuleDeclaration) {
-          queue.push_back(&static_cast<parser::ModuleDeclaration*>(statement)->body);
-        } else if (statement->kind == parser::NodeKind::ExternalStatement) {
-          for (auto& declarator : static_cast<parser::ExternalStatement*>(statement)->declarations) {
+        if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(statement)) {
+          queue.push_back(&module->body);
+        } else if (auto* external = parser::nodeAs<parser::ExternalStatement>(statement)) {
+          for (auto& declarator : external->declarations) {
             if (!declarator->init && declarator->name) uninitializedExternalNames_.insert(declarator->name->name.str());
           }
         }

@@ -300,12 +300,12 @@ bool isBinaryLike(const Node* node) {
 }
 
 Expression* leftOf(Node& node) {
-  if (node.kind == NodeKind::BinaryExpression) return static_cast<BinaryExpression&>(node).left.get();
+  if (auto* binary = nodeAs<BinaryExpression>(&node)) return binary->left.get();
   return static_cast<LogicalExpression&>(node).left.get();
 }
 
 Expression* rightOf(Node& node) {
-  if (node.kind == NodeKind::BinaryExpression) return static_cast<BinaryExpression&>(node).right.get();
+  if (auto* binary = nodeAs<BinaryExpression>(&node)) return binary->right.get();
   return static_cast<LogicalExpression&>(node).right.get();
 }
 

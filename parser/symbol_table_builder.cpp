@@ -24,25 +24,25 @@ bool hasStaticModifier(const Node& node) {
 // the qualified type it is the base of.
 std::string qualifiedTextOf(const Node& node) {
   std::string text;
-  if (node.kind == NodeKind::Identifier) {
-    text = static_cast<const Identifier&>(node).name;
+  if (const auto* identifier = nodeAs<Identifier>(&node)) {
+    text = identifier->name;
     const Node* child = &node;
-    for (const Node* p = child->parent; p && p->kind == NodeKind::MemberExpression; p = p->parent) {
-      const auto* member = static_cast<const MemberExpression*>(p);
+    for (const auto* member = nodeAs<MemberExpression>(child->parent); member;
+         member = nodeAs<MemberExpression>(member->parent)) {
       if (member->computed || member->object.get() != child) break;
-      if (!member->property || member->property->kind != NodeKind::Identifier) break;
+      const auto* property = nodeAs<Identifier>(member->property.get());
+      if (!property) break;
       text += '.';
-      text += static_cast<const Identifier&>(*member->property).name;
-      child = p;
+      text += property->name;
+      child = member;
     }
-  } else if (node.kind == NodeKind::IdentifierType) {
-    text = static_cast<const IdentifierType&>(node).name;
+  } else if (const auto* type = nodeAs<IdentifierType>(&node)) {
+    text = type->name;
     const Node* child = &node;
     for (const Node* p = child->parent; p; p = p->parent) {
-      if (p->kind == NodeKind::GenericInstantiationType) {
-        if (static_cast<const GenericInstantiationType*>(p)->base.get() != child) break;
-      } else if (p->kind == NodeKind::MemberedType) {
-        const auto* membered = static_cast<const MemberedType*>(p);
+      if (const auto* instantiation = nodeAs<GenericInstantiationType>(p)) {
+        if (instantiation->base.get() != child) break;
+      } else if (const auto* membered = nodeAs<MemberedType>(p)) {
         if (membered->base.get() != child || !membered->member) break;
         text += '.';
         text += membered->member->name;
@@ -60,8 +60,8 @@ bool continuesQualified(const Node& node) {
   const Node* p = node.parent;
   if (p == nullptr) return false;
   if (node.kind == NodeKind::Identifier) {
-    if (p->kind != NodeKind::MemberExpression) return false;
-    const auto* member = static_cast<const MemberExpression*>(p);
+    const auto* member = nodeAs<MemberExpression>(p);
+    if (!member) return false;
     return !member->computed && member->object.get() == &node && member->property &&
            member->property->kind == NodeKind::Identifier;
   }

@@ -6,6 +6,7 @@
 #include "common/scope_guard.h"
 #include "frontend/link/native_polyfills.h"
 #include "frontend/link/stdlib_symbols.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::backend::js {
@@ -88,9 +89,9 @@ void CodeGenImpl::generate() {
     if (stdlib_ && stdlib_->hasStandardLibrary()) {
       for (const auto& method : frontend::nativeMethodsWithPolyfills()) {
         std::shared_ptr<symbol_table::Symbol> polyfill = stdlib_->getPolyfill(method);
-        auto* node = polyfill ? static_cast<parser::Node*>(polyfill->node) : nullptr;
-        if (node && node->nodeKind() == parser::NodeKind::FunctionDeclaration && isLive(node)) {
-          write(names_.functionName(static_cast<parser::FunctionDeclaration&>(*node)) + "();");
+        auto* node = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(polyfill));
+        if (node && isLive(node)) {
+          write(names_.functionName(*node) + "();");
         }
       }
     }
@@ -126,20 +127,20 @@ void CodeGenImpl::writeGraphDeclarations() {
       default:
         break;
     }
-    auto* node = static_cast<parser::Node*>(symbol->node);
+    auto* node = parser::symbolNode(*symbol);
     if (!node) continue;
     switch (node->nodeKind()) {
       case parser::NodeKind::ExternalDeclarator:
-        writeExternal(static_cast<parser::ExternalDeclarator&>(*node));
+        writeExternal(parser::nodeCast<parser::ExternalDeclarator>(*node));
         break;
       case parser::NodeKind::VariableDeclarator:
-        writeVariable(static_cast<parser::VariableDeclarator&>(*node));
+        writeVariable(parser::nodeCast<parser::VariableDeclarator>(*node));
         break;
       case parser::NodeKind::FunctionDeclaration:
-        writeFunction(static_cast<parser::FunctionDeclaration&>(*node));
+        writeFunction(parser::nodeCast<parser::FunctionDeclaration>(*node));
         break;
       case parser::NodeKind::ConstructorDeclaration:
-        writeStaticConstructor(static_cast<parser::ConstructorDeclaration&>(*node));
+        writeStaticConstructor(parser::nodeCast<parser::ConstructorDeclaration>(*node));
         break;
       default:
         break;

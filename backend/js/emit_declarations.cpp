@@ -10,6 +10,7 @@
 #include "parser/ast/operators.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -20,12 +21,10 @@ using parser::NodeKind;
 
 namespace {
 
-parser::Node* nodeOf(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
+parser::Node* nodeOf(const symbol_table::Symbol& symbol) { return parser::symbolNode(symbol); }
 
 parser::ClassDeclaration* classDeclarationOf(const symbol_table::Symbol& symbol) {
-  parser::Node* node = nodeOf(symbol);
-  return node && node->nodeKind() == NodeKind::ClassDeclaration ? static_cast<parser::ClassDeclaration*>(node)
-                                                                 : nullptr;
+  return parser::nodeAs<parser::ClassDeclaration>(nodeOf(symbol));
 }
 
 parser::FunctionExpression* wrappedFunction(parser::Expression* expression) {
@@ -33,9 +32,8 @@ parser::FunctionExpression* wrappedFunction(parser::Expression* expression) {
       !frontend::phase_flags::isSplitWrapperCall(*expression)) {
     return nullptr;
   }
-  parser::Node* callee = frontend::stripGroupExpressions(static_cast<parser::CallExpression*>(expression)->callee.get());
-  return callee && callee->nodeKind() == NodeKind::FunctionExpression ? static_cast<parser::FunctionExpression*>(callee)
-                                                                       : nullptr;
+  auto& call = parser::nodeCast<parser::CallExpression>(*expression);
+  return parser::nodeAs<parser::FunctionExpression>(frontend::stripGroupExpressions(call.callee.get()));
 }
 
 }  // namespace
@@ -114,9 +112,9 @@ std::vector<std::string> CodeGenImpl::propertyNamesOf(parser::FunctionDeclaratio
     pending.pop_back();
     const auto& parents = ga::getParentMethods(*method);
     for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
-      parser::Node* node = *it ? nodeOf(**it) : nullptr;
-      if (!node || node->nodeKind() != NodeKind::FunctionDeclaration || !seen.insert(node).second) continue;
-      pending.push_back(static_cast<parser::FunctionDeclaration*>(node));
+      auto* node = parser::nodeAs<parser::FunctionDeclaration>(*it ? nodeOf(**it) : nullptr);
+      if (!node || !seen.insert(node).second) continue;
+      pending.push_back(node);
     }
     if (method == &function) continue;
     // Typed names of multiply implemented generic interfaces are bridged by lowering.
@@ -165,9 +163,8 @@ void CodeGenImpl::writeStaticConstructor(parser::ConstructorDeclaration& constru
 void CodeGenImpl::writeStaticConstructorOf(parser::ClassDeclaration& declaration) {
   const auto* cls = dynamic_cast<const symbol_table::MemberedSymbol*>(declaration.symbol.get());
   std::shared_ptr<symbol_table::Symbol> member = cls ? cls->findMember("<this-static>") : nullptr;
-  parser::Node* node = member ? nodeOf(*member) : nullptr;
-  if (node && node->nodeKind() == NodeKind::ConstructorDeclaration) {
-    writeStaticConstructor(static_cast<parser::ConstructorDeclaration&>(*node));
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(member ? nodeOf(*member) : nullptr)) {
+    writeStaticConstructor(*constructor);
   }
 }
 
@@ -281,15 +278,15 @@ void CodeGenImpl::visit(parser::FunctionDeclarationLink& node) {
 
 void CodeGenImpl::writeModuleObject(const symbol_table::Symbol& moduleSymbol) {
   parser::Node* node = nodeOf(moduleSymbol);
-  if (!node || node->nodeKind() != NodeKind::ModuleDeclaration) return;
-  auto& module = static_cast<parser::ModuleDeclaration&>(*node);
-  if (!deadCode_.isModuleUsed(module) || !markWritten(&module)) return;
-  MappingGuard guard(*this, &module);
+  auto* module = parser::nodeAs<parser::ModuleDeclaration>(node);
+  if (!module) return;
+  if (!deadCode_.isModuleUsed(*module) || !markWritten(module)) return;
+  MappingGuard guard(*this, module);
   if (!parser::isQualifiedName(moduleSymbol.name)) {
-    MappingGuard nameGuard(*this, module.name.get());
-    write("var " + names_.moduleOwnName(module) + ";");
+    MappingGuard nameGuard(*this, module->name.get());
+    write("var " + names_.moduleOwnName(*module) + ";");
   }
-  write(names_.moduleName(module) + "={");
+  write(names_.moduleName(*module) + "={");
   bool first = true;
   std::function<void()> saved = std::move(moduleMemberSeparator_);
   moduleMemberSeparator_ = [this, &first] {

@@ -9,6 +9,7 @@
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/precedence.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 #include "utf8.h"
@@ -77,9 +78,9 @@ bool isDotObject(const parser::Node& node, bool afterDot) {
   if (afterDot) return false;
   const parser::Node* child = nullptr;
   const parser::Node* parent = writtenParent(node, child);
-  if (!parent || parent->nodeKind() != NodeKind::MemberExpression) return false;
-  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
-  return !member.computed && member.object.get() == child;
+  const auto* member = parser::nodeAs<parser::MemberExpression>(parent);
+  if (!member) return false;
+  return !member->computed && member->object.get() == child;
 }
 
 // Function and object literals decide by their parent: JavaScript would read them as a
@@ -87,9 +88,9 @@ bool isDotObject(const parser::Node& node, bool afterDot) {
 bool literalNeedsParentheses(const parser::Node& node) {
   const parser::Node* child = nullptr;
   const parser::Node* parent = writtenParent(node, child);
-  if (node.nodeKind() == NodeKind::FunctionExpression && parent && parent->nodeKind() == NodeKind::CallExpression) {
-    const auto& call = static_cast<const parser::CallExpression&>(*parent);
-    if (call.callee.get() != child) return false;
+  const auto* call = parser::nodeAs<parser::CallExpression>(parent);
+  if (node.nodeKind() == NodeKind::FunctionExpression && call) {
+    if (call->callee.get() != child) return false;
     parent = writtenParent(*parent, child);
   }
   if (!parent) return true;
@@ -108,11 +109,10 @@ bool isSuperObject(const parser::Node* object) {
   if (!object) return false;
   if (object->nodeKind() == NodeKind::SuperExpression) return true;
   if (object->nodeKind() == NodeKind::Identifier) return frontend::annotation::isSuperAlias(*object);
-  if (object->nodeKind() != NodeKind::MemberExpression) return false;
-  const auto& member = static_cast<const parser::MemberExpression&>(*object);
-  if (member.computed || !member.property || member.property->nodeKind() != NodeKind::Identifier) return false;
-  const std::string& name = static_cast<const parser::Identifier&>(*member.property).name;
-  return name == "super";
+  const auto* member = parser::nodeAs<parser::MemberExpression>(object);
+  if (!member) return false;
+  const auto* property = parser::nodeAs<parser::Identifier>(member->property);
+  return !member->computed && property && property->name == "super";
 }
 
 // Conservative: anything that may call, assign or allocate counts.
@@ -148,9 +148,9 @@ bool isStableTarget(const parser::Node* node) {
     case NodeKind::NumericLiteral:
       return true;
     case NodeKind::GroupExpression:
-      return isStableTarget(static_cast<const parser::GroupExpression*>(node)->expression.get());
+      return isStableTarget(parser::nodeCast<parser::GroupExpression>(node)->expression.get());
     case NodeKind::MemberExpression: {
-      const auto& member = static_cast<const parser::MemberExpression&>(*node);
+      const auto& member = parser::nodeCast<parser::MemberExpression>(*node);
       return isStableTarget(member.object.get()) && (!member.computed || isStableTarget(member.property.get()));
     }
     default:
@@ -165,19 +165,19 @@ bool callsOnTheLeft(const parser::Node* node) {
       case NodeKind::CallExpression:
         return true;
       case NodeKind::MemberExpression:
-        node = static_cast<const parser::MemberExpression*>(node)->object.get();
+        node = parser::nodeCast<parser::MemberExpression>(node)->object.get();
         break;
       case NodeKind::GroupExpression:
-        node = static_cast<const parser::GroupExpression*>(node)->expression.get();
+        node = parser::nodeCast<parser::GroupExpression>(node)->expression.get();
         break;
       case NodeKind::CastExpression:
-        node = static_cast<const parser::CastExpression*>(node)->expression.get();
+        node = parser::nodeCast<parser::CastExpression>(node)->expression.get();
         break;
       case NodeKind::GenericInstantiation:
-        node = static_cast<const parser::GenericInstantiation*>(node)->base.get();
+        node = parser::nodeCast<parser::GenericInstantiation>(node)->base.get();
         break;
       case NodeKind::ExpressionModifier:
-        node = static_cast<const parser::ExpressionModifier*>(node)->modified.get();
+        node = parser::nodeCast<parser::ExpressionModifier>(node)->modified.get();
         break;
       default:
         return false;
@@ -324,7 +324,7 @@ void CodeGenImpl::visit(parser::AssignmentExpression& node) {
   // count, a cold line, for every node.
   if (const symbol_table::Symbol* symbol =
           node.left ? ga::getSymbol(*frontend::stripGroupExpressions(node.left.get())).get() : nullptr) {
-    auto* declaration = static_cast<parser::Node*>(symbol->node);
+    auto* declaration = parser::symbolNode(*symbol);
     if (declaration && declaration->nodeKind() == NodeKind::VariableDeclarator && !isLive(declaration)) {
       // As a statement of its own, a value without effects leaves nothing to write.
       const bool statement = node.parent && node.parent->nodeKind() == NodeKind::ExpressionStatement;
@@ -498,7 +498,7 @@ void CodeGenImpl::visit(parser::UpdateExpression& node) {
 
 void CodeGenImpl::visit(parser::MemberExpression& node) {
   const symbol_table::Symbol* symbol = ga::getSymbol(node).get();
-  parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+  parser::Node* declaration = parser::symbolNode(symbol);
   const auto writeDotted = [&] {
     MappingGuard guard(*this, &node);
     ParenGuard parens(*this, needsParentheses(20));
@@ -510,10 +510,8 @@ void CodeGenImpl::visit(parser::MemberExpression& node) {
     afterDot_ = saved;
   };
   if (declaration && declaration->nodeKind() == NodeKind::ExternalDeclarator && frontend::isDottedName(&node)) {
-    const std::string& propertyName =
-        node.property && node.property->nodeKind() == NodeKind::Identifier
-            ? static_cast<parser::Identifier&>(*node.property).name
-            : declarationText(*declaration);
+    auto* property = parser::nodeAs<parser::Identifier>(node.property);
+    const std::string& propertyName = property ? property->name : declarationText(*declaration);
     if (frontend::fqnLastPart(symbol->name) == propertyName) {
       MappingGuard guard(*this, &node);
       write(names_.nameOfDeclaration(*symbol));
@@ -522,9 +520,8 @@ void CodeGenImpl::visit(parser::MemberExpression& node) {
     writeDotted();
     return;
   }
-  if (declaration && declaration->nodeKind() == NodeKind::Enumerator) {
-    auto& enumerator = static_cast<parser::Enumerator&>(*declaration);
-    writeChild(enumerator.init, 4, false);
+  if (auto* enumerator = parser::nodeAs<parser::Enumerator>(declaration)) {
+    writeChild(enumerator->init, 4, false);
     return;
   }
   if (node.computed) {
@@ -536,8 +533,7 @@ void CodeGenImpl::visit(parser::MemberExpression& node) {
     write("]");
     return;
   }
-  if (node.property && node.property->nodeKind() == NodeKind::Identifier &&
-      static_cast<parser::Identifier&>(*node.property).name == "super") {
+  if (auto* property = parser::nodeAs<parser::Identifier>(node.property); property && property->name == "super") {
     MappingGuard guard(*this, &node);
     write("this");
     return;
@@ -557,12 +553,11 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
   }
   if (frontend::phase_flags::isSplitWrapperCall(node)) {
     parser::Node* callee = frontend::stripGroupExpressions(node.callee.get());
-    if (callee && callee->nodeKind() == NodeKind::FunctionExpression) {
-      auto& function = static_cast<parser::FunctionExpression&>(*callee);
-      if (function.body && !function.body->body.empty()) {
-        parser::Node* last = frontend::stripStatementModifiers(function.body->body.back().get());
-        if (last && last->nodeKind() == NodeKind::ReturnStatement) {
-          visitChildExpression(static_cast<parser::ReturnStatement*>(last)->argument);
+    if (auto* function = parser::nodeAs<parser::FunctionExpression>(callee)) {
+      if (function->body && !function->body->body.empty()) {
+        parser::Node* last = frontend::stripStatementModifiers(function->body->body.back().get());
+        if (auto* returned = parser::nodeAs<parser::ReturnStatement>(last)) {
+          visitChildExpression(returned->argument);
         }
       }
     }
@@ -573,10 +568,10 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
   if (callee && (callee->nodeKind() == NodeKind::ThisExpression || callee->nodeKind() == NodeKind::SuperExpression)) {
     for (auto& argument : node.arguments) writeWrappedStatements(argument.get());
     const symbol_table::Symbol* symbol = ga::getSymbol(*callee).get();
-    auto* constructor = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+    auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(symbol));
     ParenGuard parens(*this, needsParentheses(20));
-    if (constructor && constructor->nodeKind() == NodeKind::ConstructorDeclaration) {
-      write(names_.constructorName(static_cast<parser::ConstructorDeclaration&>(*constructor)));
+    if (constructor) {
+      write(names_.constructorName(*constructor));
     }
     write(".call(this");
     if (!node.arguments.empty()) {
@@ -587,16 +582,14 @@ void CodeGenImpl::visit(parser::CallExpression& node) {
     return;
   }
   parser::Node* target = callee;
-  if (target && target->nodeKind() == NodeKind::GenericInstantiation) {
-    target = static_cast<parser::GenericInstantiation*>(target)->base.get();
+  if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(target)) {
+    target = instantiation->base.get();
   }
   const symbol_table::Symbol* method = target ? ga::getSymbol(*target).get() : nullptr;
-  auto* methodNode = method ? static_cast<parser::Node*>(method->node) : nullptr;
+  auto* methodNode = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(method));
   // A method without a body (of an interface, or abstract) exists only as its implementations.
-  if (methodNode && methodNode->nodeKind() == NodeKind::FunctionDeclaration &&
-      static_cast<parser::FunctionDeclaration*>(methodNode)->body && frontend::isNonStaticMethodSymbol(*method)) {
-    auto* member = target->nodeKind() == NodeKind::MemberExpression ? static_cast<parser::MemberExpression*>(target)
-                                                                     : nullptr;
+  if (methodNode && methodNode->body && frontend::isNonStaticMethodSymbol(*method)) {
+    auto* member = parser::nodeAs<parser::MemberExpression>(target);
     const bool throughSuper = member && isSuperObject(member->object.get());
     if (!frontend::hasOverrideLinks(*method) || throughSuper) {
       auto& function = static_cast<parser::FunctionDeclaration&>(*methodNode);

@@ -2,6 +2,7 @@
 #include "backend/js/code_gen_impl.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::backend::js {
@@ -42,9 +43,7 @@ void CodeGenImpl::visit(parser::Identifier& node) {
   }
   const bool afterDot = afterDot_;
   const bool reference = node.isReference;
-  parser::MemberExpression* member = afterDot && node.parent && node.parent->nodeKind() == NodeKind::MemberExpression
-                                         ? static_cast<parser::MemberExpression*>(node.parent)
-                                         : nullptr;
+  parser::MemberExpression* member = afterDot ? parser::nodeAs<parser::MemberExpression>(node.parent) : nullptr;
   // Read through the annotation's pointer: a copy would touch the symbol's count, a cold line.
   const symbol_table::Symbol* symbol = nullptr;
   std::shared_ptr<symbol_table::Symbol> declared;
@@ -59,20 +58,19 @@ void CodeGenImpl::visit(parser::Identifier& node) {
     if (!declared && node.parent) declared = frontend::DeclIdGetter::getDeclId(*node.parent);
     symbol = declared.get();
   }
-  parser::Node* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+  parser::Node* declaration = parser::symbolNode(symbol);
   // Read only by the two writers of a member name below, not at every identifier.
   auto objectType = [member]() -> const frontend::KelvType& {
     return member && member->object ? ga::getTypeOrNone(*member->object) : frontend::KelvType::noneType();
   };
 
-  if (symbol && symbol->kind == symbol_table::ModuleKind && declaration &&
-      declaration->nodeKind() == NodeKind::ModuleDeclaration) {
-    auto& module = static_cast<parser::ModuleDeclaration&>(*declaration);
-    write(reference ? names_.moduleName(module) : names_.moduleOwnName(module));
+  auto* module = parser::nodeAs<parser::ModuleDeclaration>(declaration);
+  if (symbol && symbol->kind == symbol_table::ModuleKind && module) {
+    write(reference ? names_.moduleName(*module) : names_.moduleOwnName(*module));
     return;
   }
-  if (declaration && declaration->nodeKind() == NodeKind::Enumerator) {
-    writeChild(static_cast<parser::Enumerator&>(*declaration).init, 4, false);
+  if (auto* enumerator = parser::nodeAs<parser::Enumerator>(declaration)) {
+    writeChild(enumerator->init, 4, false);
     return;
   }
   const Role role = roleOf(declaration);

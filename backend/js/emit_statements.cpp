@@ -66,8 +66,8 @@ void CodeGenImpl::visit(parser::IfStatement& node) {
   write(")");
   // An inner if without else would take this statement's else: it gets braces.
   parser::Node* consequent = node.consequent ? frontend::stripStatementModifiers(node.consequent.get()) : nullptr;
-  const bool dangling = node.alternate && consequent && consequent->nodeKind() == NodeKind::IfStatement &&
-                        !static_cast<parser::IfStatement*>(consequent)->alternate;
+  auto* inner = parser::nodeAs<parser::IfStatement>(consequent);
+  const bool dangling = node.alternate && inner && !inner->alternate;
   if (dangling) write("{");
   writeSubStatement(node.consequent);
   if (dangling) write("}");

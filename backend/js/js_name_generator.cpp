@@ -30,25 +30,25 @@ const std::string kNoText;
 const parser::Identifier* nameIdentifierOf(const parser::Node& node) {
   switch (node.nodeKind()) {
     case NodeKind::ClassDeclaration:
-      return static_cast<const parser::ClassDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::ClassDeclaration>(node).name.get();
     case NodeKind::InterfaceDeclaration:
-      return static_cast<const parser::InterfaceDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::InterfaceDeclaration>(node).name.get();
     case NodeKind::FunctionDeclaration:
-      return static_cast<const parser::FunctionDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::FunctionDeclaration>(node).name.get();
     case NodeKind::FunctionExpression:
-      return static_cast<const parser::FunctionExpression&>(node).name.get();
+      return parser::nodeCast<parser::FunctionExpression>(node).name.get();
     case NodeKind::ModuleDeclaration:
-      return static_cast<const parser::ModuleDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::ModuleDeclaration>(node).name.get();
     case NodeKind::VariableDeclarator:
-      return static_cast<const parser::VariableDeclarator&>(node).name.get();
+      return parser::nodeCast<parser::VariableDeclarator>(node).name.get();
     case NodeKind::ExternalDeclarator:
-      return static_cast<const parser::ExternalDeclarator&>(node).name.get();
+      return parser::nodeCast<parser::ExternalDeclarator>(node).name.get();
     case NodeKind::FormalParameter:
-      return static_cast<const parser::FormalParameter&>(node).name.get();
+      return parser::nodeCast<parser::FormalParameter>(node).name.get();
     case NodeKind::EnumDeclaration:
-      return static_cast<const parser::EnumDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::EnumDeclaration>(node).name.get();
     case NodeKind::Enumerator:
-      return static_cast<const parser::Enumerator&>(node).name.get();
+      return parser::nodeCast<parser::Enumerator>(node).name.get();
     default:
       return nullptr;
   }
@@ -207,10 +207,10 @@ const std::string& JsNameGenerator::className(parser::ClassDeclaration& declarat
   const std::string& own = classOwnName(declaration);
   std::string name;
   parser::Node* owner = isInternalText(declarationText(declaration)) ? nullptr : ownerOf(declaration);
-  if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
-    name = className(static_cast<parser::ClassDeclaration&>(*owner)) + "." + own;
-  } else if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    name = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + own;
+  if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(owner)) {
+    name = className(*klass) + "." + own;
+  } else if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
+    name = moduleName(*module) + "." + own;
   } else {
     name = own;
   }
@@ -229,8 +229,8 @@ const std::string& JsNameGenerator::moduleName(parser::ModuleDeclaration& module
   if (const std::string* cached = qualifiedNameCache_.find(&module)) return *cached;
   parser::Node* owner = ownerOf(module);
   std::string name;
-  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    name = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
+  if (auto* ownerModule = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
+    name = moduleName(*ownerModule) + ".";
   }
   name += moduleOwnName(module);
   return qualifiedNameCache_.emplace(&module, std::move(name));
@@ -246,8 +246,8 @@ std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator
   }
   parser::Node* statement = declarator.parent;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
-  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    return moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + "." + *own;
+  if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
+    return moduleName(*module) + "." + *own;
   }
   return *own;
 }
@@ -280,8 +280,8 @@ std::string JsNameGenerator::functionName(parser::FunctionDeclaration& function,
   }
   parser::Node* owner = ownerOf(function);
   std::string prefix;
-  if (owner && owner->nodeKind() == NodeKind::ModuleDeclaration) {
-    prefix = moduleName(static_cast<parser::ModuleDeclaration&>(*owner)) + ".";
+  if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
+    prefix = moduleName(*module) + ".";
   }
   return prefix + memberName(function, type);
 }
@@ -347,10 +347,10 @@ std::string JsNameGenerator::searchAssignedName(parser::FunctionDeclaration& fun
   if (depth > 256) return {};  // hierarchies are acyclic once checked; this keeps a broken one finite
   for (const auto& parent : ga::getParentMethods(function)) {
     parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
-    if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
-    auto& method = static_cast<parser::FunctionDeclaration&>(*node);
-    if (const std::string* assigned = cachedMemberName(method, type)) return *assigned;
-    std::string found = searchAssignedName(method, type, depth + 1);
+    auto* method = parser::nodeAs<parser::FunctionDeclaration>(node);
+    if (!method) continue;
+    if (const std::string* assigned = cachedMemberName(*method, type)) return *assigned;
+    std::string found = searchAssignedName(*method, type, depth + 1);
     if (!found.empty()) return found;
   }
   return {};
@@ -362,23 +362,23 @@ std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& func
   std::string name = searchAssignedName(function, type, 0);
   if (name.empty()) {
     for (const auto& parent : parents) {
-      parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
-      if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
-      name = memberName(static_cast<parser::FunctionDeclaration&>(*node), type);
+      auto* method = parser::nodeAs<parser::FunctionDeclaration>(parent ? frontend::declarationOf(*parent) : nullptr);
+      if (!method) continue;
+      name = memberName(*method, type);
       if (!name.empty()) break;
     }
   }
   if (name.empty()) return name;
   for (const auto& parent : parents) {
     parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
-    if (!node || node->nodeKind() != NodeKind::FunctionDeclaration) continue;
-    auto& method = static_cast<parser::FunctionDeclaration&>(*node);
-    if (cachedMemberName(method, type)) continue;
+    auto* method = parser::nodeAs<parser::FunctionDeclaration>(node);
+    if (!method) continue;
+    if (cachedMemberName(*method, type)) continue;
     TypedKey key{nullptr, KelvType()};
-    if (multiImplKey(method, type, key)) {
+    if (multiImplKey(*method, type, key)) {
       typedNameCache_.emplace(key, name);
     } else {
-      nameCache_.emplace(&method, name);
+      nameCache_.emplace(method, name);
     }
   }
   return name;
@@ -413,8 +413,9 @@ const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& 
   std::string name;
   std::shared_ptr<symbol_table::Symbol> original = ga::getDeclarationInfo(declarator);
   parser::Node* originalNode = original ? frontend::declarationOf(*original) : nullptr;
-  if (originalNode && originalNode != &declarator && originalNode->nodeKind() == NodeKind::VariableDeclarator) {
-    name = variableOwnName(static_cast<parser::VariableDeclarator&>(*originalNode));
+  auto* originalDeclarator = parser::nodeAs<parser::VariableDeclarator>(originalNode);
+  if (originalDeclarator && originalDeclarator != &declarator) {
+    name = variableOwnName(*originalDeclarator);
   } else if (needsFreshVariableName(declarator)) {
     name = freshName();
   } else {
@@ -428,10 +429,10 @@ const std::string& JsNameGenerator::variableName(parser::VariableDeclarator& dec
   if (needsFreshVariableName(declarator)) return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
   parser::Node* statement = declarator.parent ? declarator.parent->parent : nullptr;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
-  if (owner && owner->nodeKind() == NodeKind::ClassDeclaration) {
+  if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(owner)) {
     // The own name first: either may draw a fresh name, and this is the order they always had.
     const std::string& own = variableOwnName(declarator);
-    const std::string& qualifier = className(static_cast<parser::ClassDeclaration&>(*owner));
+    const std::string& qualifier = className(*klass);
     return qualifiedNameCache_.emplace(&declarator, qualifier + "." + own);
   }
   return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
@@ -449,19 +450,19 @@ std::string JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbo
   if (!node) return symbol.name;
   switch (node->nodeKind()) {
     case NodeKind::FunctionDeclaration:
-      return functionName(static_cast<parser::FunctionDeclaration&>(*node), type);
+      return functionName(parser::nodeCast<parser::FunctionDeclaration>(*node), type);
     case NodeKind::ConstructorDeclaration:
-      return constructorName(static_cast<parser::ConstructorDeclaration&>(*node));
+      return constructorName(parser::nodeCast<parser::ConstructorDeclaration>(*node));
     case NodeKind::ClassDeclaration:
-      return className(static_cast<parser::ClassDeclaration&>(*node));
+      return className(parser::nodeCast<parser::ClassDeclaration>(*node));
     case NodeKind::ExternalDeclarator:
-      return externalName(static_cast<parser::ExternalDeclarator&>(*node));
+      return externalName(parser::nodeCast<parser::ExternalDeclarator>(*node));
     case NodeKind::VariableDeclarator:
-      return variableName(static_cast<parser::VariableDeclarator&>(*node));
+      return variableName(parser::nodeCast<parser::VariableDeclarator>(*node));
     case NodeKind::FormalParameter:
-      return parameterName(static_cast<parser::FormalParameter&>(*node));
+      return parameterName(parser::nodeCast<parser::FormalParameter>(*node));
     case NodeKind::ModuleDeclaration:
-      return moduleName(static_cast<parser::ModuleDeclaration&>(*node));
+      return moduleName(parser::nodeCast<parser::ModuleDeclaration>(*node));
     default:
       return symbol.name;
   }

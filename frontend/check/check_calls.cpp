@@ -14,6 +14,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -26,15 +27,15 @@ using SymbolPtr = TypeCheckerImpl::SymbolPtr;
 namespace ga = global_annotation;
 
 parser::MemberExpression* asPlainMember(Node* node) {
-  if (!isKind(node, NodeKind::MemberExpression)) return nullptr;
-  auto* member = static_cast<parser::MemberExpression*>(node);
+  auto* member = parser::nodeAs<parser::MemberExpression>(node);
+  if (!member) return nullptr;
   return member->computed ? nullptr : member;
 }
 
 parser::FunctionDeclaration* asFunctionDeclaration(const SymbolPtr& symbol) {
   if (!symbol || symbol->node == nullptr) return nullptr;
-  auto* node = static_cast<Node*>(symbol->node);
-  return isKind(node, NodeKind::FunctionDeclaration) ? static_cast<parser::FunctionDeclaration*>(node) : nullptr;
+  auto* node = parser::symbolNode(*symbol);
+  return parser::nodeAs<parser::FunctionDeclaration>(node);
 }
 
 KelvType substituted(ITypeUtils& utils, const KelvType& type, const std::shared_ptr<const SubstitutionMap>& map) {
@@ -187,13 +188,12 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
   const symbol_table::SymbolSet& candidates = symbol_table::getOverloadSet(*overloaded);
   if (candidates.empty()) return KelvType::errorType();
   parser::GenericInstantiation* instantiation =
-      isKind(&callee, NodeKind::GenericInstantiation) ? static_cast<parser::GenericInstantiation*>(&callee) : nullptr;
+      parser::nodeAs<parser::GenericInstantiation>(&callee);
   Node* base = instantiation != nullptr ? instantiation->base.get() : &callee;
   parser::MemberExpression* baseMember = asPlainMember(base);
 
   std::shared_ptr<const SubstitutionMap> map;
-  if (isKind(base, NodeKind::MemberExpression)) {
-    auto* access = static_cast<parser::MemberExpression*>(base);
+  if (auto* access = parser::nodeAs<parser::MemberExpression>(base)) {
     if (access->object) map = typeUtils.getSubstitutionMap(ga::getTypeOrError(*access->object));
   } else {
     map = ownerClassSubstitutionMap(candidates.front());
@@ -207,12 +207,11 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
   } context{typeUtils, map, instantiation};
   auto adjust = [&context](KelvType* type, symbol_table::Symbol* symbol) {
     if (context.map && !context.map->empty()) *type = context.utils.substituteGenericArguments(*type, context.map);
-    auto* node = static_cast<Node*>(symbol->node);
-    if (!isKind(node, NodeKind::FunctionDeclaration) || !hasGenericParameters(*symbol)) return;
-    auto& function = static_cast<parser::FunctionDeclaration&>(*node);
+    auto* function = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(*symbol));
+    if (!function || !hasGenericParameters(*symbol)) return;
     *type = context.instantiation != nullptr
-                ? context.utils.instantiateWithExplicitArguments(*type, function, *context.instantiation)
-                : context.utils.instantiateWithOwnGenericParameters(*type, function);
+                ? context.utils.instantiateWithExplicitArguments(*type, *function, *context.instantiation)
+                : context.utils.instantiateWithOwnGenericParameters(*type, *function);
   };
   const Maybe<std::vector<SymbolPtr>> chosen = overloadChooser->choose(argumentTypes, candidates, adjust);
   if (!chosen || chosen->empty()) return KelvType::errorType();
@@ -220,7 +219,7 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
 
   const SymbolPtr& selected = chosen->front();
   ga::setSymbol(callee, selected);
-  KelvType type = selected->node != nullptr ? TypeCreator::getFunctionType(*static_cast<Node*>(selected->node))
+  KelvType type = selected->node != nullptr ? TypeCreator::getFunctionType(*parser::symbolNode(*selected))
                                             : KelvType::errorType();
   if (parser::MemberExpression* member = asPlainMember(&callee)) {
     if (member->property) ga::setSymbol(*member->property, selected);
@@ -255,7 +254,7 @@ std::shared_ptr<const SubstitutionMap> TypeCheckerImpl::ownerClassSubstitutionMa
 KelvType TypeCheckerImpl::reportAmbiguousCall(parser::Expression& call, const std::vector<SymbolPtr>& candidates) {
   std::vector<common::SourceLocation> locations{call.getLocation()};
   for (const SymbolPtr& candidate : candidates) {
-    auto* declaration = static_cast<Node*>(candidate->node);
+    auto* declaration = parser::symbolNode(*candidate);
     locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
   }
   const std::string name = candidates.empty() ? std::string() : candidates.front()->name;

@@ -10,6 +10,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -64,9 +65,9 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
     }
     constructor = chosen->front();
   }
-  auto* declaration = static_cast<Node*>(constructor->node);
-  if (!isKind(declaration, NodeKind::ConstructorDeclaration)) return KelvType::errorType();
-  KelvType type = TypeCreator::getConstructorType(static_cast<parser::ConstructorDeclaration&>(*declaration));
+  auto* declaration = parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(*constructor));
+  if (!declaration) return KelvType::errorType();
+  KelvType type = TypeCreator::getConstructorType(*declaration);
   if (type.isError()) return KelvType::errorType();
   type = substitute(type);
   if (!checker.helper->checkCallArguments(argumentTypes, type, node, checker.reporter)) return KelvType::errorType();
@@ -80,8 +81,8 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
 }  // namespace
 
 KelvType TypeCheckerImpl::resolveConstructorCall(parser::Expression& node, const KelvType& classType) {
-  if (isKind(&node, NodeKind::NewExpression)) {
-    return constructorCall(*this, static_cast<parser::NewExpression&>(node), classType);
+  if (auto* construction = parser::nodeAs<parser::NewExpression>(&node)) {
+    return constructorCall(*this, *construction, classType);
   }
   return constructorCall(*this, static_cast<parser::CallExpression&>(node), classType);
 }

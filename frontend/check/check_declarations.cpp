@@ -22,8 +22,7 @@ std::size_t countVariadic(std::vector<std::unique_ptr<parser::Parameter>>& param
   std::size_t count = 0;
   for (auto& parameter : parameters) {
     auto* stripped = parameter ? parser::stripParameterModifiers(parameter.get()) : nullptr;
-    if (stripped && stripped->nodeKind() == parser::NodeKind::FormalParameter &&
-        static_cast<parser::FormalParameter*>(stripped)->variadic) {
+    if (auto* formal = parser::nodeAs<parser::FormalParameter>(stripped); formal && formal->variadic) {
       ++count;
     }
   }

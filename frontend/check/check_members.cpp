@@ -54,10 +54,10 @@ std::vector<KelvType> constraintsAt(parser::Node& at, const KelvType& parameter,
   if (!symbol) return constraints;
   const std::string name = fqnLastPart(symbol->name);
   for (parser::Node* up = at.parent; up; up = up->parent) {
-    if (up->nodeKind() != parser::NodeKind::FunctionDeclaration) continue;
-    auto& function = static_cast<parser::FunctionDeclaration&>(*up);
-    if (!function.externalGenericConstraints) continue;
-    for (auto& where : *function.externalGenericConstraints) {
+    auto* function = parser::nodeAs<parser::FunctionDeclaration>(up);
+    if (!function) continue;
+    if (!function->externalGenericConstraints) continue;
+    for (auto& where : *function->externalGenericConstraints) {
       if (!where || !where->name) continue;
       const std::string& whereName = where->name->name;
       if (whereName != name) continue;
@@ -172,12 +172,11 @@ MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::
                                                const KelvType& objectType) {
   parser::Node* left = nullptr;
   parser::Node* at = &node;
-  if (node.nodeKind() == parser::NodeKind::MemberedType) {
-    auto& membered = static_cast<parser::MemberedType&>(node);
-    left = membered.base.get();
-    if (membered.member) at = membered.member.get();
-  } else if (node.nodeKind() == parser::NodeKind::MemberExpression) {
-    left = static_cast<parser::MemberExpression&>(node).object.get();
+  if (auto* membered = parser::nodeAs<parser::MemberedType>(&node)) {
+    left = membered->base.get();
+    if (membered->member) at = membered->member.get();
+  } else if (auto* member = parser::nodeAs<parser::MemberExpression>(&node)) {
+    left = member->object.get();
   }
   const std::uint32_t category = left ? symbolCategoryOfNode(*left) : 0;
   const bool callee = node.nodeKind() == parser::NodeKind::MemberExpression && isCallee(&node);
@@ -255,9 +254,8 @@ KelvType TypeCheckerImpl::adaptInheritedMemberType(const SymbolPtr& symbol, cons
 
 KelvType TypeCheckerImpl::typeMemberAccess(parser::MemberExpression& node, const KelvType& objectType) {
   static const std::string unnamed;
-  const std::string& name = node.property && node.property->nodeKind() == parser::NodeKind::Identifier
-                                ? static_cast<const std::string&>(static_cast<parser::Identifier&>(*node.property).name)
-                                : unnamed;
+  auto* property = parser::nodeAs<parser::Identifier>(node.property);
+  const std::string& name = property ? static_cast<const std::string&>(property->name) : unnamed;
   auto [type, symbol] = lookupMember(name, node, objectType);
   if (symbol) {
     if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();

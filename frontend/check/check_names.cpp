@@ -8,6 +8,7 @@
 #include "frontend/type/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -73,7 +74,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::SuperExpression& node) {
   auto* classSymbol = dynamic_cast<symbol_table::Struct*>(currentClassSymbol.get());
   if (!classSymbol) return KelvType::errorType();
   if (!classSymbol->hasBaseClass) return reportSuperWithoutBase(node, currentClassSymbol->name);
-  auto* declaration = dynamic_cast<parser::ClassDeclaration*>(static_cast<parser::Node*>(currentClassSymbol->node));
+  auto* declaration = parser::nodeAs<parser::ClassDeclaration>(parser::symbolNode(*currentClassSymbol));
   if (!declaration) return KelvType::errorType();
   KelvType base = typeUtils.getBaseClassType(*declaration);
   if (!base.isError()) setSymbol(node, classSymbol->getBaseClass());
@@ -182,8 +183,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionExpression& node) {
   std::size_t variadic = 0;
   for (auto& parameter : node.params) {
     auto* stripped = parameter ? parser::stripParameterModifiers(parameter.get()) : nullptr;
-    if (stripped && stripped->nodeKind() == NodeKind::FormalParameter &&
-        static_cast<parser::FormalParameter*>(stripped)->variadic) {
+    if (auto* formal = parser::nodeAs<parser::FormalParameter>(stripped); formal && formal->variadic) {
       ++variadic;
     }
   }

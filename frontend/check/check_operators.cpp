@@ -56,9 +56,9 @@ const KelvType* narrowTypeFor(const KelvType& other, const KelvType** wide) {
 KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
   const KelvType operand = typeOfExpression(node.argument);
   if (operand.isError()) return operand;
-  if (node.op == parser::UnaryExpression::Minus && node.argument &&
-      node.argument->nodeKind() == parser::NodeKind::NumericLiteral) {
-    return typeOfNumericLiteral(static_cast<parser::NumericLiteral&>(*node.argument), true);
+  auto* literal = parser::nodeAs<parser::NumericLiteral>(node.argument);
+  if (node.op == parser::UnaryExpression::Minus && literal) {
+    return typeOfNumericLiteral(*literal, true);
   }
   if (node.op > parser::UnaryExpression::Typeid) common::throwInternalError(diag::UnknownUnaryOperator);
   // Read only when reporting: reading a parsed node's location makes its record.
@@ -223,11 +223,10 @@ KelvType TypeCheckerImpl::visitWithResult(parser::AssignmentExpression& node) {
   KelvType assigned = checkAssignmentOperands(node, target, value);
   if (assigned.isNone() || assigned.isError() || !indexTarget) return assigned;
   bool plainDictionaryStore = false;
-  if (node.op == parser::AssignmentExpression::Assign && node.left &&
-      node.left->nodeKind() == parser::NodeKind::MemberExpression) {
-    auto& member = static_cast<parser::MemberExpression&>(*node.left);
-    if (member.computed && member.object) {
-      const KelvType& objectType = global_annotation::getTypeOrError(*member.object);
+  auto* member = parser::nodeAs<parser::MemberExpression>(node.left);
+  if (node.op == parser::AssignmentExpression::Assign && member) {
+    if (member->computed && member->object) {
+      const KelvType& objectType = global_annotation::getTypeOrError(*member->object);
       plainDictionaryStore = stdlib.isDictionaryType(objectType) ||
                              (objectType.getTag() == KelvType::Optional && stdlib.isDictionaryType(objectType.stripOptional()));
     }
@@ -315,8 +314,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::CastExpression& node) {
     if (stored && stored->isExternal() && inner && inner->nodeKind() == parser::NodeKind::ThisExpression) {
       for (parser::Node* each = node.expression.get(); each;) {
         setType(*each, KelvType::externalType());
-        if (each->nodeKind() != parser::NodeKind::GroupExpression) break;
-        each = static_cast<parser::GroupExpression*>(each)->expression.get();
+        auto* group = parser::nodeAs<parser::GroupExpression>(each);
+        if (!group) break;
+        each = group->expression.get();
       }
       return KelvType::externalType();
     }

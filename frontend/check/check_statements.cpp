@@ -135,9 +135,7 @@ void TypeCheckerImpl::checkSwitchCaseTest(parser::SwitchCase& node, const KelvTy
   const KelvType& discriminant = switchType;
   if (testType.isError() || discriminant.isError()) return;
   parser::Node* switchNode = node.parent;
-  auto* statement = switchNode && switchNode->nodeKind() == parser::NodeKind::SwitchStatement
-                        ? static_cast<parser::SwitchStatement*>(switchNode)
-                        : nullptr;
+  auto* statement = parser::nodeAs<parser::SwitchStatement>(switchNode);
   const common::SourceLocation& discriminantLocation =
       statement && statement->discriminant ? statement->discriminant->getLocation() : node.getLocation();
   if (discriminant.isExternal()) {

@@ -12,6 +12,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -52,7 +53,7 @@ class Evaluator {
     if (node == nullptr) return {};
     switch (node->nodeKind()) {
       case NodeKind::NumericLiteral:
-        return readInteger(static_cast<const parser::NumericLiteral*>(node)->value);
+        return readInteger(parser::nodeCast<parser::NumericLiteral>(node)->value);
       case NodeKind::Identifier:
       case NodeKind::MemberExpression: {
         const auto& symbol = global_annotation::getSymbol(*node);
@@ -60,13 +61,13 @@ class Evaluator {
         return {};
       }
       case NodeKind::GroupExpression:
-        return evaluate(static_cast<const parser::GroupExpression*>(node)->expression.get());
+        return evaluate(parser::nodeCast<parser::GroupExpression>(node)->expression.get());
       case NodeKind::UnaryExpression:
-        return unary(*static_cast<const parser::UnaryExpression*>(node));
+        return unary(*parser::nodeCast<parser::UnaryExpression>(node));
       case NodeKind::BinaryExpression:
-        return binary(*static_cast<const parser::BinaryExpression*>(node));
+        return binary(*parser::nodeCast<parser::BinaryExpression>(node));
       case NodeKind::LogicalExpression:
-        return logical(*static_cast<const parser::LogicalExpression*>(node));
+        return logical(*parser::nodeCast<parser::LogicalExpression>(node));
       default:
         return {};
     }
@@ -125,17 +126,17 @@ class Evaluator {
 }  // namespace
 
 std::optional<bool> evaluateFirstIfTest(parser::FunctionDeclaration& function, parser::Expression& argument) {
-  if (argument.nodeKind() != NodeKind::NumericLiteral) return std::nullopt;
-  const Value value = readInteger(static_cast<parser::NumericLiteral&>(argument).value);
+  auto* literal = parser::nodeAs<parser::NumericLiteral>(&argument);
+  if (!literal) return std::nullopt;
+  const Value value = readInteger(literal->value);
   if (!value) return std::nullopt;
   parser::FunctionDeclaration* declaration = &function;
   std::size_t parameterIndex = 0;
   if (phase_flags::delegatesToFreeVersion(function)) {
     const auto copy = transformation_annotation::getFunctionInfoValue(function);
     if (copy && copy->node != nullptr) {
-      auto* copyNode = static_cast<parser::Node*>(copy->node);
-      if (copyNode->nodeKind() == NodeKind::FunctionDeclaration) {
-        declaration = static_cast<parser::FunctionDeclaration*>(copyNode);
+      if (auto* copyFunction = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(*copy))) {
+        declaration = copyFunction;
         parameterIndex = 1;
       }
     }
@@ -144,8 +145,9 @@ std::optional<bool> evaluateFirstIfTest(parser::FunctionDeclaration& function, p
   const auto parameter = getParameterSymbol(declaration->params[parameterIndex].get());
   if (!parameter) return std::nullopt;
   for (const auto& statement : declaration->body->body) {
-    if (!statement || statement->nodeKind() != NodeKind::IfStatement) continue;
-    const auto& test = static_cast<parser::IfStatement&>(*statement).test;
+    auto* ifStatement = parser::nodeAs<parser::IfStatement>(statement);
+    if (!ifStatement) continue;
+    const auto& test = ifStatement->test;
     if (!test) return std::nullopt;
     const Value result = Evaluator(parameter, *value).evaluate(test.get());
     if (!result) return std::nullopt;

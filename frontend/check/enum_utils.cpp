@@ -38,8 +38,7 @@ const IEnumUtils::Range* rangeOf(const KelvType& type) {
 
 // A numeric literal under any number of unary plus and minus signs.
 bool isSignedLiteral(parser::Expression* expression) {
-  while (expression && expression->nodeKind() == NodeKind::UnaryExpression) {
-    auto* unary = static_cast<parser::UnaryExpression*>(expression);
+  while (auto* unary = parser::nodeAs<parser::UnaryExpression>(expression)) {
     if (unary->op != parser::UnaryExpression::Plus && unary->op != parser::UnaryExpression::Minus) return false;
     expression = unary->argument.get();
   }
@@ -49,8 +48,7 @@ bool isSignedLiteral(parser::Expression* expression) {
 // The value of a literal under signs; nothing when the literal is not an integer.
 std::optional<std::int64_t> signedLiteralValue(parser::Expression* expression) {
   bool negative = false;
-  while (expression && expression->nodeKind() == NodeKind::UnaryExpression) {
-    auto* unary = static_cast<parser::UnaryExpression*>(expression);
+  while (auto* unary = parser::nodeAs<parser::UnaryExpression>(expression)) {
     if (unary->op == parser::UnaryExpression::Minus) negative = !negative;
     expression = unary->argument.get();
   }

@@ -167,9 +167,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 
   // Reached only through a declaration visit above, or alone: then its parent gives the declared type.
   void visit(parser::VariableDeclarator& node) override {
-    auto* declaration = node.parent && node.parent->nodeKind() == parser::NodeKind::VariableDeclaration
-                            ? static_cast<parser::VariableDeclaration*>(node.parent)
-                            : nullptr;
+    auto* declaration = parser::nodeAs<parser::VariableDeclaration>(node.parent);
     resolveWith(node.init, declaration ? typeOf(declaration->type.get()) : KelvType::errorType());
   }
 
@@ -181,9 +179,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
   }
 
   void visit(parser::Enumerator& node) override {
-    auto* declaration = node.parent && node.parent->nodeKind() == parser::NodeKind::EnumDeclaration
-                            ? static_cast<parser::EnumDeclaration*>(node.parent)
-                            : nullptr;
+    auto* declaration = parser::nodeAs<parser::EnumDeclaration>(node.parent);
     resolveWith(node.init, declaration ? typeOf(declaration->type.get()) : KelvType::errorType());
   }
 
@@ -232,9 +228,7 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
   }
 
   void visit(parser::SwitchCase& node) override {
-    auto* switchNode = node.parent && node.parent->nodeKind() == parser::NodeKind::SwitchStatement
-                           ? static_cast<parser::SwitchStatement*>(node.parent)
-                           : nullptr;
+    auto* switchNode = parser::nodeAs<parser::SwitchStatement>(node.parent);
     visitCase(node, switchNode ? typeOf(switchNode->discriminant.get()) : KelvType::errorType());
   }
 
@@ -390,11 +384,11 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
   static bool isDeclarationBody(const parser::BlockStatement& node) {
     const parser::Node* parent = node.parent;
     if (parent == nullptr) return false;
-    if (parent->nodeKind() == parser::NodeKind::FunctionDeclaration) {
-      return static_cast<const parser::FunctionDeclaration*>(parent)->body.get() == &node;
+    if (const auto* function = parser::nodeAs<parser::FunctionDeclaration>(parent)) {
+      return function->body.get() == &node;
     }
-    if (parent->nodeKind() == parser::NodeKind::ConstructorDeclaration) {
-      return static_cast<const parser::ConstructorDeclaration*>(parent)->body.get() == &node;
+    if (const auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parent)) {
+      return constructor->body.get() == &node;
     }
     return false;
   }

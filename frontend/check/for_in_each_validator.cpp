@@ -28,11 +28,11 @@ struct LoopSides {
 };
 
 void setTypeNodeOf(Node* declaration, const KelvType& type) {
-  if (declaration == nullptr || declaration->nodeKind() != NodeKind::VariableDeclaration) return;
-  auto& variables = static_cast<parser::VariableDeclaration&>(*declaration);
-  if (variables.type) global_annotation::setType(*variables.type, type);
+  auto* variables = parser::nodeAs<parser::VariableDeclaration>(declaration);
+  if (!variables) return;
+  if (variables->type) global_annotation::setType(*variables->type, type);
   // The variable's own node too: an auto variable counts as deduced once its declarator has a type.
-  for (auto& declarator : variables.declarations) {
+  for (auto& declarator : variables->declarations) {
     if (declarator) global_annotation::setType(*declarator, type);
   }
 }

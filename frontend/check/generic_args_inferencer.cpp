@@ -12,6 +12,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -37,7 +38,7 @@ KelvType intersect(const KelvType& x, const KelvType& y) {
 
 std::vector<common::SourceLocation> reportLocations(parser::CallExpression& call, const symbol_table::Symbol& function) {
   std::vector<common::SourceLocation> locations{call.getLocation()};
-  auto* declaration = static_cast<parser::Node*>(function.node);
+  auto* declaration = parser::symbolNode(function);
   locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
   return locations;
 }
@@ -118,7 +119,7 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
     if (callable.getTag() != KelvType::Callable || !call.callee) return;
     const SymbolPtr function = global_annotation::getSymbol(*call.callee);
     if (!function || function->node == nullptr) return;
-    if (static_cast<parser::Node*>(function->node)->nodeKind() != parser::NodeKind::FunctionDeclaration) return;
+    if (parser::symbolNode(*function)->nodeKind() != parser::NodeKind::FunctionDeclaration) return;
     if (!callable.hasTypeArguments() || !hasGenericParameters(*function)) return;
     if (!hasPlaceholderArgument(callable)) return;
 

@@ -11,6 +11,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 
 namespace kelv::frontend {
 
@@ -189,9 +190,8 @@ void narrowArguments(const Candidate& winner, TypeVector& arguments) {
 
 std::size_t declaredParameterCount(const Symbol& symbol) {
   if (symbol.kind != symbol_table::Entity || symbol.node == nullptr) return 0;
-  auto* node = static_cast<parser::Node*>(symbol.node);
-  if (node->nodeKind() != parser::NodeKind::FunctionDeclaration) return 0;
-  return static_cast<parser::FunctionDeclaration*>(node)->params.size();
+  auto* function = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(symbol));
+  return function ? function->params.size() : 0;
 }
 
 SymbolPtr chooseAccessor(const SymbolPtr& symbol, std::size_t parameterCount) {

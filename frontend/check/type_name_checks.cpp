@@ -8,6 +8,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -74,14 +75,14 @@ bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, Kelv
   if (node.nodeKind() != NodeKind::Identifier && node.nodeKind() != NodeKind::MemberExpression) return false;
   if (!type.isGenericWithoutArguments()) return true;
   parser::Node* parent = node.parent;
-  if (parent && parent->nodeKind() == NodeKind::GenericInstantiation &&
-      static_cast<parser::GenericInstantiation*>(parent)->base.get() == &node) {
+  if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(parent);
+      instantiation && instantiation->base.get() == &node) {
     return true;
   }
   const auto& symbol = global_annotation::getSymbol(node);
-  auto* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-  if (declaration && declaration->nodeKind() == NodeKind::FunctionDeclaration && isCallee(&node)) {
-    type = typeUtils_->instantiateWithOwnGenericParameters(type, *static_cast<parser::FunctionDeclaration*>(declaration));
+  auto* function = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(symbol));
+  if (function && isCallee(&node)) {
+    type = typeUtils_->instantiateWithOwnGenericParameters(type, *function);
     return true;
   }
   reporter_->report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(type.toMessageString()));
@@ -118,12 +119,12 @@ bool TypeReferenceChecker::isTypeNameAllowedHere(parser::Node& node) {
   if (!parent) return false;
   switch (parent->nodeKind()) {
     case NodeKind::MemberExpression: {
-      auto* member = static_cast<parser::MemberExpression*>(parent);
+      auto* member = parser::nodeCast<parser::MemberExpression>(parent);
       return !member->computed && member->object.get() == &node;
     }
-    case NodeKind::NewExpression: return static_cast<parser::NewExpression*>(parent)->callee.get() == &node;
+    case NodeKind::NewExpression: return parser::nodeCast<parser::NewExpression>(parent)->callee.get() == &node;
     case NodeKind::BinaryExpression: {
-      auto* binary = static_cast<parser::BinaryExpression*>(parent);
+      auto* binary = parser::nodeCast<parser::BinaryExpression>(parent);
       return binary->op == parser::BinaryExpression::Instanceof && binary->right.get() == &node;
     }
     case NodeKind::CallExpression: return phase_flags::isDirectiveCall(*parent);

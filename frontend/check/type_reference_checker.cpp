@@ -37,9 +37,9 @@ bool isReturnTypeOfParent(parser::Node& node) {
   parser::Node* parent = node.parent;
   if (!parent) return false;
   switch (parent->nodeKind()) {
-    case NodeKind::FunctionDeclaration: return static_cast<parser::FunctionDeclaration*>(parent)->returnType.get() == &node;
-    case NodeKind::FunctionExpression: return static_cast<parser::FunctionExpression*>(parent)->returnType.get() == &node;
-    case NodeKind::CallbackType: return static_cast<parser::CallbackType*>(parent)->returnType.get() == &node;
+    case NodeKind::FunctionDeclaration: return parser::nodeCast<parser::FunctionDeclaration>(parent)->returnType.get() == &node;
+    case NodeKind::FunctionExpression: return parser::nodeCast<parser::FunctionExpression>(parent)->returnType.get() == &node;
+    case NodeKind::CallbackType: return parser::nodeCast<parser::CallbackType>(parent)->returnType.get() == &node;
     default: return false;
   }
 }
@@ -126,8 +126,8 @@ bool TypeReferenceChecker::acceptsSymbolKind(parser::Node& node, const symbol_ta
 bool TypeReferenceChecker::checkTypeArgumentsGiven(parser::Node& node, const KelvType& type) {
   if (!type.isGenericWithoutArguments()) return true;
   parser::Node* parent = node.parent;
-  if (parent && parent->nodeKind() == NodeKind::GenericInstantiationType &&
-      static_cast<parser::GenericInstantiationType*>(parent)->base.get() == &node) {
+  if (auto* instantiation = parser::nodeAs<parser::GenericInstantiationType>(parent);
+      instantiation && instantiation->base.get() == &node) {
     return true;
   }
   reporter_->report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(type.toMessageString()));
@@ -234,8 +234,8 @@ KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericIns
 bool TypeReferenceChecker::checkExistentGenericArgument(parser::Node& argument, parser::Node& base) {
   const KelvType& type = global_annotation::getTypeOrNone(argument);
   if (type.getTag() != KelvType::Optional || !type.isExistent()) return true;
-  if (base.nodeKind() == NodeKind::Identifier) {
-    const std::string& baseName = static_cast<parser::Identifier&>(base).name;
+  if (auto* identifier = parser::nodeAs<parser::Identifier>(&base)) {
+    const std::string& baseName = identifier->name;
     if (baseName == "unsafe_cast") return true;
   }
   auto symbol = global_annotation::getSymbol(base);
@@ -263,12 +263,10 @@ bool TypeReferenceChecker::isVarianceAllowedHere(parser::Node& node) {
 bool TypeReferenceChecker::isInsideVarianceAnnotation(parser::Node& node) {
   parser::Node* child = &node;
   for (parser::Node* up = node.parent; isTypeNode(up); child = up, up = up->parent) {
-    if (up->nodeKind() == NodeKind::ArrayType &&
-        static_cast<parser::ArrayType*>(up)->variance != parser::Variance::None) {
+    if (auto* array = parser::nodeAs<parser::ArrayType>(up); array && array->variance != parser::Variance::None) {
       return true;
     }
-    if (up->nodeKind() == NodeKind::GenericInstantiationType) {
-      auto* instantiation = static_cast<parser::GenericInstantiationType*>(up);
+    if (auto* instantiation = parser::nodeAs<parser::GenericInstantiationType>(up)) {
       for (std::size_t i = 0; i < instantiation->genericArguments.size() && i < instantiation->variances.size(); ++i) {
         if (instantiation->genericArguments[i].get() == child &&
             instantiation->variances[i] != parser::Variance::None) {

@@ -13,6 +13,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
@@ -24,7 +25,8 @@ using parser::Node;
 using parser::NodeKind;
 
 bool isPlainMemberAccess(const Node* node) {
-  return isKind(node, NodeKind::MemberExpression) && !static_cast<const parser::MemberExpression*>(node)->computed;
+  const auto* member = parser::nodeAs<parser::MemberExpression>(node);
+  return member && !member->computed;
 }
 
 bool isDottedCallee(Node& callee) {
@@ -168,7 +170,7 @@ std::string TypeCheckHelper::calleeDisplayName(parser::Expression& callee) {
   if (symbol) return memberDisplayName(callee, symbol);
   const KelvType& recorded = global_annotation::getTypeOrNone(callee);
   if (recorded.isStruct()) return recorded.toString();
-  if (isKind(&callee, NodeKind::Identifier)) return static_cast<parser::Identifier&>(callee).name;
+  if (auto* identifier = parser::nodeAs<parser::Identifier>(&callee)) return identifier->name;
   if (isKind(&callee, NodeKind::MemberExpression) && isDottedNameOrThis(&callee)) return getExpressionFqn(callee);
   return "";
 }
@@ -182,7 +184,7 @@ std::string TypeCheckHelper::memberDisplayName(parser::Expression& callee,
   if (!member.object) return symbol->name;
   auto arguments = typeUtils().getTypeArgumentsAsClass(global_annotation::getTypeOrError(*member.object));
   if (!arguments || arguments->empty()) return symbol->name;
-  Node* declaration = findEnclosingDeclaration(static_cast<Node*>(symbol->node));
+  Node* declaration = findEnclosingDeclaration(parser::symbolNode(*symbol));
   if (!isKind(declaration, NodeKind::ClassDeclaration) && !isKind(declaration, NodeKind::InterfaceDeclaration)) {
     return symbol->name;
   }

@@ -10,6 +10,7 @@
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
@@ -64,7 +65,7 @@ class ClosureGeneratorImpl : public IClosureGenerator {
     // A called method is no value: that answer, the usual one, needs no declaration lookup.
     if (member.computed || isCalled(member)) return false;
     const auto& symbol = ga::getSymbol(member);
-    auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+    auto* declaration = parser::symbolNode(symbol);
     if (declaration == nullptr || declaration->nodeKind() != NodeKind::FunctionDeclaration ||
         !ga::hasOwnerClass(*declaration)) {
       return false;
@@ -76,8 +77,8 @@ class ClosureGeneratorImpl : public IClosureGenerator {
   // function(<p1>, ..., <pn>) { return <object>.<method>(<p1>, ..., <pn>); } in place of the access;
   // `this` in the object becomes the enclosing method's alias, since the function has its own.
   void generateClosure(MemberExpression& member, Node* currentMethod, std::unique_ptr<Expression>& slot) override {
-    if (member.parent != nullptr && member.parent->nodeKind() == NodeKind::GenericInstantiation &&
-        needsInstantiationClosure(static_cast<const GenericInstantiation&>(*member.parent))) {
+    if (auto* instantiation = parser::nodeAs<GenericInstantiation>(member.parent);
+        instantiation && needsInstantiationClosure(*instantiation)) {
       return;
     }
     const auto method = ga::getSymbol(member);
@@ -97,7 +98,7 @@ class ClosureGeneratorImpl : public IClosureGenerator {
     if (type.getTag() != KelvType::Callable || !type.hasTypeArguments() || !instantiation.base) return false;
     if (isCalled(instantiation)) return false;
     const auto& symbol = ga::getSymbol(*instantiation.base);
-    auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+    auto* declaration = parser::symbolNode(symbol);
     if (declaration == nullptr || declaration->nodeKind() != NodeKind::FunctionDeclaration) return false;
     return !modifiers_.getSymbolModifiers(*symbol).has(PropertyModifier);
   }
@@ -110,8 +111,9 @@ class ClosureGeneratorImpl : public IClosureGenerator {
     const auto scope = instantiation.scope;
     Node* parent = instantiation.parent;
     std::unique_ptr<Expression> callee = std::move(slot);
-    if (currentMethod != nullptr && instantiation.base->nodeKind() == NodeKind::MemberExpression) {
-      replaceThis(static_cast<MemberExpression&>(*instantiation.base).object, *currentMethod);
+    auto* baseMember = parser::nodeAs<MemberExpression>(instantiation.base);
+    if (currentMethod != nullptr && baseMember) {
+      replaceThis(baseMember->object, *currentMethod);
     }
     // The value itself is a plain function of the instantiated signature.
     const type::Callable& callable = type.getCallableObj();
@@ -132,8 +134,8 @@ class ClosureGeneratorImpl : public IClosureGenerator {
       last = parent;
       parent = parent->parent;
     }
-    return parent != nullptr && parent->nodeKind() == NodeKind::CallExpression &&
-           static_cast<const CallExpression*>(parent)->callee.get() == last;
+    const auto* call = parser::nodeAs<CallExpression>(parent);
+    return call && call->callee.get() == last;
   }
 
   // The forwarding function of the given type in `slot`: it returns the call made of its

@@ -10,6 +10,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
@@ -38,7 +39,7 @@ class Saved {
 
 bool refersToInstanceMember(const Identifier& identifier) {
   const auto symbol = ga::getSymbol(identifier);
-  auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+  auto* declaration = parser::symbolNode(symbol);
   if (declaration == nullptr) return false;
   if (declaration->nodeKind() == NodeKind::VariableDeclarator) {
     return isFieldDeclarator(declaration) && !isStaticFieldDeclarator(declaration);

@@ -54,8 +54,9 @@ bool referencesAny(StatementList& statements, const SymbolSet& symbols) {
 SymbolSet declaredVariables(const StatementList& statements) {
   SymbolSet declared;
   for (const auto& statement : statements) {
-    if (statement->kind != NodeKind::VariableStatement) continue;
-    auto& declaration = *static_cast<parser::VariableStatement&>(*statement).declaration;
+    auto* variables = parser::nodeAs<parser::VariableStatement>(statement);
+    if (!variables) continue;
+    auto& declaration = *variables->declaration;
     for (const auto& declarator : declaration.declarations) declared.insert(declarator->getSymbol().get());
   }
   return declared;
@@ -85,21 +86,21 @@ class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenB
     const auto classSymbol = declaration.getSymbol();
     if (!classSymbol) return;
     auto* ctorNode = usage_.usedConstructor(*classSymbol);
-    if (!ctorNode || ctorNode->kind != NodeKind::ConstructorDeclaration) return;
-    auto& ctor = static_cast<parser::ConstructorDeclaration&>(*ctorNode);
-    if (!ctor.body) return;
+    auto* ctor = parser::nodeAs<parser::ConstructorDeclaration>(ctorNode);
+    if (!ctor) return;
+    if (!ctor->body) return;
 
     const auto& initFunctions = initFunctionsOf(record_, declaration);
     auto* initializerFunction = fieldInitializerFunction(declaration);
 
     if (initFunctions.empty()) {
-      StatementList statements = fieldStatements(declaration, classSymbol, utils_.getBodyScope(*ctor.body));
-      helper_.insertConstructorStatementList(statements, ctor);
+      StatementList statements = fieldStatements(declaration, classSymbol, utils_.getBodyScope(*ctor->body));
+      helper_.insertConstructorStatementList(statements, *ctor);
     } else {
       initializeInInitFunctions(declaration, classSymbol, initFunctions, initializerFunction);
     }
 
-    if (initializerFunction) moveInitializerStatements(declaration, *initializerFunction, ctor);
+    if (initializerFunction) moveInitializerStatements(declaration, *initializerFunction, *ctor);
   }
 
   // The init functions that do not start by calling another one initialize the fields; the
@@ -141,11 +142,10 @@ class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenB
 
   parser::FunctionDeclaration* fieldInitializerFunction(parser::ClassDeclaration& declaration) {
     Node* generated = annotation::getClassInfoPointer(declaration);
-    while (generated && generated->kind == NodeKind::StatementModifier) {
-      generated = static_cast<parser::StatementModifier*>(generated)->modified.get();
+    while (auto* modifier = parser::nodeAs<parser::StatementModifier>(generated)) {
+      generated = modifier->modified.get();
     }
-    if (!generated || generated->kind != NodeKind::FunctionDeclaration) return nullptr;
-    return static_cast<parser::FunctionDeclaration*>(generated);
+    return parser::nodeAs<parser::FunctionDeclaration>(generated);
   }
 
   // Its statements open the constructor, before any delegation call; its body goes.
@@ -165,20 +165,19 @@ class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenB
     for (auto& member : declaration.body) {
       Node* node = member.get();
       bool skipped = false;
-      while (node && node->kind == NodeKind::StatementModifier) {
-        auto& modifier = static_cast<parser::StatementModifier&>(*node);
-        if (modifier.modifier == parser::StaticModifier || modifier.modifier == parser::PrototypeModifier) {
+      while (auto* modifier = parser::nodeAs<parser::StatementModifier>(node)) {
+        if (modifier->modifier == parser::StaticModifier || modifier->modifier == parser::PrototypeModifier) {
           skipped = true;
         }
-        node = modifier.modified.get();
+        node = modifier->modified.get();
       }
-      if (skipped || !node || node->kind != NodeKind::VariableStatement) continue;
-      auto& statement = static_cast<parser::VariableStatement&>(*node);
-      if (modifiers_.getModifiers(statement).has(parser::StaticModifier) || !statement.declaration ||
-          modifiers_.getModifiers(*statement.declaration).has(parser::PrototypeModifier)) {
+      auto* statement = parser::nodeAs<parser::VariableStatement>(node);
+      if (skipped || !statement) continue;
+      if (modifiers_.getModifiers(*statement).has(parser::StaticModifier) || !statement->declaration ||
+          modifiers_.getModifiers(*statement->declaration).has(parser::PrototypeModifier)) {
         continue;
       }
-      for (auto& declarator : statement.declaration->declarations) {
+      for (auto& declarator : statement->declaration->declarations) {
         if (declarator->init && declarator->init->kind == NodeKind::IllegalExpression) continue;
         if (!usage_.isUsed(declarator.get())) continue;
         statements.push_back(fieldAssignment(*declarator, classSymbol, scope, statements));

@@ -14,6 +14,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -39,15 +40,15 @@ struct OverloadConstructorsState {
 
 parser::ConstructorDeclaration* declaredConstructor(const SymbolPtr& symbol) {
   if (!symbol) return nullptr;
-  auto* node = static_cast<Node*>(symbol->node);
-  return isKind(node, NodeKind::ConstructorDeclaration) ? static_cast<parser::ConstructorDeclaration*>(node) : nullptr;
+  auto* node = parser::symbolNode(*symbol);
+  return parser::nodeAs<parser::ConstructorDeclaration>(node);
 }
 
 parser::ClassDeclaration* ownerClassDeclaration(const Node& member) {
   const auto* owner = global_annotation::findOwnerClass(member);
   if (!owner || !*owner) return nullptr;
-  auto* node = static_cast<Node*>((*owner)->node);
-  return isKind(node, NodeKind::ClassDeclaration) ? static_cast<parser::ClassDeclaration*>(node) : nullptr;
+  auto* node = parser::symbolNode(**owner);
+  return parser::nodeAs<parser::ClassDeclaration>(node);
 }
 
 // An empty block in a new unnamed child scope of the node's scope.
@@ -288,8 +289,8 @@ class CallReplacer : public parser::VisitorVisitChildrenByDefault {
   static bool isFirstStatementOf(const parser::CallExpression& call, parser::ConstructorDeclaration& constructor) {
     if (!constructor.body || constructor.body->body.empty()) return false;
     const auto* first = constructor.body->body.front().get();
-    return isKind(first, NodeKind::ExpressionStatement) &&
-           static_cast<const parser::ExpressionStatement*>(first)->expression.get() == &call;
+    const auto* statement = parser::nodeAs<parser::ExpressionStatement>(first);
+    return statement && statement->expression.get() == &call;
   }
 
   // The init function's self, `this` of the enclosing function or constructor, or null.

@@ -31,10 +31,9 @@ bool calleeMayReturnFromGenericCode(const parser::CallExpression& call, const sy
     auto* structure = dynamic_cast<const symbol_table::Struct*>(enclosingClass);
     return structure != nullptr && hasEntries(typeUtils.getHierarchySubstitutionMap(structure));
   }
-  if (call.callee->nodeKind() == parser::NodeKind::MemberExpression) {
-    auto& member = static_cast<const parser::MemberExpression&>(*call.callee);
-    if (member.computed || !member.object) return false;
-    return hasEntries(typeUtils.getSubstitutionMap(ga::getTypeOrNone(*member.object)));
+  if (const auto* member = parser::nodeAs<parser::MemberExpression>(call.callee)) {
+    if (member->computed || !member->object) return false;
+    return hasEntries(typeUtils.getSubstitutionMap(ga::getTypeOrNone(*member->object)));
   }
   return false;
 }
@@ -144,19 +143,19 @@ void convertDelegationArgumentReads(parser::ConstructorDeclaration& constructor,
 void convertFunctionParameters(parser::Node& function, IConversionGenerator& conversions) {
   switch (function.nodeKind()) {
     case parser::NodeKind::FunctionDeclaration: {
-      auto& node = static_cast<parser::FunctionDeclaration&>(function);
+      auto& node = parser::nodeCast<parser::FunctionDeclaration>(function);
       if (phase_flags::delegatesToFreeVersion(node) || !node.body) return;
       conversions.convertParameters(node.params, *node.body, 0);
       return;
     }
     case parser::NodeKind::FunctionExpression: {
-      auto& node = static_cast<parser::FunctionExpression&>(function);
+      auto& node = parser::nodeCast<parser::FunctionExpression>(function);
       if (phase_flags::isSplitWrapperFunction(node) || !node.body) return;
       conversions.convertParameters(node.params, *node.body, 0);
       return;
     }
     case parser::NodeKind::ConstructorDeclaration: {
-      auto& node = static_cast<parser::ConstructorDeclaration&>(function);
+      auto& node = parser::nodeCast<parser::ConstructorDeclaration>(function);
       if (!node.body) return;
       convertDelegationArgumentReads(node, conversions);
       const std::int64_t delegation = getConstructorDelegationCallIndex(node);

@@ -209,7 +209,7 @@ void ConversionGeneratorImpl::coerceSameType(ExpressionPtr& slot, const KelvType
       if (target == KelvType::doubleType()) return;
       break;
     case parser::NodeKind::CastExpression:
-      if (isConverted(static_cast<parser::CastExpression&>(*slot).expression.get())) return;
+      if (isConverted(parser::nodeCast<parser::CastExpression>(*slot).expression.get())) return;
       break;
     default:
       break;

@@ -122,10 +122,10 @@ parser::Expression* ConversionGeneratorImpl::findConvertedType(parser::Expressio
   const KelvType& type = ga::getTypeOrNone(*expression);
   parser::Expression* operand = nullptr;
   auto asBinary = [](parser::Expression* e) -> BinaryExpression* {
-    return e->nodeKind() == parser::NodeKind::BinaryExpression ? static_cast<BinaryExpression*>(e) : nullptr;
+    return parser::nodeAs<BinaryExpression>(e);
   };
   auto asUnary = [](parser::Expression* e) -> UnaryExpression* {
-    return e->nodeKind() == parser::NodeKind::UnaryExpression ? static_cast<UnaryExpression*>(e) : nullptr;
+    return parser::nodeAs<UnaryExpression>(e);
   };
   if (type == KelvType::boolType()) {
     if (auto* outer = asUnary(expression)) {
@@ -141,9 +141,8 @@ parser::Expression* ConversionGeneratorImpl::findConvertedType(parser::Expressio
       if (auto* inner = outer->left ? asBinary(outer->left.get()) : nullptr) operand = inner->left.get();
     }
   } else if (type == KelvType::voidType()) {
-    if (expression->nodeKind() == parser::NodeKind::CallExpression) {
-      auto& call = static_cast<parser::CallExpression&>(*expression);
-      if (!call.arguments.empty()) operand = call.arguments.front().get();
+    if (auto* call = parser::nodeAs<parser::CallExpression>(expression)) {
+      if (!call->arguments.empty()) operand = call->arguments.front().get();
     }
   } else if (type == KelvType::longType() || type == KelvType::unsignedLongType() || type == KelvType::floatType()) {
     operand = expression;

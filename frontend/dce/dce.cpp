@@ -7,6 +7,7 @@
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -76,8 +77,9 @@ void Dce::PImpl::collectInitializedExternals(Programs& programs) {
     if (!program) continue;
     for (auto& statement : program->body) {
       if (!isProgramPreamble(statement.get())) break;
-      if (statement->nodeKind() != NodeKind::ExternalStatement) continue;
-      for (auto& declarator : static_cast<parser::ExternalStatement&>(*statement).declarations) {
+      auto* external = parser::nodeAs<parser::ExternalStatement>(statement);
+      if (!external) continue;
+      for (auto& declarator : external->declarations) {
         if (!declarator || !declarator->init || marked_.count(declarator.get()) != 0) continue;
         pendingExternals_.insert(declarator.get());
         processExternal(declarator.get());
@@ -98,27 +100,25 @@ void Dce::PImpl::reportUnusedExternals() {
 void Dce::PImpl::markStaticConstructors() {
   const std::vector<symbol_table::Symbol*> constructors = staticConstructors_;
   for (symbol_table::Symbol* symbol : constructors) {
-    auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-    if (!node || node->nodeKind() != NodeKind::ConstructorDeclaration) continue;
-    queueForCompletion(parser::findEnclosingClass(node).second.get());
-    markConstructor(static_cast<parser::ConstructorDeclaration*>(node));
+    auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(symbol));
+    if (!constructor) continue;
+    queueForCompletion(parser::findEnclosingClass(constructor).second.get());
+    markConstructor(constructor);
   }
 }
 
 namespace {
 
 bool anyOverloadUsed(symbol_table::Symbol& constructor, const DceResult& result) {
-  if (constructor.kind != symbol_table::OverloadedKind) return result.isUsed(static_cast<parser::Node*>(constructor.node));
+  if (constructor.kind != symbol_table::OverloadedKind) return result.isUsed(parser::symbolNode(constructor));
   for (const auto& overload : symbol_table::getOverloadSet(constructor)) {
-    if (overload && result.isUsed(static_cast<parser::Node*>(overload->node))) return true;
+    if (overload && result.isUsed(parser::symbolNode(*overload))) return true;
   }
   return false;
 }
 
 parser::ConstructorDeclaration* asConstructor(symbol_table::Symbol* symbol) {
-  auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-  return node && node->nodeKind() == NodeKind::ConstructorDeclaration ? static_cast<parser::ConstructorDeclaration*>(node)
-                                                                       : nullptr;
+  return parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(symbol));
 }
 
 // The first used overload, else the one with the fewest parameters (the first of equals).

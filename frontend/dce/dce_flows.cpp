@@ -9,6 +9,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -45,8 +46,7 @@ void Dce::PImpl::recordFlow(parser::Node* expression, const KelvType& target) {
   const KelvType& source = ga::getTypeOrNone(*expression);
   if (source == target || !stdlib_.isDictionaryType(source)) return;
   // Arguments of calls never make a dictionary flow: the callee may take it apart.
-  if (expression->parent && expression->parent->nodeKind() == NodeKind::CallExpression &&
-      static_cast<parser::CallExpression*>(expression->parent)->callee.get() != expression) {
+  if (auto* call = parser::nodeAs<parser::CallExpression>(expression->parent); call && call->callee.get() != expression) {
     return;
   }
   typeUnifier_.unite(source, target);
@@ -136,7 +136,7 @@ void Dce::PImpl::recordArgumentFlows(const KelvType& calleeType,
 void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {
   if (mode_ != RunMode || !structSymbol || implementedTypes_.count(structSymbol) != 0) return;
   implementedTypes_[structSymbol];  // an entry first: a hierarchy is walked once
-  auto* declaration = static_cast<parser::Node*>(structSymbol->node);
+  auto* declaration = parser::symbolNode(*structSymbol);
   auto* structure = dynamic_cast<parser::Structure*>(declaration);
   if (!structure) return;
   std::vector<KelvType> types;
@@ -167,7 +167,7 @@ void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {
   for (const auto& [index, entry] : perSymbol) {
     (void)index;
     if (entry.first && entry.first->kind == symbol_table::InterfaceKind && entry.second > 1) {
-      multiImplInfo_->addMultiImplInterface(static_cast<const parser::Node*>(entry.first->node));
+      multiImplInfo_->addMultiImplInterface(parser::symbolNode(*entry.first));
     }
   }
 }
@@ -177,8 +177,7 @@ void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {
 void Dce::PImpl::recordEscapingThis(parser::ThisExpression& node) {
   if (mode_ != AnalyzeMode || ga::getTypeOrNone(node).getTag() == KelvType::Callable) return;
   const parser::Node* parent = node.parent;
-  if (parent && parent->nodeKind() == NodeKind::MemberExpression &&
-      static_cast<const parser::MemberExpression*>(parent)->object.get() == &node) {
+  if (const auto* member = parser::nodeAs<parser::MemberExpression>(parent); member && member->object.get() == &node) {
     return;
   }
   auto [cls, classSymbol] = parser::findEnclosingClass(&node);

@@ -24,10 +24,7 @@ namespace kelv::frontend {
 
 // The declaration a declarator belongs to, if any (a kind test: the node class is final).
 inline parser::VariableDeclaration* owningDeclaration(const parser::VariableDeclarator& node) {
-  parser::Node* parent = node.parent;
-  return parent && parent->nodeKind() == parser::NodeKind::VariableDeclaration
-             ? static_cast<parser::VariableDeclaration*>(parent)
-             : nullptr;
+  return parser::nodeAs<parser::VariableDeclaration>(node.parent);
 }
 
 class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {

@@ -57,11 +57,11 @@ void Dce::PImpl::markSymbol(symbol_table::Symbol* symbol, bool erase) {
   parser::Node* node = declarationOf(symbol);
   if (!node) return;
   switch (node->nodeKind()) {
-    case NodeKind::FunctionDeclaration: markFunction(static_cast<parser::FunctionDeclaration*>(node), 0); break;
-    case NodeKind::ExternalDeclarator: markExternal(static_cast<parser::ExternalDeclarator*>(node), erase); break;
-    case NodeKind::ClassDeclaration: markClass(static_cast<parser::ClassDeclaration*>(node), symbol); break;
-    case NodeKind::ConstructorDeclaration: markConstructor(static_cast<parser::ConstructorDeclaration*>(node)); break;
-    case NodeKind::VariableDeclarator: markVariable(static_cast<parser::VariableDeclarator*>(node)); break;
+    case NodeKind::FunctionDeclaration: markFunction(parser::nodeCast<parser::FunctionDeclaration>(node), 0); break;
+    case NodeKind::ExternalDeclarator: markExternal(parser::nodeCast<parser::ExternalDeclarator>(node), erase); break;
+    case NodeKind::ClassDeclaration: markClass(parser::nodeCast<parser::ClassDeclaration>(node), symbol); break;
+    case NodeKind::ConstructorDeclaration: markConstructor(parser::nodeCast<parser::ConstructorDeclaration>(node)); break;
+    case NodeKind::VariableDeclarator: markVariable(parser::nodeCast<parser::VariableDeclarator>(node)); break;
     default: break;
   }
 }
@@ -72,13 +72,13 @@ void Dce::PImpl::markEnclosing(parser::Node* node, std::uint32_t flags) {
     switch (above->nodeKind()) {
       case NodeKind::StatementModifier: continue;
       case NodeKind::ModuleDeclaration: {
-        auto* module = static_cast<parser::ModuleDeclaration*>(above);
+        auto* module = parser::nodeCast<parser::ModuleDeclaration>(above);
         const auto* info = parser::readAnnotation<annotation::ModuleInfo>(*module);
         markModule(info && info->module ? info->module : module, flags);
         return;
       }
       case NodeKind::ClassDeclaration: {
-        auto* cls = static_cast<parser::ClassDeclaration*>(above);
+        auto* cls = parser::nodeCast<parser::ClassDeclaration>(above);
         markClass(cls, cls->symbol.get());
         return;
       }
@@ -110,9 +110,9 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
   for (auto& member : node->body) {
     parser::Node* statement = stripStatementModifiers(static_cast<parser::Node*>(member.get()));
     if (!statement) continue;
-    if (statement->nodeKind() == NodeKind::VariableStatement &&
-        modifiers_.getModifiers(*statement).has(PrototypeModifier)) {
-      auto& declaration = static_cast<parser::VariableStatement*>(statement)->declaration;
+    auto* variables = parser::nodeAs<parser::VariableStatement>(statement);
+    if (variables && modifiers_.getModifiers(*statement).has(PrototypeModifier)) {
+      auto& declaration = variables->declaration;
       if (!declaration || declaration->declarations.size() != 1 || !declaration->declarations[0]) continue;
       auto link = ga::getSingleChildDeclarationInfo(*declaration);
       symbol_table::Symbol* own = declaration->declarations[0]->symbol.get();
@@ -122,8 +122,7 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
       } else {
         pendingPrototypeFields_[link.get()].push_back(own);
       }
-    } else if (statement->nodeKind() == NodeKind::FunctionDeclaration) {
-      auto* function = static_cast<parser::FunctionDeclaration*>(statement);
+    } else if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(statement)) {
       const std::uint32_t kind = function->name ? ga::getNameKind(*function->name) : 0;
       if (kind == 0 || !function->symbol) continue;
       if (usedNameKinds_.count(kind) != 0) {
@@ -148,18 +147,16 @@ void Dce::PImpl::markImplicitMembers(parser::ClassDeclaration* node, symbol_tabl
   if (!cls || !cls->memberScope) return;
   if (auto toString = cls->memberScope->find("toString")) {
     auto chosen = stdlib_.findMemberNamed(symbol->getShared(), "toString", {});
-    parser::Node* declaration = declarationOf(chosen.get());
-    if (declaration && declaration->nodeKind() == NodeKind::FunctionDeclaration &&
-        parser::findEnclosingClass(declaration).first == node) {
-      markFunction(static_cast<parser::FunctionDeclaration*>(declaration), 0);
+    auto* function = parser::nodeAs<parser::FunctionDeclaration>(declarationOf(chosen.get()));
+    if (function && parser::findEnclosingClass(function).first == node) {
+      markFunction(function, 0);
     }
   }
   if (stdlib_.isExceptionClass(symbol->getShared())) {
     auto getMessage = cls->memberScope->find("getMessage");
-    parser::Node* declaration = declarationOf(getMessage.get());
-    if (getMessage && getMessage->kind != symbol_table::OverloadedKind && declaration &&
-        declaration->nodeKind() == NodeKind::FunctionDeclaration) {
-      markFunction(static_cast<parser::FunctionDeclaration*>(declaration), 0);
+    auto* function = parser::nodeAs<parser::FunctionDeclaration>(declarationOf(getMessage.get()));
+    if (getMessage && getMessage->kind != symbol_table::OverloadedKind && function) {
+      markFunction(function, 0);
     }
   }
 }
@@ -182,9 +179,8 @@ void Dce::PImpl::markConstructor(parser::ConstructorDeclaration* node) {
     auto* structSymbol = dynamic_cast<symbol_table::Struct*>(classSymbol.get());
     if (structSymbol && structSymbol->hasBaseClass && !structSymbol->bases.empty() && structSymbol->bases.front()) {
       symbol_table::Struct* base = structSymbol->bases.front();
-      parser::Node* baseNode = declarationOf(base);
-      if (baseNode && baseNode->nodeKind() == NodeKind::ClassDeclaration) {
-        markClass(static_cast<parser::ClassDeclaration*>(baseNode), base);
+      if (auto* baseClass = parser::nodeAs<parser::ClassDeclaration>(declarationOf(base))) {
+        markClass(baseClass, base);
       }
     }
   }
@@ -212,8 +208,8 @@ void Dce::PImpl::markFunction(parser::FunctionDeclaration* node, std::uint32_t f
 
 void Dce::PImpl::markOverrider(symbol_table::Symbol* method) {
   parser::Node* declaration = declarationOf(method);
-  if (!declaration || declaration->nodeKind() != NodeKind::FunctionDeclaration) return;
-  auto* function = static_cast<parser::FunctionDeclaration*>(declaration);
+  auto* function = parser::nodeAs<parser::FunctionDeclaration>(declaration);
+  if (!function) return;
   const auto* owner = ga::findOwnerClass(*function);
   if (!owner || !*owner || (*owner)->kind != symbol_table::ClassKind) {
     markFunction(function, 0);

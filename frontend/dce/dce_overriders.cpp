@@ -10,6 +10,7 @@
 #include "frontend/type/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -55,13 +56,13 @@ void collectMethods(parser::Node* node, MethodCollector& visitor) {
       node->accept(visitor);
       return;
     case NodeKind::FunctionDeclarationLink:
-      collectMethods(static_cast<parser::FunctionDeclarationLink*>(node)->declaration, visitor);
+      collectMethods(parser::nodeCast<parser::FunctionDeclarationLink>(node)->declaration, visitor);
       return;
     case NodeKind::StatementModifier:
-      collectMethods(static_cast<parser::StatementModifier*>(node)->modified.get(), visitor);
+      collectMethods(parser::nodeCast<parser::StatementModifier>(node)->modified.get(), visitor);
       return;
     case NodeKind::ModuleDeclaration:
-      for (auto& statement : static_cast<parser::ModuleDeclaration*>(node)->body) collectMethods(statement.get(), visitor);
+      for (auto& statement : parser::nodeCast<parser::ModuleDeclaration>(node)->body) collectMethods(statement.get(), visitor);
       return;
     case NodeKind::ClassDeclaration:
     case NodeKind::InterfaceDeclaration:
@@ -90,7 +91,7 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
   }
   // Nothing derives from a final class in a program that passed the checks (the analysis
   // runs on no other): the library's final classes ask this of every toString they keep.
-  const auto* ownerDeclaration = static_cast<const parser::Node*>(owner->node);
+  const auto* ownerDeclaration = parser::symbolNode(*owner);
   if (owner->kind == symbol_table::ClassKind && ownerDeclaration &&
       modifiers_.getModifiers(*ownerDeclaration).has(FinalModifier)) {
     return found;

@@ -5,6 +5,7 @@
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -42,12 +43,12 @@ parser::Node* DceResult::usedConstructor(const symbol_table::Symbol& classSymbol
   if (!constructor) return nullptr;
   if (constructor->kind == symbol_table::OverloadedKind) {
     for (const auto& overload : symbol_table::getOverloadSetDirect(*constructor)) {
-      auto* node = static_cast<parser::Node*>(overload->node);
+      auto* node = parser::symbolNode(*overload);
       if (isUsed(node)) return node;
     }
     return nullptr;
   }
-  auto* node = static_cast<parser::Node*>(constructor->node);
+  auto* node = parser::symbolNode(*constructor);
   return isUsed(node) ? node : nullptr;
 }
 

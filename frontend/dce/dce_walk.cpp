@@ -156,9 +156,8 @@ void Dce::PImpl::visit(parser::CastExpression& node) {
 // this(...) and super(...) as a constructor's first statement keep the constructor called.
 void Dce::PImpl::delegationTarget(parser::Node& node) {
   if (ga::getTypeOrNone(node).getTag() != KelvType::Callable) return;
-  parser::Node* declaration = declarationOf(ga::getSymbol(node).get());
-  if (declaration && declaration->nodeKind() == NodeKind::ConstructorDeclaration) {
-    markConstructor(static_cast<parser::ConstructorDeclaration*>(declaration));
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(declarationOf(ga::getSymbol(node).get()))) {
+    markConstructor(constructor);
   }
 }
 
@@ -247,8 +246,8 @@ void Dce::PImpl::visit(parser::MemberExpression& node) {
 
 void Dce::PImpl::visit(parser::NewExpression& node) {
   parser::Node* declaration = node.callee ? declarationOf(ga::getSymbol(*node.callee).get()) : nullptr;
-  if (declaration && declaration->nodeKind() == NodeKind::ConstructorDeclaration) {
-    markConstructor(static_cast<parser::ConstructorDeclaration*>(declaration));
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(declaration)) {
+    markConstructor(constructor);
     for (auto& argument : node.arguments) walk(argument.get());
     recordArgumentFlows(ga::getTypeOrNone(*node.callee), node.arguments);
     return;
@@ -259,9 +258,9 @@ void Dce::PImpl::visit(parser::NewExpression& node) {
 
 void Dce::PImpl::visit(parser::CallExpression& node) {
   recordConversionPair(node);
-  if (annotation::isDceFlag(node) && stdlib_.hasStandardLibrary() && !node.arguments.empty() && node.arguments[0] &&
-      node.arguments[0]->nodeKind() == NodeKind::StringLiteral) {
-    auto polyfill = stdlib_.getPolyfill(static_cast<parser::StringLiteral&>(*node.arguments[0]).value);
+  auto* name = node.arguments.empty() ? nullptr : parser::nodeAs<parser::StringLiteral>(node.arguments[0]);
+  if (annotation::isDceFlag(node) && stdlib_.hasStandardLibrary() && name) {
+    auto polyfill = stdlib_.getPolyfill(name->value);
     if (polyfill) markSymbol(polyfill.get());
   }
   if (phase_flags::isDirectiveCall(node)) {

@@ -2,6 +2,7 @@
 
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -18,13 +19,13 @@ bool MultiImplInterfaceInfo::isMultiImplInterfaceMethod(const parser::Node* meth
   if (!method || excluded_.count(method) != 0) return false;
   const auto* owner = global_annotation::findOwnerClass(*method);
   if (!owner || !*owner) return false;
-  const auto* ownerDeclaration = static_cast<const parser::Node*>((*owner)->node);
+  const auto* ownerDeclaration = parser::symbolNode(**owner);
   if (ownerDeclaration && ownerDeclaration->nodeKind() == parser::NodeKind::InterfaceDeclaration &&
       interfaces_.count(ownerDeclaration) != 0) {
     return true;
   }
   for (const auto& parentMethod : global_annotation::getParentMethods(*method)) {
-    if (parentMethod && isMultiImplInterfaceMethod(static_cast<const parser::Node*>(parentMethod->node))) return true;
+    if (parentMethod && isMultiImplInterfaceMethod(parser::symbolNode(*parentMethod))) return true;
   }
   return false;
 }

@@ -62,9 +62,8 @@ symbol_table::Symbol* CfgGraphFromAstGen::trackedTarget(parser::Node& node) {
   const auto symbol = global_annotation::getSymbol(node);
   if (!symbol) return nullptr;
   if (node.kind == NodeKind::Identifier) return symbol.get();
-  if (node.kind == NodeKind::MemberExpression) {
-    auto& member = static_cast<parser::MemberExpression&>(node);
-    if (!member.computed && chooser_.isTrackedMember(member)) return symbol.get();
+  if (auto* member = parser::nodeAs<parser::MemberExpression>(&node)) {
+    if (!member->computed && chooser_.isTrackedMember(*member)) return symbol.get();
   }
   return nullptr;
 }

@@ -21,9 +21,9 @@ constexpr std::uint32_t kFunction = 1u << Builder::FunctionScope;
 // The labelled statement a jump names: the nearest enclosing one with that label.
 const parser::LabeledStatement* findLabeledStatement(const parser::Node& jump, const std::string& label) {
   for (const parser::Node* above = jump.parent; above; above = above->parent) {
-    if (above->kind != NodeKind::LabeledStatement) continue;
-    const auto& labeled = static_cast<const parser::LabeledStatement&>(*above);
-    if (labeled.label && labeled.label->name == label) return &labeled;
+    const auto* labeled = parser::nodeAs<parser::LabeledStatement>(above);
+    if (!labeled) continue;
+    if (labeled->label && labeled->label->name == label) return labeled;
   }
   return nullptr;
 }
@@ -148,11 +148,10 @@ void CfgGraphFromAstGen::visitForEach(parser::ForEach& node) {
   const Branch branch = optionalPath();
   builder_.setCurrent(branch.first);
   const std::uint32_t id = builder_.pushLoopScope(branch.next, branch.next);
-  if (node.left && node.left->kind == NodeKind::ForHeaderStatement) {
-    auto& header = static_cast<parser::ForHeaderStatement&>(*node.left);
-    if (header.expression) {
-      if (symbol_table::Symbol* target = trackedTarget(*header.expression)) {
-        builder_.addAssignAction(target, header.expression.get());
+  if (auto* header = parser::nodeAs<parser::ForHeaderStatement>(node.left)) {
+    if (header->expression) {
+      if (symbol_table::Symbol* target = trackedTarget(*header->expression)) {
+        builder_.addAssignAction(target, header->expression.get());
       }
     }
   }
@@ -221,9 +220,9 @@ bool CfgGraphFromAstGen::coversEnumeration(parser::SwitchStatement& node) {
   for (auto& switchCase : node.cases) {
     if (!switchCase || !switchCase->test) continue;
     const auto symbol = global_annotation::getSymbol(*stripGroupExpressions(switchCase->test.get()));
-    parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
-    if (!declaration || declaration->kind != NodeKind::Enumerator) continue;
-    if (const auto value = enumValues_.enumeratorValue(static_cast<parser::Enumerator&>(*declaration))) {
+    auto* enumerator = parser::nodeAs<parser::Enumerator>(symbol ? declarationOf(*symbol) : nullptr);
+    if (!enumerator) continue;
+    if (const auto value = enumValues_.enumeratorValue(*enumerator)) {
       remaining.erase(*value);
     }
   }
@@ -332,10 +331,9 @@ void CfgGraphFromAstGen::visit(parser::ClassDeclaration& node) {
     if (!declaration) continue;
     if (declaration->kind == NodeKind::FunctionDeclaration || declaration->kind == NodeKind::ConstructorDeclaration) {
       declaration->accept(*this);
-    } else if (declaration->kind == NodeKind::VariableStatement) {
-      auto& statement = static_cast<parser::VariableStatement&>(*declaration);
-      if (!statement.declaration) continue;
-      for (auto& declarator : statement.declaration->declarations) {
+    } else if (auto* statement = parser::nodeAs<parser::VariableStatement>(declaration)) {
+      if (!statement->declaration) continue;
+      for (auto& declarator : statement->declaration->declarations) {
         if (!declarator) continue;
         for (parser::FunctionExpression* function : collector->collect(declarator->init.get())) {
           addFunctionBody(function->body.get(), function->symbol.get());

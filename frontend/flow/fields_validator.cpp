@@ -110,9 +110,9 @@ ClassMembers collectMembers(parser::ClassDeclaration& node, const ModifiersResol
   };
   ClassMembers members;
   for (auto& member : node.body) {
-    parser::Node* declaration = stripStatementModifiers(member.get());
-    if (!declaration || declaration->kind != NodeKind::ConstructorDeclaration || skipped(*declaration)) continue;
-    members.constructors.push_back(static_cast<parser::ConstructorDeclaration*>(declaration));
+    auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(stripStatementModifiers(member.get()));
+    if (!constructor || skipped(*constructor)) continue;
+    members.constructors.push_back(constructor);
   }
   for (parser::VariableDeclarator* declarator : collectFieldDeclarators(node)) {
     if (skipped(*declarator) || flow::isExternalDeclarator(*declarator)) continue;

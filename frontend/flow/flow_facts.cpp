@@ -3,6 +3,7 @@
 #include "frontend/link/stdlib_symbols.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend::flow {
@@ -29,7 +30,7 @@ const parser::Type* declaredTypeNode(const parser::Node& declaration) {
 
 parser::EnumDeclaration* enumDeclarationOfSymbol(const symbol_table::Symbol* symbol) {
   if (!symbol || symbol->kind != symbol_table::EnumKind || !symbol->node) return nullptr;
-  return dynamic_cast<parser::EnumDeclaration*>(static_cast<parser::Node*>(symbol->node));
+  return parser::nodeAs<parser::EnumDeclaration>(parser::symbolNode(*symbol));
 }
 
 }  // namespace
@@ -102,17 +103,17 @@ void forEachClassAt(parser::Node* statement, bool intoClasses,
   if (!statement) return;
   switch (statement->nodeKind()) {
     case parser::NodeKind::ModuleDeclaration:
-      forEachClassIn(static_cast<parser::ModuleDeclaration*>(statement)->body, intoClasses, visit);
+      forEachClassIn(parser::nodeCast<parser::ModuleDeclaration>(statement)->body, intoClasses, visit);
       break;
     case parser::NodeKind::ClassDeclaration: {
-      auto* declaration = static_cast<parser::ClassDeclaration*>(statement);
+      auto* declaration = parser::nodeCast<parser::ClassDeclaration>(statement);
       visit(*declaration);
       if (intoClasses) forEachClassIn(declaration->body, intoClasses, visit);
       break;
     }
     // The readings of an ambiguous statement are looked into as a whole-tree walk would.
     case parser::NodeKind::GlrForkStatement:
-      forEachClassIn(static_cast<parser::GlrForkStatement*>(statement)->cases, intoClasses, visit);
+      forEachClassIn(parser::nodeCast<parser::GlrForkStatement>(statement)->cases, intoClasses, visit);
       break;
     default:
       break;

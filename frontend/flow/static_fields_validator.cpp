@@ -71,11 +71,11 @@ parser::BlockStatement* bodyOf(parser::Node* declaration) {
   if (!declaration) return nullptr;
   switch (declaration->nodeKind()) {
     case NodeKind::FunctionDeclaration:
-      return static_cast<parser::FunctionDeclaration*>(declaration)->body.get();
+      return parser::nodeCast<parser::FunctionDeclaration>(declaration)->body.get();
     case NodeKind::FunctionExpression:
-      return static_cast<parser::FunctionExpression*>(declaration)->body.get();
+      return parser::nodeCast<parser::FunctionExpression>(declaration)->body.get();
     case NodeKind::ConstructorDeclaration:
-      return static_cast<parser::ConstructorDeclaration*>(declaration)->body.get();
+      return parser::nodeCast<parser::ConstructorDeclaration>(declaration)->body.get();
     default:
       return nullptr;
   }
@@ -98,9 +98,9 @@ void GlobalVariablesValidator::validateClass(parser::ClassDeclaration& node) {
   // The last static constructor when there are several (semantic analysis reports them).
   parser::ConstructorDeclaration* staticConstructor = nullptr;
   for (auto& member : node.body) {
-    parser::Node* declaration = stripStatementModifiers(member.get());
-    if (declaration && declaration->kind == NodeKind::ConstructorDeclaration && isStatic(*declaration)) {
-      staticConstructor = static_cast<parser::ConstructorDeclaration*>(declaration);
+    auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(stripStatementModifiers(member.get()));
+    if (constructor && isStatic(*constructor)) {
+      staticConstructor = constructor;
     }
   }
   std::vector<parser::VariableDeclarator*> fields;

@@ -13,6 +13,7 @@
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -32,9 +33,7 @@ std::uint64_t classId(const parser::ClassDeclaration& declaration) {
 }
 
 parser::FunctionDeclaration* functionOf(const symbol_table::Symbol* symbol) {
-  auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-  return node && node->nodeKind() == NodeKind::FunctionDeclaration ? static_cast<parser::FunctionDeclaration*>(node)
-                                                                    : nullptr;
+  return parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(symbol));
 }
 
 // A method of the class itself, or one an earlier fold linked into it.
@@ -50,10 +49,10 @@ std::vector<parser::FunctionDeclaration*> heldMethods(parser::ClassDeclaration& 
   for (auto& member : declaration.body) {
     parser::Node* statement = stripStatementModifiers(static_cast<parser::Node*>(member.get()));
     if (!statement) continue;
-    if (statement->nodeKind() == NodeKind::FunctionDeclaration) {
-      methods.push_back(static_cast<parser::FunctionDeclaration*>(statement));
-    } else if (statement->nodeKind() == NodeKind::FunctionDeclarationLink) {
-      if (auto* target = static_cast<parser::FunctionDeclarationLink*>(statement)->declaration) {
+    if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(statement)) {
+      methods.push_back(function);
+    } else if (auto* link = parser::nodeAs<parser::FunctionDeclarationLink>(statement)) {
+      if (auto* target = link->declaration) {
         methods.push_back(target);
       }
     }
@@ -75,12 +74,12 @@ bool PostDceMemberProcessor::initializesFields(parser::ClassDeclaration& declara
   if (initializer && initializer->body && !initializer->body->body.empty()) return true;
   for (auto& member : declaration.body) {
     parser::Node* statement = stripStatementModifiers(static_cast<parser::Node*>(member.get()));
-    if (!statement || statement->nodeKind() != NodeKind::VariableStatement) continue;
+    auto* variable = parser::nodeAs<parser::VariableStatement>(statement);
+    if (!variable) continue;
     if (parser::findModifier(statement, StaticModifier) || parser::findModifier(statement, PrototypeModifier)) continue;
-    auto& variable = static_cast<parser::VariableStatement&>(*statement);
-    const Modifiers modifiers = modifiers_.getModifiers(variable);
+    const Modifiers modifiers = modifiers_.getModifiers(*variable);
     if (modifiers.has(StaticModifier) || modifiers.has(PrototypeModifier)) continue;
-    if (variable.declaration && modifiers_.getModifiers(*variable.declaration).has(PrototypeModifier)) continue;
+    if (variable->declaration && modifiers_.getModifiers(*variable->declaration).has(PrototypeModifier)) continue;
     return true;
   }
   return false;
@@ -100,10 +99,10 @@ bool PostDceMemberProcessor::processClass(parser::ClassDeclaration& base, parser
     if (!statement) continue;
     switch (statement->nodeKind()) {
       case NodeKind::FunctionDeclaration:
-        linkMethod(base, derived, static_cast<parser::FunctionDeclaration&>(*statement));
+        linkMethod(base, derived, parser::nodeCast<parser::FunctionDeclaration>(*statement));
         break;
       case NodeKind::FunctionDeclarationLink:
-        if (auto* target = static_cast<parser::FunctionDeclarationLink*>(statement)->declaration) {
+        if (auto* target = parser::nodeCast<parser::FunctionDeclarationLink>(statement)->declaration) {
           linkMethod(base, derived, *target);
         }
         break;
@@ -178,24 +177,24 @@ void PostDceMemberProcessor::rewriteDelegation(parser::ClassDeclaration& base, p
   if (!base.symbol) return;
   for (auto& member : derived.body) {
     parser::Node* statement = stripStatementModifiers(static_cast<parser::Node*>(member.get()));
-    if (!statement || statement->nodeKind() != NodeKind::ConstructorDeclaration) continue;
-    auto& constructor = static_cast<parser::ConstructorDeclaration&>(*statement);
-    if (modifiers_.getModifiers(constructor).has(StaticModifier)) continue;
-    parser::CallExpression* call = getConstructorDelegationCall(constructor);
+    auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(statement);
+    if (!constructor) continue;
+    if (modifiers_.getModifiers(*constructor).has(StaticModifier)) continue;
+    parser::CallExpression* call = getConstructorDelegationCall(*constructor);
     if (!call || !call->arguments.empty() || !call->callee) continue;
     SymbolPtr calleeSymbol = ga::getSymbol(*call->callee);
-    auto* target = calleeSymbol ? static_cast<parser::Node*>(calleeSymbol->node) : nullptr;
-    if (!target || target->nodeKind() != NodeKind::ConstructorDeclaration) continue;
-    auto& targetConstructor = static_cast<parser::ConstructorDeclaration&>(*target);
+    auto* target = parser::symbolNode(calleeSymbol);
+    auto* targetConstructor = parser::nodeAs<parser::ConstructorDeclaration>(target);
+    if (!targetConstructor) continue;
     if (parser::findEnclosingClass(target).first != &base) continue;
     // The base's constructor initializes its fields: it has to run.
     if (initializesFields(base)) continue;
-    auto& statements = constructor.body->body;
-    if (!targetConstructor.body || targetConstructor.body->body.empty()) {
+    auto& statements = constructor->body->body;
+    if (!targetConstructor->body || targetConstructor->body->body.empty()) {
       statements.erase(statements.begin());
-    } else if (targetConstructor.body->body.size() == 1 && getConstructorDelegationCall(targetConstructor)) {
-      statements.front() = parser::cloneAs(targetConstructor.body->body.front());
-      nodes_.setParent(*constructor.body, *statements.front());
+    } else if (targetConstructor->body->body.size() == 1 && getConstructorDelegationCall(*targetConstructor)) {
+      statements.front() = parser::cloneAs(targetConstructor->body->body.front());
+      nodes_.setParent(*constructor->body, *statements.front());
     }
   }
 }

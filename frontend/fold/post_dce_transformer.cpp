@@ -8,6 +8,7 @@
 #include "frontend/dce/dce_result.h"
 #include "frontend/fold/post_dce_member_processor.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
@@ -20,9 +21,7 @@ symbol_table::Struct* baseClassOf(const symbol_table::Struct* cls) {
 }
 
 parser::ClassDeclaration* declarationOf(const symbol_table::Struct* cls) {
-  auto* node = cls ? static_cast<parser::Node*>(cls->node) : nullptr;
-  return node && node->nodeKind() == parser::NodeKind::ClassDeclaration ? static_cast<parser::ClassDeclaration*>(node)
-                                                                         : nullptr;
+  return parser::nodeAs<parser::ClassDeclaration>(parser::symbolNode(cls));
 }
 
 // How many base classes lie above the class (a chain that loops is cut at its length so far).
@@ -81,25 +80,25 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   void collectDeclaredClasses(std::vector<std::unique_ptr<parser::Statement>>& statements) {
     for (auto& statement : statements) {
       parser::Node* node = statement.get();
-      while (node && node->kind == parser::NodeKind::StatementModifier) {
-        node = static_cast<parser::StatementModifier*>(node)->modified.get();
+      while (auto* modifier = parser::nodeAs<parser::StatementModifier>(node)) {
+        node = modifier->modified.get();
       }
       if (!node) continue;
       switch (node->nodeKind()) {
         case parser::NodeKind::ModuleDeclaration: {
-          auto& module = static_cast<parser::ModuleDeclaration&>(*node);
+          auto& module = parser::nodeCast<parser::ModuleDeclaration>(*node);
           if (state_.isModuleUsed(module)) collectDeclaredClasses(module.body);
           break;
         }
         case parser::NodeKind::ClassDeclaration: {
-          auto& cls = static_cast<parser::ClassDeclaration&>(*node);
+          auto& cls = parser::nodeCast<parser::ClassDeclaration>(*node);
           if (!state_.isUsed(&cls)) break;
           collectDeclaredClasses(cls.body);
           liveClasses_.push_back(&cls);
           break;
         }
         case parser::NodeKind::InterfaceDeclaration:
-          collectDeclaredClasses(static_cast<parser::InterfaceDeclaration&>(*node).body);
+          collectDeclaredClasses(parser::nodeCast<parser::InterfaceDeclaration>(*node).body);
           break;
         default:
           break;

@@ -16,6 +16,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -28,13 +29,13 @@ using parser::NodeKind;
 using ExpressionPtr = std::unique_ptr<parser::Expression>;
 
 parser::FunctionDeclaration* functionOf(const SymbolPtr& symbol) {
-  auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-  return isKind(node, NodeKind::FunctionDeclaration) ? static_cast<parser::FunctionDeclaration*>(node) : nullptr;
+  auto* node = parser::symbolNode(symbol);
+  return parser::nodeAs<parser::FunctionDeclaration>(node);
 }
 
 parser::ConstructorDeclaration* constructorOf(const SymbolPtr& symbol) {
-  auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-  return isKind(node, NodeKind::ConstructorDeclaration) ? static_cast<parser::ConstructorDeclaration*>(node) : nullptr;
+  auto* node = parser::symbolNode(symbol);
+  return parser::nodeAs<parser::ConstructorDeclaration>(node);
 }
 
 // Read in place: most uses only compare it.
@@ -47,28 +48,27 @@ const SymbolPtr& ownerOf(const Node& node) {
 // The member access a call goes through, looking through a generic instantiation.
 parser::MemberExpression* calleeMember(parser::CallExpression& call) {
   Node* callee = call.callee.get();
-  if (isKind(callee, NodeKind::GenericInstantiation)) callee = static_cast<parser::GenericInstantiation*>(callee)->base.get();
-  return isKind(callee, NodeKind::MemberExpression) ? static_cast<parser::MemberExpression*>(callee) : nullptr;
+  if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(callee)) callee = instantiation->base.get();
+  return parser::nodeAs<parser::MemberExpression>(callee);
 }
 
 // The receiver's value: through groups, directive calls, casts that keep the type and
 // generic instantiations.
 Node* receiverValue(Node* node) {
   while (node) {
-    if (node->kind == NodeKind::GroupExpression) {
-      node = static_cast<parser::GroupExpression*>(node)->expression.get();
+    if (auto* group = parser::nodeAs<parser::GroupExpression>(node)) {
+      node = group->expression.get();
     } else if (node->kind == NodeKind::CallExpression && phase_flags::isDirectiveCall(*node) &&
-               !static_cast<parser::CallExpression*>(node)->arguments.empty()) {
-      node = static_cast<parser::CallExpression*>(node)->arguments.back().get();
-    } else if (node->kind == NodeKind::CastExpression) {
-      auto* cast = static_cast<parser::CastExpression*>(node);
+               !parser::nodeCast<parser::CallExpression>(node)->arguments.empty()) {
+      node = parser::nodeCast<parser::CallExpression>(node)->arguments.back().get();
+    } else if (auto* cast = parser::nodeAs<parser::CastExpression>(node)) {
       if (!cast->expression ||
           global_annotation::getTypeOrNone(*cast) != global_annotation::getTypeOrNone(*cast->expression)) {
         break;
       }
       node = cast->expression.get();
-    } else if (node->kind == NodeKind::GenericInstantiation) {
-      node = static_cast<parser::GenericInstantiation*>(node)->base.get();
+    } else if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(node)) {
+      node = instantiation->base.get();
     } else {
       break;
     }
@@ -90,12 +90,12 @@ parser::Expression* returnedExpression(parser::FunctionDeclaration& function, bo
     return nullptr;
   }
   Node* last = statements.back().get();
-  if (isKind(last, NodeKind::ReturnStatement)) {
-    auto* argument = static_cast<parser::ReturnStatement*>(last)->argument.get();
+  if (auto* returned = parser::nodeAs<parser::ReturnStatement>(last)) {
+    auto* argument = returned->argument.get();
     bareReturn = argument == nullptr;
     return argument;
   }
-  if (isKind(last, NodeKind::ExpressionStatement)) return static_cast<parser::ExpressionStatement*>(last)->expression.get();
+  if (auto* statement = parser::nodeAs<parser::ExpressionStatement>(last)) return statement->expression.get();
   return nullptr;
 }
 
@@ -135,8 +135,8 @@ class ThisUseChecker : public parser::VisitorVisitChildrenByDefault {
 
  private:
   parser::FunctionDeclaration* calledMethod(parser::MemberExpression& member, const SymbolPtr& symbol) {
-    auto* call = member.parent;
-    if (!isKind(call, NodeKind::CallExpression) || static_cast<parser::CallExpression*>(call)->callee.get() != &member) {
+    auto* call = parser::nodeAs<parser::CallExpression>(member.parent);
+    if (!call || call->callee.get() != &member) {
       return nullptr;
     }
     auto* method = functionOf(symbol);
@@ -212,8 +212,7 @@ void CallInliner::process(parser::FunctionDeclaration& function) {
 void CallInliner::visit(parser::Identifier& node) {
   if (!node.isReference) return;
   const Node* parent = node.parent;
-  if (isKind(parent, NodeKind::MemberExpression) &&
-      static_cast<const parser::MemberExpression*>(parent)->property.get() == &node) {
+  if (const auto* member = parser::nodeAs<parser::MemberExpression>(parent); member && member->property.get() == &node) {
     return;
   }
   replaceForceInlineConstant(node);
@@ -243,17 +242,16 @@ void CallInliner::visit(parser::MemberExpression& node) {
 void CallInliner::replaceForceInlineConstant(parser::Expression& node) {
   // Read in place: the node may be replaced below, and only the declaration is kept.
   const SymbolPtr& symbol = global_annotation::getSymbol(node);
-  auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-  if (!isKind(declaration, NodeKind::VariableDeclarator) || !annotation::isForceInline(*declaration)) return;
-  auto& declarator = static_cast<parser::VariableDeclarator&>(*declaration);
-  if (!declarator.init || !node.parent || isAssignmentTarget(&node)) return;
+  auto* declarator = parser::nodeAs<parser::VariableDeclarator>(parser::symbolNode(symbol));
+  if (!declarator || !annotation::isForceInline(*declarator)) return;
+  if (!declarator->init || !node.parent || isAssignmentTarget(&node)) return;
   auto* slot = currentSlot(node);
   if (!slot) return;
   Node* parent = node.parent;
-  *slot = parser::cloneAs(*declarator.init);
+  *slot = parser::cloneAs(*declarator->init);
   (*slot)->parent = parent;
   // A value the walk has not reached yet is copied as it was before the call sites' rewriting.
-  if (!callSites_.empty() && !walkedConstants_.count(declaration)) rewriteCallSitesIn(**slot, callSites_);
+  if (!callSites_.empty() && !walkedConstants_.count(declarator)) rewriteCallSitesIn(**slot, callSites_);
 }
 
 void CallInliner::visit(parser::CallExpression& node) {
@@ -379,12 +377,12 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
 // it as well): each copy then reads as x.
 bool CallInliner::copiesAsItsValue(parser::Expression& receiver, parser::Expression& body) {
   Node* object = receiverValue(&receiver);
-  if (!isKind(object, NodeKind::NewExpression)) return false;
-  auto& construction = static_cast<parser::NewExpression&>(*object);
-  const PureSetValue stored = pureSetValue(construction);
+  auto* construction = parser::nodeAs<parser::NewExpression>(object);
+  if (!construction) return false;
+  const PureSetValue stored = pureSetValue(*construction);
   if (!stored || !isSafeToEvaluateTwice(stored.argument->get(), modifiers_)) return false;
-  auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
-  const SymbolPtr& owner = constructor ? ownerOf(*constructor) : ownerOf(construction);
+  auto* constructor = constructorOf(construction->callee ? global_annotation::getSymbol(*construction->callee) : nullptr);
+  const SymbolPtr& owner = constructor ? ownerOf(*constructor) : ownerOf(*construction);
   if (!owner || getFirstInstanceField(*owner) != stored.field) return false;
   ThisUseChecker checker(stored.field, owner, modifiers_);
   body.accept(checker);
@@ -450,10 +448,9 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
 
   ExpressionPtr value;
   parser::FunctionDeclaration* free = nullptr;
-  if (object->kind == NodeKind::NewExpression) {
-    auto& construction = static_cast<parser::NewExpression&>(*object);
-    auto* constructor = constructorOf(construction.callee ? global_annotation::getSymbol(*construction.callee) : nullptr);
-    const PureSetValue stored = pureSetValue(construction);
+  if (auto* construction = parser::nodeAs<parser::NewExpression>(object)) {
+    auto* constructor = constructorOf(construction->callee ? global_annotation::getSymbol(*construction->callee) : nullptr);
+    const PureSetValue stored = pureSetValue(*construction);
     if (!constructor || !stored || ownerOf(*constructor) != owner) return false;
     free = freeVersionOf(method, stored.field);
     if (!free) return false;
@@ -518,7 +515,7 @@ bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const Symbo
 }
 
 bool CallInliner::isFinalClass(const symbol_table::Symbol& classSymbol) {
-  auto* declaration = static_cast<Node*>(classSymbol.node);
+  auto* declaration = parser::symbolNode(classSymbol);
   return isKind(declaration, NodeKind::ClassDeclaration) && modifiers_.getModifiers(*declaration).has(parser::FinalModifier);
 }
 

@@ -15,10 +15,8 @@ using parser::Node;
 using parser::NodeKind;
 
 bool isPropertyOfMember(const parser::Identifier& identifier) {
-  const Node* parent = identifier.parent;
-  return parent && parent->kind == NodeKind::MemberExpression &&
-         static_cast<const parser::MemberExpression*>(parent)->property.get() == &identifier &&
-         !static_cast<const parser::MemberExpression*>(parent)->computed;
+  const auto* member = parser::nodeAs<parser::MemberExpression>(identifier.parent);
+  return member && member->property.get() == &identifier && !member->computed;
 }
 
 bool needsRetyping(const KelvType& type) {

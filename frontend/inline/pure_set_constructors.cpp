@@ -45,10 +45,11 @@ class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
     if (fields.size() != 1 && !annotation::isPureSetConstructor(node)) return;
 
     auto& statements = node.body->body;
-    if (statements.size() != 2 || statements[1]->kind != NodeKind::ExpressionStatement) return;
-    Node* expression = static_cast<parser::ExpressionStatement&>(*statements[1]).expression.get();
+    auto* statement = statements.size() == 2 ? parser::nodeAs<parser::ExpressionStatement>(statements[1]) : nullptr;
+    if (!statement) return;
+    Node* expression = statement->expression.get();
     if (!expression || expression->kind != NodeKind::AssignmentExpression) return;
-    auto& assignment = static_cast<parser::AssignmentExpression&>(*expression);
+    auto& assignment = parser::nodeCast<parser::AssignmentExpression>(*expression);
     if (assignment.op != parser::AssignmentExpression::Assign || !assignment.left || !assignment.right) return;
     Node* value = storedValue(assignment.right.get());
     if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol) return;

@@ -4,6 +4,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -11,9 +12,9 @@ namespace kelv::frontend {
 
 PureSetValue pureSetValue(parser::NewExpression& construction) {
   const auto& symbol = construction.callee ? global_annotation::getSymbol(*construction.callee) : std::shared_ptr<symbol_table::Symbol>();
-  auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-  if (!isKind(node, parser::NodeKind::ConstructorDeclaration) || !annotation::isPureSetConstructor(*node)) return {};
-  auto& constructor = static_cast<parser::ConstructorDeclaration&>(*node);
+  auto* node = parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(symbol));
+  if (!node || !annotation::isPureSetConstructor(*node)) return {};
+  auto& constructor = *node;
   if (constructor.params.empty() || construction.arguments.empty() || !construction.arguments.back()) return {};
   // The own parameter is the last one: hidden descriptors come first.
   parser::Node* parameter = stripParameterModifiers(constructor.params.back().get());

@@ -94,8 +94,9 @@ class WrapperAutoBoxInlineVisitor : public parser::VisitorVisitChildrenByDefault
     if (!slot || !node.object) return;
     Node* object = skipTransparentWrappers(node.object.get(), 3);
     // Written, the field is the temporary object's: the argument itself must not change.
-    if (isKind(object, NodeKind::NewExpression) && !isAssignmentTarget(&node)) {
-      const PureSetValue stored = pureSetValue(static_cast<parser::NewExpression&>(*object));
+    auto* construction = parser::nodeAs<parser::NewExpression>(object);
+    if (construction && !isAssignmentTarget(&node)) {
+      const PureSetValue stored = pureSetValue(*construction);
       if (stored && stored.field == global_annotation::getSymbol(node)) {
         replace(*slot, std::move(*stored.argument));
         return;

@@ -13,6 +13,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
@@ -25,9 +26,8 @@ using parser::NodeKind;
 
 // A method: a function declared directly in a class or interface.
 parser::FunctionDeclaration* methodOf(const SymbolPtr& symbol) {
-  auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-  if (!node || node->kind != NodeKind::FunctionDeclaration || !isClassOrInterfaceMember(node)) return nullptr;
-  return static_cast<parser::FunctionDeclaration*>(node);
+  auto* function = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(symbol));
+  return function && isClassOrInterfaceMember(function) ? function : nullptr;
 }
 
 class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
@@ -144,8 +144,8 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
 
   void redirectCallee(parser::CallExpression& call, const SymbolPtr& function) {
     if (!function || !call.callee) return;
-    if (call.callee->kind == NodeKind::MemberExpression) {
-      redirect(static_cast<parser::MemberExpression&>(*call.callee), function);
+    if (auto* member = parser::nodeAs<parser::MemberExpression>(call.callee)) {
+      redirect(*member, function);
     } else {
       auto callee = creator_.createQualifiedReference(function, call.callee->scope);
       call.callee = std::move(callee);

@@ -4,6 +4,7 @@
 
 #include "frontend/link/module_map_builder.h"
 #include "parser/ast/node_creator.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol_table.h"
 
@@ -34,7 +35,7 @@ void insertDefaultConstructors(Programs& programs) {
     if (!classes || !walked.insert(classes).second) continue;
     for (auto& [name, cls] : *classes) {
       if (!cls->node || !cls->memberScope || cls->memberScope->find("<this>")) continue;
-      auto& classNode = static_cast<parser::ClassDeclaration&>(*static_cast<parser::Node*>(cls->node));
+      auto& classNode = *parser::symbolNode<parser::ClassDeclaration>(*cls);
       insertDefaultConstructor(classNode, cls);
     }
   }

@@ -11,8 +11,8 @@ namespace kelv::frontend {
 namespace {
 
 const parser::Node* stripModifiers(const parser::Node* node) {
-  while (node && node->kind == parser::NodeKind::StatementModifier) {
-    node = static_cast<const parser::StatementModifier*>(node)->modified.get();
+  while (const auto* modifier = parser::nodeAs<parser::StatementModifier>(node)) {
+    node = modifier->modified.get();
   }
   return node;
 }
@@ -62,7 +62,7 @@ class FileTypesImpl : public IFileTypes {
           return FileType::Module;  // wherever it stands, whatever came before
         case parser::NodeKind::ExternalStatement:
           if (kind == FileType::DeclarationsOnly &&
-              hasInitializedDeclarator(static_cast<const parser::ExternalStatement&>(*node))) {
+              hasInitializedDeclarator(parser::nodeCast<parser::ExternalStatement>(*node))) {
             kind = FileType::InitializedExternals;
           }
           break;

@@ -21,10 +21,8 @@ using parser::NodeKind;
 Node* grandParent(Node* node) { return node && node->parent ? node->parent->parent : nullptr; }
 
 parser::BlockStatement* bodyOf(Node* function) {
-  if (isKind(function, NodeKind::FunctionDeclaration)) return static_cast<parser::FunctionDeclaration*>(function)->body.get();
-  if (isKind(function, NodeKind::ConstructorDeclaration)) {
-    return static_cast<parser::ConstructorDeclaration*>(function)->body.get();
-  }
+  if (auto* declaration = parser::nodeAs<parser::FunctionDeclaration>(function)) return declaration->body.get();
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(function)) return constructor->body.get();
   return nullptr;
 }
 
@@ -122,8 +120,7 @@ class IntrinsicApplier {
 
   bool forceInline() {
     bindAndMark();
-    if (isKind(at.s, NodeKind::VariableDeclarator)) {
-      auto* declarator = static_cast<parser::VariableDeclarator*>(at.s);
+    if (auto* declarator = parser::nodeAs<parser::VariableDeclarator>(at.s)) {
       annotation::setForceInline(*declarator);
       linker.forceInlineDeclarators.push_back(declarator);
       return true;
@@ -132,12 +129,12 @@ class IntrinsicApplier {
   }
 
   bool suppressWarning() {
-    if (!isKind(at.p, NodeKind::CallExpression)) return fail("'SUPPRESS_WARNING' can only be used as a call expression", at.n);
-    auto& call = static_cast<parser::CallExpression&>(*at.p);
-    if (call.arguments.size() != 1) return fail("'SUPPRESS_WARNING' has to have exactly one argument", at.n);
+    auto* call = parser::nodeAs<parser::CallExpression>(at.p);
+    if (!call) return fail("'SUPPRESS_WARNING' can only be used as a call expression", at.n);
+    if (call->arguments.size() != 1) return fail("'SUPPRESS_WARNING' has to have exactly one argument", at.n);
     std::uint32_t code = 0;
-    if (!isKind(call.arguments[0].get(), NodeKind::NumericLiteral) ||
-        !readWarningCode(static_cast<parser::NumericLiteral&>(*call.arguments[0]).value, code)) {
+    auto* literal = parser::nodeAs<parser::NumericLiteral>(call->arguments[0]);
+    if (!literal || !readWarningCode(literal->value, code)) {
       return fail("'SUPPRESS_WARNING' has to be an integer number", at.n);
     }
     Node* function = at.p;
@@ -145,7 +142,7 @@ class IntrinsicApplier {
     if (!function) return fail("'SUPPRESS_WARNING' can only be used inside functions", at.n);
     linker.errors().addSuppressedRange(code, function->getLocation());
     bindAndMark();
-    annotation::markDirectiveNode(call);
+    annotation::markDirectiveNode(*call);
     listBody(function);
     return true;
   }
@@ -170,18 +167,17 @@ class IntrinsicApplier {
   }
 
   bool unsafeCast() {
-    if (!isKind(at.p, NodeKind::GenericInstantiation)) {
+    auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(at.p);
+    if (!instantiation) {
       linker.bindUnsafeCast(at.n);
       annotation::markDirectiveNode(at.n);
       return true;
     }
-    auto& instantiation = static_cast<parser::GenericInstantiation&>(*at.p);
-    if (instantiation.base.get() != &at.n || instantiation.genericArguments.size() != 1) return false;
-    Node* call = instantiation.parent;
-    if (isKind(call, NodeKind::CallExpression) && static_cast<parser::CallExpression*>(call)->callee.get() == at.p &&
-        static_cast<parser::CallExpression*>(call)->arguments.size() == 1) {
+    if (instantiation->base.get() != &at.n || instantiation->genericArguments.size() != 1) return false;
+    auto* call = parser::nodeAs<parser::CallExpression>(instantiation->parent);
+    if (call && call->callee.get() == at.p && call->arguments.size() == 1) {
       annotation::markDirectiveNode(at.n);
-      annotation::markDirectiveNode(instantiation);
+      annotation::markDirectiveNode(*instantiation);
       annotation::markDirectiveNode(*call);
       annotation::markUnsafeCast(*call);
       linker.bindUnsafeCast(at.n);
@@ -193,13 +189,13 @@ class IntrinsicApplier {
 
   // allow_private(x) and dce_flag("name", x): the shape decides, no error is reported.
   bool callDirective(std::size_t argumentCount, bool firstIsString, Flag flag) {
-    if (!isKind(at.p, NodeKind::CallExpression)) return false;
-    auto& call = static_cast<parser::CallExpression&>(*at.p);
-    if (call.callee.get() != &at.n || call.arguments.size() != argumentCount) return false;
-    if (firstIsString && !isKind(call.arguments[0].get(), NodeKind::StringLiteral)) return false;
+    auto* call = parser::nodeAs<parser::CallExpression>(at.p);
+    if (!call) return false;
+    if (call->callee.get() != &at.n || call->arguments.size() != argumentCount) return false;
+    if (firstIsString && !isKind(call->arguments[0].get(), NodeKind::StringLiteral)) return false;
     bindAndMark();
-    annotation::markDirectiveNode(call);
-    flag(call);
+    annotation::markDirectiveNode(*call);
+    flag(*call);
     return true;
   }
 

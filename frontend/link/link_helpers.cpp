@@ -10,29 +10,29 @@ parser::Node* getDeclarationNameNode(parser::Node& node) {
   using parser::NodeKind;
   switch (node.nodeKind()) {
     case NodeKind::ClassDeclaration:
-      return static_cast<parser::ClassDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::ClassDeclaration>(node).name.get();
     case NodeKind::InterfaceDeclaration:
-      return static_cast<parser::InterfaceDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::InterfaceDeclaration>(node).name.get();
     case NodeKind::EnumDeclaration:
-      return static_cast<parser::EnumDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::EnumDeclaration>(node).name.get();
     case NodeKind::Enumerator:
-      return static_cast<parser::Enumerator&>(node).name.get();
+      return parser::nodeCast<parser::Enumerator>(node).name.get();
     case NodeKind::VariableDeclarator:
-      return static_cast<parser::VariableDeclarator&>(node).name.get();
+      return parser::nodeCast<parser::VariableDeclarator>(node).name.get();
     case NodeKind::ExternalDeclarator:
-      return static_cast<parser::ExternalDeclarator&>(node).name.get();
+      return parser::nodeCast<parser::ExternalDeclarator>(node).name.get();
     case NodeKind::GenericParameter:
-      return static_cast<parser::GenericParameter&>(node).name.get();
+      return parser::nodeCast<parser::GenericParameter>(node).name.get();
     case NodeKind::LabeledStatement:
-      return static_cast<parser::LabeledStatement&>(node).label.get();
+      return parser::nodeCast<parser::LabeledStatement>(node).label.get();
     case NodeKind::FunctionDeclaration:
-      return static_cast<parser::FunctionDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::FunctionDeclaration>(node).name.get();
     case NodeKind::FunctionExpression:
-      return static_cast<parser::FunctionExpression&>(node).name.get();
+      return parser::nodeCast<parser::FunctionExpression>(node).name.get();
     case NodeKind::ModuleDeclaration:
-      return static_cast<parser::ModuleDeclaration&>(node).name.get();
+      return parser::nodeCast<parser::ModuleDeclaration>(node).name.get();
     case NodeKind::FormalParameter:
-      return static_cast<parser::FormalParameter&>(node).name.get();
+      return parser::nodeCast<parser::FormalParameter>(node).name.get();
     default:
       return nullptr;
   }
@@ -48,9 +48,9 @@ bool isWrittenAsOnePart(parser::Named& reference) {
     while (parent != nullptr && parent->kind == NodeKind::GenericInstantiationType) parent = parent->parent;
     return parent == nullptr || parent->kind != NodeKind::MemberedType;
   }
-  if (parent == nullptr || parent->kind != NodeKind::MemberExpression) return true;
-  const auto& member = static_cast<const parser::MemberExpression&>(*parent);
-  return member.computed || !member.property || member.property->kind != NodeKind::Identifier;
+  const auto* member = parser::nodeAs<parser::MemberExpression>(parent);
+  if (!member) return true;
+  return member->computed || !member->property || member->property->kind != NodeKind::Identifier;
 }
 
 bool hasQualifiedName(parser::Named& reference, const std::shared_ptr<symbol_table::Symbol>& symbol,

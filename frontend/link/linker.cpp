@@ -8,6 +8,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/parser_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol_table.h"
@@ -27,7 +28,7 @@ common::SourceLocation declarationLocation(const Symbol& symbol) {
     declared = set.front().get();
   }
   if (!declared->node) return common::SourceLocation::emptyLocation();
-  return static_cast<const parser::Node*>(declared->node)->getLocation();
+  return parser::symbolNode(*declared)->getLocation();
 }
 
 // Read in place: the programs being linked hold their scopes.
@@ -98,7 +99,7 @@ const ImportInfo& Linker::getImportInfo(parser::Program& program) {
   ImportInfo& info = *slot;
   for (auto& statement : program.body) {
     if (!statement || statement->kind != parser::NodeKind::ImportStatement) continue;
-    auto& import = static_cast<parser::ImportStatement&>(*statement);
+    auto& import = parser::nodeCast<parser::ImportStatement>(*statement);
     if (!import.name || !isDottedName(import.name.get())) continue;
     const std::string fqn = getDottedName(*import.name);
     if (stdlibSymbols.hasModule(fqn)) {

@@ -3,6 +3,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/parser_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
@@ -29,12 +30,12 @@ parser::IdentifierType* headIdentifierType(parser::Type* type) {
   while (type) {
     switch (type->nodeKind()) {
       case parser::NodeKind::IdentifierType:
-        return static_cast<parser::IdentifierType*>(type);
+        return parser::nodeCast<parser::IdentifierType>(type);
       case parser::NodeKind::GenericInstantiationType:
-        type = static_cast<parser::GenericInstantiationType*>(type)->base.get();
+        type = parser::nodeCast<parser::GenericInstantiationType>(type)->base.get();
         break;
       case parser::NodeKind::MemberedType:
-        type = static_cast<parser::MemberedType*>(type)->base.get();
+        type = parser::nodeCast<parser::MemberedType>(type)->base.get();
         break;
       default:
         return nullptr;
@@ -74,7 +75,7 @@ bool Linker::linkStructure(parser::Program& program, parser::Node& declaration) 
     auto* baseStruct = static_cast<symbol_table::Struct*>(symbol.get());
     addBase(*self, baseStruct);
     if (linkedStructs.count(baseStruct) == 0 && baseStruct->node) {
-      auto* baseDeclaration = static_cast<parser::Node*>(baseStruct->node);
+      auto* baseDeclaration = parser::symbolNode(*baseStruct);
       if (parser::Program* baseProgram = getEnclosingProgram(baseDeclaration)) {
         linkStructure(*baseProgram, *baseDeclaration);
       }

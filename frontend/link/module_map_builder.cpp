@@ -15,8 +15,8 @@ namespace {
 using symbol_table::Symbol;
 
 parser::Node* stripModifiers(parser::Node* node) {
-  while (node && node->kind == parser::NodeKind::StatementModifier) {
-    node = static_cast<parser::StatementModifier*>(node)->modified.get();
+  while (auto* modifier = parser::nodeAs<parser::StatementModifier>(node)) {
+    node = modifier->modified.get();
   }
   return node;
 }
@@ -55,12 +55,12 @@ ModuleMapBuilder::ModuleMapBuilder(common::ErrorReporter& diagnostics)
 void ModuleMapBuilder::addModuleFile(parser::Program& program) {
   for (auto& statement : program.body) {
     parser::Node* node = stripModifiers(statement.get());
-    if (!node || node->kind != parser::NodeKind::ModuleDeclaration) continue;
-    auto& declaration = static_cast<parser::ModuleDeclaration&>(*node);
-    auto module = std::dynamic_pointer_cast<symbol_table::Module>(declaration.getSymbol());
+    auto* declaration = parser::nodeAs<parser::ModuleDeclaration>(node);
+    if (!declaration) continue;
+    auto module = std::dynamic_pointer_cast<symbol_table::Module>(declaration->getSymbol());
     if (!module) continue;  // no symbol table was built for this program
     if (module->memberScope) takeIn(module->name, *module->memberScope);
-    registerModuleTree(declaration);
+    registerModuleTree(*declaration);
   }
 }
 
@@ -108,10 +108,10 @@ void ModuleMapBuilder::registerModuleTree(parser::ModuleDeclaration& declaration
   for (auto& statement : declaration.body) {
     parser::Node* node = stripModifiers(statement.get());
     if (!node) continue;
-    if (node->kind == parser::NodeKind::ModuleDeclaration) {
-      registerModuleTree(static_cast<parser::ModuleDeclaration&>(*node));
-    } else if (node->kind == parser::NodeKind::ClassDeclaration) {
-      auto cls = std::dynamic_pointer_cast<symbol_table::Class>(static_cast<parser::ClassDeclaration&>(*node).getSymbol());
+    if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(node)) {
+      registerModuleTree(*module);
+    } else if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(node)) {
+      auto cls = std::dynamic_pointer_cast<symbol_table::Class>(klass->getSymbol());
       if (cls) registerClass(cls);
     }
   }

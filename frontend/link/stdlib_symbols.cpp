@@ -6,6 +6,7 @@
 #include "frontend/link/native_polyfills.h"
 #include "frontend/link/stdlib_type_seam.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -37,14 +38,14 @@ bool isNoneOrError(const KelvType& type) {
 // A callable type recorded by the type checker wins over the declared one.
 KelvType overloadType(const Symbol& overload, bool constructor) {
   if (!overload.node) return KelvType::errorType();
-  const auto& node = static_cast<const parser::Node&>(*overload.node);
+  const auto& node = *parser::symbolNode(overload);
   KelvType recorded = type_seam::recordedCallableTypeOf(node);
   return recorded.getTag() != KelvType::None ? recorded : type_seam::declaredCallableTypeOf(node, constructor);
 }
 
 KelvType singleMemberType(const Symbol& member) {
   if (!member.node) return KelvType::errorType();
-  const auto& node = static_cast<const parser::Node&>(*member.node);
+  const auto& node = *parser::symbolNode(member);
   KelvType recorded = type_seam::recordedCallableTypeOf(node);
   return recorded.getTag() != KelvType::None ? recorded : type_seam::declaredTypeOf(node);
 }

@@ -238,10 +238,10 @@ void MainAstTransformPhase::normaliseLoopLeft(ForEach& loop, Statement& loopNode
   // An existing variable or member as target: for (o.k in d) body becomes
   // for (var t in d) { o.k = t; body }.
   ExpressionPtr* targetSlot = nullptr;
-  if (loop.left->kind == NodeKind::ExpressionStatement) {
-    targetSlot = &static_cast<ExpressionStatement&>(*loop.left).expression;
-  } else if (loop.left->kind == NodeKind::ForHeaderStatement) {
-    targetSlot = &static_cast<ForHeaderStatement&>(*loop.left).expression;
+  if (auto* statement = nodeAs<ExpressionStatement>(loop.left)) {
+    targetSlot = &statement->expression;
+  } else if (auto* header = nodeAs<ForHeaderStatement>(loop.left)) {
+    targetSlot = &header->expression;
   }
   if (!targetSlot || !*targetSlot) return;
   ExpressionPtr target = std::move(*targetSlot);
@@ -260,15 +260,15 @@ void MainAstTransformPhase::normaliseLoopLeft(ForEach& loop, Statement& loopNode
 }
 
 void MainAstTransformPhase::receiveExternalElement(ForEach& loop) {
-  if (!loop.left || loop.left->kind != NodeKind::VariableDeclaration) return;
-  auto& declaration = static_cast<VariableDeclaration&>(*loop.left);
-  if (declaration.declarations.empty()) return;
+  auto* declaration = nodeAs<VariableDeclaration>(loop.left);
+  if (!declaration) return;
+  if (declaration->declarations.empty()) return;
   Node* loopNode = loop.left->parent;
-  auto scope = declaration.scope;
+  auto scope = declaration->scope;
   auto tempDeclarator = nodes_.createVariableDeclarator(nullptr, KelvType::externalType(), scope);
   auto tempIdentifier = nodes_.createSymbolIdentifier(tempDeclarator->symbol, scope);
-  const KelvType declaredType = declaration.type ? ga::getTypeOrNone(*declaration.type) : KelvType();
-  VariableDeclarator& first = *declaration.declarations.front();
+  const KelvType declaredType = declaration->type ? ga::getTypeOrNone(*declaration->type) : KelvType();
+  VariableDeclarator& first = *declaration->declarations.front();
   first.init = nodes_.createCastExpression(declaredType, std::move(tempIdentifier));
   first.init->parent = &first;
   std::unique_ptr<VariableDeclaration> variable(static_cast<VariableDeclaration*>(loop.left.release()));
@@ -294,9 +294,8 @@ void MainAstTransformPhase::visit(ForEachStatement& node) {
   if (!utils_.isNonPropertyIdentifier(*node.right)) {
     pending_.push_back(context_.storeInTemp(node.right));
   }
-  if (node.left && node.left->kind == NodeKind::VariableDeclaration) {
-    auto& declaration = static_cast<VariableDeclaration&>(*node.left);
-    const KelvType leftType = declaration.type ? ga::getTypeOrNone(*declaration.type) : KelvType();
+  if (auto* declaration = nodeAs<VariableDeclaration>(node.left)) {
+    const KelvType leftType = declaration->type ? ga::getTypeOrNone(*declaration->type) : KelvType();
     if (stdlib_.isRegExpType(leftType) && wrappers_.isExternalElementContainer(collectionType)) {
       receiveExternalElement(node);
     }
@@ -334,8 +333,7 @@ void MainAstTransformPhase::visit(VariableDeclarator& node) {
   visitChildren(node);
   if (pop) pop();
   KelvType declaredType;
-  if (node.parent && node.parent->kind == NodeKind::VariableDeclaration) {
-    auto* declaration = static_cast<VariableDeclaration*>(node.parent);
+  if (auto* declaration = nodeAs<VariableDeclaration>(node.parent)) {
     if (declaration->type) declaredType = ga::getTypeOrNone(*declaration->type);
   }
   if (declaredType.isNone()) return;

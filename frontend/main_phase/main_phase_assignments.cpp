@@ -83,15 +83,15 @@ void MainAstTransformPhase::visit(AssignmentExpression& node) {
 }
 
 void MainAstTransformPhase::pinTargetOperands(Expression& target, bool onlyWhenNotSimple) {
-  if (target.nodeKind() != NodeKind::MemberExpression) return;
-  auto& member = static_cast<MemberExpression&>(target);
+  auto* member = nodeAs<MemberExpression>(&target);
+  if (!member) return;
   auto pin = [&](ExpressionPtr& operand) {
     if (!operand || isStableOperand(*operand) || namesDeclaration(*operand)) return;
     if (onlyWhenNotSimple && utils_.isNonPropertyIdentifier(*operand)) return;
     pending_.push_back(context_.storeInTemp(operand));
   };
-  pin(member.object);
-  if (member.computed) pin(member.property);
+  pin(member->object);
+  if (member->computed) pin(member->property);
 }
 
 MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::readOfTarget(Expression& target, bool isProperty) {

@@ -12,6 +12,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -73,7 +74,7 @@ bool MainAstTransformPhase::replaceStaticMember(MemberExpression& node, Expressi
   if (node.computed) return false;
   SymbolPtr symbol = ga::getSymbol(node);
   if (!symbol || !symbol->node) return false;
-  auto* declaration = static_cast<Node*>(symbol->node);
+  auto* declaration = parser::symbolNode(*symbol);
   if (declaration->kind != NodeKind::FunctionDeclaration && declaration->kind != NodeKind::VariableDeclarator) {
     return false;
   }

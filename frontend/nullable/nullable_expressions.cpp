@@ -118,10 +118,10 @@ void NullableTransformerImpl::visit(MemberExpression& node) {
 void NullableTransformerImpl::visit(CallExpression& node) {
   visitChildren(node);
   Node* callee = skipTransparentWrappers(node.callee.get(), 1);
-  if (callee == nullptr || callee->nodeKind() != NodeKind::MemberExpression) return;
-  auto& member = static_cast<MemberExpression&>(*callee);
-  if (!member.optional || !member.object) return;
-  if (ExpressionPtr* slot = slotOf(node)) guardByObject(*slot, member);
+  auto* member = nodeAs<MemberExpression>(callee);
+  if (!member) return;
+  if (!member->optional || !member->object) return;
+  if (ExpressionPtr* slot = slotOf(node)) guardByObject(*slot, *member);
 }
 
 void NullableTransformerImpl::visit(BinaryExpression& node) {

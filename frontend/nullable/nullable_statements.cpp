@@ -19,27 +19,27 @@ namespace {
 // The member written by an assignment or update when its object is optional.
 MemberExpression* memberTargetOnOptional(Expression& operation) {
   Expression* target = nullptr;
-  if (operation.nodeKind() == NodeKind::AssignmentExpression) {
-    target = static_cast<AssignmentExpression&>(operation).left.get();
-  } else if (operation.nodeKind() == NodeKind::UpdateExpression) {
-    target = static_cast<UpdateExpression&>(operation).argument.get();
+  if (auto* assignment = nodeAs<AssignmentExpression>(&operation)) {
+    target = assignment->left.get();
+  } else if (auto* update = nodeAs<UpdateExpression>(&operation)) {
+    target = update->argument.get();
   }
-  if (target == nullptr || target->nodeKind() != NodeKind::MemberExpression) return nullptr;
-  auto* member = static_cast<MemberExpression*>(target);
+  auto* member = nodeAs<MemberExpression>(target);
+  if (!member) return nullptr;
   return member->object && hasOptionalType(*member->object) ? member : nullptr;
 }
 
 // The expression inside any parentheses.
 Expression& ungrouped(Expression& expression) {
   Expression* inner = &expression;
-  while (inner->nodeKind() == NodeKind::GroupExpression && static_cast<GroupExpression*>(inner)->expression) {
-    inner = static_cast<GroupExpression*>(inner)->expression.get();
+  for (auto* group = nodeAs<GroupExpression>(inner); group && group->expression; group = nodeAs<GroupExpression>(inner)) {
+    inner = group->expression.get();
   }
   return *inner;
 }
 
 std::unique_ptr<Expression>& targetSlot(Expression& operation) {
-  if (operation.nodeKind() == NodeKind::AssignmentExpression) return static_cast<AssignmentExpression&>(operation).left;
+  if (auto* assignment = nodeAs<AssignmentExpression>(&operation)) return assignment->left;
   return static_cast<UpdateExpression&>(operation).argument;
 }
 
@@ -199,7 +199,7 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
   const bool isAssignment = operation.nodeKind() == NodeKind::AssignmentExpression;
   const bool isUpdate = operation.nodeKind() == NodeKind::UpdateExpression;
   if (!isAssignment && !isUpdate) return 1;
-  auto* assignment = isAssignment ? static_cast<AssignmentExpression*>(&operation) : nullptr;
+  auto* assignment = nodeAs<AssignmentExpression>(&operation);
   MemberExpression* member = memberTargetOnOptional(operation);
   ExpressionPtr& target = targetSlot(operation);
   const bool optionalTarget = target && hasOptionalType(*target) &&

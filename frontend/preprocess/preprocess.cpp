@@ -49,11 +49,10 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
   }
 
   void visit(parser::CallExpression& node) override {
-    if (node.callee && node.callee->nodeKind() == parser::NodeKind::GenericInstantiation) {
-      auto& instantiation = static_cast<parser::GenericInstantiation&>(*node.callee);
-      if (isArrayMethod(global_annotation::getSymbol(instantiation)) && instantiation.base) {
-        std::unique_ptr<parser::Expression> base = std::move(instantiation.base);
-        global_annotation::setType(*base, global_annotation::getTypeOrNone(instantiation));
+    if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(node.callee)) {
+      if (isArrayMethod(global_annotation::getSymbol(*instantiation)) && instantiation->base) {
+        std::unique_ptr<parser::Expression> base = std::move(instantiation->base);
+        global_annotation::setType(*base, global_annotation::getTypeOrNone(*instantiation));
         setChildWithParent(nodes_.nodeCreator(), node, node.callee, std::move(base));
       }
     }
@@ -81,11 +80,11 @@ class Preprocess : public parser::VisitorVisitChildrenByDefault {
     // The second statement of every System.Dictionary constructor stores the backing object.
     if (!node.body || node.body->body.size() < 2) return;
     parser::Statement& store = *node.body->body[1];
-    if (store.nodeKind() != parser::NodeKind::ExpressionStatement) return;
-    auto& expression = static_cast<parser::ExpressionStatement&>(store).expression;
-    if (!expression || expression->nodeKind() != parser::NodeKind::AssignmentExpression) return;
-    auto& assignment = static_cast<parser::AssignmentExpression&>(*expression);
-    setChildWithParent(nodes_.nodeCreator(), assignment, assignment.right,
+    auto* statement = parser::nodeAs<parser::ExpressionStatement>(&store);
+    if (!statement) return;
+    auto* assignment = parser::nodeAs<parser::AssignmentExpression>(statement->expression);
+    if (!assignment) return;
+    setChildWithParent(nodes_.nodeCreator(), *assignment, assignment->right,
                        nodes_.createSymbolIdentifier(parameter, node.body->scope));
   }
 

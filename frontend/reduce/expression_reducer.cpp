@@ -22,15 +22,16 @@ constexpr std::uint32_t kThroughCasts = 1;
 Node* throughWrappers(Node* node) { return skipTransparentWrappers(node, kThroughCasts); }
 
 std::optional<std::int64_t> integerValue(const Node* node) {
-  if (node == nullptr || node->nodeKind() != NodeKind::NumericLiteral) return std::nullopt;
-  return TransformationHelper::integerLiteralValue(static_cast<const NumericLiteral&>(*node));
+  const auto* literal = nodeAs<NumericLiteral>(node);
+  if (!literal) return std::nullopt;
+  return TransformationHelper::integerLiteralValue(*literal);
 }
 
 // The operand seen through wrappers when it is `b op c`, c a literal of that value.
 BinaryExpression* binaryWithLiteral(Node* operand, std::uint32_t op, std::int64_t value) {
   Node* inner = throughWrappers(operand);
-  if (inner == nullptr || inner->nodeKind() != NodeKind::BinaryExpression) return nullptr;
-  auto* binary = static_cast<BinaryExpression*>(inner);
+  auto* binary = nodeAs<BinaryExpression>(inner);
+  if (!binary) return nullptr;
   if (binary->op != op || integerValue(binary->right.get()) != value) return nullptr;
   return binary;
 }
@@ -90,24 +91,22 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
     if (!node.argument) return;
     Node* inner = throughWrappers(node.argument.get());
     if (inner == nullptr) return;
+    auto* middle = nodeAs<UnaryExpression>(inner);
     if (node.op == UnaryExpression::Plus) {
       if (inner->nodeKind() == NodeKind::NumericLiteral) {
         if (auto* slot = slotOf(node)) replaceIn(*slot, std::move(node.argument));
-      } else if (inner->nodeKind() == NodeKind::UnaryExpression &&
-                 static_cast<UnaryExpression*>(inner)->op == UnaryExpression::Plus) {
-        replaceArgument(node, static_cast<UnaryExpression*>(inner)->argument);
+      } else if (middle && middle->op == UnaryExpression::Plus) {
+        replaceArgument(node, middle->argument);
       }
       return;
     }
-    if (node.op != UnaryExpression::Not || inner->nodeKind() != NodeKind::UnaryExpression) return;
-    auto* middle = static_cast<UnaryExpression*>(inner);
+    if (node.op != UnaryExpression::Not || !middle) return;
     if (middle->op != UnaryExpression::Not) return;
-    Node* innermost = throughWrappers(middle->argument.get());
-    if (innermost == nullptr || innermost->nodeKind() != NodeKind::UnaryExpression ||
-        static_cast<UnaryExpression*>(innermost)->op != UnaryExpression::Not) {
+    auto* innermost = nodeAs<UnaryExpression>(throughWrappers(middle->argument.get()));
+    if (!innermost || innermost->op != UnaryExpression::Not) {
       return;
     }
-    replaceArgument(node, static_cast<UnaryExpression*>(innermost)->argument);
+    replaceArgument(node, innermost->argument);
   }
 
  private:
@@ -151,19 +150,20 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
     auto& suffix = static_cast<StringLiteral&>(*node.right);
     Node* left = throughWrappers(node.left.get());
     if (left == nullptr) return;
-    if (left->nodeKind() == NodeKind::StringLiteral) {
+    if (auto* prefix = nodeAs<StringLiteral>(left)) {
       auto* slot = slotOf(node);
       if (slot == nullptr) return;
-      const std::string value = static_cast<StringLiteral*>(left)->value + suffix.value;
+      const std::string value = prefix->value + suffix.value;
       replaceIn(*slot, creator_.createStringLiteral(value, node.scope));
       return;
     }
-    if (left->nodeKind() != NodeKind::BinaryExpression) return;
-    auto* inner = static_cast<BinaryExpression*>(left);
-    if (inner->op != BinaryExpression::Add || !inner->right || inner->right->nodeKind() != NodeKind::StringLiteral) {
+    auto* inner = nodeAs<BinaryExpression>(left);
+    if (!inner) return;
+    auto* innerSuffix = nodeAs<StringLiteral>(inner->right);
+    if (inner->op != BinaryExpression::Add || !innerSuffix) {
       return;
     }
-    suffix.value = static_cast<StringLiteral&>(*inner->right).value + suffix.value;
+    suffix.value = innerSuffix->value + suffix.value;
     suffix.raw = quoted(suffix.value);
     replaceLeft(node, inner->left);
   }

@@ -13,6 +13,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
@@ -112,7 +113,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::argumentDescriptor(c
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDescriptor(
     const KelvType& parameter, const ScopeRef& scope, const EnclosingFunctionStack& stack) {
   const auto& symbol = parameter.getGenericParameterObj().symbol;
-  auto* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+  auto* declaration = parser::symbolNode(symbol);
   if (!declaration) return nodes().createObjectExpression(scope);
   const auto& enclosing = stack.nodes();
   for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
@@ -139,7 +140,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDesc
   }
   if (owner && owner->kind == NodeKind::FunctionDeclaration) {
     auto hidden = ta::getGenericParamValue(*declaration);
-    if (hidden && hidden->node && static_cast<parser::Node*>(hidden->node)->kind == NodeKind::FormalParameter) {
+    if (hidden && hidden->node && parser::symbolNode(*hidden)->kind == NodeKind::FormalParameter) {
       return nodes().createSymbolIdentifierExpression(hidden, scope);
     }
     // The function's hidden parameters do not exist yet: a placeholder that the postponed

@@ -34,9 +34,7 @@ using ExpressionList = std::vector<ExpressionPtr>;
 using StatementList = std::vector<std::unique_ptr<parser::Statement>>;
 
 parser::FunctionDeclaration* asFunction(parser::Statement& member) {
-  parser::Node* node = stripStatementModifiers(&member);
-  return node && node->kind == NodeKind::FunctionDeclaration ? static_cast<parser::FunctionDeclaration*>(node)
-                                                             : nullptr;
+  return parser::nodeAs<parser::FunctionDeclaration>(stripStatementModifiers(&member));
 }
 
 // The interface declarations of the programs, in tree order.
@@ -194,16 +192,16 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
 
   void visit(parser::CallExpression& node) override {
     visitChildren(node);
-    if (!node.callee || node.callee->kind != NodeKind::MemberExpression) return;
-    auto& member = static_cast<parser::MemberExpression&>(*node.callee);
-    if (member.computed || !member.object) return;
-    SymbolPtr symbol = global_annotation::getSymbol(member);
+    auto* member = parser::nodeAs<parser::MemberExpression>(node.callee);
+    if (!member) return;
+    if (member->computed || !member->object) return;
+    SymbolPtr symbol = global_annotation::getSymbol(*member);
     if (!symbol) return;
     auto found = dispatches_.find(symbol.get());
     if (found == dispatches_.end()) return;
     const Dispatch& dispatch = found->second;
 
-    KelvType receiver = global_annotation::getTypeOrNone(*member.object);
+    KelvType receiver = global_annotation::getTypeOrNone(*member->object);
     if (receiver.getTag() == KelvType::GenericParameter) {
       const SymbolPtr* owner = global_annotation::findOwnerClass(*declarationOf(*symbol));
       if (owner && *owner) {
@@ -213,7 +211,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     }
     if (!receiver.stripOptional().hasTypeArguments() || !typeUtils_.containsGenericParameter(receiver)) return;
 
-    KelvType calleeType = global_annotation::getTypeOrNone(member);
+    KelvType calleeType = global_annotation::getTypeOrNone(*member);
     for (const KelvType& argument : typeArgumentsOf(receiver)) {
       auto descriptor = rtti_.createTypeDescriptor(argument, node.scope, stack_);
       nodes_.setParent(node, *descriptor);
@@ -223,11 +221,11 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
                                                         calleeType.getParameterCount());
       }
     }
-    auto property = nodes_.createSymbolIdentifier(dispatch.symbol, member.property->scope);
-    nodes_.setParent(member, *property);
-    member.property = std::move(property);
-    global_annotation::setType(member, calleeType);
-    global_annotation::setSymbol(member, dispatch.symbol);
+    auto property = nodes_.createSymbolIdentifier(dispatch.symbol, member->property->scope);
+    nodes_.setParent(*member, *property);
+    member->property = std::move(property);
+    global_annotation::setType(*member, calleeType);
+    global_annotation::setSymbol(*member, dispatch.symbol);
   }
 
   StdlibSymbols& stdlib_;

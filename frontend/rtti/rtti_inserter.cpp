@@ -71,12 +71,12 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
   // x.toString() where x's type is a generic parameter constrained to *, enum or function:
   // only the descriptor knows how to print such a value.
   bool isToStringOfConstrainedGeneric(parser::CallExpression& call) {
-    if (!call.callee || call.callee->kind != NodeKind::MemberExpression) return false;
-    auto& member = static_cast<parser::MemberExpression&>(*call.callee);
-    if (member.computed || !member.object || !member.property) return false;
-    if (member.property->kind != NodeKind::Identifier) return false;
-    if (static_cast<parser::Identifier&>(*member.property).name != "toString") return false;
-    KelvType type = global_annotation::getTypeOrNone(*member.object);
+    auto* member = parser::nodeAs<parser::MemberExpression>(call.callee);
+    if (!member) return false;
+    auto* property = parser::nodeAs<parser::Identifier>(member->property);
+    if (member->computed || !member->object || !property) return false;
+    if (property->name != "toString") return false;
+    KelvType type = global_annotation::getTypeOrNone(*member->object);
     if (type.getTag() != KelvType::GenericParameter) return false;
     for (const KelvType& constraint : getGenericParameterConstraints(type, stdlib_)) {
       if (constraint.isStar() || constraint.isEnumKeywordType() || constraint.isFunctionKeywordType()) return true;

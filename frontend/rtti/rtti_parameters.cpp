@@ -97,7 +97,7 @@ void wrapLastMember(TypedNodeCreator& nodes, parser::Declaration& classDeclarati
 
 parser::VariableDeclarator* declaratorOf(const symbol_table::Symbol& field) {
   auto* node = declarationOf(field);
-  return node && node->kind == NodeKind::VariableDeclarator ? static_cast<parser::VariableDeclarator*>(node) : nullptr;
+  return parser::nodeAs<parser::VariableDeclarator>(node);
 }
 
 }  // namespace
@@ -203,9 +203,7 @@ void GenericRttiHelperImpl::insertRttiArguments(parser::Node& call, parser::Expr
 void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, const EnclosingFunctionStack& stack) {
   if (!call.callee) return;
   parser::Node* method = stack.currentMethod();
-  auto* constructor = method && method->kind == NodeKind::ConstructorDeclaration
-                          ? static_cast<parser::ConstructorDeclaration*>(method)
-                          : nullptr;
+  auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(method);
   // Only super(...) and this(...) in a constructor read the owner: looked up for those alone.
   const bool delegation =
       call.callee->kind == NodeKind::SuperExpression || call.callee->kind == NodeKind::ThisExpression;
@@ -246,9 +244,8 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
   }
 
   parser::Expression* target = call.callee.get();
-  if (target->kind == NodeKind::GenericInstantiation) {
-    auto& instantiation = static_cast<parser::GenericInstantiation&>(*target);
-    if (instantiation.base) target = instantiation.base.get();
+  if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(target)) {
+    if (instantiation->base) target = instantiation->base.get();
   }
   // Read in place: most callees are no static method of a generic class.
   const auto* info = parser::readAnnotation<global_annotation::SymbolInfo>(*target);
@@ -257,13 +254,12 @@ void GenericRttiHelperImpl::addCallRttiArguments(parser::CallExpression& call, c
   }
   const symbol_table::Symbol* symbol = info ? info->symbol.get() : nullptr;
   parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
-  if (!declaration || declaration->kind != NodeKind::FunctionDeclaration) return;
-  auto& function = static_cast<parser::FunctionDeclaration&>(*declaration);
-  if (!isStaticMethodOfGenericClass(function) || annotation::hasNoGenericRttiParams(function)) return;
+  auto* function = parser::nodeAs<parser::FunctionDeclaration>(declaration);
+  if (!function) return;
+  if (!isStaticMethodOfGenericClass(*function) || annotation::hasNoGenericRttiParams(*function)) return;
   std::vector<KelvType> classArguments;
-  if (target->kind == NodeKind::MemberExpression) {
-    auto& member = static_cast<parser::MemberExpression&>(*target);
-    if (member.object) classArguments = typeArgumentsOf(global_annotation::getTypeOrNone(*member.object));
+  if (auto* member = parser::nodeAs<parser::MemberExpression>(target)) {
+    if (member->object) classArguments = typeArgumentsOf(global_annotation::getTypeOrNone(*member->object));
   } else if (target->kind == NodeKind::Identifier && ta::hasOrigMemberedExpressionType(*target)) {
     classArguments = typeArgumentsOf(ta::getOrigMemberedExpressionType(*target));
   } else if (target->kind == NodeKind::Identifier && method) {

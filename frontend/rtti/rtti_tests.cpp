@@ -12,6 +12,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 #include "parser/ast/queries.h"
 
@@ -90,7 +91,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericInstanceTest(
   auto* parameters = classSymbol ? getGenericParameters(*classSymbol) : nullptr;
   std::size_t count = arguments.size();
   if (count == 0 || !parameters || parameters->size() != count) return nodes().createBooleanLiteral(false, scope);
-  auto& declaration = *static_cast<parser::Declaration*>(static_cast<parser::Node*>(classSymbol->node));
+  auto& declaration = *parser::symbolNode<parser::Declaration>(*classSymbol);
 
   // The fields are read from the value, so a null value must not reach them: the test is
   // guarded whatever the value's declared type (a class-typed value may hold null).
@@ -114,7 +115,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericInstanceTest(
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::interfaceTest(ExpressionPtr value,
                                                                           const KelvType& type) {
   SymbolPtr interfaceSymbol = type.getSymbol();
-  auto& declaration = *static_cast<parser::Declaration*>(static_cast<parser::Node*>(interfaceSymbol->node));
+  auto& declaration = *parser::symbolNode<parser::Declaration>(*interfaceSymbol);
   SymbolPtr marker = markerMember(declaration);
   auto build = [&](ExpressionPtr v) -> ExpressionPtr {
     auto member = nodes().createSymbolReference(std::move(v), marker, KelvType::externalType());
@@ -147,12 +148,12 @@ void GenericRttiHelperImpl::rewriteInstanceOf(parser::BinaryExpression& expressi
 }
 
 void GenericRttiHelperImpl::rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) {
-  if (!call.arguments.empty() || !call.callee || call.callee->kind != NodeKind::MemberExpression) return;
-  auto& member = static_cast<parser::MemberExpression&>(*call.callee);
-  if (member.computed || !member.object) return;
-  KelvType valueType = global_annotation::getTypeOrNone(*member.object);
+  auto* member = parser::nodeAs<parser::MemberExpression>(call.callee);
+  if (!call.arguments.empty() || !member) return;
+  if (member->computed || !member->object) return;
+  KelvType valueType = global_annotation::getTypeOrNone(*member->object);
   if (!isGenericParameter(valueType)) return;
-  ExpressionPtr value = std::move(member.object);
+  ExpressionPtr value = std::move(member->object);
   auto descriptor = genericParameterDescriptor(valueType, call.scope, stack);
   auto callee = helper_.createInternalMemberAccess(std::move(descriptor), ToStringOfKind, KelvType::externalType());
   auto argument = helper_.createUnsafeCast(std::move(value), KelvType::externalType());

@@ -14,6 +14,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -144,7 +145,7 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
     auto generic = definition.getSymbol();
     auto* parameters = generic ? getGenericParameters(*generic) : nullptr;
     if (!definition.isStruct() || !parameters || parameters->empty()) return nodes_.createBooleanLiteral(false, scope);
-    auto& genericDeclaration = *static_cast<parser::Declaration*>(static_cast<parser::Node*>(generic->node));
+    auto& genericDeclaration = *parser::symbolNode<parser::Declaration>(*generic);
     ExpressionPtr result = helper_.createEqualityTest(true, nodes_.createSymbolIdentifierExpression(x, scope));
     for (std::size_t i = 0; i < parameters->size(); ++i) {
       auto field = helper_.createGenericParamFieldAccess(nodes_.createSymbolIdentifierExpression(x, scope),

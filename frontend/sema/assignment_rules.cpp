@@ -5,6 +5,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -26,7 +27,7 @@ void checkAssignmentTarget(common::ErrorReporter& diagnostics, const ModifiersRe
   if (!target || (target->kind != NodeKind::Identifier && target->kind != NodeKind::MemberExpression)) return;
   auto symbol = global_annotation::getSymbol(*target);
   if (!symbol || symbol->kind == symbol_table::OverloadedKind || !symbol->node) return;
-  if (isVariableLike(static_cast<parser::Node*>(symbol->node)) || modifiers.isPropertySymbol(*symbol)) return;
+  if (isVariableLike(parser::symbolNode(*symbol)) || modifiers.isPropertySymbol(*symbol)) return;
   diagnostics.report(diag::IllegalAssignment, {parser::nodeLocation(assignment)}, arg::fqn(symbol->name));
 }
 
@@ -34,7 +35,7 @@ void checkFinalReassignment(common::ErrorReporter& diagnostics, const ModifiersR
                             parser::Node& target, parser::Node& site) {
   auto symbol = global_annotation::getSymbol(target);
   if (!symbol || !symbol->node) return;
-  auto* declaration = static_cast<parser::Node*>(symbol->node);
+  auto* declaration = parser::symbolNode(*symbol);
   if (!isVariableLike(declaration) || !modifiers.getSymbolModifiers(*symbol).has(FinalModifier)) return;
   if (declaration->kind == NodeKind::VariableDeclarator && isFieldDeclarator(declaration)) {
     for (parser::Node* above = site.parent; above; above = above->parent) {

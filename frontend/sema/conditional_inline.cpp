@@ -12,10 +12,11 @@ namespace {
 using parser::NodeKind;
 
 bool isDirectiveStatement(parser::Statement& statement) {
-  if (statement.kind != NodeKind::ExpressionStatement) return false;
-  parser::Expression* expression = static_cast<parser::ExpressionStatement&>(statement).expression.get();
-  if (expression && expression->kind == NodeKind::CallExpression) {
-    expression = static_cast<parser::CallExpression*>(expression)->callee.get();
+  auto* expressionStatement = parser::nodeAs<parser::ExpressionStatement>(&statement);
+  if (!expressionStatement) return false;
+  parser::Expression* expression = expressionStatement->expression.get();
+  if (auto* call = parser::nodeAs<parser::CallExpression>(expression)) {
+    expression = call->callee.get();
   }
   auto* identifier = parser::nodeAs<parser::Identifier>(expression);
   return identifier && isIntrinsicReference(*identifier);

@@ -9,6 +9,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/text_helpers.h"
 #include "symbol_table/symbol.h"
 
@@ -22,7 +23,7 @@ parser::ConstructorDeclaration* delegationTarget(parser::ConstructorDeclaration&
   if (!call || !call->callee || call->callee->kind != parser::NodeKind::ThisExpression) return nullptr;
   auto called = global_annotation::getSymbol(*call->callee);
   if (!called || !called->node) return nullptr;
-  return parser::nodeAs<parser::ConstructorDeclaration>(static_cast<parser::Node*>(called->node));
+  return parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(*called));
 }
 
 // The call is the whole first statement of a constructor's body.

@@ -12,6 +12,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -77,7 +78,7 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     if (!object.isStruct() || !object.hasTypeArguments()) return;
     auto method = global_annotation::getSymbol(member);
     if (!method || !method->node ||
-        static_cast<parser::Node*>(method->node)->kind != parser::NodeKind::FunctionDeclaration) {
+        parser::symbolNode(*method)->kind != parser::NodeKind::FunctionDeclaration) {
       return;
     }
     const KelvType declared = TypeCreator::typeOfSymbolPtr(method);
@@ -102,7 +103,7 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
       visitor.visit(declared);
       if (!visitor.positions.test(variance)) continue;
       diagnostics.report(variance == DescendVariance ? diag::CovariantMethod : diag::ContravariantMethod,
-          {parser::nodeLocation(member), parser::nodeLocation(*static_cast<parser::Node*>(method->node))},
+          {parser::nodeLocation(member), parser::nodeLocation(*parser::symbolNode(*method))},
           arg::genericArgType(arguments[i].toString()), arg::methodFqn(method->name));
     }
   }

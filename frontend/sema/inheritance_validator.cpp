@@ -14,6 +14,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 #include "symbol_table/symbol.h"
 
@@ -195,7 +196,7 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
     for (const auto& [ancestor, types] : table) {
       if (types.size() < 2) continue;
       for (const auto& member : ancestor->getAllMembers(1)) {
-        if (!member->node || static_cast<parser::Node*>(member->node)->nodeKind() != parser::NodeKind::FunctionDeclaration) {
+        if (!member->node || parser::symbolNode(*member)->nodeKind() != parser::NodeKind::FunctionDeclaration) {
           continue;
         }
         if (onlyReturnTypeIsGeneric(TypeCreator::typeOfSymbol(*member))) {

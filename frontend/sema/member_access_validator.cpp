@@ -35,8 +35,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       : modifiers_(modifiers), analysis_(analysis), diagnostics_(diagnostics), rules_(diagnostics) {}
 
   bool validateAccess(Node* access, Node& declaration, const std::string& fqn, common::SourceLocation at) override {
-    if (isKind(access, NodeKind::MemberExpression)) {
-      Node* object = static_cast<parser::MemberExpression*>(access)->object.get();
+    if (auto* member = parser::nodeAs<parser::MemberExpression>(access)) {
+      Node* object = member->object.get();
       if (isKind(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
     }
     // The owner is the qualified name without its last part (fqnPrefix), read in place.
@@ -122,9 +122,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
   }
 
   bool checkTypeAccess(Node& typeNode) override {
-    if (typeNode.kind == NodeKind::IdentifierType) {
-      const auto& type = static_cast<parser::IdentifierType&>(typeNode);
-      if (type.keyword || type.member) return true;
+    if (const auto* type = parser::nodeAs<parser::IdentifierType>(&typeNode)) {
+      if (type->keyword || type->member) return true;
     }
     const SymbolPtr& symbol = global_annotation::getSymbol(typeNode);
     Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
@@ -134,8 +133,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
   // `new C(...)` or `super(...)`: the constructor the type checker chose for the callee.
   bool checkConstructorAccess(Node& call) override {
     Node* callee = nullptr;
-    if (call.kind == NodeKind::NewExpression) callee = static_cast<parser::NewExpression&>(call).callee.get();
-    if (call.kind == NodeKind::CallExpression) callee = static_cast<parser::CallExpression&>(call).callee.get();
+    if (auto* construction = parser::nodeAs<parser::NewExpression>(&call)) callee = construction->callee.get();
+    if (auto* superCall = parser::nodeAs<parser::CallExpression>(&call)) callee = superCall->callee.get();
     SymbolPtr constructor = callee ? global_annotation::getSymbol(*callee) : nullptr;
     Node* declaration = constructor ? declarationOf(*constructor) : nullptr;
     if (!isKind(declaration, NodeKind::ConstructorDeclaration)) return true;

@@ -15,6 +15,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 
 namespace kelv::frontend {
@@ -148,7 +149,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
 
     parser::Node* baseClassNode = nullptr;
     if (structure.hasBaseClass && !structure.bases.empty()) {
-      baseClassNode = static_cast<parser::Node*>(structure.bases.front()->node);
+      baseClassNode = parser::symbolNode(*structure.bases.front());
     }
     bool basesIncomplete = false;
     KelvType baseClassType;
@@ -166,17 +167,17 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
           if (type.isNone() || type.isError()) {
             basesIncomplete = true;
           } else {
-            interfaces.emplace_back(type, static_cast<parser::Node*>(baseSymbol->node));
+            interfaces.emplace_back(type, parser::symbolNode(*baseSymbol));
           }
         }
       }
     }
-    if (baseClassNode && baseClassNode->kind == parser::NodeKind::ClassDeclaration) {
-      validateClass(static_cast<parser::ClassDeclaration&>(*baseClassNode));
+    if (auto* baseClass = parser::nodeAs<parser::ClassDeclaration>(baseClassNode)) {
+      validateClass(*baseClass);
     }
     for (auto& [type, node] : interfaces) {
-      if (node && node->kind == parser::NodeKind::InterfaceDeclaration) {
-        validateMembers(static_cast<parser::InterfaceDeclaration&>(*node));
+      if (auto* interfaceNode = parser::nodeAs<parser::InterfaceDeclaration>(node)) {
+        validateMembers(*interfaceNode);
       }
     }
 
@@ -195,7 +196,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
 
     OverrideRules& rules = inLibrary(key) ? libraryRules_ : userRules_;
     for (const auto& member : structure.getAllMembers(1)) {
-      auto* node = member ? static_cast<parser::Node*>(member->node) : nullptr;
+      auto* node = parser::symbolNode(member);
       if (!node || node->kind != parser::NodeKind::FunctionDeclaration) continue;
       processMember(rules, local, *member, *node, ownType, basesIncomplete);
     }
@@ -206,11 +207,10 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
   }
 
   MemberSignature signatureOf(const Symbol& member) const {
-    auto* node = static_cast<parser::Node*>(member.node);
+    auto* node = parser::symbolNode(member);
     MemberSignature signature;
-    if (node && node->kind == parser::NodeKind::FunctionDeclaration) {
-      auto& function = static_cast<parser::FunctionDeclaration&>(*node);
-      if (function.name) signature.name = function.name->name;
+    if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(node)) {
+      if (function->name) signature.name = function->name->name;
     }
     const KelvType& type = ga::getTypeOrError(*node);
     if (type.isError() || type.getTag() != KelvType::Callable) {
@@ -276,7 +276,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     }
     DeclarationList& list = entry->declarations;
     if (list.size() == 1) {
-      auto* inheritedNode = static_cast<parser::Node*>(list.front().symbol->node);
+      auto* inheritedNode = parser::symbolNode(*list.front().symbol);
       if (inheritedNode && ownerOf(*inheritedNode) == ownerOf(node)) return;  // a second member of this declaration
     }
     if (!list.empty()) {
@@ -289,7 +289,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       if (modifiers.has(OverwriteModifier)) continue;
       ga::addParentMethod(node, parent);
       if (annotation::getTypeCheckerMark(node)) {
-        if (auto* parentNode = static_cast<parser::Node*>(parent->node)) phase_flags::markNamedBySignature(*parentNode);
+        if (auto* parentNode = parser::symbolNode(*parent)) phase_flags::markNamedBySignature(*parentNode);
       }
     }
     list.assign(1, InheritedDeclaration{&member, ownType});
@@ -307,12 +307,12 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       const DeclarationList& list = entry.declarations;
       if (list.size() < 2 || !isClassMember(*list.front().symbol)) continue;
       Symbol* implementation = list.front().symbol;
-      auto* implementationNode = static_cast<parser::Node*>(implementation->node);
+      auto* implementationNode = parser::symbolNode(*implementation);
       if (!implementationNode) continue;
       const bool overloaded = hasClassOverload(table, entry);
       for (std::size_t i = 1; i < list.size(); ++i) {
         Symbol* method = list[i].symbol;
-        auto* methodNode = static_cast<parser::Node*>(method->node);
+        auto* methodNode = parser::symbolNode(*method);
         if (!methodNode || reachesParent(*implementationNode, *method)) continue;
         if (overloaded && list[i].ownerType.hasTypeArguments()) continue;
         ga::addParentMethod(*implementationNode, method->lockSelf());
@@ -340,7 +340,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       for (const auto& method : ga::getParentMethods(*current)) {
         if (!method) continue;
         if (method.get() == &parent) return true;
-        auto* node = static_cast<const parser::Node*>(method->node);
+        auto* node = parser::symbolNode(*method);
         if (node && seen.insert(node).second) pending.push_back(node);
       }
     }
@@ -358,7 +358,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       if (list.empty()) continue;
       bool allAbstract = true;
       for (const auto& inherited : list) {
-        auto* node = static_cast<parser::Node*>(inherited.symbol->node);
+        auto* node = parser::symbolNode(*inherited.symbol);
         if (!node || !modifiers_.getModifiers(*node).has(AbstractModifier)) {
           allAbstract = false;
           break;
@@ -366,12 +366,12 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       }
       if (!allAbstract) continue;
       if (abstractClass && isClassMember(*list.front().symbol)) continue;
-      auto* first = static_cast<parser::Node*>(list.front().symbol->node);
+      auto* first = parser::symbolNode(*list.front().symbol);
       if (list.size() == 1 && ownerOf(*first) == self) {
         abstractLocations.push_back(parser::locationOfModifier(first, AbstractModifier));
         continue;
       }
-      for (const auto& inherited : list) unimplemented.push_back(static_cast<parser::Node*>(inherited.symbol->node));
+      for (const auto& inherited : list) unimplemented.push_back(parser::symbolNode(*inherited.symbol));
     }
     const common::SourceLocation classAt = parser::nodeLocation(declaration);
     if (!abstractLocations.empty()) {

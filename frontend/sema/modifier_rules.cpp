@@ -120,8 +120,8 @@ void ModifierRules::checkStatementModifier(parser::StatementModifier& node) {
   Node* outermost = &node;
   while (isKind(outermost->parent, NodeKind::StatementModifier)) outermost = outermost->parent;
   const Node* statement = node.modified.get();
-  while (isKind(statement, NodeKind::StatementModifier)) {
-    statement = static_cast<const parser::StatementModifier*>(statement)->modified.get();
+  while (const auto* modifier = parser::nodeAs<parser::StatementModifier>(statement)) {
+    statement = modifier->modified.get();
   }
   if (!statementModifierAllowed(node.modifier, statement, outermost->parent)) {
     reportMisplaced(diagnostics_, node, node.modifier);

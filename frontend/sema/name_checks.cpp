@@ -7,6 +7,7 @@
 #include "frontend/sema/source_order.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -22,19 +23,19 @@ parser::Node* declarationBehind(symbol_table::Symbol& symbol) {
   if (symbol.kind == symbol_table::OverloadedKind) {
     auto& set = symbol_table::getOverloadSet(symbol);
     if (set.empty()) return nullptr;
-    return static_cast<parser::Node*>((*set.begin())->node);
+    return parser::symbolNode(*set.begin());
   }
-  return static_cast<parser::Node*>(symbol.node);
+  return parser::symbolNode(symbol);
 }
 
 std::vector<std::unique_ptr<parser::Parameter>>* parametersOf(parser::Node& node) {
   switch (node.nodeKind()) {
     case NodeKind::FunctionDeclaration:
-      return &static_cast<parser::FunctionDeclaration&>(node).params;
+      return &parser::nodeCast<parser::FunctionDeclaration>(node).params;
     case NodeKind::FunctionExpression:
-      return &static_cast<parser::FunctionExpression&>(node).params;
+      return &parser::nodeCast<parser::FunctionExpression>(node).params;
     case NodeKind::ConstructorDeclaration:
-      return &static_cast<parser::ConstructorDeclaration&>(node).params;
+      return &parser::nodeCast<parser::ConstructorDeclaration>(node).params;
     default:
       return nullptr;
   }
@@ -69,9 +70,7 @@ void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Ide
     if (!parameters) continue;
     for (auto& parameter : *parameters) {
       parser::Node* stripped = parser::stripParameterModifiers(parameter.get());
-      auto* formal = stripped && stripped->kind == NodeKind::FormalParameter
-                         ? static_cast<parser::FormalParameter*>(stripped)
-                         : nullptr;
+      auto* formal = parser::nodeAs<parser::FormalParameter>(stripped);
       if (!formal || !formal->name) continue;
       if (formal->name.get() == name) break;
       if (formal->name->name == name->name) earlier.push_back(parser::nodeLocation(*formal->name));

@@ -40,22 +40,19 @@ bool inExternalInitializer(parser::Node& use) {
 // A variable of a function named like one of the function's parameters: the use before it
 // names the parameter.
 bool shadowsParameter(parser::Node& declaration) {
-  if (declaration.kind != NodeKind::VariableDeclarator) return false;
-  auto* name = static_cast<parser::VariableDeclarator&>(declaration).name.get();
+  auto* declarator = parser::nodeAs<parser::VariableDeclarator>(&declaration);
+  if (!declarator) return false;
+  auto* name = declarator->name.get();
   if (!name) return false;
   for (parser::Node* above = declaration.parent; above; above = above->parent) {
     std::vector<std::unique_ptr<parser::Parameter>>* parameters = nullptr;
-    if (above->kind == NodeKind::FunctionDeclaration) parameters = &static_cast<parser::FunctionDeclaration*>(above)->params;
-    if (above->kind == NodeKind::FunctionExpression) parameters = &static_cast<parser::FunctionExpression*>(above)->params;
-    if (above->kind == NodeKind::ConstructorDeclaration) {
-      parameters = &static_cast<parser::ConstructorDeclaration*>(above)->params;
-    }
+    if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(above)) parameters = &function->params;
+    if (auto* expression = parser::nodeAs<parser::FunctionExpression>(above)) parameters = &expression->params;
+    if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(above)) parameters = &constructor->params;
     if (!parameters) continue;
     for (auto& parameter : *parameters) {
       parser::Node* stripped = parser::stripParameterModifiers(parameter.get());
-      auto* formal = stripped && stripped->kind == NodeKind::FormalParameter
-                         ? static_cast<parser::FormalParameter*>(stripped)
-                         : nullptr;
+      auto* formal = parser::nodeAs<parser::FormalParameter>(stripped);
       if (formal && formal->name && formal->name->name == name->name) return true;
     }
   }
@@ -140,9 +137,8 @@ bool NameReferenceRules::checkVariableOrder(parser::Node& use, parser::Node& dec
   if (!field) return true;
   const bool staticUse = inStaticInitializer(use);
   if (!staticUse && parser::hasStaticModifierOfGrandParent(&declaration)) return true;
-  if (!staticUse && use.kind == NodeKind::MemberExpression) {
-    auto& member = static_cast<parser::MemberExpression&>(use);
-    if (!member.object || member.object->kind != NodeKind::ThisExpression) return true;
+  if (auto* member = parser::nodeAs<parser::MemberExpression>(&use); member && !staticUse) {
+    if (!member->object || member->object->kind != NodeKind::ThisExpression) return true;
   }
   if (isDeclaredInModule(&declaration) && !isInSameClass(&use, &declaration)) return true;
   return checkOrder(use, declaration);

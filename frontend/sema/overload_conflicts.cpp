@@ -5,6 +5,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -31,7 +32,7 @@ bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const Name& n
   if (!found || found->kind != symbol_table::OverloadedKind) return true;
   if (reportedPartners_.count(&declaration)) return false;
   for (const auto& member : symbol_table::getOverloadSet(*found)) {
-    auto* other = parser::nodeAs<Declaration>(static_cast<parser::Node*>(member->node));
+    auto* other = parser::nodeAs<Declaration>(parser::symbolNode(*member));
     if (!other || other == &declaration || !declaration.location || !other->location) continue;
     if (parser::isBefore(declaration, *other)) continue;
     if (!sameParameters(declaration, *other)) continue;
@@ -68,7 +69,7 @@ bool OverloadConflicts::checkEnclosingScopes(parser::FunctionDeclaration& functi
       candidates.push_back(found.get());
     }
     for (auto* candidate : candidates) {
-      auto* other = static_cast<parser::Node*>(candidate->node);
+      auto* other = parser::symbolNode(*candidate);
       if (!other || other->kind != parser::NodeKind::FunctionDeclaration) continue;
       diagnostics_.report(diag::OverloadInOuterScope, {parser::nodeLocation(function), parser::nodeLocation(*other)});
       passed = false;

@@ -8,6 +8,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
 
 namespace kelv::frontend {
@@ -24,14 +25,14 @@ int accessLevel(const Modifiers& m) {
 }
 
 std::string signatureOf(parser::Node& declaration) {
-  if (declaration.kind != parser::NodeKind::FunctionDeclaration) return {};
-  return functionSignatureText(static_cast<parser::FunctionDeclaration&>(declaration));
+  auto* function = parser::nodeAs<parser::FunctionDeclaration>(&declaration);
+  return function ? functionSignatureText(*function) : std::string();
 }
 
 // Members are function declarations: those are read without a cast through the hierarchy.
 const std::shared_ptr<symbol_table::Symbol>* symbolOf(parser::Node& declaration) {
-  if (declaration.kind == parser::NodeKind::FunctionDeclaration) {
-    return &static_cast<parser::FunctionDeclaration&>(declaration).symbol;
+  if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(&declaration)) {
+    return &function->symbol;
   }
   auto* symboled = dynamic_cast<parser::Symboled*>(&declaration);
   return symboled ? &symboled->symbol : nullptr;
@@ -78,7 +79,7 @@ SourceLocation governingModifierLocation(ModifiersResolver& modifiers, parser::N
 
 bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symbol& parent,
                                          const KelvType& recordedReturnType) {
-  auto* parentNode = static_cast<parser::Node*>(parent.node);
+  auto* parentNode = parser::symbolNode(parent);
   if (!parentNode) return false;
   const Modifiers cm = modifiers_.getModifiers(child);
   const Modifiers pm = modifiers_.getModifiers(*parentNode);

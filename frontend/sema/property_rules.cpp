@@ -9,6 +9,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/text_helpers.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -87,7 +88,7 @@ bool PropertyRules::checkGetterAgainstSetters(parser::FunctionDeclaration& gette
   if (!set) return true;
   std::vector<common::SourceLocation> setters;
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
-    auto* setter = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
+    auto* setter = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(*member));
     if (!setter || !isProperty(*setter)) continue;
     parser::FormalParameter* parameter = onlyParameter(*setter);
     if (!parameter || setterFits(getterType, parameterType(*parameter))) continue;
@@ -106,7 +107,7 @@ bool PropertyRules::checkSingleSetter(parser::FunctionDeclaration& setter) {
   if (!set) return true;
   std::vector<common::SourceLocation> setters;
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
-    auto* other = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
+    auto* other = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(*member));
     if (other && isProperty(*other) && !other->params.empty()) setters.push_back(propertyLocation(*other));
   }
   if (setters.size() < 2) return true;
@@ -120,7 +121,7 @@ bool PropertyRules::checkPlainOverload(parser::FunctionDeclaration& function) {
   symbol_table::Symbol* set = overloadSetOf(function);
   if (!set) return true;
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
-    auto* property = parser::nodeAs<parser::FunctionDeclaration>(static_cast<parser::Node*>(member->node));
+    auto* property = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(*member));
     if (!property || !isProperty(*property)) continue;
     diagnostics_.report(diag::PropertyOverloadedByMethod,
                              {parser::nodeLocation(function), propertyLocation(*property)}, arg::symbol(set->name));

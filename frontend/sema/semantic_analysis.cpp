@@ -29,6 +29,7 @@
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -491,8 +492,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     checkRedeclaration(diagnostics_, node, node.name.get());
     if (node.name) visit(*node.name);
     if (staticField && !hasErrors_ && node.symbol && node.symbol->node &&
-        isDeclaredInModule(static_cast<parser::Node*>(node.symbol->node))) {
-      staticDependencies_.addOwnerDependency(*static_cast<parser::Node*>(node.symbol->node), *node.symbol);
+        isDeclaredInModule(parser::symbolNode(*node.symbol))) {
+      staticDependencies_.addOwnerDependency(*parser::symbolNode(*node.symbol), *node.symbol);
     }
     visitChildExpression(node.init);
     if (inForInDeclaration_ && node.init) diagnostics_.report(diag::InitializedForInVariable, {parser::nodeLocation(node)});
@@ -551,7 +552,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     if (!symbol) symbol = node.symbol;
     if (!symbol || !stdlib_.hasModule(symbol->name)) return;
     const auto& first = stdlib_.getModuleRecord(symbol->name);
-    if (first.declaration != static_cast<parser::Node*>(symbol->node)) return;
+    if (first.declaration != parser::symbolNode(*symbol)) return;
     const std::uint64_t self = dependencyGraph_.nodeIndex(symbol.get());
     const std::string enclosing = fqnPrefix(symbol->name);
     if (enclosing.empty() || !stdlib_.hasModule(enclosing)) return;
@@ -592,7 +593,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   void reportSeveralStaticConstructors(parser::ConstructorDeclaration& node, Symbol& set) {
     std::vector<common::SourceLocation> locations{parser::locationSpanningModifiers(&node)};
     for (const auto& member : symbol_table::getOverloadSet(set)) {
-      auto* other = static_cast<parser::Node*>(member->node);
+      auto* other = parser::symbolNode(*member);
       if (!other || other == &node || !node.location || !other->location) continue;
       if (parser::isBefore(*other, node)) return;
       locations.push_back(parser::locationSpanningModifiers(other));

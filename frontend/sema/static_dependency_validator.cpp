@@ -24,9 +24,9 @@ using DependencySet = common::InsertionOrderedSet<Symbol*>;
 // The nearest enclosing class or module (interfaces own nothing here).
 Symbol* ownerSymbol(parser::Node& declaration) {
   for (parser::Node* above = declaration.parent; above; above = above->parent) {
-    if (above->kind == NodeKind::ClassDeclaration) return static_cast<parser::ClassDeclaration*>(above)->symbol.get();
-    if (above->kind == NodeKind::ModuleDeclaration) {
-      return getModuleInfoSymbol(*static_cast<parser::ModuleDeclaration*>(above)).get();
+    if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(above)) return klass->symbol.get();
+    if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(above)) {
+      return getModuleInfoSymbol(*module).get();
     }
   }
   return nullptr;
@@ -69,7 +69,7 @@ class DependencyCollector : public parser::VisitorVisitChildrenByDefault {
         declaration->accept(*this);
         break;
       case NodeKind::VariableDeclarator: {
-        auto& declarator = *static_cast<parser::VariableDeclarator*>(declaration);
+        auto& declarator = *parser::nodeCast<parser::VariableDeclarator>(declaration);
         parser::ClassDeclaration* owner = getFieldOwnerClass(declaration);
         if (!owner || !isDeclaredInModule(declaration)) break;
         if (modifiers_.getModifiers(declarator).has(StaticModifier)) {
@@ -88,8 +88,9 @@ class DependencyCollector : public parser::VisitorVisitChildrenByDefault {
         if (!isDeclaredInModule(declaration)) break;
         add(ownerSymbol(*declaration));
         for (parser::Node* above = declaration->parent; above; above = above->parent) {
-          if (above->kind != NodeKind::ClassDeclaration) continue;
-          for (auto* field : instanceFieldDeclarators(*static_cast<parser::ClassDeclaration*>(above), modifiers_)) {
+          auto* klass = parser::nodeAs<parser::ClassDeclaration>(above);
+          if (!klass) continue;
+          for (auto* field : instanceFieldDeclarators(*klass, modifiers_)) {
             visit(*field);
           }
           break;
@@ -97,10 +98,10 @@ class DependencyCollector : public parser::VisitorVisitChildrenByDefault {
         declaration->accept(*this);
         break;
       case NodeKind::ModuleDeclaration:
-        add(getModuleInfoSymbol(*static_cast<parser::ModuleDeclaration*>(declaration)).get());
+        add(getModuleInfoSymbol(*parser::nodeCast<parser::ModuleDeclaration>(declaration)).get());
         break;
       case NodeKind::ExternalDeclarator:
-        if (static_cast<parser::ExternalDeclarator*>(declaration)->init) add(symbol.get());
+        if (parser::nodeCast<parser::ExternalDeclarator>(declaration)->init) add(symbol.get());
         break;
       default:
         break;

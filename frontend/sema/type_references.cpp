@@ -7,6 +7,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -19,7 +20,7 @@ using parser::NodeKind;
 
 bool checkTypeReference(common::ErrorReporter& diagnostics, parser::Type& type) {
   auto symbol = global_annotation::getSymbol(type);
-  auto* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
+  auto* declaration = parser::symbolNode(symbol);
   if (!declaration) return false;
   if (declaration->kind != NodeKind::ClassDeclaration && declaration->kind != NodeKind::InterfaceDeclaration) {
     return true;
@@ -48,11 +49,11 @@ bool checkInstantiation(common::ErrorReporter& diagnostics, const ModifiersResol
     diagnostics.report(diag::InterfaceInstantiated, {parser::nodeLocation(expression)}, arg::fqn(symbol->name));
     return false;
   }
-  auto* declaration = static_cast<parser::Node*>(symbol->node);
+  auto* declaration = parser::symbolNode(*symbol);
   if (!declaration || declaration->kind != NodeKind::ConstructorDeclaration) return true;
   const auto* owner = global_annotation::findOwnerClass(*declaration);
   if (!owner || !*owner || !(*owner)->node) return true;
-  if (!modifiers.getModifiers(*static_cast<parser::Node*>((*owner)->node)).has(AbstractModifier)) return true;
+  if (!modifiers.getModifiers(*parser::symbolNode(**owner)).has(AbstractModifier)) return true;
   diagnostics.report(diag::AbstractInstantiated, {parser::nodeLocation(expression)}, arg::fqn((*owner)->name));
   return true;
 }

@@ -16,6 +16,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
@@ -208,8 +209,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   const symbol_table::Symbol* variableOf(const Node* node) const {
     node = node != nullptr ? stripGroupExpressions(const_cast<Node*>(node)) : nullptr;
     if (node == nullptr) return nullptr;
-    const bool member = node->nodeKind() == NodeKind::MemberExpression;
-    if (member && static_cast<const MemberExpression*>(node)->computed) return nullptr;
+    const auto* memberNode = nodeAs<MemberExpression>(node);
+    const bool member = memberNode != nullptr;
+    if (member && memberNode->computed) return nullptr;
     if (!member && node->nodeKind() != NodeKind::Identifier) return nullptr;
     const symbol_table::Symbol* symbol = ga::getSymbol(*node).get();
     const Node* declaration = declarationOf(symbol);
@@ -280,8 +282,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   static bool writesOptional(const Expression* target, bool compound) {
     if (target == nullptr) return false;
     if (compound && hasOptionalType(target)) return true;
-    return target->nodeKind() == NodeKind::MemberExpression &&
-           hasOptionalType(static_cast<const MemberExpression*>(target)->object.get());
+    const auto* member = nodeAs<MemberExpression>(target);
+    return member && hasOptionalType(member->object.get());
   }
 
   bool safe(Node* node) const { return isSafeToEvaluateTwice(node, modifiers_); }
@@ -296,17 +298,16 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
       if (!safe(target.object.get()) || (target.computed && !safe(target.property.get()))) return mark();
     }
     if (compound && hasOptionalType(node.left.get())) return mark();
-    if (node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
-        hasOptionalType(static_cast<MemberExpression&>(*node.left).object.get())) {
+    if (auto* member = nodeAs<MemberExpression>(node.left); member && hasOptionalType(member->object.get())) {
       return mark();
     }
     if (node.left && modifiers_.isPropertyAccess(*node.left)) return mark();
     if (utils_.isArrayElementAssignment(node)) return mark();
     if (!compound || !node.left || node.left->nodeKind() == NodeKind::Identifier) return;
-    if (node.left->nodeKind() != NodeKind::MemberExpression) return;
-    auto& target = static_cast<MemberExpression&>(*node.left);
-    const bool unsafeParts = (target.computed && !safe(target.property.get())) || !safe(target.object.get());
-    if (unsafeParts && hasSmallIntegralType(target)) mark();
+    auto* target = nodeAs<MemberExpression>(node.left);
+    if (!target) return;
+    const bool unsafeParts = (target->computed && !safe(target->property.get())) || !safe(target->object.get());
+    if (unsafeParts && hasSmallIntegralType(*target)) mark();
   }
 
   void binary(BinaryExpression& node) {
@@ -323,7 +324,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (!helper_.isInlinedCall(node) || annotation::isUnsafeCast(node)) return;
     if (node.callee) {
       const SymbolPtr& symbol = ga::getSymbol(*node.callee);
-      auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+      auto* declaration = parser::symbolNode(symbol);
       if (declaration != nullptr && declaration->nodeKind() == NodeKind::FunctionDeclaration &&
           annotation::isDontCauseSplit(*declaration)) {
         return;
@@ -365,9 +366,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Node* operand = node.argument.get();
     if (operand == nullptr) return;
     bool unsafeParts = false;
-    if (operand->nodeKind() == NodeKind::MemberExpression) {
-      auto& target = static_cast<MemberExpression&>(*operand);
-      unsafeParts = (target.computed && !safe(target.property.get())) || !safe(target.object.get());
+    if (auto* target = nodeAs<MemberExpression>(operand)) {
+      unsafeParts = (target->computed && !safe(target->property.get())) || !safe(target->object.get());
     } else if (operand->nodeKind() != NodeKind::Identifier) {
       unsafeParts = !safe(operand);
     }

@@ -12,6 +12,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -32,8 +33,8 @@ std::uint32_t valueRunsWhen(const AssignmentExpression& node) {
   if (node.op == AssignmentExpression::NullCoalescingAssign) return WhenNull;
   if (node.op == AssignmentExpression::Assign || !node.left) return Always;
   if (ga::getTypeOrNone(*node.left).getTag() != KelvType::Optional) return Always;
-  const bool element = node.left->nodeKind() == NodeKind::MemberExpression &&
-                       static_cast<const MemberExpression&>(*node.left).computed;
+  const auto* member = nodeAs<MemberExpression>(node.left);
+  const bool element = member && member->computed;
   // An element has a guard of its own, which tests the value read ahead.
   return element ? Always : WhenNotNull;
 }
@@ -43,10 +44,10 @@ std::uint32_t valueRunsWhen(const AssignmentExpression& node) {
 const Expression* optionalObjectOf(const Expression* target) {
   target = target != nullptr ? static_cast<const Expression*>(stripGroupExpressions(const_cast<Expression*>(target)))
                              : nullptr;
-  if (target == nullptr || target->nodeKind() != NodeKind::MemberExpression) return nullptr;
-  const auto& member = static_cast<const MemberExpression&>(*target);
-  if (!member.object) return nullptr;
-  if (member.optional || ga::getTypeOrNone(*member.object).getTag() == KelvType::Optional) return member.object.get();
+  const auto* member = nodeAs<MemberExpression>(target);
+  if (!member) return nullptr;
+  if (!member->object) return nullptr;
+  if (member->optional || ga::getTypeOrNone(*member->object).getTag() == KelvType::Optional) return member->object.get();
   return nullptr;
 }
 
@@ -119,7 +120,7 @@ void SplitVisitor::hoist(ExpressionPtr& slot) {
       // Names of functions, classes, modules and enumerations stay where they are, and so do
       // parameters that nothing writes.
       const auto& symbol = ga::getSymbol(*slot);
-      auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+      auto* declaration = parser::symbolNode(symbol);
       const bool variable = declaration != nullptr && declaration->nodeKind() == NodeKind::VariableDeclarator;
       if (symbol && !variable && !modifiers_.isPropertySymbol(*symbol) && !isWrittenParameter(*symbol)) return;
       break;
@@ -161,9 +162,9 @@ SplitVisitor::StatementPtr SplitVisitor::branchStatement(const Expression& decid
                                                          std::uint32_t testKind) {
   ExpressionPtr test = cloneExpression(decider);
   readThroughGetter(*test);
-  if (test->nodeKind() == NodeKind::MemberExpression) {
+  if (auto* member = nodeAs<MemberExpression>(test)) {
     // The test of a member on an optional object stands where the object was tested already.
-    static_cast<MemberExpression&>(*test).optional = false;
+    member->optional = false;
   }
   if (testKind == WhenFalse) {
     test = creator_.createUnaryExpression(UnaryExpression::Not, std::move(test));
@@ -229,15 +230,14 @@ void SplitVisitor::visit(AssignmentExpression& node) {
 bool SplitVisitor::readsTargetFirst(const AssignmentExpression& node) const {
   if (node.op == AssignmentExpression::Assign || node.op == AssignmentExpression::NullCoalescingAssign) return false;
   if (!node.left || !node.right) return false;
-  if (node.left->nodeKind() == NodeKind::MemberExpression &&
-      static_cast<const MemberExpression&>(*node.left).computed) {
+  if (const auto* member = nodeAs<MemberExpression>(node.left); member && member->computed) {
     return readsElementFirst(node);
   }
   if (ga::getTypeOrNone(*node.left).getTag() == KelvType::Optional) return false;
   if (node.left->nodeKind() == NodeKind::Identifier) return true;
-  if (node.left->nodeKind() != NodeKind::MemberExpression) return false;
-  const auto& member = static_cast<const MemberExpression&>(*node.left);
-  return !member.optional && member.object && ga::getTypeOrNone(*member.object).getTag() != KelvType::Optional;
+  const auto* member = nodeAs<MemberExpression>(node.left);
+  if (!member) return false;
+  return !member->optional && member->object && ga::getTypeOrNone(*member->object).getTag() != KelvType::Optional;
 }
 
 // a[i] op= v on an array or a dictionary whose object is there: the later passes guard it (a
@@ -257,7 +257,7 @@ bool SplitVisitor::readsElementFirst(const AssignmentExpression& node) const {
 void SplitVisitor::readTargetBeforeValue(AssignmentExpression& node) {
   ExpressionPtr read = cloneExpression(*node.left);
   read->parent = nullptr;
-  if (node.left->nodeKind() == NodeKind::MemberExpression && static_cast<MemberExpression&>(*node.left).computed) {
+  if (auto* member = nodeAs<MemberExpression>(node.left); member && member->computed) {
     pending_.push_back(helper_.storeInTemp(read));
     ta::setExpressionValue(*node.left, ga::getSymbol(*read));
     return;
@@ -291,8 +291,7 @@ void SplitVisitor::visit(CallExpression& node) {
   visitExpression(node.callee);
   // o?.m(args) evaluates its arguments only when o is there.
   Node* callee = skipTransparentWrappers(node.callee.get(), 1);
-  if (callee != nullptr && callee->nodeKind() == NodeKind::MemberExpression &&
-      static_cast<MemberExpression*>(callee)->optional && static_cast<MemberExpression*>(callee)->object) {
+  if (auto* member = nodeAs<MemberExpression>(callee); member && member->optional && member->object) {
     auto block = branchOf(
         [&] {
           for (auto& argument : node.arguments) visitAndHoist(argument);

@@ -58,10 +58,10 @@ std::vector<const symbol_table::Symbol*> parametersWrittenIn(parser::Node& node)
 
 bool isSafeToEvaluateTwice(parser::Node* node, const ModifiersResolver& modifiers) {
   while (node != nullptr) {
-    if (node->nodeKind() == NodeKind::GroupExpression) {
-      node = static_cast<parser::GroupExpression*>(node)->expression.get();
-    } else if (node->nodeKind() == NodeKind::CastExpression) {
-      node = static_cast<parser::CastExpression*>(node)->expression.get();
+    if (auto* group = parser::nodeAs<parser::GroupExpression>(node)) {
+      node = group->expression.get();
+    } else if (auto* cast = parser::nodeAs<parser::CastExpression>(node)) {
+      node = cast->expression.get();
     } else {
       break;
     }
@@ -71,13 +71,13 @@ bool isSafeToEvaluateTwice(parser::Node* node, const ModifiersResolver& modifier
     case NodeKind::Identifier:
       return !modifiers.isPropertyNode(*node);
     case NodeKind::MemberExpression: {
-      auto& member = static_cast<parser::MemberExpression&>(*node);
+      auto& member = parser::nodeCast<parser::MemberExpression>(*node);
       if (member.computed || modifiers.isPropertyMember(member) || !member.object) return false;
       if (global_annotation::getTypeOrNone(*member.object).isExternalOrReturnsExternal()) return false;
       return isSafeToEvaluateTwice(member.object.get(), modifiers);
     }
     case NodeKind::SequenceExpression:
-      for (auto& element : static_cast<parser::SequenceExpression&>(*node).expressions) {
+      for (auto& element : parser::nodeCast<parser::SequenceExpression>(*node).expressions) {
         if (!isSafeToEvaluateTwice(element.get(), modifiers)) return false;
       }
       return true;

@@ -27,15 +27,15 @@ std::vector<std::unique_ptr<Statement>>* listHolding(Node* parent) {
   if (parent == nullptr) return nullptr;
   switch (parent->nodeKind()) {
     case NodeKind::Program:
-      return &static_cast<Program*>(parent)->body;
+      return &nodeCast<Program>(parent)->body;
     case NodeKind::BlockStatement:
-      return &static_cast<BlockStatement*>(parent)->body;
+      return &nodeCast<BlockStatement>(parent)->body;
     case NodeKind::ClassDeclaration:
-      return &static_cast<ClassDeclaration*>(parent)->body;
+      return &nodeCast<ClassDeclaration>(parent)->body;
     case NodeKind::ModuleDeclaration:
-      return &static_cast<ModuleDeclaration*>(parent)->body;
+      return &nodeCast<ModuleDeclaration>(parent)->body;
     case NodeKind::SwitchCase:
-      return &static_cast<SwitchCase*>(parent)->consequent;
+      return &nodeCast<SwitchCase>(parent)->consequent;
     default:
       return nullptr;
   }
@@ -43,9 +43,8 @@ std::vector<std::unique_ptr<Statement>>* listHolding(Node* parent) {
 
 // The declared type of a field, for the function its initializer moves into.
 KelvType fieldType(VariableDeclarator& declarator, const Expression& initializer) {
-  auto* declaration = declarator.parent;
-  if (declaration != nullptr && declaration->nodeKind() == NodeKind::VariableDeclaration) {
-    auto& typeNode = static_cast<VariableDeclaration*>(declaration)->type;
+  if (auto* declaration = nodeAs<VariableDeclaration>(declarator.parent)) {
+    auto& typeNode = declaration->type;
     if (typeNode) {
       const KelvType& type = ga::getTypeOrNone(*typeNode);
       if (!type.isNone()) return type;
@@ -142,8 +141,8 @@ void SplitVisitor::splitStatementExpression(ExpressionPtr& slot, Node& owner) {
   if (isSelected(*slot)) {
     if (owner.nodeKind() == NodeKind::ExternalDeclarator) {
       wrapInFunction(slot, ga::getTypeOrNone(*slot));
-    } else if (owner.nodeKind() == NodeKind::VariableDeclarator && isFieldDeclarator(&owner)) {
-      wrapInFunction(slot, fieldType(static_cast<VariableDeclarator&>(owner), *slot));
+    } else if (auto* declarator = nodeAs<VariableDeclarator>(&owner); declarator && isFieldDeclarator(&owner)) {
+      wrapInFunction(slot, fieldType(*declarator, *slot));
     }
   }
   visitExpression(slot);
@@ -216,11 +215,10 @@ void SplitVisitor::visit(ConstructorDeclaration& node) {
 
 void SplitVisitor::visit(ExpressionStatement& node) {
   if (!node.expression) return;
+  auto* constructor = isKind(node.parent, NodeKind::BlockStatement) ? nodeAs<ConstructorDeclaration>(node.parent->parent)
+                                                                    : nullptr;
   if (ta::isExpressionMarked(*node.expression) && node.expression->nodeKind() == NodeKind::CallExpression &&
-      node.parent != nullptr && node.parent->nodeKind() == NodeKind::BlockStatement &&
-      node.parent->parent != nullptr && node.parent->parent->nodeKind() == NodeKind::ConstructorDeclaration &&
-      getConstructorDelegationCall(static_cast<ConstructorDeclaration&>(*node.parent->parent)) ==
-          node.expression.get()) {
+      constructor && getConstructorDelegationCall(*constructor) == node.expression.get()) {
     wrapDelegationArguments(node);
   }
   visitExpression(node.expression);
@@ -271,9 +269,8 @@ void SplitVisitor::visit(ForStatement& node) {
 }
 
 void SplitVisitor::visitForEachLike(Statement& loop, ForEach& parts) {
-  if (parts.left && parts.left->nodeKind() == NodeKind::ForHeaderStatement) {
-    auto& header = static_cast<ForHeaderStatement&>(*parts.left);
-    if (header.expression && isSelected(*header.expression)) {
+  if (auto* header = nodeAs<ForHeaderStatement>(parts.left)) {
+    if (header->expression && isSelected(*header->expression)) {
       splitLoopTarget(loop, parts.left, parts.body);
     } else {
       visitChildStatement(parts.left);

@@ -5,6 +5,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -84,7 +85,7 @@ void ExceptionsStackGeneratorImpl::afterNew(NewExpression& node) {
   if (!node.callee) return;
   SymbolPtr constructor = ga::getSymbol(*node.callee);
   if (!constructor || !constructor->node) return;
-  auto* declaration = static_cast<Node*>(constructor->node);
+  auto* declaration = parser::symbolNode(*constructor);
   if (declaration->kind != NodeKind::ConstructorDeclaration || !isExceptionConstructor(*declaration)) return;
   SymbolPtr errorClass = stdlib_.findSymbolByFqnOrNull("Externals.JS.Error");
   if (!errorClass) return;

@@ -240,12 +240,12 @@ void ForEachGeneratorImpl::lowerForEach(ForEachStatement& statement, const std::
 }
 
 void ForEachGeneratorImpl::lowerForIn(ForInStatement& statement, StatementSlot slot) {
-  if (!slot || !statement.right || !statement.left || statement.left->nodeKind() != NodeKind::VariableDeclaration) {
+  auto* declaration = nodeAs<VariableDeclaration>(statement.left);
+  if (!slot || !statement.right || !declaration) {
     return;
   }
-  auto& declaration = static_cast<VariableDeclaration&>(*statement.left);
-  if (declaration.declarations.empty()) return;
-  VariableDeclarator& variable = *declaration.declarations.front();
+  if (declaration->declarations.empty()) return;
+  VariableDeclarator& variable = *declaration->declarations.front();
   const KelvType collectionType = ga::getTypeOrNone(*statement.right);
   const KelvType info = annotation::getOperatorInfoType(statement);
   if (!info.isNone()) {

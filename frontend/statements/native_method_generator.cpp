@@ -8,6 +8,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
@@ -56,8 +57,9 @@ NativeMethodGeneratorImpl::SymbolPtr NativeMethodGeneratorImpl::wrappedField(Cla
   int candidates = 0;
   for (auto& member : declaration.body) {
     Node* statement = stripStatementModifiers(member.get());
-    if (!statement || statement->kind != NodeKind::VariableStatement) continue;
-    auto* declarationNode = static_cast<VariableStatement*>(statement)->declaration.get();
+    auto* variables = nodeAs<VariableStatement>(statement);
+    if (!variables) continue;
+    auto* declarationNode = variables->declaration.get();
     if (!declarationNode || modifiers_.getModifiers(*declarationNode).has(StaticModifier)) continue;
     for (auto& declarator : declarationNode->declarations) {
       ++candidates;
@@ -80,7 +82,7 @@ bool NativeMethodGeneratorImpl::findForwarding(FunctionDeclaration& function, Fo
   forwarding.owner = ga::findOwnerClass(function);
   if (!forwarding.owner || !*forwarding.owner) return false;
   if (stdlib_.hasStandardLibrary() && *forwarding.owner == stdlib_.getBooleanClass()) return false;
-  forwarding.ownerDeclaration = static_cast<Node*>((*forwarding.owner)->node);
+  forwarding.ownerDeclaration = parser::symbolNode(*forwarding.owner);
   if (!forwarding.ownerDeclaration || forwarding.ownerDeclaration->kind != NodeKind::ClassDeclaration) {
     if (!forwarding.isStatic) return false;
   }
@@ -90,8 +92,8 @@ bool NativeMethodGeneratorImpl::findForwarding(FunctionDeclaration& function, Fo
   }
   for (auto& parameter : function.params) {
     Node* plain = stripParameterModifiers(parameter.get());
-    if (!plain || plain->kind != NodeKind::FormalParameter) return false;
-    if (static_cast<FormalParameter*>(plain)->variadic) return false;
+    auto* formal = nodeAs<FormalParameter>(plain);
+    if (!formal || formal->variadic) return false;
   }
   return true;
 }

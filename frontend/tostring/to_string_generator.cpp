@@ -13,6 +13,7 @@
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -25,8 +26,8 @@ using ExpressionPtr = std::unique_ptr<parser::Expression>;
 using StatementList = std::vector<std::unique_ptr<parser::Statement>>;
 
 parser::FunctionDeclaration* functionOf(const SymbolPtr& symbol) {
-  auto* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-  return node && node->kind == NodeKind::FunctionDeclaration ? static_cast<parser::FunctionDeclaration*>(node) : nullptr;
+  auto* node = parser::symbolNode(symbol);
+  return parser::nodeAs<parser::FunctionDeclaration>(node);
 }
 
 KelvType firstTypeArgument(const KelvType& type) {
@@ -242,9 +243,9 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
     const KelvType stripped = enumType.stripOptional();
     const auto owner = stdlib_.getEnumerationClass();
     if (stripped.getTag() != KelvType::Enum || !owner) return nullptr;
-    auto* declaration = static_cast<Node*>(stripped.getEnumObj().symbol->node);
-    if (!declaration || declaration->kind != NodeKind::EnumDeclaration) return nullptr;
-    auto& enumeration = static_cast<parser::EnumDeclaration&>(*declaration);
+    auto* declaration = parser::symbolNode(*stripped.getEnumObj().symbol);
+    auto* enumeration = parser::nodeAs<parser::EnumDeclaration>(declaration);
+    if (!enumeration) return nullptr;
     const KelvType functionType = TypeCreator::makeCallable(KelvType::stringType(), {enumType}, {"el"},
                                                             KelvType::kNoVariadic);
     SymbolPtr made;
@@ -255,7 +256,7 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
           const auto parameter = getParameterSymbol(function->params.front().get());
           if (enumType.getTag() == KelvType::Optional) statements.push_back(helper_.createNullTextReturn(parameter, scope));
           std::vector<std::unique_ptr<parser::SwitchCase>> cases;
-          for (auto& member : enumeration.members) {
+          for (auto& member : enumeration->members) {
             const auto value = member->init ? getIntegerLiteralValue(*member->init) : std::nullopt;
             if (!value || !member->name) continue;
             StatementList body;

@@ -18,8 +18,8 @@ namespace {
 
 bool isEmptyBranch(const parser::Statement* branch) {
   if (branch == nullptr || branch->nodeKind() == parser::NodeKind::EmptyStatement) return true;
-  return branch->nodeKind() == parser::NodeKind::BlockStatement &&
-         static_cast<const parser::BlockStatement*>(branch)->body.empty();
+  const auto* block = parser::nodeAs<parser::BlockStatement>(branch);
+  return block && block->body.empty();
 }
 
 }  // namespace

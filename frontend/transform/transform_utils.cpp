@@ -54,10 +54,10 @@ std::pair<KelvType, KelvType> TransformUtils::binaryOperandTypes(const BinaryExp
 
 std::shared_ptr<symbol_table::Scope> TransformUtils::getBodyScope(parser::Node& container) const {
   std::vector<std::unique_ptr<parser::Statement>>* statements = nullptr;
-  if (container.nodeKind() == NodeKind::Program) {
-    statements = &static_cast<parser::Program&>(container).body;
-  } else if (container.nodeKind() == NodeKind::BlockStatement) {
-    statements = &static_cast<parser::BlockStatement&>(container).body;
+  if (auto* program = parser::nodeAs<parser::Program>(&container)) {
+    statements = &program->body;
+  } else if (auto* block = parser::nodeAs<parser::BlockStatement>(&container)) {
+    statements = &block->body;
   }
   if (statements && !statements->empty() && statements->front()) {
     if (auto scope = statements->front()->scope.lock()) return scope;
@@ -81,8 +81,8 @@ std::vector<TransformUtils::SymbolPtr> TransformUtils::parameterSymbols(parser::
   std::vector<std::unique_ptr<parser::Parameter>>* parameters = nullptr;
   if (auto* part = dynamic_cast<parser::Function*>(&function)) {
     parameters = &part->params;
-  } else if (function.nodeKind() == NodeKind::ConstructorDeclaration) {
-    parameters = &static_cast<parser::ConstructorDeclaration&>(function).params;
+  } else if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function)) {
+    parameters = &constructor->params;
   }
   std::vector<SymbolPtr> symbols;
   if (!parameters) return symbols;
@@ -98,8 +98,8 @@ bool TransformUtils::isNonPropertyIdentifier(parser::Node& node) const {
 
 bool TransformUtils::isArrayElementAssignment(const parser::AssignmentExpression& assignment) const {
   if (assignment.op != parser::AssignmentExpression::Assign || !assignment.left) return false;
-  if (assignment.left->nodeKind() != NodeKind::MemberExpression) return false;
-  return isArrayElement(static_cast<const parser::MemberExpression&>(*assignment.left));
+  const auto* member = parser::nodeAs<parser::MemberExpression>(assignment.left);
+  return member && isArrayElement(*member);
 }
 
 bool TransformUtils::isArrayElement(const parser::MemberExpression& target) const {

@@ -13,6 +13,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -129,7 +130,7 @@ parser::VariableDeclaration* TransformationHelper::addInternalField(std::uint32_
   PendingStatement pending = std::make_shared<std::unique_ptr<parser::Statement>>(
       nodeCreator_->createStatementModifier(parser::StaticModifier, std::move(field.statement)));
   nodeCreator_->setParent(*owner, **pending);
-  parser::Node* declarator = static_cast<parser::Node*>(field.symbol->node);
+  parser::Node* declarator = parser::symbolNode(*field.symbol);
   commit = [this, owner, target, usage, pending, declaration, declarator]() {
     parser::Statement* statement = pending->get();
     owner->body.push_back(std::move(*pending));
@@ -194,7 +195,7 @@ parser::FunctionDeclaration* TransformationHelper::createFunction(SymbolPtr& out
                                                                   const MethodBodyBuilder& body,
                                                                   std::uint32_t options) {
   if (!body) throw std::logic_error("createFunction: no body builder");
-  auto* classNode = static_cast<parser::Node*>(ownerClass->node);
+  auto* classNode = parser::symbolNode(*ownerClass);
   auto* structure = parser::asStructure(*classNode);
   if (!structure) throw std::logic_error("createFunction: the owner is not a class declaration");
   auto members = static_cast<symbol_table::MemberedSymbol&>(*ownerClass).memberScope;
@@ -277,8 +278,8 @@ std::shared_ptr<symbol_table::Scope> TransformationHelper::scopeOfBodyStart(pars
 namespace {
 
 parser::BlockStatement* bodyOf(parser::Node& function) {
-  if (function.nodeKind() == NodeKind::ConstructorDeclaration) {
-    return static_cast<parser::ConstructorDeclaration&>(function).body.get();
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function)) {
+    return constructor->body.get();
   }
   auto* part = dynamic_cast<parser::Function*>(&function);
   return part ? part->body.get() : nullptr;
@@ -305,9 +306,8 @@ CommitCallback TransformationHelper::makeThisAlias(parser::Node& function) {
   auto statement = std::make_shared<StatementPtr>(std::move(alias.statement));
   return [this, &function, body, statement] {
     std::size_t index = 0;
-    if (function.nodeKind() == NodeKind::ConstructorDeclaration) {
-      const std::int64_t delegation =
-          getConstructorDelegationCallIndex(static_cast<parser::ConstructorDeclaration&>(function));
+    if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function)) {
+      const std::int64_t delegation = getConstructorDelegationCallIndex(*constructor);
       index = delegation >= 0 ? static_cast<std::size_t>(delegation) + 1 : 0;
     }
     parser::Statement* node = statement->get();
@@ -427,7 +427,7 @@ bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) con
   if (!call.callee) return false;
   const SymbolPtr& symbol = ga::getSymbol(*call.callee);
   if (!symbol || !symbol->node) return false;
-  auto* declaration = static_cast<parser::Node*>(symbol->node);
+  auto* declaration = parser::symbolNode(*symbol);
   if (declaration->nodeKind() != NodeKind::FunctionDeclaration) return false;
   if (annotation::isNative(*declaration) || annotation::isInternal(*declaration)) return false;
   if (annotation::isForceInline(*declaration)) return true;

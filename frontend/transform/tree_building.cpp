@@ -9,6 +9,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
 
@@ -217,7 +218,7 @@ TreeBuilding::SymbolPtr TreeBuilding::getOrCreateGenericParamField(parser::Decla
   SymbolPtr field = self().nodeCreator().addField(classDeclaration, KelvType::externalType(),
                                                   TypedNodeCreator::kPlaceholderInitializer);
   if (classDeclaration.nodeKind() == parser::NodeKind::InterfaceDeclaration && field && field->node) {
-    annotation::getOrCreateDeclarationInfo(*static_cast<parser::Node*>(field->node));
+    annotation::getOrCreateDeclarationInfo(*parser::symbolNode(*field));
   }
   transformation_annotation::setGenericParamValue(parameter, field);
   return field;

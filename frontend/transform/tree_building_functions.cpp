@@ -19,28 +19,28 @@ namespace {
 
 // The parameters and the callable type of a constructor, function declaration or function expression.
 std::vector<std::unique_ptr<parser::Parameter>>& parametersOf(parser::Node& function) {
-  if (function.nodeKind() == parser::NodeKind::ConstructorDeclaration) {
-    return static_cast<parser::ConstructorDeclaration&>(function).params;
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function)) {
+    return constructor->params;
   }
-  if (function.nodeKind() == parser::NodeKind::FunctionExpression) {
-    return static_cast<parser::FunctionExpression&>(function).params;
+  if (auto* expression = parser::nodeAs<parser::FunctionExpression>(&function)) {
+    return expression->params;
   }
   return static_cast<parser::FunctionDeclaration&>(function).params;
 }
 
 parser::BlockStatement* bodyOfFunctionLike(parser::Node& function) {
-  if (function.nodeKind() == parser::NodeKind::ConstructorDeclaration) {
-    return static_cast<parser::ConstructorDeclaration&>(function).body.get();
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function)) {
+    return constructor->body.get();
   }
-  if (function.nodeKind() == parser::NodeKind::FunctionExpression) {
-    return static_cast<parser::FunctionExpression&>(function).body.get();
+  if (auto* expression = parser::nodeAs<parser::FunctionExpression>(&function)) {
+    return expression->body.get();
   }
   return static_cast<parser::FunctionDeclaration&>(function).body.get();
 }
 
 KelvType callableTypeOf(parser::Node& function) {
-  if (function.nodeKind() == parser::NodeKind::ConstructorDeclaration) {
-    return TypeCreator::getConstructorType(static_cast<parser::ConstructorDeclaration&>(function));
+  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function)) {
+    return TypeCreator::getConstructorType(*constructor);
   }
   return TypeCreator::getFunctionType(function);
 }

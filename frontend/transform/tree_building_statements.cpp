@@ -35,7 +35,7 @@ std::unique_ptr<parser::VariableStatement> TreeBuilding::storeInTemp(ExpressionP
 }
 
 parser::BlockStatement& TreeBuilding::ensureBlock(StatementPtr& slot) {
-  if (slot->nodeKind() == parser::NodeKind::BlockStatement) return static_cast<parser::BlockStatement&>(*slot);
+  if (auto* block = parser::nodeAs<parser::BlockStatement>(slot)) return *block;
   parser::Node* parent = slot->parent;
   const ScopeRef scope = slot->scope;
   auto block = self().nodeCreator().createBlockStatement(makeStatementList(std::move(slot)), scope);

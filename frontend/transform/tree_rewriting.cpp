@@ -25,23 +25,24 @@ void recordInitFunction(ConstructorStatementRecord& record, parser::ConstructorD
 }
 
 bool startsWithInitFunctionCall(const ConstructorStatementRecord& record, const parser::Node& function) {
-  if (function.nodeKind() != parser::NodeKind::FunctionDeclaration) return false;
-  const auto& declaration = static_cast<const parser::FunctionDeclaration&>(function);
+  const auto* declaration = parser::nodeAs<parser::FunctionDeclaration>(&function);
+  if (!declaration) return false;
   const parser::Node* classDeclaration = nullptr;
-  if (!declaration.params.empty()) {
-    const KelvType& type = global_annotation::getTypeOrNone(*declaration.params.front());
-    const KelvType parameterType = type.isNone() ? TypeCreator::typeOfParameter(*declaration.params.front(), false) : type;
+  if (!declaration->params.empty()) {
+    const KelvType& type = global_annotation::getTypeOrNone(*declaration->params.front());
+    const KelvType parameterType = type.isNone() ? TypeCreator::typeOfParameter(*declaration->params.front(), false) : type;
     if (parameterType.getTag() == KelvType::Struct) {
       parser::Node* node = declarationOf(parameterType.getSymbol());
       if (node && node->nodeKind() == parser::NodeKind::ClassDeclaration) classDeclaration = node;
     }
   }
-  if (!classDeclaration || !declaration.body || declaration.body->body.empty()) return false;
-  const parser::Node& first = *declaration.body->body.front();
-  if (first.nodeKind() != parser::NodeKind::ExpressionStatement) return false;
-  const auto& expression = static_cast<const parser::ExpressionStatement&>(first).expression;
-  if (!expression || expression->nodeKind() != parser::NodeKind::CallExpression) return false;
-  const auto& callee = static_cast<const parser::CallExpression&>(*expression).callee;
+  if (!classDeclaration || !declaration->body || declaration->body->body.empty()) return false;
+  const parser::Node& first = *declaration->body->body.front();
+  const auto* statement = parser::nodeAs<parser::ExpressionStatement>(&first);
+  if (!statement) return false;
+  const auto* call = parser::nodeAs<parser::CallExpression>(statement->expression);
+  if (!call) return false;
+  const auto& callee = call->callee;
   const parser::Node* target = callee ? declarationOf(global_annotation::getSymbol(*callee)) : nullptr;
   if (!target || target->nodeKind() != parser::NodeKind::FunctionDeclaration) return false;
   const auto& functions = initFunctionsOf(record, *classDeclaration);

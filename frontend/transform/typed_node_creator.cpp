@@ -13,6 +13,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/text_helpers.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -316,10 +317,10 @@ std::unique_ptr<parser::ThisExpression> TypedNodeCreator::createExternalThisExpr
 
 std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createThisMemberReference(const SymbolPtr& member,
                                                                                       const ScopeRef& scope) {
-  auto* node = member ? static_cast<parser::Node*>(member->node) : nullptr;
+  auto* node = parser::symbolNode(member);
   while (node && node->nodeKind() != NodeKind::ClassDeclaration) node = node->parent;
   if (!node) throw std::logic_error("createThisMemberReference: the member is not declared in a class");
-  auto& declaration = static_cast<parser::ClassDeclaration&>(*node);
+  auto& declaration = parser::nodeCast<parser::ClassDeclaration>(*node);
   return createSymbolReference(createThisExpression(declaration.getSymbol(), scope), member);
 }
 
@@ -374,7 +375,7 @@ std::unique_ptr<parser::CallExpression> TypedNodeCreator::createThisMethodCall(c
                                                                                const ScopeRef& scope,
                                                                                const KelvType& type) {
   const ScopeRef callScope = firstScopeOr(scope, arguments, "createThisMethodCall");
-  const SymbolPtr* owner = method && method->node ? ga::findOwnerClass(static_cast<parser::Node&>(*method->node))
+  const SymbolPtr* owner = method && method->node ? ga::findOwnerClass(*parser::symbolNode(*method))
                                                   : nullptr;
   auto self = createThisExpression(owner ? *owner : SymbolPtr(), callScope);
   return createCallExpression(createSymbolReference(std::move(self), method), std::move(arguments), type);

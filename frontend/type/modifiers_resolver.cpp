@@ -201,7 +201,7 @@ bool ModifiersResolver::isPropertyNode(const Node& node) const {
 
 bool ModifiersResolver::isPropertyAccess(const Node& node) const {
   if (node.kind == NodeKind::Identifier) return isPropertyNode(node);
-  if (node.kind == NodeKind::MemberExpression) return isPropertyMember(static_cast<const parser::MemberExpression&>(node));
+  if (const auto* member = parser::nodeAs<parser::MemberExpression>(&node)) return isPropertyMember(*member);
   return false;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -342,6 +343,33 @@ template <typename T>
 const T* nodeAs(const Node* node) {
   static_assert(std::is_final_v<T>, "a concrete node class");
   return node && node->kind == T::kKind ? static_cast<const T*>(node) : nullptr;
+}
+template <typename T, typename U>
+T* nodeAs(const std::unique_ptr<U>& node) {
+  return nodeAs<T>(node.get());
+}
+
+// The node as the concrete class it is known to be (a switch case on its kind, an assertion): the
+// static_cast, with the kind checked in debug builds. No node stays no node.
+template <typename T>
+T* nodeCast(Node* node) {
+  static_assert(std::is_final_v<T>, "a concrete node class");
+  assert((node == nullptr || node->kind == T::kKind) && "the node is of another kind");
+  return static_cast<T*>(node);
+}
+template <typename T>
+const T* nodeCast(const Node* node) {
+  static_assert(std::is_final_v<T>, "a concrete node class");
+  assert((node == nullptr || node->kind == T::kKind) && "the node is of another kind");
+  return static_cast<const T*>(node);
+}
+template <typename T>
+T& nodeCast(Node& node) {
+  return *nodeCast<T>(&node);
+}
+template <typename T>
+const T& nodeCast(const Node& node) {
+  return *nodeCast<T>(&node);
 }
 
 // False when either node has no location or both share one record.

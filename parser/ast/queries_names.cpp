@@ -5,6 +5,7 @@
 #include "common/internal_error.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/text_helpers.h"
@@ -93,16 +94,16 @@ common::SourceLocation locationOfModifierOrNode(Node* node, std::uint32_t modifi
 std::deque<std::shared_ptr<symbol_table::Symbol>> collectEnclosingDeclarations(
     const std::shared_ptr<symbol_table::Symbol>& symbol) {
   std::deque<std::shared_ptr<symbol_table::Symbol>> chain{symbol};
-  Node* node = symbol ? static_cast<Node*>(symbol->node) : nullptr;
+  Node* node = symbolNode(symbol);
   while (node != nullptr) {
     if (node->kind == NodeKind::VariableDeclarator && node->parent) node = node->parent->parent;
     Node* declaration = node ? findEnclosingDeclaration(node) : nullptr;
     if (declaration == nullptr) break;
     if (Structure* structure = asStructure(*declaration)) {
       chain.push_front(frontend::getDeclarationSymbol(*structure));
-    } else if (readAnnotation<frontend::annotation::ModuleInfo>(*declaration) != nullptr &&
-               declaration->kind == NodeKind::ModuleDeclaration) {
-      chain.push_front(frontend::getModuleInfoSymbol(static_cast<ModuleDeclaration&>(*declaration)));
+    } else if (auto* module = nodeAs<ModuleDeclaration>(declaration);
+               module && readAnnotation<frontend::annotation::ModuleInfo>(*declaration) != nullptr) {
+      chain.push_front(frontend::getModuleInfoSymbol(*module));
     } else {
       // Without module information (modules not merged yet, a function around a local)
       // the declaration's own symbol stands in.
@@ -126,13 +127,12 @@ using namespace parser;
 
 namespace {
 std::string dottedName(Node& node, bool allowThis, const diag::InternalError& error) {
-  if (node.kind == NodeKind::Identifier) return static_cast<Identifier&>(node).name;
+  if (auto* identifier = nodeAs<Identifier>(&node)) return identifier->name;
   if (allowThis && node.kind == NodeKind::ThisExpression) return "this";
-  if (node.kind == NodeKind::MemberExpression) {
-    auto& member = static_cast<MemberExpression&>(node);
-    if (!member.computed && member.object && member.property)
-      return dottedName(*member.object, allowThis, error) + "." +
-             dottedName(*member.property, allowThis, error);
+  if (auto* member = nodeAs<MemberExpression>(&node)) {
+    if (!member->computed && member->object && member->property)
+      return dottedName(*member->object, allowThis, error) + "." +
+             dottedName(*member->property, allowThis, error);
   }
   common::throwInternalError(error);
 }
@@ -142,7 +142,7 @@ std::string getDottedName(Node& expression) { return dottedName(expression, fals
 std::string getExpressionFqn(Node& expression) { return dottedName(expression, true, diag::InvalidMemberExpression); }
 
 std::string getExpressionName(Node& expression) {
-  if (expression.kind == NodeKind::Identifier) return static_cast<Identifier&>(expression).name;
+  if (auto* identifier = nodeAs<Identifier>(&expression)) return identifier->name;
   return getExpressionFqn(expression);
 }
 
@@ -171,19 +171,19 @@ bool isQualifiedBy(std::string_view prefix, std::string_view name) {
 }
 
 std::optional<std::int64_t> getIntegerLiteralValue(Node& expression) {
-  if (expression.kind == NodeKind::UnaryExpression) {
-    auto& unary = static_cast<UnaryExpression&>(expression);
-    if (!unary.argument) return std::nullopt;
-    auto value = getIntegerLiteralValue(*unary.argument);
-    if (value && unary.op == UnaryExpression::Minus) {
+  if (auto* unary = nodeAs<UnaryExpression>(&expression)) {
+    if (!unary->argument) return std::nullopt;
+    auto value = getIntegerLiteralValue(*unary->argument);
+    if (value && unary->op == UnaryExpression::Minus) {
       if (*value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
       return -*value;
     }
     return value;
   }
-  if (expression.kind != NodeKind::NumericLiteral) return std::nullopt;
+  auto* literal = nodeAs<NumericLiteral>(&expression);
+  if (!literal) return std::nullopt;
   try {
-    return std::stoll(static_cast<NumericLiteral&>(expression).value);
+    return std::stoll(literal->value);
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   } catch (const std::out_of_range&) {

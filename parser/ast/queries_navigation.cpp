@@ -52,8 +52,7 @@ Node* findEnclosingNonExpression(Node* node) {
 
 std::pair<ClassDeclaration*, SymbolPtr> findEnclosingClass(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
-    if (above->kind == NodeKind::ClassDeclaration) {
-      auto* klass = static_cast<ClassDeclaration*>(above);
+    if (auto* klass = nodeAs<ClassDeclaration>(above)) {
       return {klass, klass->symbol ? klass->symbol->getShared() : nullptr};
     }
   }
@@ -67,25 +66,25 @@ StatementModifier* stripStatementModifiers(StatementModifier* modifier) {
 }
 
 Node* stripParameterModifiers(Node* node) {
-  while (node != nullptr && node->kind == NodeKind::ParameterModifier)
-    node = static_cast<ParameterModifier*>(node)->modified.get();
+  while (auto* parameterModifier = nodeAs<ParameterModifier>(node))
+    node = parameterModifier->modified.get();
   return node;
 }
 
 Identifier* baseIdentifierOfMemberChain(Node* node) {
-  while (node != nullptr && node->kind == NodeKind::MemberExpression)
-    node = static_cast<MemberExpression*>(node)->object.get();
+  while (auto* member = nodeAs<MemberExpression>(node))
+    node = member->object.get();
   return dynamic_cast<Identifier*>(node);
 }
 
 StatementModifier* parentStatementModifier(Node* node) {
   Node* parent = node ? node->parent : nullptr;
-  return parent && parent->kind == NodeKind::StatementModifier ? static_cast<StatementModifier*>(parent) : nullptr;
+  return nodeAs<StatementModifier>(parent);
 }
 
 ParameterModifier* parentParameterModifier(Node* node) {
   Node* parent = node ? node->parent : nullptr;
-  return parent && parent->kind == NodeKind::ParameterModifier ? static_cast<ParameterModifier*>(parent) : nullptr;
+  return nodeAs<ParameterModifier>(parent);
 }
 
 StatementModifier* findModifier(Node* node, std::uint32_t modifier) {
@@ -117,34 +116,34 @@ using namespace parser;
 
 Program* getEnclosingProgram(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
-    if (above->kind == NodeKind::Program) return static_cast<Program*>(above);
+    if (auto* program = nodeAs<Program>(above)) return program;
   }
   return nullptr;
 }
 
 Node* stripStatementModifiers(Node* node) {
-  while (node != nullptr && node->kind == NodeKind::StatementModifier)
-    node = static_cast<StatementModifier*>(node)->modified.get();
+  while (auto* statementModifier = nodeAs<StatementModifier>(node))
+    node = statementModifier->modified.get();
   return node;
 }
 
 Node* stripGroupExpressions(Node* node) {
-  while (node != nullptr && node->kind == NodeKind::GroupExpression)
-    node = static_cast<GroupExpression*>(node)->expression.get();
+  while (auto* group = nodeAs<GroupExpression>(node))
+    node = group->expression.get();
   return node;
 }
 
 Node* skipTransparentWrappers(Node* node, std::uint32_t flags) {
   while (node != nullptr) {
-    if (node->kind == NodeKind::GroupExpression) {
-      node = static_cast<GroupExpression*>(node)->expression.get();
+    if (auto* group = nodeAs<GroupExpression>(node)) {
+      node = group->expression.get();
     } else if (node->kind == NodeKind::CallExpression && frontend::phase_flags::isDirectiveCall(*node) &&
-               !static_cast<CallExpression*>(node)->arguments.empty()) {
-      node = static_cast<CallExpression*>(node)->arguments.back().get();
-    } else if ((flags & 1) != 0 && node->kind == NodeKind::CastExpression) {
-      node = static_cast<CastExpression*>(node)->expression.get();
-    } else if ((flags & 2) != 0 && node->kind == NodeKind::GenericInstantiation) {
-      node = static_cast<GenericInstantiation*>(node)->base.get();
+               !nodeCast<CallExpression>(node)->arguments.empty()) {
+      node = nodeCast<CallExpression>(node)->arguments.back().get();
+    } else if (auto* cast = nodeAs<CastExpression>(node); cast && (flags & 1) != 0) {
+      node = cast->expression.get();
+    } else if (auto* instantiation = nodeAs<GenericInstantiation>(node); instantiation && (flags & 2) != 0) {
+      node = instantiation->base.get();
     } else {
       break;
     }

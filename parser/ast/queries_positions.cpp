@@ -1,6 +1,7 @@
 // Where declarations and expressions stand.
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -42,8 +43,8 @@ T* nearestAncestor(Node* node, NodeKind kind) {
 }
 
 bool isAssignmentWithLeft(const Node* parent, const Node* node) {
-  return isKind(parent, NodeKind::AssignmentExpression) &&
-         static_cast<const AssignmentExpression*>(parent)->left.get() == node;
+  const auto* assignment = nodeAs<AssignmentExpression>(parent);
+  return assignment && assignment->left.get() == node;
 }
 
 }  // namespace
@@ -160,11 +161,12 @@ bool hasForInOrForEachParent(Node* node) { return isForInOrForEach(firstNonModif
 // the loop above its parent, and reads there are no writes.
 bool isLoopHeaderTarget(Node* node) {
   Node* header = node ? node->parent : nullptr;
-  if (!isKind(header, NodeKind::ForHeaderStatement)) return false;
-  if (static_cast<ForHeaderStatement*>(header)->expression.get() != node) return false;
+  auto* forHeader = nodeAs<ForHeaderStatement>(header);
+  if (!forHeader || forHeader->expression.get() != node) return false;
   Node* loop = header->parent;
-  if (isKind(loop, NodeKind::ForInStatement)) return static_cast<ForInStatement*>(loop)->left.get() == header;
-  return isKind(loop, NodeKind::ForEachStatement) && static_cast<ForEachStatement*>(loop)->left.get() == header;
+  if (auto* forIn = nodeAs<ForInStatement>(loop)) return forIn->left.get() == header;
+  auto* forEach = nodeAs<ForEachStatement>(loop);
+  return forEach && forEach->left.get() == header;
 }
 
 bool isExternalImportOrEmptyStatement(Node* node) {
@@ -194,7 +196,7 @@ bool isExceptionGetMessageMethod(FunctionDeclaration& function) {
   const SymbolPtr* owner = global_annotation::findOwnerClass(function);
   if (owner == nullptr || !*owner || (*owner)->name != "System.Exception") return false;
   // The library's own class: a user module System cannot stand in for it.
-  const auto* declaration = static_cast<const Node*>((*owner)->node);
+  const auto* declaration = symbolNode(**owner);
   return declaration != nullptr && declaration->getLocation().library;
 }
 
@@ -215,14 +217,14 @@ bool needsDefaultInitializer(VariableDeclarator& declarator) {
 bool isCallee(Node* node) {
   Node* below = node;
   Node* above = node ? node->parent : nullptr;
-  while (above != nullptr &&
-         (above->kind == NodeKind::GroupExpression ||
-          (above->kind == NodeKind::GenericInstantiation &&
-           static_cast<GenericInstantiation*>(above)->base.get() == below))) {
+  while (above != nullptr) {
+    auto* instantiation = nodeAs<GenericInstantiation>(above);
+    if (above->kind != NodeKind::GroupExpression && !(instantiation && instantiation->base.get() == below)) break;
     below = above;
     above = above->parent;
   }
-  return isKind(above, NodeKind::CallExpression) && static_cast<CallExpression*>(above)->callee.get() == below;
+  auto* call = nodeAs<CallExpression>(above);
+  return call && call->callee.get() == below;
 }
 
 bool isLeftOfAssignment(Node* node) { return node != nullptr && isAssignmentWithLeft(node->parent, node); }
@@ -258,8 +260,8 @@ bool isValueRead(Node* node) {
     below = above;
     above = above->parent;
   }
-  if (!isKind(above, NodeKind::AssignmentExpression)) return true;
-  auto* assignment = static_cast<AssignmentExpression*>(above);
+  auto* assignment = nodeAs<AssignmentExpression>(above);
+  if (!assignment) return true;
   return !(assignment->op == AssignmentExpression::Assign && assignment->right.get() != below);
 }
 
@@ -267,7 +269,8 @@ bool isExpressionValueUsed(Node* node) {
   if (node == nullptr) return true;
   Node* parent = node->parent;
   if (isKind(parent, NodeKind::ExpressionStatement)) return false;
-  return !(isKind(parent, NodeKind::ForStatement) && static_cast<ForStatement*>(parent)->update.get() == node);
+  auto* loop = nodeAs<ForStatement>(parent);
+  return !(loop && loop->update.get() == node);
 }
 
 namespace {
@@ -275,8 +278,8 @@ bool isDottedNameWith(Node* node, bool allowThis) {
   if (node == nullptr) return false;
   if (node->kind == NodeKind::Identifier) return true;
   if (allowThis && node->kind == NodeKind::ThisExpression) return true;
-  if (node->kind != NodeKind::MemberExpression) return false;
-  auto* member = static_cast<MemberExpression*>(node);
+  auto* member = nodeAs<MemberExpression>(node);
+  if (!member) return false;
   return !member->computed && isDottedNameWith(member->object.get(), allowThis) &&
          isDottedNameWith(member->property.get(), allowThis);
 }
@@ -286,12 +289,13 @@ bool isDottedName(Node* node) { return isDottedNameWith(node, false); }
 bool isDottedNameOrThis(Node* node) { return isDottedNameWith(node, true); }
 
 bool isPlainNumericLiteral(Node* node) {
-  return isKind(node, NodeKind::NumericLiteral) && static_cast<NumericLiteral*>(node)->suffix.empty();
+  auto* literal = nodeAs<NumericLiteral>(node);
+  return literal && literal->suffix.empty();
 }
 
 bool isNegatedPlainNumericLiteral(Node* node) {
-  if (!isKind(node, NodeKind::UnaryExpression)) return false;
-  auto* unary = static_cast<UnaryExpression*>(node);
+  auto* unary = nodeAs<UnaryExpression>(node);
+  if (!unary) return false;
   return unary->op == UnaryExpression::Minus && isPlainNumericLiteral(unary->argument.get());
 }
 

@@ -4,6 +4,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -54,7 +55,7 @@ symbol_table::Symbol* firstOverload(symbol_table::Symbol& symbol) {
 
 }  // namespace
 
-Node* declarationOf(const symbol_table::Symbol& symbol) { return static_cast<Node*>(symbol.node); }
+Node* declarationOf(const symbol_table::Symbol& symbol) { return symbolNode(symbol); }
 Node* declarationOf(const symbol_table::Symbol* symbol) { return symbol ? declarationOf(*symbol) : nullptr; }
 Node* declarationOf(const SymbolPtr& symbol) { return declarationOf(symbol.get()); }
 
@@ -70,8 +71,8 @@ SymbolPtr getDeclarationSymbol(Symboled& declaration) {
 
 SymbolPtr getParameterSymbol(Node* parameter) {
   Node* stripped = stripParameterModifiers(parameter);
-  if (stripped == nullptr || stripped->kind != NodeKind::FormalParameter) return nullptr;
-  return static_cast<FormalParameter*>(stripped)->symbol;
+  auto* formal = nodeAs<FormalParameter>(stripped);
+  return formal ? formal->symbol : nullptr;
 }
 
 Symboled* getDeclarationMixin(const symbol_table::Symbol& symbol) {
@@ -82,7 +83,7 @@ GenericParameterList* getGenericParameters(const symbol_table::Symbol& symbol) {
   Node* node = declarationOf(symbol);
   if (node == nullptr) return nullptr;
   if (auto* structure = asStructure(*node)) return structure->genericParams.get();
-  if (node->kind == NodeKind::FunctionDeclaration) return static_cast<FunctionDeclaration*>(node)->genericParams.get();
+  if (auto* function = nodeAs<FunctionDeclaration>(node)) return function->genericParams.get();
   return nullptr;
 }
 

@@ -159,7 +159,7 @@ std::string declaredName(const Node& declaration, const std::string& written) {
 std::string constructorSignatureText(ConstructorDeclaration& constructor) {
   Node* node = constructor.parent;
   while (node != nullptr && node->kind != NodeKind::ClassDeclaration) node = node->parent;
-  auto* klass = static_cast<ClassDeclaration*>(node);
+  auto* klass = nodeCast<ClassDeclaration>(node);
   const std::string written = klass && klass->name ? klass->name->name : std::string();
   const std::string name = klass ? declaredName(*klass, written) : written;
   // Two constructors differ by their parameter types alone: names would only hide that.
@@ -180,26 +180,26 @@ std::string qualifiedMemberedTypeName(IdentifierType& type) {
   std::string text = type.name;
   for (Node* ancestor = type.parent; ancestor != nullptr; ancestor = ancestor->parent) {
     if (ancestor->kind == NodeKind::GenericInstantiationType) continue;
-    if (ancestor->kind != NodeKind::MemberedType) break;
-    auto& membered = static_cast<MemberedType&>(*ancestor);
+    auto* membered = nodeAs<MemberedType>(ancestor);
+    if (!membered) break;
     // Appended in place: a temporary per part costs an allocation once the text is long.
     text += '.';
-    if (membered.member) text += membered.member->name.str();
+    if (membered->member) text += membered->member->name.str();
   }
   return text;
 }
 
 std::string qualifiedTypeNameOfType(Named& named) {
   Node& node = named.node();
-  if (node.kind == NodeKind::IdentifierType) return qualifiedMemberedTypeName(static_cast<IdentifierType&>(node));
+  if (auto* type = nodeAs<IdentifierType>(&node)) return qualifiedMemberedTypeName(*type);
   std::string text = named.name;
-  for (Node* parent = node.parent; parent != nullptr && parent->kind == NodeKind::MemberExpression;
-       parent = parent->parent) {
-    auto& member = static_cast<MemberExpression&>(*parent);
-    if (member.computed) break;
-    if (!member.property || member.property->kind != NodeKind::Identifier) break;
+  for (auto* member = nodeAs<MemberExpression>(node.parent); member != nullptr;
+       member = nodeAs<MemberExpression>(member->parent)) {
+    if (member->computed) break;
+    auto* property = nodeAs<Identifier>(member->property.get());
+    if (!property) break;
     text += '.';
-    text += static_cast<Identifier&>(*member.property).name.str();
+    text += property->name.str();
   }
   return text;
 }

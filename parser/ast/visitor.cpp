@@ -63,8 +63,8 @@ void Visitor::visitChildren(CallbackType& node) {
 void Visitor::visitChildren(FunctionDeclarationLink& node) { visitChildNode(node.declaration); }
 
 Structure* asStructure(Node& node) {
-  if (node.kind == NodeKind::ClassDeclaration) return static_cast<ClassDeclaration*>(&node);
-  if (node.kind == NodeKind::InterfaceDeclaration) return static_cast<InterfaceDeclaration*>(&node);
+  if (auto* klass = nodeAs<ClassDeclaration>(&node)) return klass;
+  if (auto* interface = nodeAs<InterfaceDeclaration>(&node)) return interface;
   return nullptr;
 }
 

@@ -268,8 +268,8 @@ TEST(ParserLimits, LongOperatorChains) {
   const Node* node = static_cast<ExpressionStatement&>(*program->body[0]).expression.get();
   node = static_cast<const AssignmentExpression*>(node)->right.get();
   std::size_t links = 0;
-  while (node->kind == NodeKind::BinaryExpression) {
-    node = static_cast<const BinaryExpression*>(node)->left.get();
+  while (const auto* binary = nodeAs<BinaryExpression>(node)) {
+    node = binary->left.get();
     ++links;
   }
   EXPECT_EQ(links, 4000u);

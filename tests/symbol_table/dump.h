@@ -4,6 +4,7 @@
 
 #include "parser/ast/nodes.h"
 #include "parser/ast/parser_annotations.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol_table.h"
 
@@ -27,13 +28,13 @@ inline std::string kindName(std::uint32_t kind) {
 
 // A function as "name/parameter count", which tells overloads apart in declaration order.
 inline std::string functionText(const Symbol& symbol) {
-  const auto* node = static_cast<const parser::Node*>(symbol.node);
+  const auto* node = parser::symbolNode(symbol);
   if (!node) return symbol.name + "/?";
-  if (node->kind == parser::NodeKind::FunctionDeclaration) {
-    return symbol.name + "/" + std::to_string(static_cast<const parser::FunctionDeclaration*>(node)->params.size());
+  if (const auto* function = parser::nodeAs<parser::FunctionDeclaration>(node)) {
+    return symbol.name + "/" + std::to_string(function->params.size());
   }
-  if (node->kind == parser::NodeKind::ConstructorDeclaration) {
-    return symbol.name + "/" + std::to_string(static_cast<const parser::ConstructorDeclaration*>(node)->params.size());
+  if (const auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(node)) {
+    return symbol.name + "/" + std::to_string(constructor->params.size());
   }
   return symbol.name;
 }
@@ -67,13 +68,13 @@ inline void dumpScope(const Scope& scope, int depth, std::string& out) {
 }
 
 inline std::string nameOf(const parser::Node* node) {
-  if (node->kind == parser::NodeKind::Identifier) return static_cast<const parser::Identifier*>(node)->name;
-  if (node->kind == parser::NodeKind::IdentifierType) return static_cast<const parser::IdentifierType*>(node)->name;
-  if (node->kind == parser::NodeKind::ClassDeclaration) {
-    return "class " + static_cast<const parser::ClassDeclaration*>(node)->name->name;
+  if (const auto* identifier = parser::nodeAs<parser::Identifier>(node)) return identifier->name;
+  if (const auto* type = parser::nodeAs<parser::IdentifierType>(node)) return type->name;
+  if (const auto* klass = parser::nodeAs<parser::ClassDeclaration>(node)) {
+    return "class " + klass->name->name;
   }
-  if (node->kind == parser::NodeKind::InterfaceDeclaration) {
-    return "interface " + static_cast<const parser::InterfaceDeclaration*>(node)->name->name;
+  if (const auto* interfaceNode = parser::nodeAs<parser::InterfaceDeclaration>(node)) {
+    return "interface " + interfaceNode->name->name;
   }
   return "?";
 }

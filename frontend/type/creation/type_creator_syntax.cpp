@@ -2,6 +2,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 
 // Types of type nodes and declarations, cached on the nodes.
@@ -14,7 +15,7 @@ using parser::NodeKind;
 bool hasTypeValue(const KelvType& type) { return !type.isNone() && !type.isError(); }
 
 // Every declaration a symbol points at is a tree node (the only class deriving NodeBase).
-parser::Node* declarationNode(const symbol_table::Symbol& symbol) { return static_cast<parser::Node*>(symbol.node); }
+parser::Node* declarationNode(const symbol_table::Symbol& symbol) { return parser::symbolNode(symbol); }
 
 // Kept unless absent or a class type, whose arguments may have been typed since.
 bool keepsCachedType(const KelvType& cached) { return !cached.isNone() && !cached.isStruct() && !cached.isError(); }
@@ -32,25 +33,22 @@ KelvType cachedOrComputed(Node& node, Compute compute) {
 KelvType typeOfTypeNode(parser::Node& node) {
   switch (node.nodeKind()) {
     case NodeKind::IdentifierType: {
-      auto& name = static_cast<parser::IdentifierType&>(node);
+      auto& name = parser::nodeCast<parser::IdentifierType>(node);
       // An unbound user type name stays untyped: the caller reports it.
       if (!isPrimitiveTypeName(name.name) && !global_annotation::getSymbol(name)) return KelvType::noneType();
       return TypeCreator::primitiveTypeByName(name);
     }
-    case NodeKind::ArrayType: return TypeCreator::typeOfArrayTypeNode(static_cast<parser::ArrayType&>(node));
-    case NodeKind::CallbackType: return TypeCreator::typeOfCallbackTypeNode(static_cast<parser::CallbackType&>(node));
+    case NodeKind::ArrayType: return TypeCreator::typeOfArrayTypeNode(parser::nodeCast<parser::ArrayType>(node));
+    case NodeKind::CallbackType: return TypeCreator::typeOfCallbackTypeNode(parser::nodeCast<parser::CallbackType>(node));
     case NodeKind::GenericInstantiationType:
-      return TypeCreator::typeOfGenericInstantiationTypeNode(static_cast<parser::GenericInstantiationType&>(node));
-    case NodeKind::MemberedType: return TypeCreator::typeOfMemberedTypeNode(static_cast<parser::MemberedType&>(node));
+      return TypeCreator::typeOfGenericInstantiationTypeNode(parser::nodeCast<parser::GenericInstantiationType>(node));
+    case NodeKind::MemberedType: return TypeCreator::typeOfMemberedTypeNode(parser::nodeCast<parser::MemberedType>(node));
     default: return KelvType::noneType();
   }
 }
 
 parser::VariableDeclaration* declarationOfDeclarator(const parser::Node& declarator) {
-  auto* parent = declarator.parent;
-  return parent != nullptr && parent->kind == NodeKind::VariableDeclaration
-             ? static_cast<parser::VariableDeclaration*>(parent)
-             : nullptr;
+  return parser::nodeAs<parser::VariableDeclaration>(declarator.parent);
 }
 
 bool isAutoTypeNode(const parser::Type* type) {
@@ -58,15 +56,15 @@ bool isAutoTypeNode(const parser::Type* type) {
   // Once the type checker stored the deduced type on the node, the variable is no longer undeduced.
   const KelvType& cached = global_annotation::getTypeOrNone(*type);
   if (!cached.isNone()) return cached.isAuto();
-  return type->kind == NodeKind::IdentifierType && static_cast<const parser::IdentifierType*>(type)->keyword &&
-         static_cast<const parser::IdentifierType*>(type)->name == type_names::kAuto;
+  const auto* identifier = parser::nodeAs<parser::IdentifierType>(type);
+  return identifier && identifier->keyword && identifier->name == type_names::kAuto;
 }
 
 // The type a declaration has before the type checker deduced anything.
 KelvType declaredTypeOf(parser::Node& node) {
   switch (node.nodeKind()) {
     case NodeKind::ConstructorDeclaration:
-      return TypeCreator::typeOfConstructor(static_cast<parser::ConstructorDeclaration&>(node));
+      return TypeCreator::typeOfConstructor(parser::nodeCast<parser::ConstructorDeclaration>(node));
     case NodeKind::FunctionDeclaration:
     case NodeKind::FunctionExpression: return TypeCreator::typeOfFunction(node);
     case NodeKind::VariableDeclarator: {
@@ -78,14 +76,14 @@ KelvType declaredTypeOf(parser::Node& node) {
     }
     case NodeKind::ExternalDeclarator: return KelvType::externalType();
     case NodeKind::FormalParameter: {
-      auto& parameter = static_cast<parser::FormalParameter&>(node);
+      auto& parameter = parser::nodeCast<parser::FormalParameter>(node);
       const KelvType& declared = parameter.type ? global_annotation::getTypeOrNone(*parameter.type) : KelvType::noneType();
       return declared.isNone() ? KelvType::externalType() : declared;
     }
     case NodeKind::Enumerator: {
-      auto* enumeration = node.parent;
-      if (enumeration == nullptr || enumeration->kind != NodeKind::EnumDeclaration) return KelvType::noneType();
-      return TypeCreator::typeOfEnum(getDeclarationSymbol(static_cast<parser::EnumDeclaration&>(*enumeration)));
+      auto* enumeration = parser::nodeAs<parser::EnumDeclaration>(node.parent);
+      if (!enumeration) return KelvType::noneType();
+      return TypeCreator::typeOfEnum(getDeclarationSymbol(*enumeration));
     }
     default: return KelvType::noneType();
   }
@@ -93,9 +91,7 @@ KelvType declaredTypeOf(parser::Node& node) {
 
 // The formal parameter under any parameter modifiers, or null; by kind (no class derives from it).
 parser::FormalParameter* formalParameterOf(parser::Node* parameter) {
-  parser::Node* stripped = parser::stripParameterModifiers(parameter);
-  if (stripped == nullptr || stripped->kind != parser::NodeKind::FormalParameter) return nullptr;
-  return static_cast<parser::FormalParameter*>(stripped);
+  return parser::nodeAs<parser::FormalParameter>(parser::stripParameterModifiers(parameter));
 }
 
 // More than one parameter written variadic.
@@ -111,8 +107,8 @@ bool hasSeveralVariadics(std::vector<std::unique_ptr<parser::Parameter>>& parame
 }
 
 parser::Function* functionPart(parser::Node& node) {
-  if (node.kind == NodeKind::FunctionDeclaration) return static_cast<parser::FunctionDeclaration*>(&node);
-  if (node.kind == NodeKind::FunctionExpression) return static_cast<parser::FunctionExpression*>(&node);
+  if (auto* declaration = parser::nodeAs<parser::FunctionDeclaration>(&node)) return declaration;
+  if (auto* expression = parser::nodeAs<parser::FunctionExpression>(&node)) return expression;
   return nullptr;
 }
 
@@ -346,9 +342,8 @@ KelvType TypeCreator::typeOfStruct(const std::shared_ptr<symbol_table::Symbol>& 
 KelvType TypeCreator::typeOfEnum(const std::shared_ptr<symbol_table::Symbol>& symbol) {
   KelvType underlying = KelvType::intType();
   parser::Node* declaration = symbol ? declarationNode(*symbol) : nullptr;
-  if (declaration != nullptr && declaration->kind == NodeKind::EnumDeclaration) {
-    auto& enumeration = static_cast<parser::EnumDeclaration&>(*declaration);
-    if (enumeration.type) underlying = create(*enumeration.type);
+  if (auto* enumeration = parser::nodeAs<parser::EnumDeclaration>(declaration)) {
+    if (enumeration->type) underlying = create(*enumeration->type);
   }
   return KelvType::fromEnum(std::make_unique<const type::EnumObj>(symbol, std::move(underlying)));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frontend/link/stdlib_symbols.h"
+#include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
@@ -198,7 +199,7 @@ bool PrimitiveWrapperMapper::isMemberOfWrappedValue(parser::MemberExpression& me
     return false;
   }
   if (!wrapper.isStruct()) return false;
-  auto* declaration = static_cast<parser::Node*>(wrapper.getStructObj().symbol->node);
+  auto* declaration = parser::symbolNode(*wrapper.getStructObj().symbol);
   return declaration == nullptr || !annotation::isForceInline(*declaration);
 }
 

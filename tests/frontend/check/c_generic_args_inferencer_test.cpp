@@ -9,6 +9,7 @@
 #include "frontend/check/generic_args_inferencer.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/check/c_call_support.h"
 #include "tests/frontend/type/type_support.h"
 
@@ -43,7 +44,7 @@ class GenericArgsInferencerTest : public testing::TypeFixture {
     auto declared = symbol(function);
     global_annotation::setSymbol(*call_->callee, declared);
     KelvType callable = TypeCreator::typeOfSymbol(*declared);
-    auto* declaration = static_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(declared->node));
+    auto* declaration = parser::symbolNode<parser::FunctionDeclaration>(*declared);
     if (callable.isGenericWithoutArguments()) callable = utils_->instantiateWithOwnGenericParameters(callable, *declaration);
     inferencer_->infer(callable, *call_, arguments, reporter_);
     return callable;

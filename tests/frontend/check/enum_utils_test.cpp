@@ -30,13 +30,13 @@ class LiteralChecker final : public ITypeChecker {
   KelvType typeOfExpression(std::unique_ptr<parser::Expression>& slot) override {
     parser::Expression* node = slot.get();
     bool negated = false;
-    while (node && node->nodeKind() == parser::NodeKind::UnaryExpression) {
-      auto* unary = static_cast<parser::UnaryExpression*>(node);
+    while (auto* unary = parser::nodeAs<parser::UnaryExpression>(node)) {
       negated = negated != (unary->op == parser::UnaryExpression::Minus);
       node = unary->argument.get();
     }
-    if (!node || node->nodeKind() != parser::NodeKind::NumericLiteral) return KelvType::stringType();
-    return typeOfNumericLiteral(static_cast<parser::NumericLiteral&>(*node), negated);
+    auto* literal = parser::nodeAs<parser::NumericLiteral>(node);
+    if (!literal) return KelvType::stringType();
+    return typeOfNumericLiteral(*literal, negated);
   }
   MemberLookup resolveMember(const std::string&, parser::Node&, const KelvType&) override { return {}; }
 };

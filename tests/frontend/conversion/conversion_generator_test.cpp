@@ -131,8 +131,8 @@ TEST(ConversionGenerator, PrimitiveParametersAreConvertedOnEntry) {
   ASSERT_TRUE(run);
   for (const char* name : {"f", "g"}) {
     auto found = collect(run->main(), [&](parser::Node& node) {
-      return node.nodeKind() == parser::NodeKind::FunctionDeclaration &&
-             static_cast<parser::FunctionDeclaration&>(node).name->name.str() == name;
+      auto* function = parser::nodeAs<parser::FunctionDeclaration>(&node);
+      return function && function->name->name.str() == name;
     });
     ASSERT_EQ(found.size(), 1u);
     auto& function = static_cast<parser::FunctionDeclaration&>(*found.front());

@@ -49,12 +49,13 @@ struct LiteralEnumValues : IEnumUtils {
   static std::int64_t value(const parser::Enumerator& enumerator) {
     const parser::Node* init = enumerator.init.get();
     bool negative = false;
-    if (init && init->nodeKind() == parser::NodeKind::UnaryExpression) {
+    if (const auto* unary = parser::nodeAs<parser::UnaryExpression>(init)) {
       negative = true;
-      init = static_cast<const parser::UnaryExpression*>(init)->argument.get();
+      init = unary->argument.get();
     }
-    if (!init || init->nodeKind() != parser::NodeKind::NumericLiteral) return 0;
-    std::int64_t v = std::stoll(static_cast<const parser::NumericLiteral*>(init)->value);
+    const auto* literal = parser::nodeAs<parser::NumericLiteral>(init);
+    if (!literal) return 0;
+    std::int64_t v = std::stoll(literal->value);
     return negative ? -v : v;
   }
 };
@@ -114,112 +115,112 @@ inline std::string js(const parser::Node* node) {
   using detail::joined;
   if (node == nullptr) return "";
   switch (node->nodeKind()) {
-    case NodeKind::Identifier: return detail::name(static_cast<const parser::Identifier*>(node));
+    case NodeKind::Identifier: return detail::name(parser::nodeCast<parser::Identifier>(node));
     case NodeKind::ThisExpression: return "this";
     case NodeKind::NullLiteral: return "null";
     case NodeKind::UndefinedLiteral: return "undefined";
-    case NodeKind::BooleanLiteral: return static_cast<const parser::BooleanLiteral*>(node)->value ? "true" : "false";
-    case NodeKind::NumericLiteral: return static_cast<const parser::NumericLiteral*>(node)->value;
-    case NodeKind::StringLiteral: return static_cast<const parser::StringLiteral*>(node)->raw;
+    case NodeKind::BooleanLiteral: return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
+    case NodeKind::NumericLiteral: return parser::nodeCast<parser::NumericLiteral>(node)->value;
+    case NodeKind::StringLiteral: return parser::nodeCast<parser::StringLiteral>(node)->raw;
     case NodeKind::CastExpression: {
-      auto* cast = static_cast<const parser::CastExpression*>(node);
+      auto* cast = parser::nodeCast<parser::CastExpression>(node);
       return "(" + global_annotation::getTypeOrNone(*cast).toString() + ") " + js(cast->expression.get());
     }
     case NodeKind::MemberExpression: {
-      auto* member = static_cast<const parser::MemberExpression*>(node);
+      auto* member = parser::nodeCast<parser::MemberExpression>(node);
       if (member->computed) return js(member->object.get()) + "[" + js(member->property.get()) + "]";
       return js(member->object.get()) + "." + js(member->property.get());
     }
     case NodeKind::CallExpression: {
-      auto* call = static_cast<const parser::CallExpression*>(node);
+      auto* call = parser::nodeCast<parser::CallExpression>(node);
       return js(call->callee.get()) + "(" + joined(call->arguments, ", ") + ")";
     }
     case NodeKind::NewExpression: {
-      auto* call = static_cast<const parser::NewExpression*>(node);
+      auto* call = parser::nodeCast<parser::NewExpression>(node);
       return "new " + js(call->callee.get()) + "(" + joined(call->arguments, ", ") + ")";
     }
     case NodeKind::GenericInstantiation:
-      return js(static_cast<const parser::GenericInstantiation*>(node)->base.get());
+      return js(parser::nodeCast<parser::GenericInstantiation>(node)->base.get());
     case NodeKind::BinaryExpression: {
-      auto* binary = static_cast<const parser::BinaryExpression*>(node);
+      auto* binary = parser::nodeCast<parser::BinaryExpression>(node);
       return "(" + js(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " +
              js(binary->right.get()) + ")";
     }
     case NodeKind::LogicalExpression: {
-      auto* logical = static_cast<const parser::LogicalExpression*>(node);
+      auto* logical = parser::nodeCast<parser::LogicalExpression>(node);
       return "(" + js(logical->left.get()) + (logical->op == 0 ? " && " : " || ") + js(logical->right.get()) + ")";
     }
     case NodeKind::UnaryExpression: {
-      auto* unary = static_cast<const parser::UnaryExpression*>(node);
+      auto* unary = parser::nodeCast<parser::UnaryExpression>(node);
       std::string op = parser::unaryOperatorText(unary->op);
       if (unary->op == parser::UnaryExpression::Typeof) op += " ";
       return op + js(unary->argument.get());
     }
     case NodeKind::UpdateExpression: {
-      auto* update = static_cast<const parser::UpdateExpression*>(node);
+      auto* update = parser::nodeCast<parser::UpdateExpression>(node);
       std::string op = update->op == 0 ? "++" : "--";
       return update->prefix ? op + js(update->argument.get()) : js(update->argument.get()) + op;
     }
     case NodeKind::AssignmentExpression: {
-      auto* assignment = static_cast<const parser::AssignmentExpression*>(node);
+      auto* assignment = parser::nodeCast<parser::AssignmentExpression>(node);
       return js(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
              js(assignment->right.get());
     }
     case NodeKind::ConditionalExpression: {
-      auto* conditional = static_cast<const parser::ConditionalExpression*>(node);
+      auto* conditional = parser::nodeCast<parser::ConditionalExpression>(node);
       return "(" + js(conditional->test.get()) + " ? " + js(conditional->consequent.get()) + " : " +
              js(conditional->alternate.get()) + ")";
     }
-    case NodeKind::ArrayExpression: return "[" + joined(static_cast<const parser::ArrayExpression*>(node)->elements, ", ") + "]";
+    case NodeKind::ArrayExpression: return "[" + joined(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
     case NodeKind::ObjectExpression: return "{}";
-    case NodeKind::FormalParameter: return detail::name(static_cast<const parser::FormalParameter*>(node)->name.get());
+    case NodeKind::FormalParameter: return detail::name(parser::nodeCast<parser::FormalParameter>(node)->name.get());
     case NodeKind::FunctionExpression: {
-      auto* function = static_cast<const parser::FunctionExpression*>(node);
+      auto* function = parser::nodeCast<parser::FunctionExpression>(node);
       return "function (" + joined(function->params, ", ") + ") " + js(function->body.get());
     }
     case NodeKind::FunctionDeclaration: {
-      auto* function = static_cast<const parser::FunctionDeclaration*>(node);
+      auto* function = parser::nodeCast<parser::FunctionDeclaration>(node);
       return "function " + detail::name(function->name.get()) + "(" + joined(function->params, ", ") + ") " +
              js(function->body.get());
     }
     case NodeKind::ExpressionStatement:
-      return js(static_cast<const parser::ExpressionStatement*>(node)->expression.get()) + ";";
+      return js(parser::nodeCast<parser::ExpressionStatement>(node)->expression.get()) + ";";
     case NodeKind::ReturnStatement: {
-      auto* ret = static_cast<const parser::ReturnStatement*>(node);
+      auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
       return ret->argument ? "return " + js(ret->argument.get()) + ";" : "return;";
     }
-    case NodeKind::ThrowStatement: return "throw " + js(static_cast<const parser::ThrowStatement*>(node)->argument.get()) + ";";
-    case NodeKind::BlockStatement: return "{ " + joined(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+    case NodeKind::ThrowStatement: return "throw " + js(parser::nodeCast<parser::ThrowStatement>(node)->argument.get()) + ";";
+    case NodeKind::BlockStatement: return "{ " + joined(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
     case NodeKind::IfStatement: {
-      auto* branch = static_cast<const parser::IfStatement*>(node);
+      auto* branch = parser::nodeCast<parser::IfStatement>(node);
       std::string result = "if " + js(branch->test.get()) + " " + js(branch->consequent.get());
       if (branch->alternate) result += " else " + js(branch->alternate.get());
       return result;
     }
     case NodeKind::ForStatement: {
-      auto* loop = static_cast<const parser::ForStatement*>(node);
+      auto* loop = parser::nodeCast<parser::ForStatement>(node);
       std::string init = js(loop->init.get());
       if (!init.empty() && init.back() == ';') init.pop_back();
       return "for (" + init + "; " + js(loop->test.get()) + "; " + js(loop->update.get()) + ") " + js(loop->body.get());
     }
     case NodeKind::SwitchStatement: {
-      auto* choice = static_cast<const parser::SwitchStatement*>(node);
+      auto* choice = parser::nodeCast<parser::SwitchStatement>(node);
       return "switch (" + js(choice->discriminant.get()) + ") { " + joined(choice->cases, " ") + " }";
     }
     case NodeKind::SwitchCase: {
-      auto* option = static_cast<const parser::SwitchCase*>(node);
+      auto* option = parser::nodeCast<parser::SwitchCase>(node);
       std::string head = option->test ? "case " + js(option->test.get()) + ":" : "default:";
       std::string body = joined(option->consequent, " ");
       return body.empty() ? head : head + " " + body;
     }
-    case NodeKind::StatementModifier: return js(static_cast<const parser::StatementModifier*>(node)->modified.get());
-    case NodeKind::VariableStatement: return js(static_cast<const parser::VariableStatement*>(node)->declaration.get()) + ";";
+    case NodeKind::StatementModifier: return js(parser::nodeCast<parser::StatementModifier>(node)->modified.get());
+    case NodeKind::VariableStatement: return js(parser::nodeCast<parser::VariableStatement>(node)->declaration.get()) + ";";
     case NodeKind::VariableDeclaration: {
-      auto* declaration = static_cast<const parser::VariableDeclaration*>(node);
+      auto* declaration = parser::nodeCast<parser::VariableDeclaration>(node);
       return "var " + joined(declaration->declarations, ", ");
     }
     case NodeKind::VariableDeclarator: {
-      auto* declarator = static_cast<const parser::VariableDeclarator*>(node);
+      auto* declarator = parser::nodeCast<parser::VariableDeclarator>(node);
       return detail::name(declarator->name.get()) + (declarator->init ? " = " + js(declarator->init.get()) : "");
     }
     default: return "<" + node->typeName() + ">";
@@ -229,8 +230,8 @@ inline std::string js(const parser::Node* node) {
 // The initializer slot of the declarator of the variable named so.
 inline std::unique_ptr<parser::Expression>& initializerOf(parser::Node& root, const std::string& name) {
   auto found = collect(root, [&](parser::Node& node) {
-    return node.nodeKind() == parser::NodeKind::VariableDeclarator &&
-           detail::name(static_cast<parser::VariableDeclarator&>(node).name.get()) == name;
+    auto* declarator = parser::nodeAs<parser::VariableDeclarator>(&node);
+    return declarator && detail::name(declarator->name.get()) == name;
   });
   if (found.empty()) throw std::runtime_error("no variable " + name);
   return static_cast<parser::VariableDeclarator*>(found.front())->init;

@@ -167,10 +167,10 @@ std::vector<std::string> functionBodies(ConversionRun& run) {
                 n.nodeKind() == parser::NodeKind::FunctionExpression ||
                 n.nodeKind() == parser::NodeKind::ConstructorDeclaration;
        })) {
-    if (node->nodeKind() == parser::NodeKind::FunctionDeclaration) {
-      bodies.push_back(js(static_cast<parser::FunctionDeclaration*>(node)->body.get()));
-    } else if (node->nodeKind() == parser::NodeKind::FunctionExpression) {
-      bodies.push_back(js(static_cast<parser::FunctionExpression*>(node)->body.get()));
+    if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(node)) {
+      bodies.push_back(js(function->body.get()));
+    } else if (auto* expression = parser::nodeAs<parser::FunctionExpression>(node)) {
+      bodies.push_back(js(expression->body.get()));
     } else {
       bodies.push_back(js(static_cast<parser::ConstructorDeclaration*>(node)->body.get()));
     }

@@ -28,7 +28,7 @@ using symbol_table::Symbol;
 
 inline std::shared_ptr<Symbol> enclosingClass(parser::Node& node) {
   for (parser::Node* above = node.parent; above; above = above->parent) {
-    if (above->kind == parser::NodeKind::ClassDeclaration) return static_cast<parser::ClassDeclaration*>(above)->symbol;
+    if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(above)) return klass->symbol;
   }
   return nullptr;
 }

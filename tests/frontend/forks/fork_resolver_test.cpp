@@ -13,11 +13,12 @@ using parser::NodeKind;
 
 // The initializer of the top-level variable declared by statement `index`.
 parser::Expression* initializerOf(parser::Node* statement) {
-  while (statement && statement->kind == NodeKind::StatementModifier) {
-    statement = static_cast<parser::StatementModifier*>(statement)->modified.get();
+  while (auto* modifier = parser::nodeAs<parser::StatementModifier>(statement)) {
+    statement = modifier->modified.get();
   }
-  if (!statement || statement->kind != NodeKind::VariableStatement) return nullptr;
-  return static_cast<parser::VariableStatement&>(*statement).declaration->declarations.at(0)->init.get();
+  auto* variables = parser::nodeAs<parser::VariableStatement>(statement);
+  if (!variables) return nullptr;
+  return variables->declaration->declarations.at(0)->init.get();
 }
 
 std::size_t forksIn(parser::Node& root) {

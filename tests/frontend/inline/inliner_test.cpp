@@ -181,7 +181,7 @@ std::vector<std::string> loweredTexts(LoweringRun& run) {
          return n.nodeKind() == NodeKind::BlockStatement || n.nodeKind() == NodeKind::VariableDeclarator;
        })) {
     const parser::Node* shown = node;
-    if (node->nodeKind() == NodeKind::VariableDeclarator) shown = static_cast<parser::VariableDeclarator*>(node)->init.get();
+    if (auto* declarator = parser::nodeAs<parser::VariableDeclarator>(node)) shown = declarator->init.get();
     if (node->nodeKind() == NodeKind::BlockStatement && node->parent &&
         node->parent->nodeKind() == NodeKind::BlockStatement) {
       continue;  // shown within the enclosing block

@@ -5,6 +5,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/preprocess/lowering_support.h"
 
 namespace kelv::frontend::testing {
@@ -26,15 +27,15 @@ Generator withLibrary(const std::string& source = "import System;\n") {
 
 parser::FunctionDeclaration& libraryFunction(LoweringRun& run, const std::string& fqn) {
   auto symbol = run.stdlib().findSymbolByFqn(fqn);
-  return *static_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(symbol->node));
+  return *parser::symbolNode<parser::FunctionDeclaration>(*symbol);
 }
 
 // The name of the internal member the class name is read from, checked to be of name kind 1.
 std::string classNameMember(parser::Node& body) {
   auto members = collect(body, [](parser::Node& node) {
-    return node.nodeKind() == NodeKind::MemberExpression &&
-           static_cast<parser::MemberExpression&>(node).object->nodeKind() == NodeKind::ThisExpression &&
-           global_annotation::getNameKind(*static_cast<parser::MemberExpression&>(node).property) == 1;
+    auto* member = parser::nodeAs<parser::MemberExpression>(&node);
+    return member && member->object->nodeKind() == NodeKind::ThisExpression &&
+           global_annotation::getNameKind(*member->property) == 1;
   });
   return members.empty() ? "" : text(members.front());
 }
@@ -90,7 +91,7 @@ KelvType callable(std::size_t parameters, bool variadic, const KelvType& returnT
 
 // The statement the getter returns, as text.
 std::string getterBody(const std::shared_ptr<symbol_table::Symbol>& getter) {
-  auto* function = static_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(getter->node));
+  auto* function = parser::symbolNode<parser::FunctionDeclaration>(*getter);
   return function->body ? text(function->body.get()) : "<no body>";
 }
 
@@ -109,19 +110,18 @@ TEST(InternalFunctions, LengthGettersAreFixedByTheCallableType) {
   EXPECT_NE(body.find("POSITIVE_INFINITY"), std::string::npos) << body;
 
   // The getter is a forced-inline property member of System.Function.
-  auto* function = static_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(three->node));
+  auto* function = parser::symbolNode<parser::FunctionDeclaration>(*three);
   EXPECT_TRUE(annotation::isForceInline(*function));
   EXPECT_TRUE(annotation::isDontCauseSplit(*function));
   ASSERT_TRUE(function->parent && function->parent->nodeKind() == NodeKind::StatementModifier);
-  EXPECT_EQ(static_cast<parser::StatementModifier*>(function->parent)->modifier, parser::PropertyModifier);
+  EXPECT_EQ(parser::nodeCast<parser::StatementModifier>(function->parent)->modifier, parser::PropertyModifier);
   EXPECT_EQ(*global_annotation::findOwnerClass(*function), g.run->stdlib().getFunctionClass());
 }
 
 TEST(InternalFunctions, CallablesReturningExternalReadTheLengthAtRunTime) {
   Generator g = withLibrary();
   if (!g.run) GTEST_SKIP() << "no embedded library";
-  auto& functionClass = static_cast<parser::ClassDeclaration&>(
-      *static_cast<parser::Node*>(g.run->stdlib().getFunctionClass()->node));
+  auto& functionClass = *parser::symbolNode<parser::ClassDeclaration>(*g.run->stdlib().getFunctionClass());
   const std::size_t members = functionClass.body.size();
   EXPECT_EQ(g.generator->getFunctionLengthGetter(callable(1, false, KelvType::externalType())),
             g.run->stdlib().getFunctionLengthExternal());

@@ -9,6 +9,7 @@
 #include "frontend/tostring/to_string_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/preprocess/lowering_support.h"
 
 namespace kelv::frontend::testing {
@@ -48,9 +49,7 @@ std::vector<parser::CallExpression*> callsIn(parser::Node& root) {
 SymbolPtr calleeSymbol(parser::CallExpression& call) { return global_annotation::getSymbol(*call.callee); }
 
 parser::FunctionDeclaration* declarationOf(const SymbolPtr& symbol) {
-  auto* node = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-  return node && node->nodeKind() == NodeKind::FunctionDeclaration ? static_cast<parser::FunctionDeclaration*>(node)
-                                                                    : nullptr;
+  return parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(symbol));
 }
 
 // The function the single return of the declaration's body calls.

@@ -8,6 +8,7 @@
 #include "frontend/link/simplifier_after_linker.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/link/full_link.h"
 
 namespace kelv::symbol_table::testing {
@@ -202,7 +203,7 @@ TEST(ExternalDeclarations, OneSymbolPerNameDeclaredAsLibraryCodeWithoutAFile) {
   EXPECT_NE(declarations.get("OTHER_NAME_FOR_A_TEST"), first);
   EXPECT_EQ(first->kind, Entity);
   EXPECT_TRUE(first->isExternal());
-  auto* node = static_cast<parser::Node*>(first->node);
+  auto* node = parser::symbolNode(*first);
   ASSERT_EQ(node->kind, NodeKind::ExternalDeclarator);
   EXPECT_TRUE(parser::hasNoLocation(*node));
   ASSERT_TRUE(node->location);

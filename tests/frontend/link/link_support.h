@@ -65,15 +65,15 @@ inline std::unique_ptr<Linked> link(const std::vector<std::pair<std::string, std
 // module, class and interface bodies, looking through statement modifiers.
 inline parser::Node* statementAt(parser::Program& program, std::vector<std::size_t> path) {
   auto strip = [](parser::Node* node) {
-    while (node && node->kind == parser::NodeKind::StatementModifier) {
-      node = static_cast<parser::StatementModifier*>(node)->modified.get();
+    while (auto* modifier = parser::nodeAs<parser::StatementModifier>(node)) {
+      node = modifier->modified.get();
     }
     return node;
   };
   parser::Node* node = strip(program.body.at(path.at(0)).get());
   for (std::size_t i = 1; i < path.size(); ++i) {
-    if (node->kind == parser::NodeKind::ModuleDeclaration) {
-      node = strip(static_cast<parser::ModuleDeclaration*>(node)->body.at(path[i]).get());
+    if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(node)) {
+      node = strip(module->body.at(path[i]).get());
     } else if (auto* structure = parser::asStructure(*node)) {
       node = strip(structure->body.at(path[i]).get());
     } else {

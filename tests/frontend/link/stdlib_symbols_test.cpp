@@ -9,6 +9,7 @@
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/link/full_link.h"
 
 namespace kelv::symbol_table::testing {
@@ -199,7 +200,7 @@ TEST(ExceptionGetMessage, OnlyTheMethodOfExceptionItself) {
   auto exception = linked->stdlib->getExceptionClass();
   auto own = std::static_pointer_cast<MemberedSymbol>(exception)->memberScope->find("getMessage");
   ASSERT_TRUE(own);
-  auto* library = static_cast<parser::FunctionDeclaration*>(static_cast<parser::Node*>(own->node));
+  auto* library = parser::symbolNode<parser::FunctionDeclaration>(*own);
   EXPECT_TRUE(frontend::isExceptionGetMessageMethod(*library));
   auto* mine = static_cast<parser::FunctionDeclaration*>(statementAt(linked->program(0), {1, 0}));
   EXPECT_FALSE(frontend::isExceptionGetMessageMethod(*mine));

@@ -55,7 +55,7 @@ std::string TreeText::expression(const Node* node) {
   if (!node) return "";
   switch (node->nodeKind()) {
     case NodeKind::Identifier: {
-      auto& identifier = static_cast<const Identifier&>(*node);
+      auto& identifier = nodeCast<Identifier>(*node);
       return name(global_annotation::getSymbol(identifier).get(), identifier, identifier.name.str());
     }
     case NodeKind::ThisExpression:
@@ -67,75 +67,75 @@ std::string TreeText::expression(const Node* node) {
     case NodeKind::UndefinedLiteral:
       return "undefined";
     case NodeKind::BooleanLiteral:
-      return static_cast<const BooleanLiteral&>(*node).value ? "true" : "false";
+      return nodeCast<BooleanLiteral>(*node).value ? "true" : "false";
     case NodeKind::NumericLiteral:
-      return static_cast<const NumericLiteral&>(*node).value;
+      return nodeCast<NumericLiteral>(*node).value;
     case NodeKind::StringLiteral:
-      return static_cast<const StringLiteral&>(*node).raw;
+      return nodeCast<StringLiteral>(*node).raw;
     case NodeKind::CharLiteral:
-      return "`" + static_cast<const CharLiteral&>(*node).raw + "`";
+      return "`" + nodeCast<CharLiteral>(*node).raw + "`";
     case NodeKind::RegExpLiteral: {
-      auto& literal = static_cast<const RegExpLiteral&>(*node);
+      auto& literal = nodeCast<RegExpLiteral>(*node);
       return "/" + literal.pattern + "/" + literal.flags;
     }
     case NodeKind::GroupExpression:
-      return "(" + expression(static_cast<const GroupExpression&>(*node).expression.get()) + ")";
+      return "(" + expression(nodeCast<GroupExpression>(*node).expression.get()) + ")";
     case NodeKind::SequenceExpression:
-      return "(" + joined(*this, static_cast<const SequenceExpression&>(*node).expressions, ", ") + ")";
+      return "(" + joined(*this, nodeCast<SequenceExpression>(*node).expressions, ", ") + ")";
     case NodeKind::CastExpression: {
-      auto& cast = static_cast<const CastExpression&>(*node);
+      auto& cast = nodeCast<CastExpression>(*node);
       return "cast<" + global_annotation::getTypeOrNone(cast).toString() + ">(" + expression(cast.expression.get()) + ")";
     }
     case NodeKind::UnaryExpression: {
-      auto& unary = static_cast<const UnaryExpression&>(*node);
+      auto& unary = nodeCast<UnaryExpression>(*node);
       return std::string(unaryText(unary.op)) + expression(unary.argument.get());
     }
     case NodeKind::BinaryExpression: {
-      auto& binary = static_cast<const BinaryExpression&>(*node);
+      auto& binary = nodeCast<BinaryExpression>(*node);
       return "(" + expression(binary.left.get()) + " " + binaryText(binary.op) + " " + expression(binary.right.get()) +
              ")";
     }
     case NodeKind::LogicalExpression: {
-      auto& logical = static_cast<const LogicalExpression&>(*node);
+      auto& logical = nodeCast<LogicalExpression>(*node);
       return "(" + expression(logical.left.get()) + (logical.op == 0 ? " && " : " || ") +
              expression(logical.right.get()) + ")";
     }
     case NodeKind::AssignmentExpression: {
-      auto& assignment = static_cast<const AssignmentExpression&>(*node);
+      auto& assignment = nodeCast<AssignmentExpression>(*node);
       return expression(assignment.left.get()) + " " + assignmentText(assignment.op) + " " +
              expression(assignment.right.get());
     }
     case NodeKind::UpdateExpression: {
-      auto& update = static_cast<const UpdateExpression&>(*node);
+      auto& update = nodeCast<UpdateExpression>(*node);
       const char* op = update.op == 0 ? "++" : "--";
       return update.prefix ? op + expression(update.argument.get()) : expression(update.argument.get()) + op;
     }
     case NodeKind::ConditionalExpression: {
-      auto& conditional = static_cast<const ConditionalExpression&>(*node);
+      auto& conditional = nodeCast<ConditionalExpression>(*node);
       return "(" + expression(conditional.test.get()) + " ? " + expression(conditional.consequent.get()) + " : " +
              expression(conditional.alternate.get()) + ")";
     }
     case NodeKind::CallExpression: {
-      auto& call = static_cast<const CallExpression&>(*node);
+      auto& call = nodeCast<CallExpression>(*node);
       return expression(call.callee.get()) + "(" + joined(*this, call.arguments, ", ") + ")";
     }
     case NodeKind::NewExpression: {
-      auto& call = static_cast<const NewExpression&>(*node);
+      auto& call = nodeCast<NewExpression>(*node);
       return "new " + expression(call.callee.get()) + "(" + joined(*this, call.arguments, ", ") + ")";
     }
     case NodeKind::MemberExpression: {
-      auto& member = static_cast<const MemberExpression&>(*node);
+      auto& member = nodeCast<MemberExpression>(*node);
       if (member.computed) return expression(member.object.get()) + "[" + expression(member.property.get()) + "]";
       return expression(member.object.get()) + "." + expression(member.property.get());
     }
     case NodeKind::GenericInstantiation:
-      return expression(static_cast<const GenericInstantiation&>(*node).base.get());
+      return expression(nodeCast<GenericInstantiation>(*node).base.get());
     case NodeKind::ArrayExpression:
-      return "[" + joined(*this, static_cast<const ArrayExpression&>(*node).elements, ", ") + "]";
+      return "[" + joined(*this, nodeCast<ArrayExpression>(*node).elements, ", ") + "]";
     case NodeKind::ObjectExpression:
       return "{}";
     case NodeKind::FunctionExpression: {
-      auto& function = static_cast<const FunctionExpression&>(*node);
+      auto& function = nodeCast<FunctionExpression>(*node);
       return "function () " + statement(function.body.get());
     }
     default:
@@ -158,17 +158,17 @@ std::string TreeText::statement(const Node* node) {
   if (!node) return "";
   switch (node->nodeKind()) {
     case NodeKind::BlockStatement:
-      return "{ " + statements(static_cast<const BlockStatement&>(*node).body) + " }";
+      return "{ " + statements(nodeCast<BlockStatement>(*node).body) + " }";
     case NodeKind::ExpressionStatement:
-      return expression(static_cast<const ExpressionStatement&>(*node).expression.get()) + ";";
+      return expression(nodeCast<ExpressionStatement>(*node).expression.get()) + ";";
     case NodeKind::ForHeaderStatement:
-      return expression(static_cast<const ForHeaderStatement&>(*node).expression.get());
+      return expression(nodeCast<ForHeaderStatement>(*node).expression.get());
     case NodeKind::VariableStatement:
-      return statement(static_cast<const VariableStatement&>(*node).declaration.get()) + ";";
+      return statement(nodeCast<VariableStatement>(*node).declaration.get()) + ";";
     case NodeKind::VariableDeclaration: {
       std::string result = "var ";
       bool first = true;
-      for (const auto& declarator : static_cast<const VariableDeclaration&>(*node).declarations) {
+      for (const auto& declarator : nodeCast<VariableDeclaration>(*node).declarations) {
         if (!first) result += ", ";
         first = false;
         result += name(declarator->symbol.get(), *declarator->name, declarator->name->name.str());
@@ -177,23 +177,23 @@ std::string TreeText::statement(const Node* node) {
       return result;
     }
     case NodeKind::StatementModifier:
-      return statement(static_cast<const StatementModifier&>(*node).modified.get());
+      return statement(nodeCast<StatementModifier>(*node).modified.get());
     case NodeKind::IfStatement: {
-      auto& branch = static_cast<const IfStatement&>(*node);
+      auto& branch = nodeCast<IfStatement>(*node);
       std::string result = "if (" + expression(branch.test.get()) + ") " + statement(branch.consequent.get());
       if (branch.alternate) result += " else " + statement(branch.alternate.get());
       return result;
     }
     case NodeKind::WhileStatement: {
-      auto& loop = static_cast<const WhileStatement&>(*node);
+      auto& loop = nodeCast<WhileStatement>(*node);
       return "while (" + expression(loop.test.get()) + ") " + statement(loop.body.get());
     }
     case NodeKind::DoWhileStatement: {
-      auto& loop = static_cast<const DoWhileStatement&>(*node);
+      auto& loop = nodeCast<DoWhileStatement>(*node);
       return "do " + statement(loop.body.get()) + " while (" + expression(loop.test.get()) + ");";
     }
     case NodeKind::ForStatement: {
-      auto& loop = static_cast<const ForStatement&>(*node);
+      auto& loop = nodeCast<ForStatement>(*node);
       return "for (" + statement(loop.init.get()) + "; " + expression(loop.test.get()) + "; " +
              expression(loop.update.get()) + ") " + statement(loop.body.get());
     }
@@ -205,15 +205,15 @@ std::string TreeText::statement(const Node* node) {
              statement(loop.body.get());
     }
     case NodeKind::LabeledStatement: {
-      auto& labeled = static_cast<const LabeledStatement&>(*node);
+      auto& labeled = nodeCast<LabeledStatement>(*node);
       return expression(labeled.label.get()) + ": " + statement(labeled.body.get());
     }
     case NodeKind::WithStatement: {
-      auto& with = static_cast<const WithStatement&>(*node);
+      auto& with = nodeCast<WithStatement>(*node);
       return "with (" + expression(with.object.get()) + ") " + statement(with.body.get());
     }
     case NodeKind::SwitchStatement: {
-      auto& choice = static_cast<const SwitchStatement&>(*node);
+      auto& choice = nodeCast<SwitchStatement>(*node);
       std::string result = "switch (" + expression(choice.discriminant.get()) + ") {";
       for (const auto& item : choice.cases) {
         result += item->test ? " case " + expression(item->test.get()) + ":" : std::string(" default:");
@@ -222,11 +222,11 @@ std::string TreeText::statement(const Node* node) {
       return result + " }";
     }
     case NodeKind::ReturnStatement: {
-      auto& result = static_cast<const ReturnStatement&>(*node);
+      auto& result = nodeCast<ReturnStatement>(*node);
       return result.argument ? "return " + expression(result.argument.get()) + ";" : "return;";
     }
     case NodeKind::ThrowStatement:
-      return "throw " + expression(static_cast<const ThrowStatement&>(*node).argument.get()) + ";";
+      return "throw " + expression(nodeCast<ThrowStatement>(*node).argument.get()) + ";";
     case NodeKind::BreakStatement:
       return "break;";
     case NodeKind::ContinueStatement:
@@ -234,7 +234,7 @@ std::string TreeText::statement(const Node* node) {
     case NodeKind::EmptyStatement:
       return ";";
     case NodeKind::TryStatement: {
-      auto& attempt = static_cast<const TryStatement&>(*node);
+      auto& attempt = nodeCast<TryStatement>(*node);
       std::string result = "try " + statement(attempt.block.get());
       for (const auto& clause : attempt.handlers) {
         result += " catch (";
@@ -245,7 +245,7 @@ std::string TreeText::statement(const Node* node) {
       return result;
     }
     case NodeKind::FunctionDeclaration: {
-      auto& function = static_cast<const FunctionDeclaration&>(*node);
+      auto& function = nodeCast<FunctionDeclaration>(*node);
       std::string text = function.name ? function.name->name.str() : std::string();
       return "function " + text + "() " + statement(function.body.get());
     }

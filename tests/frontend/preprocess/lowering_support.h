@@ -10,6 +10,7 @@
 
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/operators.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/serial/stdlib_loader.h"
 #include "tests/frontend/transform/lowering_fixture.h"
 
@@ -52,12 +53,11 @@ inline std::string text(const parser::Node* node) {
   switch (node->nodeKind()) {
     case NodeKind::Identifier: {
       // A reference made for a nameless variable symbol shows the declared name, as output naming does.
-      auto* identifier = static_cast<const parser::Identifier*>(node);
+      auto* identifier = parser::nodeCast<parser::Identifier>(node);
       if (!identifier->name.str().empty()) return identifier->name.str();
       auto symbol = global_annotation::getSymbol(*identifier);
-      auto* declaration = symbol ? static_cast<parser::Node*>(symbol->node) : nullptr;
-      if (declaration && declaration->nodeKind() == NodeKind::VariableDeclarator) {
-        return static_cast<parser::VariableDeclarator*>(declaration)->name->name.str();
+      if (auto* declarator = parser::nodeAs<parser::VariableDeclarator>(parser::symbolNode(symbol))) {
+        return declarator->name->name.str();
       }
       return "<unnamed>";
     }
@@ -65,53 +65,53 @@ inline std::string text(const parser::Node* node) {
     case NodeKind::SuperExpression: return "super";
     case NodeKind::NullLiteral: return "null";
     case NodeKind::UndefinedLiteral: return "undefined";
-    case NodeKind::BooleanLiteral: return static_cast<const parser::BooleanLiteral*>(node)->value ? "true" : "false";
-    case NodeKind::NumericLiteral: return static_cast<const parser::NumericLiteral*>(node)->value;
-    case NodeKind::StringLiteral: return static_cast<const parser::StringLiteral*>(node)->raw;
-    case NodeKind::GroupExpression: return "(" + text(static_cast<const parser::GroupExpression*>(node)->expression.get()) + ")";
+    case NodeKind::BooleanLiteral: return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
+    case NodeKind::NumericLiteral: return parser::nodeCast<parser::NumericLiteral>(node)->value;
+    case NodeKind::StringLiteral: return parser::nodeCast<parser::StringLiteral>(node)->raw;
+    case NodeKind::GroupExpression: return "(" + text(parser::nodeCast<parser::GroupExpression>(node)->expression.get()) + ")";
     case NodeKind::MemberExpression: {
-      auto* member = static_cast<const parser::MemberExpression*>(node);
+      auto* member = parser::nodeCast<parser::MemberExpression>(node);
       if (member->computed) return text(member->object.get()) + "[" + text(member->property.get()) + "]";
       return text(member->object.get()) + "." + text(member->property.get());
     }
     case NodeKind::CallExpression: {
-      auto* call = static_cast<const parser::CallExpression*>(node);
+      auto* call = parser::nodeCast<parser::CallExpression>(node);
       return text(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
     }
     case NodeKind::NewExpression: {
-      auto* call = static_cast<const parser::NewExpression*>(node);
+      auto* call = parser::nodeCast<parser::NewExpression>(node);
       return "new " + text(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
     }
     case NodeKind::GenericInstantiation: {
-      auto* instantiation = static_cast<const parser::GenericInstantiation*>(node);
+      auto* instantiation = parser::nodeCast<parser::GenericInstantiation>(node);
       return text(instantiation->base.get()) + "<...>";
     }
     case NodeKind::BinaryExpression: {
-      auto* binary = static_cast<const parser::BinaryExpression*>(node);
+      auto* binary = parser::nodeCast<parser::BinaryExpression>(node);
       return text(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " + text(binary->right.get());
     }
     case NodeKind::UnaryExpression: {
-      auto* unary = static_cast<const parser::UnaryExpression*>(node);
+      auto* unary = parser::nodeCast<parser::UnaryExpression>(node);
       return parser::unaryOperatorText(unary->op) + text(unary->argument.get());
     }
     case NodeKind::AssignmentExpression: {
-      auto* assignment = static_cast<const parser::AssignmentExpression*>(node);
+      auto* assignment = parser::nodeCast<parser::AssignmentExpression>(node);
       return text(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
              text(assignment->right.get());
     }
-    case NodeKind::ArrayExpression: return "[" + list(static_cast<const parser::ArrayExpression*>(node)->elements, ", ") + "]";
+    case NodeKind::ArrayExpression: return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
     case NodeKind::ObjectExpression: return "{}";
     case NodeKind::SequenceExpression:
-      return "(" + list(static_cast<const parser::SequenceExpression*>(node)->expressions, ", ") + ")";
+      return "(" + list(parser::nodeCast<parser::SequenceExpression>(node)->expressions, ", ") + ")";
     case NodeKind::ExpressionStatement:
-      return text(static_cast<const parser::ExpressionStatement*>(node)->expression.get()) + ";";
+      return text(parser::nodeCast<parser::ExpressionStatement>(node)->expression.get()) + ";";
     case NodeKind::ReturnStatement: {
-      auto* ret = static_cast<const parser::ReturnStatement*>(node);
+      auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
       return ret->argument ? "return " + text(ret->argument.get()) + ";" : "return;";
     }
     case NodeKind::BreakStatement: return "break;";
     case NodeKind::VariableDeclaration: {
-      auto* declaration = static_cast<const parser::VariableDeclaration*>(node);
+      auto* declaration = parser::nodeCast<parser::VariableDeclaration>(node);
       std::string result = "var ";
       for (std::size_t i = 0; i < declaration->declarations.size(); ++i) {
         auto* declarator = declaration->declarations[i].get();
@@ -121,37 +121,37 @@ inline std::string text(const parser::Node* node) {
       }
       return result;
     }
-    case NodeKind::ForHeaderStatement: return text(static_cast<const parser::ForHeaderStatement*>(node)->expression.get());
+    case NodeKind::ForHeaderStatement: return text(parser::nodeCast<parser::ForHeaderStatement>(node)->expression.get());
     case NodeKind::UpdateExpression: {
-      auto* update = static_cast<const parser::UpdateExpression*>(node);
+      auto* update = parser::nodeCast<parser::UpdateExpression>(node);
       const std::string op = parser::updateOperatorText(update->op);
       return update->prefix ? op + text(update->argument.get()) : text(update->argument.get()) + op;
     }
     case NodeKind::ForStatement: {
-      auto* loop = static_cast<const parser::ForStatement*>(node);
+      auto* loop = parser::nodeCast<parser::ForStatement>(node);
       auto part = [](const parser::Node* n) { return n ? text(n) : std::string(); };
       return "for (" + part(loop->init.get()) + "; " + part(loop->test.get()) + "; " + part(loop->update.get()) +
              ") " + text(loop->body.get());
     }
     case NodeKind::WhileStatement: {
-      auto* loop = static_cast<const parser::WhileStatement*>(node);
+      auto* loop = parser::nodeCast<parser::WhileStatement>(node);
       return "while (" + text(loop->test.get()) + ") " + text(loop->body.get());
     }
     case NodeKind::DoWhileStatement: {
-      auto* loop = static_cast<const parser::DoWhileStatement*>(node);
+      auto* loop = parser::nodeCast<parser::DoWhileStatement>(node);
       return "do " + text(loop->body.get()) + " while (" + text(loop->test.get()) + ");";
     }
-    case NodeKind::BlockStatement: return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+    case NodeKind::BlockStatement: return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
     case NodeKind::IfStatement: {
-      auto* branch = static_cast<const parser::IfStatement*>(node);
+      auto* branch = parser::nodeCast<parser::IfStatement>(node);
       std::string result = "if (" + text(branch->test.get()) + ") " + text(branch->consequent.get());
       if (branch->alternate) result += " else " + text(branch->alternate.get());
       return result;
     }
     case NodeKind::VariableStatement:
-      return text(static_cast<const parser::VariableStatement*>(node)->declaration.get()) + ";";
+      return text(parser::nodeCast<parser::VariableStatement>(node)->declaration.get()) + ";";
     case NodeKind::FunctionExpression: {
-      auto* function = static_cast<const parser::FunctionExpression*>(node);
+      auto* function = parser::nodeCast<parser::FunctionExpression>(node);
       return "function () " + (function->body ? text(function->body.get()) : std::string("{}"));
     }
     default: return "<" + node->typeName() + ">";

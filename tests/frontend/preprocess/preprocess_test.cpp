@@ -6,6 +6,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/preprocess/lowering_support.h"
 
 namespace kelv::frontend::testing {
@@ -58,8 +59,8 @@ TEST(Preprocess, InstanceMembersGetAnExplicitThisStaticOnesDoNot) {
 
   // The member expression keeps the identifier's annotations: its type and symbol.
   auto members = collect(*f, [](parser::Node& node) {
-    return node.nodeKind() == NodeKind::MemberExpression &&
-           static_cast<parser::MemberExpression&>(node).object->nodeKind() == NodeKind::ThisExpression;
+    auto* member = parser::nodeAs<parser::MemberExpression>(&node);
+    return member && member->object->nodeKind() == NodeKind::ThisExpression;
   });
   ASSERT_EQ(members.size(), 2u);
   auto symbol = global_annotation::getSymbol(*members[0]);
@@ -78,7 +79,8 @@ TEST(Preprocess, MemberAccessTakesEveryAnnotationOfTheName) {
   auto* f = declarationNamed(run->main(), "C.f");
   ASSERT_TRUE(f);
   auto names = collect(*f, [](parser::Node& node) {
-    return node.nodeKind() == NodeKind::Identifier && static_cast<parser::Identifier&>(node).isReference;
+    auto* identifier = parser::nodeAs<parser::Identifier>(&node);
+    return identifier && identifier->isReference;
   });
   ASSERT_EQ(names.size(), 2u);
   phase_flags::markSplitWrapperCall(*names[1]);  // on p only
@@ -214,7 +216,7 @@ TEST(Preprocess, DictionaryConstructorsStoreTheObjectTheyReceive) {
   if (!run) GTEST_SKIP() << "no embedded library";
   auto dictionaryClass = run->stdlib().getDictionaryClass();
   ASSERT_TRUE(dictionaryClass);
-  auto constructors = collect(*static_cast<parser::Node*>(dictionaryClass->node), [](parser::Node& node) {
+  auto constructors = collect(*parser::symbolNode(*dictionaryClass), [](parser::Node& node) {
     return node.nodeKind() == NodeKind::ConstructorDeclaration;
   });
   ASSERT_FALSE(constructors.empty());

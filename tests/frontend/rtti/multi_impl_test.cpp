@@ -17,7 +17,7 @@ std::vector<parser::FunctionDeclaration*> methodsOf(parser::Node& declaration) {
   std::vector<parser::FunctionDeclaration*> result;
   for (auto& member : dynamic_cast<parser::Structure&>(declaration).body) {
     parser::Node* node = stripStatementModifiers(member.get());
-    if (node->nodeKind() == NodeKind::FunctionDeclaration) result.push_back(static_cast<parser::FunctionDeclaration*>(node));
+    if (auto* function = parser::nodeAs<parser::FunctionDeclaration>(node)) result.push_back(function);
   }
   return result;
 }

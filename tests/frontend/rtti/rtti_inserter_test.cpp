@@ -5,6 +5,7 @@
 #include "frontend/rtti/postponed_ref_to_rtti_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
 #include "tests/frontend/rtti/rtti_support.h"
 
@@ -53,8 +54,8 @@ parser::CallExpression* onlyCall(parser::Node& root, const std::string& calleeNa
   for (auto* node : ofKind(root, NodeKind::CallExpression)) {
     auto* call = static_cast<parser::CallExpression*>(node);
     parser::Node* callee = call->callee.get();
-    if (callee && callee->nodeKind() == NodeKind::GenericInstantiation) {
-      callee = static_cast<parser::GenericInstantiation*>(callee)->base.get();
+    if (auto* instantiation = parser::nodeAs<parser::GenericInstantiation>(callee)) {
+      callee = instantiation->base.get();
     }
     if (callee && shape(callee) == calleeName) return call;
   }
@@ -267,7 +268,7 @@ TEST(RuntimeInstances, OneFactoryPerDefinitionWithACacheOfTheClosedInstances) {
     auto call = run->rtti->createTypeDescriptor(TypeCreator::makeNullable(open), function->body->scope, inside);
     calls.push_back(shape(call.get()));
     auto* callee = static_cast<parser::CallExpression*>(call.get())->callee.get();
-    parser::Node* target = static_cast<parser::Node*>(global_annotation::getSymbol(*callee)->node);
+    parser::Node* target = parser::symbolNode(*global_annotation::getSymbol(*callee));
     if (factory) {
       EXPECT_EQ(target, factory);
     }
@@ -299,8 +300,8 @@ TEST(RuntimeInstances, OneFactoryPerDefinitionWithACacheOfTheClosedInstances) {
     if (declarators.empty()) continue;
     auto* declarator = static_cast<parser::VariableDeclarator*>(declarators.front());
     if (declarator->symbol.get() == closed) seenClosed = true;
-    if (declarator->init && declarator->init->nodeKind() == NodeKind::ArrayExpression) {
-      for (auto& element : static_cast<parser::ArrayExpression&>(*declarator->init).elements) {
+    if (auto* array = parser::nodeAs<parser::ArrayExpression>(declarator->init)) {
+      for (auto& element : array->elements) {
         if (referenced(element.get()) == closed) cacheAfterClosed = seenClosed;
       }
     }

@@ -10,6 +10,7 @@
 #include "frontend/transform/tree_rewriting.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/preprocess/lowering_support.h"
 
 namespace kelv::frontend::testing {
@@ -58,74 +59,74 @@ inline std::string shape(const parser::Node* node) {
   switch (node->nodeKind()) {
     case NodeKind::Identifier: {
       if (auto kind = global_annotation::getNameKind(*node)) return "$" + std::to_string(kind);
-      std::string name = static_cast<const parser::Identifier*>(node)->name.str();
+      std::string name = parser::nodeCast<parser::Identifier>(node)->name.str();
       return name.empty() || name[0] == '<' ? "#" : name;
     }
     case NodeKind::LogicalExpression: {
-      auto* logical = static_cast<const parser::LogicalExpression*>(node);
+      auto* logical = parser::nodeCast<parser::LogicalExpression>(node);
       return shape(logical->left.get()) + (logical->op == 0 ? " && " : " || ") + shape(logical->right.get());
     }
     case NodeKind::BinaryExpression: {
-      auto* binary = static_cast<const parser::BinaryExpression*>(node);
+      auto* binary = parser::nodeCast<parser::BinaryExpression>(node);
       return shape(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " +
              shape(binary->right.get());
     }
     case NodeKind::UnaryExpression: {
-      auto* unary = static_cast<const parser::UnaryExpression*>(node);
+      auto* unary = parser::nodeCast<parser::UnaryExpression>(node);
       return parser::unaryOperatorText(unary->op) + shape(unary->argument.get());
     }
     case NodeKind::MemberExpression: {
-      auto* member = static_cast<const parser::MemberExpression*>(node);
+      auto* member = parser::nodeCast<parser::MemberExpression>(node);
       if (member->computed) return shape(member->object.get()) + "[" + shape(member->property.get()) + "]";
       return shape(member->object.get()) + "." + shape(member->property.get());
     }
     case NodeKind::CallExpression: {
-      auto* call = static_cast<const parser::CallExpression*>(node);
+      auto* call = parser::nodeCast<parser::CallExpression>(node);
       if (annotation::isUnsafeCast(*call) && !call->arguments.empty()) {
         return "cast(" + shape(call->arguments.back().get()) + ")";
       }
       return shape(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
     }
     case NodeKind::NewExpression: {
-      auto* call = static_cast<const parser::NewExpression*>(node);
+      auto* call = parser::nodeCast<parser::NewExpression>(node);
       return "new " + shape(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
     }
     case NodeKind::GenericInstantiation:
-      return shape(static_cast<const parser::GenericInstantiation*>(node)->base.get());
+      return shape(parser::nodeCast<parser::GenericInstantiation>(node)->base.get());
     case NodeKind::ArrayExpression:
-      return "[" + list(static_cast<const parser::ArrayExpression*>(node)->elements, ", ") + "]";
+      return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
     case NodeKind::ObjectExpression:
-      return "{" + list(static_cast<const parser::ObjectExpression*>(node)->properties, ", ") + "}";
+      return "{" + list(parser::nodeCast<parser::ObjectExpression>(node)->properties, ", ") + "}";
     case NodeKind::Property: {
-      auto* property = static_cast<const parser::Property*>(node);
+      auto* property = parser::nodeCast<parser::Property>(node);
       return shape(property->key.get()) + ": " + shape(property->value.get());
     }
     case NodeKind::FunctionExpression: {
-      auto* function = static_cast<const parser::FunctionExpression*>(node);
+      auto* function = parser::nodeCast<parser::FunctionExpression>(node);
       return "function(" + std::to_string(function->params.size()) + ") " + shape(function->body.get());
     }
     case NodeKind::StatementModifier:
-      return shape(static_cast<const parser::StatementModifier*>(node)->modified.get());
+      return shape(parser::nodeCast<parser::StatementModifier>(node)->modified.get());
     case NodeKind::ExpressionStatement:
-      return shape(static_cast<const parser::ExpressionStatement*>(node)->expression.get()) + ";";
+      return shape(parser::nodeCast<parser::ExpressionStatement>(node)->expression.get()) + ";";
     case NodeKind::AssignmentExpression: {
-      auto* assignment = static_cast<const parser::AssignmentExpression*>(node);
+      auto* assignment = parser::nodeCast<parser::AssignmentExpression>(node);
       return shape(assignment->left.get()) + " = " + shape(assignment->right.get());
     }
     case NodeKind::ReturnStatement: {
-      auto* ret = static_cast<const parser::ReturnStatement*>(node);
+      auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
       return ret->argument ? "return " + shape(ret->argument.get()) + ";" : "return;";
     }
     case NodeKind::BlockStatement:
-      return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+      return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
     case NodeKind::IfStatement: {
-      auto* branch = static_cast<const parser::IfStatement*>(node);
+      auto* branch = parser::nodeCast<parser::IfStatement>(node);
       std::string result = "if (" + shape(branch->test.get()) + ") " + shape(branch->consequent.get());
       if (branch->alternate) result += " else " + shape(branch->alternate.get());
       return result;
     }
     case NodeKind::VariableStatement: {
-      auto* declaration = static_cast<const parser::VariableStatement*>(node)->declaration.get();
+      auto* declaration = parser::nodeCast<parser::VariableStatement>(node)->declaration.get();
       std::string result = "var ";
       for (std::size_t i = 0; i < declaration->declarations.size(); ++i) {
         auto* declarator = declaration->declarations[i].get();
@@ -142,9 +143,8 @@ inline std::string shape(const parser::Node* node) {
 
 // The initializer of a descriptor variable.
 inline const parser::Expression* initializerOf(const symbol_table::Symbol& variable) {
-  auto* node = static_cast<parser::Node*>(variable.node);
-  if (!node || node->nodeKind() != parser::NodeKind::VariableDeclarator) return nullptr;
-  return static_cast<parser::VariableDeclarator*>(node)->init.get();
+  auto* declarator = parser::nodeAs<parser::VariableDeclarator>(parser::symbolNode(variable));
+  return declarator ? declarator->init.get() : nullptr;
 }
 
 }  // namespace kelv::frontend::testing

@@ -14,6 +14,7 @@
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker.h"
 #include "frontend/sema/semantic_analysis.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/flow/flow_support.h"
 
 namespace kelv::frontend::testing {
@@ -42,7 +43,7 @@ class DelegationBinder : public parser::VisitorVisitChildrenByDefault {
     auto constructors = memberOf(enclosingClass(node), "<this>");
     if (!constructors || constructors->kind != symbol_table::OverloadedKind) return;
     for (const auto& overload : symbol_table::getOverloadSet(*constructors)) {
-      auto* declaration = static_cast<parser::ConstructorDeclaration*>(static_cast<parser::Node*>(overload->node));
+      auto* declaration = parser::symbolNode<parser::ConstructorDeclaration>(*overload);
       if (declaration && declaration->params.size() == node.arguments.size()) {
         global_annotation::setSymbol(*node.callee, overload);
       }

@@ -49,8 +49,8 @@ class PartMarker : public parser::VisitorVisitChildrenByDefault {
   void visit(parser::SwitchStatement& node) override { mark(node.discriminant.get()); visitChildren(node); }
   void visit(parser::WithStatement& node) override { mark(node.object.get()); visitChildren(node); }
   void visit(parser::ForInStatement& node) override {
-    if (node.left && node.left->nodeKind() == parser::NodeKind::ForHeaderStatement) {
-      mark(static_cast<parser::ForHeaderStatement&>(*node.left).expression.get());
+    if (auto* header = parser::nodeAs<parser::ForHeaderStatement>(node.left)) {
+      mark(header->expression.get());
     }
     visitChildren(node);
   }

@@ -19,108 +19,108 @@ class TreeText {
     using parser::NodeKind;
     if (node == nullptr) return "<null>";
     switch (node->nodeKind()) {
-      case NodeKind::Identifier: return name(static_cast<const parser::Identifier&>(*node));
+      case NodeKind::Identifier: return name(parser::nodeCast<parser::Identifier>(*node));
       case NodeKind::ThisExpression: return "this";
       case NodeKind::SuperExpression: return "super";
       case NodeKind::NullLiteral: return "null";
       case NodeKind::UndefinedLiteral: return "undefined";
-      case NodeKind::BooleanLiteral: return static_cast<const parser::BooleanLiteral*>(node)->value ? "true" : "false";
-      case NodeKind::NumericLiteral: return static_cast<const parser::NumericLiteral*>(node)->value;
-      case NodeKind::StringLiteral: return static_cast<const parser::StringLiteral*>(node)->raw;
-      case NodeKind::GroupExpression: return "(" + of(static_cast<const parser::GroupExpression*>(node)->expression.get()) + ")";
-      case NodeKind::CastExpression: return "(cast)" + of(static_cast<const parser::CastExpression*>(node)->expression.get());
+      case NodeKind::BooleanLiteral: return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
+      case NodeKind::NumericLiteral: return parser::nodeCast<parser::NumericLiteral>(node)->value;
+      case NodeKind::StringLiteral: return parser::nodeCast<parser::StringLiteral>(node)->raw;
+      case NodeKind::GroupExpression: return "(" + of(parser::nodeCast<parser::GroupExpression>(node)->expression.get()) + ")";
+      case NodeKind::CastExpression: return "(cast)" + of(parser::nodeCast<parser::CastExpression>(node)->expression.get());
       case NodeKind::MemberExpression: {
-        auto* member = static_cast<const parser::MemberExpression*>(node);
+        auto* member = parser::nodeCast<parser::MemberExpression>(node);
         if (member->computed) return of(member->object.get()) + "[" + of(member->property.get()) + "]";
         return of(member->object.get()) + (member->optional ? "?." : ".") + of(member->property.get());
       }
       case NodeKind::CallExpression: {
-        auto* call = static_cast<const parser::CallExpression*>(node);
+        auto* call = parser::nodeCast<parser::CallExpression>(node);
         return of(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
       }
       case NodeKind::NewExpression: {
-        auto* call = static_cast<const parser::NewExpression*>(node);
+        auto* call = parser::nodeCast<parser::NewExpression>(node);
         return "new " + of(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
       }
-      case NodeKind::GenericInstantiation: return of(static_cast<const parser::GenericInstantiation*>(node)->base.get());
+      case NodeKind::GenericInstantiation: return of(parser::nodeCast<parser::GenericInstantiation>(node)->base.get());
       case NodeKind::BinaryExpression: {
-        auto* binary = static_cast<const parser::BinaryExpression*>(node);
+        auto* binary = parser::nodeCast<parser::BinaryExpression>(node);
         return of(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " + of(binary->right.get());
       }
       case NodeKind::LogicalExpression: {
-        auto* logical = static_cast<const parser::LogicalExpression*>(node);
+        auto* logical = parser::nodeCast<parser::LogicalExpression>(node);
         return of(logical->left.get()) + " " + parser::logicalOperatorText(logical->op) + " " + of(logical->right.get());
       }
       case NodeKind::ConditionalExpression: {
-        auto* conditional = static_cast<const parser::ConditionalExpression*>(node);
+        auto* conditional = parser::nodeCast<parser::ConditionalExpression>(node);
         return "(" + of(conditional->test.get()) + " ? " + of(conditional->consequent.get()) + " : " +
                of(conditional->alternate.get()) + ")";
       }
       case NodeKind::UnaryExpression: {
-        auto* unary = static_cast<const parser::UnaryExpression*>(node);
+        auto* unary = parser::nodeCast<parser::UnaryExpression>(node);
         return parser::unaryOperatorText(unary->op) + of(unary->argument.get());
       }
       case NodeKind::UpdateExpression: {
-        auto* update = static_cast<const parser::UpdateExpression*>(node);
+        auto* update = parser::nodeCast<parser::UpdateExpression>(node);
         const std::string& op = parser::updateOperatorText(update->op);
         return update->prefix ? op + of(update->argument.get()) : of(update->argument.get()) + op;
       }
       case NodeKind::AssignmentExpression: {
-        auto* assignment = static_cast<const parser::AssignmentExpression*>(node);
+        auto* assignment = parser::nodeCast<parser::AssignmentExpression>(node);
         return of(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
                of(assignment->right.get());
       }
-      case NodeKind::ArrayExpression: return "[" + list(static_cast<const parser::ArrayExpression*>(node)->elements, ", ") + "]";
+      case NodeKind::ArrayExpression: return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
       case NodeKind::SequenceExpression:
-        return "(" + list(static_cast<const parser::SequenceExpression*>(node)->expressions, ", ") + ")";
+        return "(" + list(parser::nodeCast<parser::SequenceExpression>(node)->expressions, ", ") + ")";
       case NodeKind::FunctionExpression: {
-        auto* function = static_cast<const parser::FunctionExpression*>(node);
+        auto* function = parser::nodeCast<parser::FunctionExpression>(node);
         return "function(" + list(function->params, ", ") + ") " + of(function->body.get());
       }
-      case NodeKind::FormalParameter: return of(static_cast<const parser::FormalParameter*>(node)->name.get());
+      case NodeKind::FormalParameter: return of(parser::nodeCast<parser::FormalParameter>(node)->name.get());
       case NodeKind::ExpressionStatement:
-        return of(static_cast<const parser::ExpressionStatement*>(node)->expression.get()) + ";";
+        return of(parser::nodeCast<parser::ExpressionStatement>(node)->expression.get()) + ";";
       case NodeKind::ReturnStatement: {
-        auto* ret = static_cast<const parser::ReturnStatement*>(node);
+        auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
         return ret->argument ? "return " + of(ret->argument.get()) + ";" : "return;";
       }
-      case NodeKind::ThrowStatement: return "throw " + of(static_cast<const parser::ThrowStatement*>(node)->argument.get()) + ";";
+      case NodeKind::ThrowStatement: return "throw " + of(parser::nodeCast<parser::ThrowStatement>(node)->argument.get()) + ";";
       case NodeKind::BreakStatement: return "break;";
-      case NodeKind::BlockStatement: return "{ " + list(static_cast<const parser::BlockStatement*>(node)->body, " ") + " }";
+      case NodeKind::BlockStatement: return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
       case NodeKind::IfStatement: {
-        auto* branch = static_cast<const parser::IfStatement*>(node);
+        auto* branch = parser::nodeCast<parser::IfStatement>(node);
         std::string result = "if (" + of(branch->test.get()) + ") " + of(branch->consequent.get());
         if (branch->alternate) result += " else " + of(branch->alternate.get());
         return result;
       }
       case NodeKind::WhileStatement: {
-        auto* loop = static_cast<const parser::WhileStatement*>(node);
+        auto* loop = parser::nodeCast<parser::WhileStatement>(node);
         return "while (" + of(loop->test.get()) + ") " + of(loop->body.get());
       }
       case NodeKind::DoWhileStatement: {
-        auto* loop = static_cast<const parser::DoWhileStatement*>(node);
+        auto* loop = parser::nodeCast<parser::DoWhileStatement>(node);
         return "do " + of(loop->body.get()) + " while (" + of(loop->test.get()) + ");";
       }
       case NodeKind::ForStatement: {
-        auto* loop = static_cast<const parser::ForStatement*>(node);
+        auto* loop = parser::nodeCast<parser::ForStatement>(node);
         std::string init = of(loop->init.get());
         if (!init.empty() && init.back() == ';') init.pop_back();
         return "for (" + (loop->init ? init : "") + "; " + (loop->test ? of(loop->test.get()) : "") + "; " +
                (loop->update ? of(loop->update.get()) : "") + ") " + of(loop->body.get());
       }
       case NodeKind::ForInStatement: {
-        auto* loop = static_cast<const parser::ForInStatement*>(node);
+        auto* loop = parser::nodeCast<parser::ForInStatement>(node);
         std::string left = of(loop->left.get());
         if (!left.empty() && left.back() == ';') left.pop_back();
         return "for (" + left + " in " + of(loop->right.get()) + ") " + of(loop->body.get());
       }
-      case NodeKind::ForHeaderStatement: return of(static_cast<const parser::ForHeaderStatement*>(node)->expression.get());
+      case NodeKind::ForHeaderStatement: return of(parser::nodeCast<parser::ForHeaderStatement>(node)->expression.get());
       case NodeKind::LabeledStatement: {
-        auto* labeled = static_cast<const parser::LabeledStatement*>(node);
+        auto* labeled = parser::nodeCast<parser::LabeledStatement>(node);
         return of(labeled->label.get()) + ": " + of(labeled->body.get());
       }
       case NodeKind::SwitchStatement: {
-        auto* statement = static_cast<const parser::SwitchStatement*>(node);
+        auto* statement = parser::nodeCast<parser::SwitchStatement>(node);
         std::string result = "switch (" + of(statement->discriminant.get()) + ") {";
         for (const auto& switchCase : statement->cases) {
           result += switchCase->test ? " case " + of(switchCase->test.get()) + ":" : " default:";
@@ -129,9 +129,9 @@ class TreeText {
         return result + " }";
       }
       case NodeKind::VariableStatement:
-        return of(static_cast<const parser::VariableStatement*>(node)->declaration.get()) + ";";
+        return of(parser::nodeCast<parser::VariableStatement>(node)->declaration.get()) + ";";
       case NodeKind::VariableDeclaration: {
-        auto* declaration = static_cast<const parser::VariableDeclaration*>(node);
+        auto* declaration = parser::nodeCast<parser::VariableDeclaration>(node);
         std::string result = "var ";
         for (std::size_t i = 0; i < declaration->declarations.size(); ++i) {
           auto* declarator = declaration->declarations[i].get();

@@ -47,9 +47,9 @@ TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
     std::string typeName;
   };
   const auto typeNameOf = [](const parser::Type& type) -> std::string {
-    if (type.nodeKind() != NodeKind::IdentifierType) return "not a named type";
-    const auto& named = static_cast<const parser::IdentifierType&>(type);
-    return named.keyword ? named.name.str() : "not a keyword";
+    const auto* named = parser::nodeAs<parser::IdentifierType>(&type);
+    if (!named) return "not a named type";
+    return named->keyword ? named->name.str() : "not a keyword";
   };
   const std::vector<std::pair<const char*, std::function<Drawn()>>> draws = {
       {"asked", [&] { return Drawn{creator.makeInternalName(), ""}; }},
@@ -128,8 +128,8 @@ TEST(TypedNodeCreator, NumericTextsBelongToTheCurrentAtomTable) {
   auto scope = run->main().scope.lock();
   const auto textOf = [](const parser::Expression& literal) -> const common::Atom& {
     const parser::Expression* node = &literal;
-    if (node->nodeKind() == NodeKind::UnaryExpression) {
-      node = static_cast<const parser::UnaryExpression&>(*node).argument.get();
+    if (const auto* unary = parser::nodeAs<parser::UnaryExpression>(node)) {
+      node = unary->argument.get();
     }
     return static_cast<const parser::NumericLiteral&>(*node).value;
   };

@@ -48,8 +48,8 @@ class TreeBuildingTest : public ::testing::Test {
 
   std::shared_ptr<symbol_table::Symbol> variable(const std::string& name) {
     auto found = collect(run->main(), [&](parser::Node& node) {
-      return node.nodeKind() == NodeKind::VariableDeclarator &&
-             static_cast<parser::VariableDeclarator&>(node).getSymbol()->name == name;
+      auto* declarator = parser::nodeAs<parser::VariableDeclarator>(&node);
+      return declarator && declarator->getSymbol()->name == name;
     });
     return found.empty() ? nullptr : static_cast<parser::VariableDeclarator*>(found.front())->getSymbol();
   }
@@ -174,8 +174,8 @@ TEST_F(TreeBuildingTest, BoxedValuesTakeTheWrapperOfTheirOwnType) {
   const auto scopeOfMain = boxing->main().body.front()->scope;
   auto valueOf = [&](const std::string& name) {
     auto found = collect(boxing->main(), [&](parser::Node& node) {
-      return node.nodeKind() == NodeKind::VariableDeclarator &&
-             static_cast<parser::VariableDeclarator&>(node).getSymbol()->name == name;
+      auto* declarator = parser::nodeAs<parser::VariableDeclarator>(&node);
+      return declarator && declarator->getSymbol()->name == name;
     });
     EXPECT_FALSE(found.empty()) << name;
     return made.createSymbolIdentifier(static_cast<parser::VariableDeclarator*>(found.front())->getSymbol(),
@@ -387,9 +387,8 @@ TEST_F(TreeBuildingTest, ParameterBatchesMatchAddingOneAtATime) {
     const KelvType after = global_annotation::getTypeOrNone(function);
     EXPECT_EQ(after, expected);
     ASSERT_EQ(after.getParameterCount(), originalCount + c.count);
-    auto& parameters = function.nodeKind() == NodeKind::ConstructorDeclaration
-                           ? static_cast<parser::ConstructorDeclaration&>(function).params
-                           : static_cast<parser::FunctionDeclaration&>(function).params;
+    auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function);
+    auto& parameters = constructor ? constructor->params : parser::nodeCast<parser::FunctionDeclaration>(function).params;
     ASSERT_EQ(parameters.size(), originalCount + c.count);
     for (std::size_t i = 0; i < c.count; ++i) {
       // In front, each goes before those added earlier; at the end, after them.

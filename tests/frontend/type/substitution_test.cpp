@@ -6,6 +6,7 @@
 
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/type/type_support.h"
 
 namespace kelv::frontend::testing {
@@ -145,7 +146,7 @@ TEST_F(SubstitutionTest, LibraryClassesBindArraysAndEnumerations) {
 TEST_F(SubstitutionTest, GenericFunctionInstantiation) {
   parse("T pick<T, U>(T first, U second) { return first; }");
   auto& types = utils();
-  auto& function = static_cast<parser::FunctionDeclaration&>(*static_cast<parser::Node*>(symbol("pick")->node));
+  auto& function = *parser::symbolNode<parser::FunctionDeclaration>(*symbol("pick"));
   const KelvType generic = typeOf("pick");
 
   const KelvType own = types.instantiateWithOwnGenericParameters(generic, function);
@@ -257,7 +258,7 @@ TEST_F(SubstitutionTest, BaseClassTypes) {
   parse("class A<T> {} class Plain {} class B : A<int> {} class P : Plain {} class None {}");
   auto& types = utils();
   auto declaration = [&](const char* name) -> parser::ClassDeclaration& {
-    return *static_cast<parser::ClassDeclaration*>(static_cast<parser::Node*>(symbol(name)->node));
+    return *parser::symbolNode<parser::ClassDeclaration>(*symbol(name));
   };
   EXPECT_EQ(types.getBaseClassType(declaration("B")).toString(), "A<int>");
   EXPECT_EQ(types.getBaseClassType(declaration("P")), typeOf("Plain"));

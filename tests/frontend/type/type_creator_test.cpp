@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/diagnostics/error_reporter.h"
+#include "parser/ast/symbol_node.h"
 #include "tests/frontend/type/type_support.h"
 
 namespace kelv::frontend::testing {
@@ -12,10 +13,10 @@ class TypeCreatorTest : public TypeFixture {
  protected:
   // The type node of a variable's declaration.
   parser::Type& typeNodeOf(const std::string& variable) const {
-    auto* declarator = static_cast<parser::Node*>(symbol(variable)->node);
+    auto* declarator = parser::symbolNode(*symbol(variable));
     return *static_cast<parser::VariableDeclaration*>(declarator->parent)->type;
   }
-  parser::Node& declarationOf(const std::string& name) const { return *static_cast<parser::Node*>(symbol(name)->node); }
+  parser::Node& declarationOf(const std::string& name) const { return *parser::symbolNode(*symbol(name)); }
 };
 
 TEST_F(TypeCreatorTest, TypeNamesOfClassesGiveTheBoundSymbolsType) {
@@ -118,7 +119,7 @@ TEST_F(TypeCreatorTest, SymbolKinds) {
 TEST_F(TypeCreatorTest, AutoVariableReadInItsOwnInitializer) {
   parse("auto x = x;");
   auto x = symbol("x");
-  auto& declarator = static_cast<parser::VariableDeclarator&>(*static_cast<parser::Node*>(x->node));
+  auto& declarator = *parser::symbolNode<parser::VariableDeclarator>(*x);
   auto& read = static_cast<parser::Identifier&>(*declarator.init);
 
   EXPECT_TRUE(TypeCreator::isUndeducedAuto(*x));

@@ -7,6 +7,7 @@
 
 #include "common/arena.h"
 #include "parser/ast/clone.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "tests/parser/ast/tree_builders.h"
 
@@ -44,6 +45,43 @@ TEST(NodeTest, EveryClassAnswersItsKindAndName) {
   EXPECT_EQ(kinds.size(), 82u);
   EXPECT_EQ(kinds.count(51), 0u);
   EXPECT_EQ(*kinds.rbegin(), 82u);
+}
+
+// The typed casts answer from the kind alone: a class passes for itself and for no other.
+TEST(NodeTest, TypedCastsAnswerByKind) {
+#define KELV_CHECK_CAST(Name, number, Category)                                            \
+  {                                                                                        \
+    Name node;                                                                             \
+    Node* base = &node;                                                                    \
+    EXPECT_EQ(nodeAs<Name>(base), &node) << #Name;                                         \
+    EXPECT_EQ(nodeAs<Name>(static_cast<const Node*>(base)), &node) << #Name;               \
+    EXPECT_EQ(nodeCast<Name>(base), &node) << #Name;                                       \
+    EXPECT_EQ(&nodeCast<Name>(*base), &node) << #Name;                                     \
+    EXPECT_EQ(nodeAs<Identifier>(base) != nullptr, NodeKind::Name == NodeKind::Identifier) << #Name; \
+    EXPECT_EQ(nodeAs<Name>(static_cast<Node*>(nullptr)), nullptr);                         \
+    EXPECT_EQ(nodeCast<Name>(static_cast<Node*>(nullptr)), nullptr);                       \
+  }
+  KELV_NODE_KINDS(KELV_CHECK_CAST)
+#undef KELV_CHECK_CAST
+  // An owning pointer is read as the node it holds.
+  std::unique_ptr<Expression> held = id("x", false);
+  EXPECT_EQ(nodeAs<Identifier>(held), held.get());
+  EXPECT_EQ(nodeAs<MemberExpression>(held), nullptr);
+  held.reset();
+  EXPECT_EQ(nodeAs<Identifier>(held), nullptr);
+}
+
+TEST(NodeTest, SymbolNodeIsTheDeclaringNodeOrNull) {
+  ClassDeclaration declaration;
+  auto symbol = std::make_shared<symbol_table::Symbol>(symbol_table::ClassKind, &declaration);
+  EXPECT_EQ(symbolNode(*symbol), &declaration);
+  EXPECT_EQ(symbolNode<ClassDeclaration>(symbol), &declaration);
+  EXPECT_EQ(symbolNode<Declaration>(symbol.get()), &declaration);
+  const symbol_table::Symbol unbound(symbol_table::Entity, nullptr);
+  EXPECT_EQ(symbolNode(unbound), nullptr);
+  EXPECT_EQ(symbolNode<FunctionDeclaration>(unbound), nullptr);
+  EXPECT_EQ(symbolNode(static_cast<const symbol_table::Symbol*>(nullptr)), nullptr);
+  EXPECT_EQ(symbolNode(std::shared_ptr<symbol_table::Symbol>()), nullptr);
 }
 
 TEST(NodeTest, NodeWithoutLocationAnswersTheEmptyLocation) {
