@@ -1897,9 +1897,8 @@ class Generator:
             body.append(stmt("int(int q) %s = int(int q) { return super.%s(%s) ^ q; };" %
                              (g, f.name, args),
                              "let %s = (q) => (super.%s(%s) ^ q);" % (g, f.js_name, args)))
-            ret = ("(%s(%d) ^ %s)" % (g, self.r.randint(0, 9), ret[0]),
-                   "(%s(%d) ^ (%s))" % (g, self.r.randint(0, 9), ret[1]))
-            ret = (ret[0], ret[1])
+            n = self.r.randint(0, 9)
+            ret = ("(%s(%d) ^ %s)" % (g, n, ret[0]), "(%s(%d) ^ (%s))" % (g, n, ret[1]))
         body.append(stmt("return %s;" % ret[0], "return %s;" % ret[1], keep=True))
         return body
 
