@@ -44,11 +44,13 @@ ALL_FEATURES = [
     "ctor_split",   # super(...) and this(...) arguments that need temporaries, several ctors
 ]
 
-# What the CI seeds leave out: the areas other work is mending now.
-CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
-               "super_nested", "bigmul",
-               "foreach_literal", "multi_impl_inherited",
-               "duk_order", "ctor_entry", "ctor_split"}
+# What the CI seeds leave out: the features whose fault is still open, each with the file test
+# that is pending on it.
+CI_EXCLUDED = {
+    # tests/files/progen/generic_interface_through_base*: an instantiation inherited from a base
+    # next to the class's own is refused, or missing from its prototype at run time.
+    "multi_impl_inherited",
+}
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
