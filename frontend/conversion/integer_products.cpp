@@ -47,6 +47,22 @@ double magnitude(const parser::Expression& expression) {
       const auto& group = static_cast<const parser::GroupExpression&>(expression);
       return group.expression ? magnitude(*group.expression) : kUnbounded;
     }
+    case NodeKind::CastExpression: {
+      // A cast between integer types converts: only a cast to the value's own type passes it on.
+      const auto& cast = static_cast<const parser::CastExpression&>(expression);
+      if (!cast.expression) return kUnbounded;
+      return std::fmax(magnitude(*cast.expression), typeBound(ga::getTypeOrNone(expression)));
+    }
+    case NodeKind::SequenceExpression: {
+      const auto& sequence = static_cast<const parser::SequenceExpression&>(expression);
+      return sequence.expressions.empty() || !sequence.expressions.back() ? kUnbounded
+                                                                          : magnitude(*sequence.expressions.back());
+    }
+    case NodeKind::LogicalExpression: {
+      const auto& logical = static_cast<const parser::LogicalExpression&>(expression);
+      if (!logical.left || !logical.right) return kUnbounded;
+      return std::fmax(magnitude(*logical.left), magnitude(*logical.right));
+    }
     case NodeKind::UnaryExpression: {
       const auto& unary = static_cast<const UnaryExpression&>(expression);
       if ((unary.op == UnaryExpression::Minus || unary.op == UnaryExpression::Plus) && unary.argument) {
@@ -66,6 +82,10 @@ double magnitude(const parser::Expression& expression) {
         return magnitude(*binary.left) + magnitude(*binary.right);
       }
       if (binary.op == BinaryExpression::Mul) return magnitude(*binary.left) * magnitude(*binary.right);
+      if (binary.op == BinaryExpression::Mod) return std::fmin(magnitude(*binary.left), magnitude(*binary.right));
+      if (binary.op == BinaryExpression::NullCoalescing) {
+        return std::fmax(magnitude(*binary.left), magnitude(*binary.right));
+      }
       break;
     }
     default:
