@@ -1310,7 +1310,7 @@ class Generator:
     def funcval_value(self, ctx, depth):
         fs = [f for f in self.functions if f.ret == "int" and len(f.params) == 1 and
               f.params[0][1] == "int" and f.variadic is None and f.level < ctx.level and
-              not f.throws and not self.overloaded(f)]
+              not f.throws and not self.overloaded(f) and not getattr(f, "overload_planned", False)]
         if fs and self.chance(0.4):
             f = self.pick(fs)
             f.referenced = True     # a function passed by reference gets no overload later
@@ -1873,6 +1873,8 @@ class Generator:
                     f.name = g.name
                     f.params = [(self.fresh("a"), self.pick(self.value_types()))
                                 for _ in range(self.pick(free))]
+                    # Overloaded from now on, though f joins the functions only after its body.
+                    g.overload_planned = True
                     return f
         if self.has("variadic") and self.chance(0.3):
             f.variadic = self.pick(["int", "string"])
