@@ -46,11 +46,10 @@ ALL_FEATURES = [
 
 # What the CI seeds leave out: the features whose fault is still open, each with the file test
 # that is pending on it.
-CI_EXCLUDED = {
-    # tests/files/progen/generic_interface_through_base*: an instantiation inherited from a base
-    # next to the class's own is refused, or missing from its prototype at run time.
-    "multi_impl_inherited",
-}
+# None is open now. (The run-time tests of several instantiations of one generic interface,
+# pending in tests/files/progen/generic_interface_instances_tested_at_run_time, are not generated:
+# the programs test instances of classes only.)
+CI_EXCLUDED = set()
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
