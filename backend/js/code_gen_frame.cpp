@@ -258,7 +258,14 @@ void CodeGenImpl::writeBody(parser::BlockStatement* body) {
   if (body) {
     ContextGuard context(*this, 0, false);
     const bool savedForInit = forInit_;
-    common::ScopeGuard restore([&] { forInit_ = savedForInit; });
+    // A body is statements, also in a module member: a function declared in it is a
+    // declaration, not a member of the module's object.
+    std::function<void()> savedSeparator = std::move(moduleMemberSeparator_);
+    moduleMemberSeparator_ = nullptr;
+    common::ScopeGuard restore([&] {
+      forInit_ = savedForInit;
+      moduleMemberSeparator_ = std::move(savedSeparator);
+    });
     forInit_ = false;
     writeStatements(body->body);
   }

@@ -53,6 +53,9 @@ class IConversionGenerator {
   // The primitive conversion of `targetType` when it has one (x | 0, x + '', ...).
   virtual void coerceGenericResult(std::unique_ptr<parser::Expression>& expression, const KelvType& targetType) = 0;
   virtual bool needsCoercion(const KelvType& type) const = 0;
+  // An int or unsigned int product `a * b` whose exact value may pass 2^53 becomes the call of a
+  // helper that gives it modulo 2^32; any other expression is left as it is.
+  virtual void multiplyExactly(std::unique_ptr<parser::Expression>& expression) = 0;
   // The operand of a conversion made here, or null.
   virtual parser::Expression* findConvertedType(parser::Expression* expression) const = 0;
   // Completes and inserts the helper functions made so far.

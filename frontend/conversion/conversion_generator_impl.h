@@ -47,6 +47,7 @@ class ConversionGeneratorImpl final : public IConversionGenerator,
   void createValueOf(ExpressionPtr& expression) override;
   void coerceGenericResult(ExpressionPtr& expression, const KelvType& targetType) override;
   bool needsCoercion(const KelvType& type) const override;
+  void multiplyExactly(ExpressionPtr& expression) override;
   parser::Expression* findConvertedType(parser::Expression* expression) const override;
   void finish() override;
   ExpressionPtr topCast(const KelvType& type, const ScopePtr& scope) override;
@@ -89,6 +90,8 @@ class ConversionGeneratorImpl final : public IConversionGenerator,
   // throw new CastException(message), or throw new Error(message) without the library.
   std::unique_ptr<parser::Statement> createCastFailure(ExpressionPtr message);
   SymbolPtr getEnumCheckedCastFunction(const KelvType& enumType);
+  // The helper multiplying two ints modulo 2^32, made on first use.
+  SymbolPtr productFunction();
 
   StdlibSymbols& stdlib_;
   PrimitiveWrapperMapper& wrapperMapper_;
@@ -126,6 +129,7 @@ class ConversionGeneratorImpl final : public IConversionGenerator,
   std::unordered_map<KelvType, SymbolPtr> arrayConversionFunctions_;
   std::unordered_map<const parser::Node*, SymbolPtr> enumCheckFunctions_;
   std::unordered_map<const parser::Node*, SymbolPtr> enumCheckedCastFunctions_;
+  SymbolPtr productFunction_;
 };
 
 }  // namespace kelv::frontend

@@ -113,7 +113,14 @@ void Dce::PImpl::visit(parser::BinaryExpression& node) {
     const symbol_table::Symbol* symbol = mode_ == AnalyzeMode && node.right ? ga::getSymbol(*node.right).get() : nullptr;
     if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind) &&
         node.left) {
-      unifyTypes(ga::getTypeOrNone(*node.left), ga::getTypeOrNone(*node.right));
+      // An untyped operand (the test of a generic type descriptor) may hold any object: the
+      // tested type meets Object, which every value handed over as an object has met.
+      const KelvType& left = ga::getTypeOrNone(*node.left);
+      if (left.isExternal() && stdlib_.hasStandardLibrary()) {
+        unifyTypes(stdlib_.getObjectType(), ga::getTypeOrNone(*node.right));
+      } else {
+        unifyTypes(left, ga::getTypeOrNone(*node.right));
+      }
     }
   } else if (node.op == parser::BinaryExpression::In) {
     if (hasForeignOperatorType(node)) result_.needsHasOwnProperty = true;

@@ -64,6 +64,14 @@ bool sameName(const parser::FunctionDeclaration& a, const parser::FunctionDeclar
   return a.name && b.name && a.name->name == b.name->name && a.params.size() == b.params.size();
 }
 
+// Implementations of two instantiations of one generic interface method (pass(string) of
+// I<string>, pass(int) of I<int>) share name and arity but neither overrides the other.
+bool implementOtherInstantiations(const parser::FunctionDeclaration& a, const parser::FunctionDeclaration& b) {
+  const KelvType& first = ga::getFunctionType(a);
+  const KelvType& second = ga::getFunctionType(b);
+  return first.hasTypeArguments() && second.hasTypeArguments() && !(first == second);
+}
+
 }  // namespace
 
 // Fields the lowering generated (interface markers, type descriptors) are in no member scope
@@ -153,8 +161,8 @@ bool PostDceMemberProcessor::holdsOverrideOf(parser::ClassDeclaration& derived,
   if (linksRecorded) return false;
   // Without recorded links, a held virtual method of the same name and arity overrides it.
   for (parser::FunctionDeclaration* held : heldMethods(derived)) {
-    if (held != &function && sameName(*held, function) && !modifiers_.getModifiers(*held).has(StaticModifier) &&
-        modifiers_.getModifiers(*held).has(VirtualModifier)) {
+    if (held != &function && sameName(*held, function) && !implementOtherInstantiations(*held, function) &&
+        !modifiers_.getModifiers(*held).has(StaticModifier) && modifiers_.getModifiers(*held).has(VirtualModifier)) {
       return true;
     }
   }

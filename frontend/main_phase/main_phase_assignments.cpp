@@ -135,6 +135,7 @@ bool MainAstTransformPhase::expandCompound(AssignmentExpression& node, bool left
   conversions_.convert(binary->right, operandTypes.second, &pending_, kConvertNoFlags);
   binary->parent = &node;
   node.right = std::move(binary);
+  conversions_.multiplyExactly(node.right);
   if (isExpressionValueUsed(&node)) pending_.push_back(context_.storeInTemp(node.right));
   return true;
 }

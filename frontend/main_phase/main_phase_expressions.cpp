@@ -128,9 +128,13 @@ void MainAstTransformPhase::visit(CallExpression& node) {
 }
 
 // An integer quotient is truncated where it is computed, not only where it is stored: `(a / b) * 2`
-// and an array element must not see its fraction.
+// and an array element must not see its fraction. An int product is exact modulo 2^32 there too.
 void MainAstTransformPhase::visit(BinaryExpression& node) {
   visitChildren(node);
+  if (node.op == BinaryExpression::Mul) {
+    if (ExpressionPtr* slot = slotOf(node)) conversions_.multiplyExactly(*slot);
+    return;
+  }
   if (node.op != BinaryExpression::Div) return;
   const KelvType type = ga::getTypeOrNone(node);
   const bool integral = type.isPrimitiveId(CharKind) || (type.isPrimitive() && type.getPrimitiveKind() >= ByteKind &&

@@ -44,11 +44,12 @@ ALL_FEATURES = [
     "ctor_split",   # super(...) and this(...) arguments that need temporaries, several ctors
 ]
 
-# What the CI seeds leave out: the areas other work is mending now.
-CI_EXCLUDED = {"div_nested", "qassign", "generic_desc", "modules", "logical_any", "evalorder",
-               "super_nested", "bigmul",
-               "foreach_literal", "multi_impl_inherited",
-               "duk_order", "ctor_entry", "ctor_split"}
+# What the CI seeds leave out: the features whose fault is still open, each with the file test
+# that is pending on it.
+# None is open now. (The run-time tests of several instantiations of one generic interface,
+# pending in tests/files/progen/generic_interface_instances_tested_at_run_time, are not generated:
+# the programs test instances of classes only.)
+CI_EXCLUDED = set()
 
 KTYPE = {
     "int": "int", "bool": "bool", "string": "string", "double": "double",
@@ -1308,7 +1309,7 @@ class Generator:
     def funcval_value(self, ctx, depth):
         fs = [f for f in self.functions if f.ret == "int" and len(f.params) == 1 and
               f.params[0][1] == "int" and f.variadic is None and f.level < ctx.level and
-              not f.throws and not self.overloaded(f)]
+              not f.throws and not self.overloaded(f) and not getattr(f, "overload_planned", False)]
         if fs and self.chance(0.4):
             f = self.pick(fs)
             f.referenced = True     # a function passed by reference gets no overload later
@@ -1871,6 +1872,8 @@ class Generator:
                     f.name = g.name
                     f.params = [(self.fresh("a"), self.pick(self.value_types()))
                                 for _ in range(self.pick(free))]
+                    # Overloaded from now on, though f joins the functions only after its body.
+                    g.overload_planned = True
                     return f
         if self.has("variadic") and self.chance(0.3):
             f.variadic = self.pick(["int", "string"])
@@ -1897,9 +1900,8 @@ class Generator:
             body.append(stmt("int(int q) %s = int(int q) { return super.%s(%s) ^ q; };" %
                              (g, f.name, args),
                              "let %s = (q) => (super.%s(%s) ^ q);" % (g, f.js_name, args)))
-            ret = ("(%s(%d) ^ %s)" % (g, self.r.randint(0, 9), ret[0]),
-                   "(%s(%d) ^ (%s))" % (g, self.r.randint(0, 9), ret[1]))
-            ret = (ret[0], ret[1])
+            n = self.r.randint(0, 9)
+            ret = ("(%s(%d) ^ %s)" % (g, n, ret[0]), "(%s(%d) ^ (%s))" % (g, n, ret[1]))
         body.append(stmt("return %s;" % ret[0], "return %s;" % ret[1], keep=True))
         return body
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
@@ -197,26 +199,15 @@ SubstitutionMaps TypeUtilsImpl::computeBaseSubstitutionMaps(const Struct* base, 
     return {identity};
   }
   if (!hasGenericParameters(*base)) return {};
-  const auto path = Struct::findInheritancePath(const_cast<Struct*>(base), const_cast<Struct*>(derived));
-  if (path.size() < 2 || path.front() != base) return {};
+  auto* heritage = getBaseTypeListAddr(*derived);
+  if (heritage == nullptr) return {};
 
-  struct Record {
-    const Struct* current;
-    ReverseBindings bindings;
-    std::size_t position;
-  };
-  ReverseBindings start;
-  for (const KelvType& parameter : getGenericParameterTypes(*base)) start.emplace_back(parameter, parameter);
-  std::vector<Record> stack;
-  stack.push_back({base, std::move(start), 1});
-  SubstitutionMaps result;
-
-  // Rebinds W through one heritage type; false when the type carries no arguments.
-  auto apply = [this](parser::Type& heritage, ReverseBindings& bindings) {
-    const KelvType& written = global_annotation::getTypeOrError(heritage);
-    if (written.isNone() || written.isError() || !written.hasTypeArguments()) return false;
-    auto map = getSubstitutionMap(written);
-    if (!map) return true;
+  // Rebinds through one heritage type; a type without arguments rebinds nothing.
+  auto apply = [this](parser::Type& written, ReverseBindings& bindings) {
+    const KelvType& type = global_annotation::getTypeOrError(written);
+    if (type.isNone() || type.isError() || !type.hasTypeArguments()) return;
+    auto map = getSubstitutionMap(type);
+    if (!map) return;
     for (const auto& [key, value] : *map) {
       ReverseBindings taken;
       for (auto it = bindings.begin(); it != bindings.end();) {
@@ -229,33 +220,43 @@ SubstitutionMaps TypeUtilsImpl::computeBaseSubstitutionMaps(const Struct* base, 
       }
       for (auto& entry : taken) bindings.emplace_back(value.type, std::move(entry.second));
     }
-    return true;
   };
 
-  while (!stack.empty()) {
-    Record record = std::move(stack.back());
-    stack.pop_back();
-    if (record.position == path.size()) {
-      result.push_back(convertBindings(record.bindings));
-      continue;
+  // Every heritage entry of `derived` that is `base` or lies above it adds what that entry
+  // binds, composed with the maps of the entry's own struct: a class implements every
+  // instantiation any of its bases does. Duplicates (diamonds) are dropped, keeping the first.
+  // The later heritage entry's maps come first, as they always have for callers taking the first.
+  SubstitutionMaps result;
+  auto add = [&result](const ReverseBindings& bindings) {
+    auto map = convertBindings(bindings);
+    for (const auto& known : result) {
+      if (known->size() == map->size() && std::equal(known->begin(), known->end(), map->begin())) return;
     }
-    const Struct* next = path[record.position];
-    const auto references = findBaseTypeReferencesTo(*record.current, *next);
-    bool allInstantiations = !references.empty();
-    for (const parser::Type* reference : references) {
-      if (reference->kind != parser::NodeKind::GenericInstantiationType) allInstantiations = false;
-    }
-    if (!allInstantiations) {
-      result.push_back(convertBindings(record.bindings));
-      return result;
-    }
-    for (std::size_t j = 0; j < references.size(); ++j) {
-      ReverseBindings bindings = j + 1 == references.size() ? std::move(record.bindings) : record.bindings;
-      if (!apply(*references[j], bindings)) {
-        result.push_back(convertBindings(bindings));
-        return result;
+    result.push_back(std::move(map));
+  };
+  for (auto it = heritage->rbegin(); it != heritage->rend(); ++it) {
+    const auto& reference = *it;
+    if (!reference) continue;
+    const auto symbol = global_annotation::getSymbol(*reference);
+    const auto* through = dynamic_cast<const Struct*>(symbol.get());
+    if (through == nullptr) continue;
+    std::vector<ReverseBindings> starts;
+    if (through == base) {
+      ReverseBindings identity;
+      for (const KelvType& parameter : getGenericParameterTypes(*base)) identity.emplace_back(parameter, parameter);
+      starts.push_back(std::move(identity));
+    } else {
+      for (const auto& above : getBaseSubstitutionMaps(base, through)) {
+        if (!above) continue;
+        ReverseBindings bindings;
+        for (const auto& [key, value] : *above) bindings.emplace_back(value.type, key);
+        starts.push_back(std::move(bindings));
       }
-      stack.push_back({next, std::move(bindings), record.position + 1});
+    }
+    const bool instantiated = reference->kind == parser::NodeKind::GenericInstantiationType;
+    for (auto& bindings : starts) {
+      if (instantiated) apply(*reference, bindings);
+      add(bindings);
     }
   }
   return result;

@@ -28,6 +28,7 @@ struct NoConversions : IConversionGenerator {
   void createValueOf(std::unique_ptr<parser::Expression>&) override {}
   void coerceGenericResult(std::unique_ptr<parser::Expression>&, const KelvType&) override {}
   bool needsCoercion(const KelvType&) const override { return false; }
+  void multiplyExactly(std::unique_ptr<parser::Expression>&) override {}
   parser::Expression* findConvertedType(parser::Expression*) const override { return nullptr; }
   void finish() override {}
   std::unique_ptr<parser::Expression> topCast(const KelvType&, const std::shared_ptr<symbol_table::Scope>&) override {

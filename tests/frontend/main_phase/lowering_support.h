@@ -27,6 +27,7 @@ class LoggingConversions : public IConversionGenerator {
   void createValueOf(std::unique_ptr<parser::Expression>& expression) override;
   void coerceGenericResult(std::unique_ptr<parser::Expression>&, const KelvType&) override {}
   bool needsCoercion(const KelvType&) const override { return false; }
+  void multiplyExactly(std::unique_ptr<parser::Expression>&) override {}
   parser::Expression* findConvertedType(parser::Expression*) const override { return nullptr; }
   void finish() override {}
   std::unique_ptr<parser::Expression> topCast(const KelvType& type,

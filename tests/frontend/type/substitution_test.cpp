@@ -83,6 +83,34 @@ class Other {}
             types.getBaseSubstitutionMaps(structure("B"), structure("C")).at(0));
 }
 
+// Every instantiation reached through any base counts, not only the first path's: a class's own
+// entry and its base class's, two entries of a base, and a chain below them.
+TEST_F(SubstitutionTest, BaseMapsCoverEveryPathToTheBase) {
+  parse(R"(
+interface I<T> {}
+class Base : I<string> {}
+class Derived : Base, I<int> {}
+class Leaf : Derived {}
+class Both : I<string>, I<int> {}
+class Sub : Both {}
+class Left : I<int> {}
+class Diamond : Left, I<int> {}
+)");
+  auto& types = utils();
+  const std::vector<std::pair<const char*, std::vector<Bindings>>> cases = {
+      {"Derived", {{{"I.T", "int"}}, {{"I.T", "string"}}}},
+      {"Leaf", {{{"I.T", "int"}}, {{"I.T", "string"}}}},
+      {"Sub", {{{"I.T", "int"}}, {{"I.T", "string"}}}},
+      {"Diamond", {{{"I.T", "int"}}}},
+  };
+  for (const auto& [derived, expected] : cases) {
+    const auto& maps = types.getBaseSubstitutionMaps(structure("I"), structure(derived));
+    std::vector<Bindings> actual;
+    for (const auto& map : maps) actual.push_back(bindingsOf(map));
+    EXPECT_EQ(actual, expected) << derived;
+  }
+}
+
 // A member of the farthest base, seen through a chain of generic classes, gets the
 // argument written at the bottom of the chain.
 TEST_F(SubstitutionTest, SubstitutionThroughSeveralGenericLevels) {
