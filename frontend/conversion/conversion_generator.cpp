@@ -197,7 +197,7 @@ bool ConversionGeneratorImpl::convertExternalToOptional(ExpressionPtr& slot, con
 }
 
 void ConversionGeneratorImpl::coerceSameType(ExpressionPtr& slot, const KelvType& target, int flags) {
-  if ((flags & kCoerceSameType) == 0) return;
+  if ((flags & kCoerceSameType) == 0 || keepsRepresentation(target)) return;
   switch (slot->nodeKind()) {
     case parser::NodeKind::NullLiteral:
     case parser::NodeKind::UndefinedLiteral:
@@ -205,7 +205,8 @@ void ConversionGeneratorImpl::coerceSameType(ExpressionPtr& slot, const KelvType
     case parser::NodeKind::BooleanLiteral:
       return;
     case parser::NodeKind::NumericLiteral:
-      if (target == KelvType::doubleType()) return;
+    case parser::NodeKind::UnaryExpression:
+      if (isIntegerLiteralOf(*slot, target)) return;
       break;
     case parser::NodeKind::CastExpression:
       if (isConverted(static_cast<parser::CastExpression&>(*slot).expression.get())) return;

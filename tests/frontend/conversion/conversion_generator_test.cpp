@@ -110,9 +110,10 @@ TEST(ConversionGenerator, DefaultValues) {
     KelvType type;
     const char* expected;
   } cases[] = {
-      {KelvType::intType(), "(0 | 0)"},
-      {KelvType::unsignedIntType(), "(0 >>> 0)"},
-      {KelvType::charType(), "(0 & 65535)"},
+      // 0 is in every integer type's range: no conversion.
+      {KelvType::intType(), "0"},
+      {KelvType::unsignedIntType(), "0"},
+      {KelvType::charType(), "0"},
       {KelvType::doubleType(), "0"},
       {KelvType::longType(), "0"},
       {KelvType::stringType(), "''"},
@@ -144,7 +145,8 @@ TEST(ConversionGenerator, PrimitiveParametersAreConvertedOnEntry) {
   });
   auto& f = static_cast<parser::FunctionDeclaration&>(*functions[0]);
   auto& g = static_cast<parser::FunctionDeclaration&>(*functions[1]);
-  EXPECT_EQ(js(f.body.get()), "{ a = (a | 0); b = (b + ''); d = d; var x = 1; }");
+  // A string or float parameter already holds its representation: only integers are converted.
+  EXPECT_EQ(js(f.body.get()), "{ a = (a | 0); var x = 1; }");
   EXPECT_EQ(js(g.body.get()), "{ a = (a & 255); }");
 }
 
