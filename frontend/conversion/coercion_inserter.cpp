@@ -81,6 +81,8 @@ class CoercionVisitorGenericCalls final : public parser::VisitorVisitChildrenByD
     const KelvType type = ga::getTypeOrNone(node);
     if (!conversions_.needsCoercion(type) || !calleeMayReturnFromGenericCode(node, currentClass_, typeUtils_)) return;
     if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return;
+    // A result nobody reads needs no conversion.
+    if (isKind(node.parent, parser::NodeKind::ExpressionStatement)) return;
     conversions_.coerceGenericResult(*expressionSlots.back(), type);
   }
 
@@ -130,7 +132,7 @@ void convertDelegationArgumentReads(parser::ConstructorDeclaration& constructor,
     if (!parameter) continue;
     const KelvType type = TypeCreator::typeOfParameter(*parameter, true);
     auto symbol = getParameterSymbol(parameter.get());
-    if (symbol && conversions.needsCoercion(type)) parameters.emplace_back(symbol.get(), type);
+    if (symbol && conversions.needsCoercion(type) && !keepsRepresentation(type)) parameters.emplace_back(symbol.get(), type);
   }
   if (parameters.empty()) return;
   DelegationArgumentReads reads(conversions, std::move(parameters));

@@ -10,6 +10,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/phase_flags.h"
+#include "parser/ast/queries.h"
 
 namespace kelv::frontend {
 
@@ -27,6 +28,44 @@ bool isValuePrimitive(const KelvType& type) { return type.isPrimitive() && !type
 bool returnsTypedValue(const KelvType& callable) {
   const KelvType& result = callable.getReturnType();
   return !result.isExternalOrReturnsExternal();
+}
+
+// The function (or program) whose body holds the node.
+const parser::Node* enclosingFunction(const parser::Node* node) {
+  for (node = node ? node->parent : nullptr; node; node = node->parent) {
+    if (node->kind == parser::NodeKind::Program || isFunctionLikeNode(const_cast<parser::Node*>(node))) {
+      return node;
+    }
+  }
+  return nullptr;
+}
+
+// A foreach or for-in variable, which takes the elements or keys as they are.
+bool isLoopVariable(const parser::Node& declarator) {
+  const parser::Node* declaration = declarator.parent;
+  const parser::Node* loop = declaration ? declaration->parent : nullptr;
+  if (isKind(loop, parser::NodeKind::ForEachStatement)) {
+    return static_cast<const parser::ForEachStatement*>(loop)->left.get() == declaration;
+  }
+  if (isKind(loop, parser::NodeKind::ForInStatement)) {
+    return static_cast<const parser::ForInStatement*>(loop)->left.get() == declaration;
+  }
+  return false;
+}
+
+// A read, in the function that declares it, of a local variable declared with `type`: every store
+// into such a variable is converted (its initializer, assignments, compound and update operators)
+// and the flow checks see a store before each read, so it holds a value of the type. A loop
+// variable takes elements as they are, a parameter what its caller passed, and a variable of an
+// outer function may be read before its declaration runs: none of these counts.
+bool readsConvertedLocal(const parser::Expression& expression, const KelvType& type) {
+  if (expression.nodeKind() != parser::NodeKind::Identifier) return false;
+  const auto& symbol = ga::getSymbol(expression);
+  const parser::Node* declarator = symbol ? declarationOf(symbol) : nullptr;
+  if (!isKind(declarator, parser::NodeKind::VariableDeclarator) || isLoopVariable(*declarator)) return false;
+  if (ga::getTypeOrNone(*declarator) != type) return false;
+  const parser::Node* function = enclosingFunction(declarator);
+  return function != nullptr && function == enclosingFunction(&expression);
 }
 
 // Puts the expression into the slot with the parent the slot's former occupant had.
@@ -198,7 +237,7 @@ bool ConversionGeneratorImpl::convertExternalToOptional(ExpressionPtr& slot, con
 }
 
 void ConversionGeneratorImpl::coerceSameType(ExpressionPtr& slot, const KelvType& target, int flags) {
-  if ((flags & kCoerceSameType) == 0) return;
+  if ((flags & kCoerceSameType) == 0 || keepsRepresentation(target)) return;
   switch (slot->nodeKind()) {
     case parser::NodeKind::NullLiteral:
     case parser::NodeKind::UndefinedLiteral:
@@ -206,10 +245,14 @@ void ConversionGeneratorImpl::coerceSameType(ExpressionPtr& slot, const KelvType
     case parser::NodeKind::BooleanLiteral:
       return;
     case parser::NodeKind::NumericLiteral:
-      if (target == KelvType::doubleType()) return;
+    case parser::NodeKind::UnaryExpression:
+      if (isIntegerLiteralOf(*slot, target)) return;
       break;
     case parser::NodeKind::CastExpression:
       if (isConverted(parser::nodeCast<parser::CastExpression>(*slot).expression.get())) return;
+      break;
+    case parser::NodeKind::Identifier:
+      if (readsConvertedLocal(*slot, target)) return;
       break;
     default:
       break;

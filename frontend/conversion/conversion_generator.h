@@ -72,6 +72,15 @@ std::unique_ptr<IConversionGenerator> createConversionGenerator(StdlibSymbols& s
                                                                 IRttiGeneratorHelper& rttiHelper,
                                                                 IEnumUtils& enumUtils);
 
+// A primitive whose expressions always evaluate to its JavaScript representation: every operation
+// of a string or double yields a string or number, and long, unsigned long and float convert by
+// identity. A value of such a static type needs no conversion into that same type; integer
+// arithmetic leaves results out of range, and bool's & | ^ yield numbers, until they are converted.
+bool keepsRepresentation(const KelvType& type);
+// An integer literal c or -c whose value lies in the range of the integer type `type`: its text is
+// already the converted value.
+bool isIntegerLiteralOf(const parser::Expression& expression, const KelvType& type);
+
 // The clone of a node as an owned expression; empty when the clone is not an expression.
 std::unique_ptr<parser::Expression> dynamicCastExpression(const parser::Node& node);
 

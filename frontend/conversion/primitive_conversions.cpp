@@ -1,4 +1,6 @@
 // Primitive conversions (x | 0, x + '', ...), default values and parameter entry conversions.
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 #include "frontend/check/enum_utils.h"
@@ -33,6 +35,48 @@ bool isUncheckedNumber(const KelvType& type) {
 }
 
 }  // namespace
+
+bool keepsRepresentation(const KelvType& type) {
+  return type == KelvType::stringType() || isUncheckedNumber(type);
+}
+
+bool isIntegerLiteralOf(const parser::Expression& expression, const KelvType& type) {
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  if (type == KelvType::intType()) {
+    low = INT32_MIN;
+    high = INT32_MAX;
+  } else if (type == KelvType::unsignedIntType()) {
+    high = UINT32_MAX;
+  } else if (type == KelvType::byteType()) {
+    high = 255;
+  } else if (type == KelvType::signedByteType()) {
+    low = -128;
+    high = 127;
+  } else if (type == KelvType::shortType()) {
+    low = -32768;
+    high = 32767;
+  } else if (type == KelvType::unsignedShortType() || type == KelvType::charType()) {
+    high = 65535;
+  } else {
+    return false;
+  }
+  // -c is the unary minus of the literal c.
+  const parser::Expression* literal = &expression;
+  bool negated = false;
+  if (literal->nodeKind() == parser::NodeKind::UnaryExpression) {
+    const auto& minus = static_cast<const UnaryExpression&>(*literal);
+    if (minus.op != UnaryExpression::Minus || !minus.argument) return false;
+    literal = minus.argument.get();
+    negated = true;
+  }
+  if (literal->nodeKind() != parser::NodeKind::NumericLiteral) return false;
+  std::optional<std::int64_t> value =
+      TransformationHelper::integerLiteralValue(static_cast<const parser::NumericLiteral&>(*literal));
+  if (!value || *value < 0) return false;
+  if (negated) value = -*value;
+  return *value >= low && *value <= high;
+}
 
 ConversionGeneratorImpl::Conversion& ConversionGeneratorImpl::primitiveConversionSlot(const KelvType& type) {
   if (type.getTag() != KelvType::Primitive || type.getPrimitiveKind() >= kPrimitiveSlots) {
@@ -162,11 +206,8 @@ ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::topCast(const Ke
   }
   if (type == KelvType::stringType()) return nodes_.createEmptyStringLiteral(scope);
   if (type == KelvType::boolType()) return nodes_.createBooleanLiteral(false, scope);
-  if (isIntegerDefault(type)) {
-    ExpressionPtr zero = nodes_.createNumericLiteral(0, scope, type);
-    coerceGenericResult(zero, type);
-    return zero;
-  }
+  // 0 is in the range of every integer type: its literal needs no conversion.
+  if (isIntegerDefault(type)) return nodes_.createNumericLiteral(0, scope, type);
   if (isUncheckedNumber(type)) return nodes_.createNumericLiteral(0, scope, type);
   if (type.isStruct()) return nodes_.createNullLiteral(scope);
   if (type.getTag() == KelvType::Enum) {
@@ -178,7 +219,7 @@ ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::topCast(const Ke
       first = enumUtils_.enumeratorValue(*declaration->members.front());
     }
     ExpressionPtr value = nodes_.createNumericLiteral(first, scope, underlying);
-    coerceGenericResult(value, underlying);
+    if (!isIntegerLiteralOf(*value, underlying)) coerceGenericResult(value, underlying);
     return value;
   }
   return nodes_.createUndefinedLiteral(scope);
@@ -193,7 +234,7 @@ void ConversionGeneratorImpl::convertParameters(std::vector<std::unique_ptr<pars
   for (auto& parameter : parameters) {
     if (!parameter) continue;
     const KelvType type = TypeCreator::typeOfParameter(*parameter, true);
-    if (!needsCoercion(type)) continue;
+    if (!needsCoercion(type) || keepsRepresentation(type)) continue;
     if (!scope) {
       scope = !body.body.empty() && body.body.front() ? body.body.front()->scope.lock() : nullptr;
       if (!scope) {

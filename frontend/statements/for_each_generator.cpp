@@ -113,9 +113,8 @@ void ForEachGeneratorImpl::addOwnPropertyGuard(const Expression& collection, Blo
 }
 
 ForEachGeneratorImpl::ExpressionPtr ForEachGeneratorImpl::lengthOf(const Expression& collection) {
-  ExpressionPtr length = nodes_.createMemberAccess(cloneAs<Expression>(collection), "length", KelvType::intType());
-  conversions_.coerceGenericResult(length, KelvType::intType());
-  return length;
+  // Compared with an index counted up from 0: any array's length compares as it is.
+  return nodes_.createMemberAccess(cloneAs<Expression>(collection), "length", KelvType::intType());
 }
 
 // for (var <i> = 0; <i> < <coll>.length; ++<i>) { var <e> = <coll>[<i>]; var x = ...; body }

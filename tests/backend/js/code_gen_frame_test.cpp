@@ -107,14 +107,14 @@ TEST(CodeGenFrame, Names) {
       {"an override shares the overridden method's property name",
        "import System; class B { virtual int m() { return 1; } } class D : B { override int m() { return 2; } }"
        " B b = new D(); Console.log(b.m().toString());",
-       R"(B\.prototype\.m=([a-zA-Z]+);function \1\(\)\{return\(1\|0\);\}.*D\.prototype\.m=([a-zA-Z]+);function \2\(\))"},
+       R"(B\.prototype\.m=([a-zA-Z]+);function \1\(\)\{return\(1\);\}.*D\.prototype\.m=([a-zA-Z]+);function \2\(\))"},
       {"overloads get mangled names",
        "import System; int f(int a) { return a; } int f(string s) { return 0; }"
        " Console.log((f(1) + f(\"s\")).toString());",
        R"(function int_f_PB_int_PE\(a\).*function int_f_PB_string_PE\(s\).*int_f_PB_int_PE\(1\)\+int_f_PB_string_PE\("s"\))"},
       {"static fields and methods get fresh short names",
        "import System; class K { static int s = 1; static int g() { return s; } } Console.log(K.g().toString());",
-       R"(var ([a-zA-Z]{1,2})=1\|0;function ([a-zA-Z]{1,2})\(\)\{return\(\1\|0\);\}.*\b\2\(\)\.toString\(\))"},
+       R"(var ([a-zA-Z]{1,2})=1;function ([a-zA-Z]{1,2})\(\)\{return\(\1\|0\);\}.*\b\2\(\)\.toString\(\))"},
       {"a parameter named arguments gets a fresh name",
        "import System; void f(int arguments) { Console.log(arguments.toString()); } f(3);",
        R"(function f\(([a-zA-Z]{1,2})\)\{\1=\1\|0;.*\b\1\.toString\(\))"},

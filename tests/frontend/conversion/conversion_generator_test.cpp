@@ -58,13 +58,21 @@ TEST(ConversionGenerator, ExternalValuesIntoPrimitivesKeepTheirRange) {
 }
 
 TEST(ConversionGenerator, SameTypeIsCoercedOnlyWhenAskedAndOnlyOnce) {
-  auto run = conversionRun("int i = 1;\nint a = i;\ndouble d = 5;\nstring s = 'x';\nint b = i;\n");
+  auto run = conversionRun(
+      "int i = 1;\nint a = i + 1;\ndouble d = 5;\nstring s = 'x';\nint b = i;\nstring t = s;\n"
+      "double e = d;\nint c = -7;\n");
   ASSERT_TRUE(run);
-  EXPECT_EQ(converted(*run, "a", KelvType::intType()), "i");
-  EXPECT_EQ(converted(*run, "a", KelvType::intType(), kCoerceSameType), "(i | 0)");
-  EXPECT_EQ(converted(*run, "a", KelvType::intType(), kCoerceSameType), "(i | 0)") << "converted twice";
+  EXPECT_EQ(converted(*run, "a", KelvType::intType()), "(i + 1)");
+  EXPECT_EQ(converted(*run, "a", KelvType::intType(), kCoerceSameType), "((i + 1) | 0)");
+  EXPECT_EQ(converted(*run, "a", KelvType::intType(), kCoerceSameType), "((i + 1) | 0)") << "converted twice";
   EXPECT_EQ(converted(*run, "d", KelvType::doubleType(), kCoerceSameType), "5");
   EXPECT_EQ(converted(*run, "s", KelvType::stringType(), kCoerceSameType), "'x'");
+  // Already of the type: a local of the function, converted where it was stored; a string or a
+  // double; an integer literal in range.
+  EXPECT_EQ(converted(*run, "b", KelvType::intType(), kCoerceSameType), "i");
+  EXPECT_EQ(converted(*run, "t", KelvType::stringType(), kCoerceSameType), "s");
+  EXPECT_EQ(converted(*run, "e", KelvType::doubleType(), kCoerceSameType), "d");
+  EXPECT_EQ(converted(*run, "c", KelvType::intType(), kCoerceSameType), "-7");
   // A value into a type with no conversion stays, unless the unsafe fallback is asked for.
   EXPECT_EQ(converted(*run, "b", KelvType::externalType()), "i");
   EXPECT_EQ(converted(*run, "b", KelvType::externalType(), kUnsafeCastFallback), "unsafe_cast(i)");
@@ -110,9 +118,10 @@ TEST(ConversionGenerator, DefaultValues) {
     KelvType type;
     const char* expected;
   } cases[] = {
-      {KelvType::intType(), "(0 | 0)"},
-      {KelvType::unsignedIntType(), "(0 >>> 0)"},
-      {KelvType::charType(), "(0 & 65535)"},
+      // 0 is in every integer type's range: no conversion.
+      {KelvType::intType(), "0"},
+      {KelvType::unsignedIntType(), "0"},
+      {KelvType::charType(), "0"},
       {KelvType::doubleType(), "0"},
       {KelvType::longType(), "0"},
       {KelvType::stringType(), "''"},
@@ -144,7 +153,8 @@ TEST(ConversionGenerator, PrimitiveParametersAreConvertedOnEntry) {
   });
   auto& f = static_cast<parser::FunctionDeclaration&>(*functions[0]);
   auto& g = static_cast<parser::FunctionDeclaration&>(*functions[1]);
-  EXPECT_EQ(js(f.body.get()), "{ a = (a | 0); b = (b + ''); d = d; var x = 1; }");
+  // A string or float parameter already holds its representation: only integers are converted.
+  EXPECT_EQ(js(f.body.get()), "{ a = (a | 0); var x = 1; }");
   EXPECT_EQ(js(g.body.get()), "{ a = (a & 255); }");
 }
 

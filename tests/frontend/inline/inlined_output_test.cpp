@@ -36,8 +36,8 @@ TEST(InlinedOutput, ConditionalLibraryFunctionsInlineWhereTheirLeadingTestRunsNo
       {"Math.abs(5)", "console.log(5|0)", "int_abs_PB_int_PE"},
       {"Math.abs(-5)", "int_abs_PB_int_PE( -5)", "console.log( -5"},
       {"Math.abs(k)", "int_abs_PB_int_PE(k)", "console.log(k"},
-      {"Math.cbrt(8)", "console.log( +Math.pow(8,1/3))", "-Math.pow("},
-      {"Math.truncate(3)", "console.log( +Math.floor(3))", "Math.ceil("},
+      {"Math.cbrt(8)", "console.log(Math.pow(8,1/3))", "-Math.pow("},
+      {"Math.truncate(3)", "console.log(Math.floor(3))", "Math.ceil("},
       {"Math.truncate(-3)", "Math.ceil(x)", "console.log( +Math.floor("},
       // A method: the receiver takes the place of this.
       {"[4, 5, 6].first(2).length", ".slice(0,2)", "first("},
@@ -68,7 +68,7 @@ TEST(InlinedOutput, WrapperMethodsOfPrimitivesReadTheValueItself) {
       {"s.toUpperCase()", "console.log(s.toUpperCase())"},
       {"s.substring(1, 3)", "console.log(s.substring(1,3))"},
       {"s.slice(1)", "console.log(s.slice(1))"},
-      {"s.toString()", "console.log(s+'')"},
+      {"s.toString()", "console.log(s)"},
       // The bounds are tested on the text: the receiver and the index, each read twice, are
       // plain values first.
       {"s.charAt(k) ?? `x`", "var g=f<0||f>=e.length?void 0:e.charCodeAt(f);"},
@@ -84,7 +84,7 @@ TEST(InlinedOutput, WrapperMethodsOfPrimitivesReadTheValueItself) {
       {"d.toString()", "console.log(d.toString())"},
       {"d.toFixed(1)", "console.log(d.toFixed(1))"},
       {"d.toExponential(1)", "console.log(d.toExponential(1))"},
-      {"flag.toString()", "console.log((flag?\"true\":\"false\")+'')"},
+      {"flag.toString()", "console.log(flag?\"true\":\"false\")"},
       {"c.toString()", "console.log(String.fromCharCode(c))"},
       {"(7).toString()", "console.log(7..toString())"},
   };
