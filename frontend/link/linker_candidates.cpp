@@ -166,6 +166,7 @@ Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
   for (std::size_t i = 0; i < symbolTables.size(); ++i) {
     if (!symbolTables[i]) continue;
     auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+    ++headHitsMade_;
     if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
   }
   return ofHead;
@@ -241,6 +242,7 @@ void Linker::indexModuleMembers(HeadHits& ofHead) const {
     for (const auto& [key, symbol] : scope->symbols->entries()) {
       if (symbol) ofHead.moduleMembers[key.str()].emplace_back(table, symbol);
     }
+    headHitsMade_ += scope->symbols->entries().size();
   }
 }
 
@@ -279,6 +281,7 @@ const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::
     for (const auto& [key, symbol] : scope->symbols->entries()) {
       if (symbol) path.members[key.str()].emplace_back(table, symbol);
     }
+    headHitsMade_ += scope->symbols->entries().size();
   }
   path.indexed = true;
   return &path;
@@ -293,12 +296,117 @@ void Linker::addToImportScope(symbol_table::Scope& importScope, const std::strin
   if (!kept || after == before) return;
   tableHitsGeneration = after;
   if (!headHitUnchanged(importScope, name)) {
-    tableHits.erase(name);
-    firstHits.clear();
+    if (!addImportedHead(importScope, name)) {
+      tableHits.erase(name);
+      firstHits.clear();
+    }
     return;
   }
   // The kept heads are as they were, and so is all that was resolved from them.
   if (resolvedKept) resolvedNamesGeneration = after;
+}
+
+namespace {
+
+using Hit = std::pair<std::size_t, std::shared_ptr<symbol_table::Symbol>>;
+
+// Puts the hit of `table` into hits kept in table order, as a new walk over the tables would.
+void insertInTableOrder(std::vector<Hit>& hits, std::size_t table, std::shared_ptr<symbol_table::Symbol> symbol) {
+  auto at = std::lower_bound(hits.begin(), hits.end(), table, [](const Hit& hit, std::size_t t) { return hit.first < t; });
+  hits.insert(at, Hit(table, std::move(symbol)));
+}
+
+}  // namespace
+
+// Every file that imports a module gains it as a head in its import scope: dropping the kept
+// answers of that head would make each file walk every table again, the files squared in all.
+// Where the table had no hit for the head and now hits a module, the hits of that table are
+// put in place instead, in table order, each list as a new walk would make it. Any other change
+// drops the head (false).
+bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::string& name) {
+  auto known = tableHits.find(name);
+  if (known == tableHits.end()) return false;
+  HeadHits& ofHead = *known->second;
+  std::size_t table = symbolTables.size();
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (!symbolTables[i] || symbolTables[i]->importScope.get() != &importScope) continue;
+    if (table != symbolTables.size()) return false;  // two tables changed
+    table = i;
+  }
+  if (table == symbolTables.size()) return false;
+  const auto had = [table](const Hit& hit) { return hit.first == table; };
+  if (std::any_of(ofHead.heads.begin(), ofHead.heads.end(), had)) return false;
+  const symbol_table::QualifiedName headName(ofHead.head);
+  SymbolPtr head =
+      symbol_table::lookupQualified(symbolTables[table]->globalScope.get(), headName, symbol_table::NoLookupOptions);
+  if (!head || head->kind != symbol_table::ModuleKind) return false;
+  const auto& memberScope = static_cast<const symbol_table::MemberedSymbol&>(*head).memberScope;
+  // Lists that change lose their first hits, which point into them.
+  const auto changing = [&](const TableHits& hits) { firstHits.erase(&hits); };
+
+  changing(ofHead.heads);
+  auto at = std::lower_bound(ofHead.heads.begin(), ofHead.heads.end(), table,
+                             [](const Hit& hit, std::size_t t) { return hit.first < t; });
+  const std::size_t position = static_cast<std::size_t>(at - ofHead.heads.begin());
+  ofHead.heads.insert(at, Hit(table, head));
+  ++headHitsMade_;
+  for (std::size_t& other : ofHead.otherHeads) {
+    if (other >= position) ++other;
+  }
+  if (ofHead.membersIndexed && memberScope) {
+    for (const auto& [key, symbol] : memberScope->symbols->entries()) {
+      if (!symbol) continue;
+      TableHits& hits = ofHead.moduleMembers[key.str()];
+      changing(hits);
+      insertInTableOrder(hits, table, symbol);
+      ++headHitsMade_;
+    }
+  }
+  for (auto& [pathName, path] : ofHead.modulePaths) {
+    if (!path->indexed) continue;  // some table gives no module: so it stays
+    const std::string text = dottedName(ofHead.head, path->name);
+    SymbolPtr found =
+        symbol_table::lookupQualifiedRest(head, symbol_table::QualifiedName(text), symbol_table::NoLookupOptions);
+    if (!found) continue;
+    const bool module = found->kind == symbol_table::ModuleKind && !found->isExternal();
+    const bool endsWalk = found->isExternal() || found->kind == symbol_table::ClassKind ||
+                          found->kind == symbol_table::InterfaceKind || found->kind == symbol_table::EnumKind;
+    if (endsWalk) {
+      for (const auto& entry : path->members) changing(entry.second);
+      path->members.clear();
+      path->indexed = false;
+      continue;
+    }
+    if (!module) continue;
+    const auto& scope = static_cast<const symbol_table::MemberedSymbol&>(*found).memberScope;
+    if (!scope) continue;
+    for (const auto& [key, symbol] : scope->symbols->entries()) {
+      if (!symbol) continue;
+      TableHits& hits = path->members[key.str()];
+      changing(hits);
+      insertInTableOrder(hits, table, symbol);
+      ++headHitsMade_;
+    }
+  }
+  for (auto& [fqn, hits] : ofHead.names) {
+    const std::size_t dot = fqn.find('.');
+    const std::string_view member = std::string_view(fqn).substr(dot + 1);
+    SymbolPtr found;
+    if (member.find('.') != std::string_view::npos) {
+      found = symbol_table::lookupQualifiedRest(head, symbol_table::QualifiedName(fqn), symbol_table::NoLookupOptions);
+    } else if (memberScope) {
+      // As the index of members gives it: the entry of the module's scope.
+      auto members = ofHead.moduleMembers.find(member);
+      if (members != ofHead.moduleMembers.end()) {
+        auto mine = std::find_if(members->second.begin(), members->second.end(), had);
+        if (mine != members->second.end()) found = mine->second;
+      }
+    }
+    if (!found) continue;
+    changing(hits);
+    insertInTableOrder(hits, table, std::move(found));
+  }
+  return true;
 }
 
 // Only the table whose import scope took the name can answer otherwise for that head, and
