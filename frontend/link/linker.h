@@ -183,6 +183,7 @@ class Linker {
     const std::pair<std::size_t, SymbolPtr>* next;  // the first in another table, or null
   };
   const std::vector<FirstHit>& firstHitsOf(const TableHits& hits) const;
+  void insertHit(TableHits& hits, std::size_t table, SymbolPtr symbol) const;
   mutable std::unordered_map<const TableHits*, std::vector<FirstHit>> firstHits;
   mutable std::size_t candidateHitsSorted_ = 0;
   mutable std::size_t headHitsMade_ = 0;

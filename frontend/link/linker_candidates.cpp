@@ -255,17 +255,21 @@ const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::
   // Each table's answer for `head.name`, as the walk of a longer name meets it: a module goes
   // on to its scope's entry; an external ends the walk, as does a class (its hierarchy), so
   // those names take the general way; anything else has no members.
-  const std::string text = dottedName(ofHead.head, name);
-  const symbol_table::QualifiedName qualified(text);
+  // A module's answer is the entry of its scope (see lookupQualifiedRest): the index of the
+  // heads' members holds it for the tables that have it, so the other tables are not asked.
+  if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
+  if (!ofHead.otherHeads.empty()) return nullptr;  // a head that is no module
+  auto entries = ofHead.moduleMembers.find(name);
+  if (entries == ofHead.moduleMembers.end()) {
+    path.indexed = true;
+    return &path;
+  }
   std::vector<std::pair<std::size_t, SymbolPtr>> modules;
-  for (const auto& [table, head] : ofHead.heads) {
-    if (head->kind != symbol_table::ModuleKind) return nullptr;
-    SymbolPtr found = symbol_table::lookupQualifiedRest(head, qualified, symbol_table::NoLookupOptions);
-    if (!found) continue;
+  for (const auto& [table, found] : entries->second) {
     if (found->isExternal()) return nullptr;
     switch (found->kind) {
       case symbol_table::ModuleKind:
-        modules.emplace_back(table, std::move(found));
+        modules.emplace_back(table, found);
         break;
       case symbol_table::ClassKind:
       case symbol_table::InterfaceKind:
@@ -310,13 +314,52 @@ namespace {
 
 using Hit = std::pair<std::size_t, std::shared_ptr<symbol_table::Symbol>>;
 
-// Puts the hit of `table` into hits kept in table order, as a new walk over the tables would.
-void insertInTableOrder(std::vector<Hit>& hits, std::size_t table, std::shared_ptr<symbol_table::Symbol> symbol) {
-  auto at = std::lower_bound(hits.begin(), hits.end(), table, [](const Hit& hit, std::size_t t) { return hit.first < t; });
-  hits.insert(at, Hit(table, std::move(symbol)));
+std::vector<Hit>::iterator tablePlace(std::vector<Hit>& hits, std::size_t table) {
+  return std::lower_bound(hits.begin(), hits.end(), table, [](const Hit& hit, std::size_t t) { return hit.first < t; });
 }
 
 }  // namespace
+
+// Puts the hit of a table that had none into hits kept in table order, where a new walk over
+// the tables would put it, and keeps their first hits as firstHitsOf would make them again.
+void Linker::insertHit(TableHits& hits, std::size_t table, SymbolPtr symbol) const {
+  auto at = tablePlace(hits, table);
+  const std::size_t position = static_cast<std::size_t>(at - hits.begin());
+  auto kept = firstHits.find(&hits);
+  if (kept == firstHits.end()) {
+    hits.insert(at, Hit(table, std::move(symbol)));
+    return;
+  }
+  // The first hits point into the list: taken as places before it moves.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  places.reserve(kept->second.size());
+  for (const FirstHit& first : kept->second) {
+    places.emplace_back(static_cast<std::size_t>(first.first - hits.data()),
+                        first.next ? static_cast<std::size_t>(first.next - hits.data()) : kNone);
+  }
+  hits.insert(at, Hit(table, std::move(symbol)));
+  const auto moved = [&](std::size_t place) { return &hits[place >= position ? place + 1 : place]; };
+  std::vector<FirstHit>& firsts = kept->second;
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    firsts[i].first = moved(places[i].first);
+    firsts[i].next = places[i].second == kNone ? nullptr : moved(places[i].second);
+  }
+  const Hit* added = &hits[position];
+  auto same = std::find_if(firsts.begin(), firsts.end(),
+                           [&](const FirstHit& first) { return first.first->second->name == added->second->name; });
+  // A new name takes its place among the first hits by where it stands in the list: made again.
+  if (same == firsts.end() || same->first->first == table) {
+    firstHits.erase(kept);
+    return;
+  }
+  if (table < same->first->first) {
+    same->next = same->first;
+    same->first = added;
+  } else if (!same->next || table < same->next->first) {
+    same->next = added;
+  }
+}
 
 // Every file that imports a module gains it as a head in its import scope: dropping the kept
 // answers of that head would make each file walk every table again, the files squared in all.
@@ -341,14 +384,8 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
       symbol_table::lookupQualified(symbolTables[table]->globalScope.get(), headName, symbol_table::NoLookupOptions);
   if (!head || head->kind != symbol_table::ModuleKind) return false;
   const auto& memberScope = static_cast<const symbol_table::MemberedSymbol&>(*head).memberScope;
-  // Lists that change lose their first hits, which point into them.
-  const auto changing = [&](const TableHits& hits) { firstHits.erase(&hits); };
-
-  changing(ofHead.heads);
-  auto at = std::lower_bound(ofHead.heads.begin(), ofHead.heads.end(), table,
-                             [](const Hit& hit, std::size_t t) { return hit.first < t; });
-  const std::size_t position = static_cast<std::size_t>(at - ofHead.heads.begin());
-  ofHead.heads.insert(at, Hit(table, head));
+  const std::size_t position = static_cast<std::size_t>(tablePlace(ofHead.heads, table) - ofHead.heads.begin());
+  insertHit(ofHead.heads, table, head);
   ++headHitsMade_;
   for (std::size_t& other : ofHead.otherHeads) {
     if (other >= position) ++other;
@@ -356,9 +393,7 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
   if (ofHead.membersIndexed && memberScope) {
     for (const auto& [key, symbol] : memberScope->symbols->entries()) {
       if (!symbol) continue;
-      TableHits& hits = ofHead.moduleMembers[key.str()];
-      changing(hits);
-      insertInTableOrder(hits, table, symbol);
+      insertHit(ofHead.moduleMembers[key.str()], table, symbol);
       ++headHitsMade_;
     }
   }
@@ -372,7 +407,7 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
     const bool endsWalk = found->isExternal() || found->kind == symbol_table::ClassKind ||
                           found->kind == symbol_table::InterfaceKind || found->kind == symbol_table::EnumKind;
     if (endsWalk) {
-      for (const auto& entry : path->members) changing(entry.second);
+      for (const auto& entry : path->members) firstHits.erase(&entry.second);
       path->members.clear();
       path->indexed = false;
       continue;
@@ -382,9 +417,7 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
     if (!scope) continue;
     for (const auto& [key, symbol] : scope->symbols->entries()) {
       if (!symbol) continue;
-      TableHits& hits = path->members[key.str()];
-      changing(hits);
-      insertInTableOrder(hits, table, symbol);
+      insertHit(path->members[key.str()], table, symbol);
       ++headHitsMade_;
     }
   }
@@ -403,8 +436,7 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
       }
     }
     if (!found) continue;
-    changing(hits);
-    insertInTableOrder(hits, table, std::move(found));
+    insertHit(hits, table, std::move(found));
   }
   return true;
 }
