@@ -104,6 +104,9 @@ class Linker {
  public:
   // The table hits resolveCandidates has sorted so far: the work the cost model counts.
   std::size_t candidateHitsSorted() const { return candidateHitsSorted_; }
+  // The hits made for heads and their members so far: the work a module imported by every file
+  // costs, which the cost model counts.
+  std::size_t headHitsMade() const { return headHitsMade_; }
 
  private:
   // What the name denotes in each table that has it, by table number.
@@ -118,6 +121,8 @@ class Linker {
   void addToImportScope(symbol_table::Scope& importScope, const std::string& name, const SymbolPtr& symbol);
   // Whether the kept answer for the head `name` holds once the import scope has the name.
   bool headHitUnchanged(const symbol_table::Scope& importScope, const std::string& name) const;
+  // Puts in place the hits of the table whose import scope took `name` as a module it lacked.
+  bool addImportedHead(const symbol_table::Scope& importScope, const std::string& name);
   bool resolveReference(parser::Named& reference, parser::Program& program);
   SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
   void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);
@@ -178,8 +183,10 @@ class Linker {
     const std::pair<std::size_t, SymbolPtr>* next;  // the first in another table, or null
   };
   const std::vector<FirstHit>& firstHitsOf(const TableHits& hits) const;
+  void insertHit(TableHits& hits, std::size_t table, SymbolPtr symbol) const;
   mutable std::unordered_map<const TableHits*, std::vector<FirstHit>> firstHits;
   mutable std::size_t candidateHitsSorted_ = 0;
+  mutable std::size_t headHitsMade_ = 0;
   // Most references repeat a few names: the answer of resolveThroughImports by all it depends on
   // (the file's import list, the enclosing module, the name as written and, for a name that is
   // also a module, the program holding the reference), kept while no lookup could change.

@@ -166,6 +166,7 @@ Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
   for (std::size_t i = 0; i < symbolTables.size(); ++i) {
     if (!symbolTables[i]) continue;
     auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+    ++headHitsMade_;
     if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
   }
   return ofHead;
@@ -241,6 +242,7 @@ void Linker::indexModuleMembers(HeadHits& ofHead) const {
     for (const auto& [key, symbol] : scope->symbols->entries()) {
       if (symbol) ofHead.moduleMembers[key.str()].emplace_back(table, symbol);
     }
+    headHitsMade_ += scope->symbols->entries().size();
   }
 }
 
@@ -253,17 +255,21 @@ const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::
   // Each table's answer for `head.name`, as the walk of a longer name meets it: a module goes
   // on to its scope's entry; an external ends the walk, as does a class (its hierarchy), so
   // those names take the general way; anything else has no members.
-  const std::string text = dottedName(ofHead.head, name);
-  const symbol_table::QualifiedName qualified(text);
+  // A module's answer is the entry of its scope (see lookupQualifiedRest): the index of the
+  // heads' members holds it for the tables that have it, so the other tables are not asked.
+  if (!ofHead.membersIndexed) indexModuleMembers(ofHead);
+  if (!ofHead.otherHeads.empty()) return nullptr;  // a head that is no module
+  auto entries = ofHead.moduleMembers.find(name);
+  if (entries == ofHead.moduleMembers.end()) {
+    path.indexed = true;
+    return &path;
+  }
   std::vector<std::pair<std::size_t, SymbolPtr>> modules;
-  for (const auto& [table, head] : ofHead.heads) {
-    if (head->kind != symbol_table::ModuleKind) return nullptr;
-    SymbolPtr found = symbol_table::lookupQualifiedRest(head, qualified, symbol_table::NoLookupOptions);
-    if (!found) continue;
+  for (const auto& [table, found] : entries->second) {
     if (found->isExternal()) return nullptr;
     switch (found->kind) {
       case symbol_table::ModuleKind:
-        modules.emplace_back(table, std::move(found));
+        modules.emplace_back(table, found);
         break;
       case symbol_table::ClassKind:
       case symbol_table::InterfaceKind:
@@ -279,6 +285,7 @@ const Linker::HeadHits::ModulePath* Linker::modulePathOf(HeadHits& ofHead, std::
     for (const auto& [key, symbol] : scope->symbols->entries()) {
       if (symbol) path.members[key.str()].emplace_back(table, symbol);
     }
+    headHitsMade_ += scope->symbols->entries().size();
   }
   path.indexed = true;
   return &path;
@@ -293,12 +300,145 @@ void Linker::addToImportScope(symbol_table::Scope& importScope, const std::strin
   if (!kept || after == before) return;
   tableHitsGeneration = after;
   if (!headHitUnchanged(importScope, name)) {
-    tableHits.erase(name);
-    firstHits.clear();
+    if (!addImportedHead(importScope, name)) {
+      tableHits.erase(name);
+      firstHits.clear();
+    }
     return;
   }
   // The kept heads are as they were, and so is all that was resolved from them.
   if (resolvedKept) resolvedNamesGeneration = after;
+}
+
+namespace {
+
+using Hit = std::pair<std::size_t, std::shared_ptr<symbol_table::Symbol>>;
+
+std::vector<Hit>::iterator tablePlace(std::vector<Hit>& hits, std::size_t table) {
+  return std::lower_bound(hits.begin(), hits.end(), table, [](const Hit& hit, std::size_t t) { return hit.first < t; });
+}
+
+}  // namespace
+
+// Puts the hit of a table that had none into hits kept in table order, where a new walk over
+// the tables would put it, and keeps their first hits as firstHitsOf would make them again.
+void Linker::insertHit(TableHits& hits, std::size_t table, SymbolPtr symbol) const {
+  auto at = tablePlace(hits, table);
+  const std::size_t position = static_cast<std::size_t>(at - hits.begin());
+  auto kept = firstHits.find(&hits);
+  if (kept == firstHits.end()) {
+    hits.insert(at, Hit(table, std::move(symbol)));
+    return;
+  }
+  // The first hits point into the list: taken as places before it moves.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::pair<std::size_t, std::size_t>> places;
+  places.reserve(kept->second.size());
+  for (const FirstHit& first : kept->second) {
+    places.emplace_back(static_cast<std::size_t>(first.first - hits.data()),
+                        first.next ? static_cast<std::size_t>(first.next - hits.data()) : kNone);
+  }
+  hits.insert(at, Hit(table, std::move(symbol)));
+  const auto moved = [&](std::size_t place) { return &hits[place >= position ? place + 1 : place]; };
+  std::vector<FirstHit>& firsts = kept->second;
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    firsts[i].first = moved(places[i].first);
+    firsts[i].next = places[i].second == kNone ? nullptr : moved(places[i].second);
+  }
+  const Hit* added = &hits[position];
+  auto same = std::find_if(firsts.begin(), firsts.end(),
+                           [&](const FirstHit& first) { return first.first->second->name == added->second->name; });
+  // A new name takes its place among the first hits by where it stands in the list: made again.
+  if (same == firsts.end() || same->first->first == table) {
+    firstHits.erase(kept);
+    return;
+  }
+  if (table < same->first->first) {
+    same->next = same->first;
+    same->first = added;
+  } else if (!same->next || table < same->next->first) {
+    same->next = added;
+  }
+}
+
+// Every file that imports a module gains it as a head in its import scope: dropping the kept
+// answers of that head would make each file walk every table again, the files squared in all.
+// Where the table had no hit for the head and now hits a module, the hits of that table are
+// put in place instead, in table order, each list as a new walk would make it. Any other change
+// drops the head (false).
+bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::string& name) {
+  auto known = tableHits.find(name);
+  if (known == tableHits.end()) return false;
+  HeadHits& ofHead = *known->second;
+  std::size_t table = symbolTables.size();
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (!symbolTables[i] || symbolTables[i]->importScope.get() != &importScope) continue;
+    if (table != symbolTables.size()) return false;  // two tables changed
+    table = i;
+  }
+  if (table == symbolTables.size()) return false;
+  const auto had = [table](const Hit& hit) { return hit.first == table; };
+  if (std::any_of(ofHead.heads.begin(), ofHead.heads.end(), had)) return false;
+  const symbol_table::QualifiedName headName(ofHead.head);
+  SymbolPtr head =
+      symbol_table::lookupQualified(symbolTables[table]->globalScope.get(), headName, symbol_table::NoLookupOptions);
+  if (!head || head->kind != symbol_table::ModuleKind) return false;
+  const auto& memberScope = static_cast<const symbol_table::MemberedSymbol&>(*head).memberScope;
+  const std::size_t position = static_cast<std::size_t>(tablePlace(ofHead.heads, table) - ofHead.heads.begin());
+  insertHit(ofHead.heads, table, head);
+  ++headHitsMade_;
+  for (std::size_t& other : ofHead.otherHeads) {
+    if (other >= position) ++other;
+  }
+  if (ofHead.membersIndexed && memberScope) {
+    for (const auto& [key, symbol] : memberScope->symbols->entries()) {
+      if (!symbol) continue;
+      insertHit(ofHead.moduleMembers[key.str()], table, symbol);
+      ++headHitsMade_;
+    }
+  }
+  for (auto& [pathName, path] : ofHead.modulePaths) {
+    if (!path->indexed) continue;  // some table gives no module: so it stays
+    const std::string text = dottedName(ofHead.head, path->name);
+    SymbolPtr found =
+        symbol_table::lookupQualifiedRest(head, symbol_table::QualifiedName(text), symbol_table::NoLookupOptions);
+    if (!found) continue;
+    const bool module = found->kind == symbol_table::ModuleKind && !found->isExternal();
+    const bool endsWalk = found->isExternal() || found->kind == symbol_table::ClassKind ||
+                          found->kind == symbol_table::InterfaceKind || found->kind == symbol_table::EnumKind;
+    if (endsWalk) {
+      for (const auto& entry : path->members) firstHits.erase(&entry.second);
+      path->members.clear();
+      path->indexed = false;
+      continue;
+    }
+    if (!module) continue;
+    const auto& scope = static_cast<const symbol_table::MemberedSymbol&>(*found).memberScope;
+    if (!scope) continue;
+    for (const auto& [key, symbol] : scope->symbols->entries()) {
+      if (!symbol) continue;
+      insertHit(path->members[key.str()], table, symbol);
+      ++headHitsMade_;
+    }
+  }
+  for (auto& [fqn, hits] : ofHead.names) {
+    const std::size_t dot = fqn.find('.');
+    const std::string_view member = std::string_view(fqn).substr(dot + 1);
+    SymbolPtr found;
+    if (member.find('.') != std::string_view::npos) {
+      found = symbol_table::lookupQualifiedRest(head, symbol_table::QualifiedName(fqn), symbol_table::NoLookupOptions);
+    } else if (memberScope) {
+      // As the index of members gives it: the entry of the module's scope.
+      auto members = ofHead.moduleMembers.find(member);
+      if (members != ofHead.moduleMembers.end()) {
+        auto mine = std::find_if(members->second.begin(), members->second.end(), had);
+        if (mine != members->second.end()) found = mine->second;
+      }
+    }
+    if (!found) continue;
+    insertHit(hits, table, std::move(found));
+  }
+  return true;
 }
 
 // Only the table whose import scope took the name can answer otherwise for that head, and
