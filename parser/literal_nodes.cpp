@@ -1,4 +1,4 @@
-#include "parser/ast/literal_nodes.h"
+#include "parser/literal_nodes.h"
 #include "parser/token.h"
 
 namespace kelv::parser {
