@@ -15,12 +15,12 @@ namespace kelv::frontend {
 using namespace parser;
 namespace ga = global_annotation;
 
-namespace {
-
 bool isArrayLike(const KelvType& type) {
   const auto tag = type.getTag();
   return tag == KelvType::Array || tag == KelvType::MixedArray || tag == KelvType::NestedExternalArray;
 }
+
+namespace {
 
 bool isCallableReturningExternal(const KelvType& type) {
   return type.getTag() == KelvType::Callable && type.returnsExternal();

@@ -14,6 +14,11 @@ class StdlibSymbols;
 class PrimitiveWrapperMapper;
 class TransformationHelper;
 class IConversionGenerator;
+class KelvType;
+
+// An array of any kind (plain, mixed, nested external): the loops and the main step's element
+// accesses treat them alike.
+bool isArrayLike(const KelvType& type);
 
 // Rewrites foreach and for-in loops over arrays, dictionaries and untyped values into plain
 // JavaScript loops with typed element bindings.

@@ -20,15 +20,6 @@ namespace kelv::frontend {
 using namespace parser;
 namespace ga = global_annotation;
 
-namespace {
-
-bool isArrayLike(const KelvType& type) {
-  const auto tag = type.getTag();
-  return tag == KelvType::Array || tag == KelvType::MixedArray || tag == KelvType::NestedExternalArray;
-}
-
-}  // namespace
-
 // The slot that owns the node while it is visited, when it was reached through one.
 MainAstTransformPhase::ExpressionPtr* MainAstTransformPhase::slotOf(const Node& node) {
   if (expressionSlots.empty()) return nullptr;

@@ -33,20 +33,6 @@ class Saved {
   T value_;
 };
 
-}  // namespace
-
-bool refersToInstanceMember(const Identifier& identifier) {
-  const auto symbol = ga::getSymbol(identifier);
-  auto* declaration = symbol ? static_cast<Node*>(symbol->node) : nullptr;
-  if (declaration == nullptr) return false;
-  if (declaration->nodeKind() == NodeKind::VariableDeclarator) {
-    return isFieldDeclarator(declaration) && !isStaticFieldDeclarator(declaration);
-  }
-  return declaration->nodeKind() == NodeKind::FunctionDeclaration && isNonStaticMethodSymbol(*symbol);
-}
-
-namespace {
-
 class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
  public:
   TransformationMarkerVisitor(ModifiersResolver& modifiers, IClosureGenerator& closures)
