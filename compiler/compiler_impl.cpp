@@ -15,7 +15,7 @@
 #include "frontend/flow/initialization_validator.h"
 #include "frontend/sema/semantic_analysis.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/check/conversion_rules.h"

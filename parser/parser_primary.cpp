@@ -1,6 +1,6 @@
 // Primary expressions and the chain of member access, calls, generic instantiations and new.
 #include "parser/ast/keywords.h"
-#include "parser/ast/literal_nodes.h"
+#include "parser/literal_nodes.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 #include "parser/parser.h"

@@ -6,7 +6,7 @@
 
 #include "common/hashing.h"
 #include "frontend/lower/ast_transformer.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/mangler.h"

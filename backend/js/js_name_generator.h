@@ -12,7 +12,7 @@
 #include "backend/js/name_set.h"
 #include "common/pointer_map.h"
 #include "common/pointer_set.h"
-#include "frontend/lower/short_name.h"
+#include "frontend/lower/kit/short_name.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/nodes.h"
 

@@ -1,6 +1,6 @@
 #include "backend/js/modifier_bits.h"
 
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 
 namespace kelv::backend::js {
 

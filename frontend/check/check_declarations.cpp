@@ -5,7 +5,7 @@
 #include "frontend/check/type_checker_impl.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/type/creation/type_creator.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"

@@ -9,7 +9,7 @@
 #include "frontend/check/type_reference_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/generic_constraints.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"

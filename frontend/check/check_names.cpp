@@ -5,7 +5,7 @@
 #include "frontend/check/type_reference_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"

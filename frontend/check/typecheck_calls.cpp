@@ -7,7 +7,7 @@
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"

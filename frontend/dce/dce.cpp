@@ -5,7 +5,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/dce/dce_impl.h"
 #include "frontend/dce/multi_impl_interface_info.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"

@@ -3,7 +3,7 @@
 
 #include "frontend/dce/dce_impl.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"

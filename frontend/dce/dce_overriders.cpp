@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "frontend/dce/dce_impl.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"

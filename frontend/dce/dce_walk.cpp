@@ -1,7 +1,7 @@
 // The walk of the usage analysis: what each node keeps alive.
 #include "frontend/dce/dce_impl.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"

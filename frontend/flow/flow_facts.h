@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 
 namespace kelv::frontend {

@@ -4,7 +4,7 @@
 #include "frontend/flow/enum_values.h"
 #include "frontend/flow/fields_validator.h"
 #include "frontend/flow/local_variables_validator.h"
-#include "frontend/flow/static_fields_validator.h"
+#include "frontend/flow/global_variables_validator.h"
 #include "parser/ast/queries.h"
 
 namespace kelv::frontend {

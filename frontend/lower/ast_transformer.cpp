@@ -1,38 +1,41 @@
-// The lowering pipeline: creates each pass in its fixed order, runs it over every program and
-// destroys it (passes that only rewrite call sites may share one walk). It does no tree work
-// of its own and tests nothing between the steps.
+// The lowering pipeline: creates each step in its fixed order, runs it over every program and
+// destroys it (steps that only rewrite call sites may share one walk). It does no tree work
+// of its own and tests nothing between the steps. Each step below is headed by its folder
+// (steps/ in phase 1, after_dce/ in phase 2); the services are made once, before the first
+// step that uses them.
 #include "frontend/lower/ast_transformer.h"
 
-#include "frontend/closures/closure_generator.h"
-#include "frontend/closures/transformation_marker.h"
-#include "frontend/constructors/fields_initialization_inserter.h"
-#include "frontend/constructors/overload_constructors_transformer.h"
-#include "frontend/conversion/coercion_inserter.h"
-#include "frontend/conversion/conversion_generator.h"
-#include "frontend/conversion/implicit_casts.h"
+#include "frontend/lower/services/closures/closure_generator.h"
+#include "frontend/lower/steps/this_usage/transformation_marker.h"
+#include "frontend/lower/after_dce/constructors/fields_initialization_inserter.h"
+#include "frontend/lower/after_dce/constructors/overload_constructors_transformer.h"
+#include "frontend/lower/steps/coercions/coercion_inserter.h"
+#include "frontend/lower/services/conversions/conversion_generator.h"
+#include "frontend/lower/steps/implicit_casts/implicit_casts.h"
 #include "frontend/dce/dce.h"
-#include "frontend/fold/post_dce_transformer.h"
-#include "frontend/inline/inliner.h"
-#include "frontend/inline/pure_set_constructors.h"
-#include "frontend/internal_functions/internal_func_generator.h"
+#include "frontend/lower/after_dce/fold/post_dce_transformer.h"
+#include "frontend/lower/steps/inline/inliner.h"
+#include "frontend/lower/steps/inline/pure_set_constructors.h"
+#include "frontend/lower/services/internal_functions/internal_func_generator.h"
 #include "frontend/link/file_types.h"
+#include "frontend/lower/kit/program_counts.h"
 #include "frontend/lower/transformation_context.h"
-#include "frontend/main_phase/main_ast_transform_phase.h"
-#include "frontend/nullable/nullable_transformer.h"
-#include "frontend/preprocess/preprocess.h"
-#include "frontend/reduce/expression_reducer.h"
-#include "frontend/rtti/multi_impl_interface_code_generator.h"
-#include "frontend/rtti/postponed_ref_to_rtti_generator.h"
-#include "frontend/rtti/rtti_generator_helper.h"
-#include "frontend/rtti/rtti_inserter.h"
-#include "frontend/library_refs/library_ref_replacer.h"
-#include "frontend/split/ast_splitter.h"
-#include "frontend/split/marker.h"
-#include "frontend/statements/exceptions_stack_generator.h"
-#include "frontend/tostring/to_string_generator.h"
-#include "frontend/transform/call_site_walk.h"
-#include "frontend/transform/tree_rewriting.h"
-#include "frontend/variadic/variadic_parameters_converter.h"
+#include "frontend/lower/steps/main/main_ast_transform_phase.h"
+#include "frontend/lower/steps/nullable/nullable_transformer.h"
+#include "frontend/lower/steps/preprocess/preprocess.h"
+#include "frontend/lower/steps/reduce/expression_reducer.h"
+#include "frontend/lower/steps/rtti/multi_impl_interface_code_generator.h"
+#include "frontend/lower/steps/rtti/postponed_ref_to_rtti_generator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/steps/rtti/rtti_inserter.h"
+#include "frontend/lower/steps/library_refs/library_ref_replacer.h"
+#include "frontend/lower/services/splitter/ast_splitter.h"
+#include "frontend/lower/steps/split_marking/marker.h"
+#include "frontend/lower/steps/call_sites/exceptions_stack_generator.h"
+#include "frontend/lower/services/tostring/to_string_generator.h"
+#include "frontend/lower/kit/call_site_walk.h"
+#include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
 #include "parser/ast/nodes.h"
 
 namespace kelv::frontend {
@@ -45,6 +48,22 @@ void TransformationContextDeleter::operator()(TransformationContext* context) co
 }
 
 namespace {
+
+// The steps whose factory does not name the step, as calls that do.
+void lowerNullable(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper,
+                   ModifiersResolver& modifiers, TransformUtils& utils, IAstSplitter& splitter,
+                   const MarkedDeclarations& optionalOperations) {
+  createNullableTransformer(stdlib, helper, modifiers, utils, splitter)->transform(programs, optionalOperations);
+}
+
+void markThisUsage(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers,
+                   IClosureGenerator& closures) {
+  createTransformationMarker(stdlib, modifiers, closures)->mark(programs);
+}
+
+void reduceExpressions(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper) {
+  createExpressionReducer(stdlib, helper)->reduce(programs);
+}
 
 class AstTransformerImpl : public IAstTransformer {
  public:
@@ -107,48 +126,55 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   parser::Program* mainProgram = fileTypes_->getMainFile();
   const ProgramCounts programCounts = countProgramsPerFileName(programs);
   helper.setUp(programs, mainProgram);
+  // steps/preprocess, then the first usage analysis.
   runPreprocess(programs, stdlib, modifiers, helper);
   Dce::RunResult runResult = dce_->run(mainProgram, programs);
   std::unique_ptr<MultiImplInterfaceInfo> result = runResult.takeMultiImplInterfaceInfo();
   if (!result) result = std::make_unique<MultiImplInterfaceInfo>();
+  // The services.
   auto toStrings = ToStringGenerator::create(stdlib, wrappers, helper, runResult.typeUnifier);
   auto rtti = createGenericRttiHelper(stdlib, wrappers, *symbolGraph_, modifiers, typeUtils, helper, utils, *toStrings);
   auto closures = createClosureGenerator(stdlib, modifiers, typeUtils, helper);
   auto internalFunctions = createInternalFuncGenerator(stdlib, helper);
   {
-    // The specialised library references ride on the casts' walk: it reaches every call and
-    // member access in the order their own walk would.
+    // steps/implicit_casts with steps/library_refs: the specialised library references ride on
+    // the casts' walk, which reaches every call and member access in the order their own walk
+    // would.
     auto refs =
         FuncSpecializedRefReplacer::create(stdlib, wrappers, helper, *toStrings, *internalFunctions, programCounts);
     RidingHooks riding{[&](parser::CallExpression& call) { refs->beforeCall(call); },
                        [&](parser::MemberExpression& member) { refs->afterMember(member); }};
     insertImplicitCasts(programs, stdlib, wrappers, helper, utils, riding);
   }
-  // The marker also notes where a call stands whose result the generic coercions may convert:
-  // that walk then visits only those declarations.
+  // steps/split_marking: the marker also notes where a call stands whose result the generic
+  // coercions may convert: that walk then visits only those declarations.
   const MarkerRecord marked =
       runMarker(programs, modifiers, stdlib, utils, helper, *closures,
                 [&](const parser::CallExpression& call, const symbol_table::Symbol* enclosingClass) {
                   return mayCoerceGenericResult(call, enclosingClass, typeUtils);
                 });
+  // The splitter, a service the nullable step uses too.
   auto splitter = createAstSplitter(helper, modifiers);
   splitter->split(programs, marked.split);
   auto conversions =
       createConversionGenerator(stdlib, wrappers, typeUtils, *checkerHelper_, helper, *rtti, *enumUtils_);
+  // steps/coercions, first pass.
   auto coercions = createCoercionInserter(typeUtils, helper, *conversions);
   coercions->insertGenericCallCoercions(
       programs, [&](const parser::Node& declaration) { return marked.chosenCalls.holds(declaration); });
-  createNullableTransformer(stdlib, helper, modifiers, utils, *splitter)
-      ->transform(programs, marked.optionalOperations);
-  createTransformationMarker(stdlib, modifiers, *closures)->mark(programs);
+  // steps/nullable
+  lowerNullable(programs, stdlib, helper, modifiers, utils, *splitter, marked.optionalOperations);
+  // steps/this_usage
+  markThisUsage(programs, stdlib, modifiers, *closures);
+  // steps/main
   createMainAstTransformPhase(stdlib, wrappers, modifiers, typeUtils, *checkerHelper_, utils, helper, *rtti, *closures,
                               *internalFunctions, *conversions)
       ->run(programs);
   rtti->flush();
-  // Packing variadic arguments and passing exception stacks ride on the inliner's first walk,
-  // which rewrites each call site by its own callee and arguments once its children are done.
-  // The pure set constructors are found before it: of the constructors, that rewriting changes
-  // only those of exceptions, and makes them none.
+  // steps/call_sites and steps/inline: packing variadic arguments and passing exception stacks
+  // ride on the inliner's first walk, which rewrites each call site by its own callee and
+  // arguments once its children are done. The pure set constructors are found before it: of the
+  // constructors, that rewriting changes only those of exceptions, and makes them none.
   auto variadic = createVariadicParametersConverter(stdlib, wrappers, helper);
   auto exceptions = createExceptionsStackGenerator(stdlib, helper, utils);
   std::vector<ICallSiteRewriter*> callSites{variadic.get()};
@@ -156,26 +182,31 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   countParameterUsages(programs, modifiers, *conversions, [&](const parser::ConstructorDeclaration& constructor) {
     return exceptions->rewritesConstructor(constructor);
   });
-  // Converting parameters rides on the inliner's last walk when it makes one.
+  // steps/coercions, second pass: converting parameters rides on the inliner's last walk when it
+  // makes one.
   const bool parametersConverted =
       inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier,
                   [&](parser::Node& function) { coercions->convertParametersOf(function); }, callSites);
   if (!parametersConverted) coercions->insertParameterConversions(programs);
   conversions->finish();
+  // steps/rtti
   auto rttiInserter = createRttiInserter(stdlib, *rtti);
   rttiInserter->run(programs);
   createPostponedRefToRttiGenerator(helper, *rtti)->run(programs);
   createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)
       ->run(programs, rttiInserter->interfaces());
   rtti->flush();
-  createExpressionReducer(stdlib, helper)->reduce(programs);
+  // steps/reduce
+  reduceExpressions(programs, stdlib, helper);
   return result;
 }
 
 void AstTransformerImpl::postDce(Programs& programs, DceResult& state) {
   helper_->forgetConstructorChoices();
+  // after_dce/fold
   postDce_ = PostDceAstTransformer::create(*stdlib_, *modifiers_, *typeUtils_, *helper_, state);
   postDce_->run(programs);
+  // after_dce/constructors
   ConstructorStatementRecord record =
       createOverloadConstructorsTransformer(*helper_, state)->transform(programs, fileTypes_->getMainFile());
   createFieldsInitializationInserter(*modifiers_, *helper_, *utils_, state, record)->insert(programs);

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "frontend/lower/ast_transformer.h"
-#include "frontend/transform/transform_utils.h"
-#include "frontend/transform/transformation_helper.h"
+#include "frontend/lower/kit/transform_utils.h"
+#include "frontend/lower/kit/transformation_helper.h"
 
 namespace kelv::frontend {
 

@@ -1,7 +1,7 @@
 #include "frontend/sema/assignment_rules.h"
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"

@@ -8,7 +8,7 @@
 #include "common/insertion_ordered_set.h"
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/type/creation/type_creator.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/global_annotations.h"

@@ -5,7 +5,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/modifier_rules.h"
 #include "frontend/sema/semantic_analysis.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"

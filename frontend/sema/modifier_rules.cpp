@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"

@@ -23,7 +23,7 @@
 #include "frontend/sema/static_dependency_validator.h"
 #include "frontend/sema/type_references.h"
 #include "frontend/type/kelv_type.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"

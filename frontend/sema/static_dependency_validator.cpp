@@ -5,7 +5,7 @@
 #include "common/insertion_ordered_set.h"
 #include "frontend/sema/class_field_collector.h"
 #include "frontend/sema/semantic_analysis.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"

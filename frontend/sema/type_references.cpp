@@ -3,7 +3,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/source_order.h"
 #include "frontend/type/kelv_type.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/type/kelv_type.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 
 // Structural questions about trees, asked by every phase after parsing; none changes a

@@ -4,7 +4,7 @@
 
 #include "frontend/check/numeric_literals.h"
 #include "frontend/check/typecheck_helper.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "tests/frontend/check/b_rules_support.h"
 

@@ -7,7 +7,7 @@
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/node_creator.h"
 #include "parser/ast/nodes.h"
 #include "symbol_table/scope.h"

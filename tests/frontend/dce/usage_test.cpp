@@ -3,7 +3,7 @@
 
 #include "frontend/dce/dce.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
 #include "tests/frontend/dce/usage_support.h"
 

@@ -13,7 +13,7 @@
 #include "frontend/link/file_types.h"
 #include "frontend/link/linker.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/global_annotations.h"

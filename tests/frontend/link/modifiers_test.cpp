@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/type/modifiers_resolver.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "tests/frontend/link/full_link.h"
 
 namespace kelv::symbol_table::testing {

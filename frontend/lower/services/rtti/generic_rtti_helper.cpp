@@ -1,0 +1,336 @@
+#include <utility>
+
+#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/lower/services/rtti/generic_fqn_generator.h"
+#include "frontend/lower/services/tostring/to_string_generator.h"
+#include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/type/creation/type_creator.h"
+#include "frontend/type/type_objects.h"
+#include "frontend/type/type_utils.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
+#include "symbol_table/symbol.h"
+#include "parser/ast/queries.h"
+#include "parser/ast/transformation_annotations.h"
+
+namespace kelv::frontend {
+
+namespace ta = transformation_annotation;
+using parser::NodeKind;
+
+GenericRttiHelperImpl::GenericRttiHelperImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                                             DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+                                             ModifiersResolver& modifiers, ITypeUtils& typeUtils,
+                                             TransformationHelper& helper, ToStringGenerator& toStringGenerator)
+    : stdlib_(stdlib),
+      wrappers_(wrappers),
+      graph_(dependencyGraph),
+      modifiers_(modifiers),
+      typeUtils_(typeUtils),
+      helper_(helper),
+      toStringGenerator_(toStringGenerator) {
+  runtimeCreator_ = createGenTypeRuntimeCreator(stdlib, modifiers, dependencyGraph, helper, *this);
+  const KelvType& external = KelvType::externalType();
+  isInstanceCallable_ = TypeCreator::makeCallableUnnamed(
+      external, std::make_shared<const TypeVector>(TypeVector{external}), KelvType::kNoVariadic);
+  nullableOfCallable_ =
+      TypeCreator::makeCallableUnnamed(external, std::make_shared<const TypeVector>(), KelvType::kNoVariadic);
+  if (stdlib.hasStandardLibrary()) {
+    if (auto inner = stdlib.findSymbolByFqnOrNull("System.Inner")) {
+      extToString_ = stdlib.findMemberNamed(inner, "extToString", {KelvType::externalType()});
+    }
+  }
+}
+
+GenericRttiHelperImpl::~GenericRttiHelperImpl() = default;
+
+TypedNodeCreator& GenericRttiHelperImpl::nodes() { return helper_.nodeCreator(); }
+
+std::function<void()> GenericRttiHelperImpl::beginDeferral() {
+  deferring_ = true;
+  return [this] {
+    deferring_ = false;
+    flush();
+  };
+}
+
+void GenericRttiHelperImpl::registerType(const KelvType& type) { registeredTypes_.insert(type); }
+
+void GenericRttiHelperImpl::flush() {
+  // Creating a descriptor may register further types; take the current list first.
+  while (!registeredTypes_.empty()) {
+    std::vector<KelvType> types(registeredTypes_.begin(), registeredTypes_.end());
+    registeredTypes_.clear();
+    for (const KelvType& type : types) closedDescriptor(type);
+  }
+  helper_.runPendingCallbacks(deferredWork_);
+  helper_.runPendingCallbacks(pendingAliases_);
+  runtimeCreator_->finish();
+}
+
+void GenericRttiHelperImpl::completeInsertion(std::function<void()> commit) {
+  if (deferring_) {
+    deferredWork_.push_back(std::move(commit));
+  } else {
+    helper_.runCallback(commit);
+  }
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createTypeDescriptor(const KelvType& type,
+                                                                                 const ScopeRef& scope,
+                                                                                 const EnclosingFunctionStack& stack) {
+  if (type.getTag() == KelvType::GenericParameter) return genericParameterDescriptor(type, scope, stack);
+  if (type.getTag() == KelvType::Optional && type.stripOptional().getTag() == KelvType::GenericParameter) {
+    return nullableOfCall(genericParameterDescriptor(type.stripOptional(), scope, stack));
+  }
+  if (auto variable = closedDescriptor(type)) return nodes().createSymbolIdentifierExpression(variable, scope);
+  return runtimeCreator_->createRuntimeInstance(type, scope, stack);
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createTypeName(const KelvType& type,
+                                                                           const ScopeRef& scope,
+                                                                           const EnclosingFunctionStack& stack) {
+  return helper_.createInternalMemberAccess(createTypeDescriptor(type, scope, stack), FullNameKind,
+                                            KelvType::stringType());
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::nullableOfCall(ExpressionPtr descriptor) {
+  auto member = helper_.createInternalMemberAccess(std::move(descriptor), NullableOfKind, KelvType::externalType());
+  return nodes().createCallExpression(std::move(member), {}, KelvType::externalType());
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::argumentDescriptor(const KelvType& argument,
+                                                                               const ScopeRef& scope,
+                                                                               const EnclosingFunctionStack& stack) {
+  return createTypeDescriptor(argument, scope, stack);
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDescriptor(
+    const KelvType& parameter, const ScopeRef& scope, const EnclosingFunctionStack& stack) {
+  const auto& symbol = parameter.getGenericParameterObj().symbol;
+  auto* declaration = parser::symbolNode(symbol);
+  if (!declaration) return nodes().createObjectExpression(scope);
+  const auto& enclosing = stack.nodes();
+  for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
+    if (!*it) continue;
+    if (auto hidden = ta::lookupFunctionInfoEntry(**it, *declaration)) {
+      return nodes().createSymbolIdentifierExpression(hidden, scope);
+    }
+  }
+  parser::Node* owner = declaration->parent;
+  auto* genericParameter = static_cast<parser::GenericParameter*>(declaration);
+  if (owner && (owner->kind == NodeKind::ClassDeclaration || owner->kind == NodeKind::InterfaceDeclaration)) {
+    auto& ownerDeclaration = static_cast<parser::Declaration&>(*owner);
+    auto ownerSymbol = global_annotation::getSymbol(*owner);
+    if (!ownerSymbol) ownerSymbol = getDeclarationSymbol(dynamic_cast<parser::Symboled&>(*owner));
+    // A nested function has a `this` of its own: it reads the field through the method's alias.
+    parser::Node* method = stack.currentMethod();
+    ExpressionPtr self;
+    if (method && stack.insideNestedFunction()) {
+      self = helper_.createThisReferenceDeclaring(*method, pendingAliases_);
+    } else {
+      self = nodes().createThisExpression(ownerSymbol, scope);
+    }
+    return helper_.createGenericParamFieldAccess(std::move(self), *genericParameter, ownerDeclaration);
+  }
+  if (owner && owner->kind == NodeKind::FunctionDeclaration) {
+    auto hidden = ta::getGenericParamValue(*declaration);
+    if (hidden && hidden->node && parser::symbolNode(*hidden)->kind == NodeKind::FormalParameter) {
+      return nodes().createSymbolIdentifierExpression(hidden, scope);
+    }
+    // The function's hidden parameters do not exist yet: a placeholder that the postponed
+    // reference pass replaces.
+    auto placeholder = nodes().createObjectExpression(scope);
+    ta::setExpressionType(*placeholder, parameter);
+    postponedReferences_ = true;
+    return placeholder;
+  }
+  return nodes().createObjectExpression(scope);
+}
+
+GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const KelvType& type) {
+  auto found = closedDescriptors_.find(type);
+  if (found != closedDescriptors_.end()) return found->second;
+  if (type.getTag() == KelvType::GenericParameter) return nullptr;
+  bool callable = type.stripOptional().getTag() == KelvType::Callable;
+  if (!callable && typeUtils_.containsGenericParameter(type)) return nullptr;
+
+  // An array goes where its element's class goes: its descriptor lists the element's.
+  KelvType placed = type.stripOptional();
+  while (placed.getTag() == KelvType::Array) placed = placed.getArrayElement().stripOptional();
+  bool placement = typeUtils_.isStructTypeOutsideModules(placed);
+  std::function<void()> commit;
+  parser::VariableDeclaration* declaration =
+      helper_.addInternalField(placement ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget,
+                               KelvType::externalType(), nullptr, commit);
+  auto& declarator = *declaration->declarations.front();
+  SymbolPtr symbol = declarator.getSymbol();
+  // Entered before the initializer is built: the nullable form refers back to this variable.
+  closedDescriptors_.emplace(type, symbol);
+  createDescriptorVariable(type, symbol, declarator, !placement);
+  // Committed after the initializer, so that the variables it reads stand before it.
+  completeInsertion(std::move(commit));
+  return symbol;
+}
+
+void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol,
+                                                     parser::Node& declaratorNode, bool programWide) {
+  auto& declarator = static_cast<parser::VariableDeclarator&>(declaratorNode);
+  ScopeRef scope = declarator.scope;
+  const KelvType& bare = type.stripOptional();
+  bool callable = bare.getTag() == KelvType::Callable;
+
+  std::vector<KelvType> arguments;
+  if (!callable) arguments = descriptorArgumentsOf(bare);
+  // Type argument descriptors are read when this one is initialized: they are written first.
+  // In the main program they are by the order of insertion; an edge there would let the
+  // ordering pull them into the program-wide part, outside the scope of the classes they test.
+  for (const KelvType& argument : arguments) {
+    auto argumentVariable = closedDescriptor(argument);
+    if (argumentVariable && programWide) {
+      graph_.addEdge(graph_.nodeIndex(argumentVariable.get()), graph_.nodeIndex(symbol.get()));
+    }
+  }
+
+  auto object = nodes().createObjectExpression(scope);
+  auto add = [&](std::uint32_t nameKind, ExpressionPtr value) {
+    auto property = nodes().createProperty(descriptorMember(nameKind, nullptr, scope), std::move(value));
+    nodes().setParent(*object, *property);
+    object->properties.push_back(std::move(property));
+  };
+  add(FullNameKind, nodes().createStringLiteral(type.toString(), scope));
+  add(IsOptionalKind, nodes().createBooleanLiteral(type.getTag() == KelvType::Optional, scope));
+  add(IsInstanceKind, isInstanceFunction(type, scope));
+  add(ToStringOfKind, toStringOfFunction(type, scope));
+  // The arguments keep their Optional: List<int?> holds the descriptor of int?, as the factory
+  // of List is asked for it from generic code, so both find the same object.
+  std::vector<ExpressionPtr> argumentDescriptors;
+  for (const KelvType& argument : arguments) {
+    argumentDescriptors.push_back(createTypeDescriptor(argument, scope, noFunctions_));
+  }
+  add(TypeArgumentsKind,
+      nodes().createArrayExpression(std::move(argumentDescriptors), KelvType::externalType(), scope));
+  add(NullableOfKind, nullableOfFunction(type, symbol, scope));
+
+  nodes().setParent(declarator, *object);
+  declarator.init = std::move(object);
+  runtimeCreator_->registerClosedInstance(symbol, type);
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::descriptorMember(std::uint32_t nameKind, ExpressionPtr,
+                                                                             const ScopeRef& scope) {
+  auto key = nodes().createInternalIdentifier(false, scope, KelvType::externalType());
+  global_annotation::setNameKind(*key, nameKind);
+  return key;
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::isInstanceFunction(const KelvType& type,
+                                                                               const ScopeRef& scope) {
+  bool structLike = type.isStructLike();
+  return helper_.createFunctionExpression(
+      isInstanceCallable_,
+      [this, type, structLike](parser::FunctionExpression* function, std::weak_ptr<symbol_table::Scope> bodyScope) {
+        ExpressionPtr test;
+        if (structLike) {
+          auto x = nodes().createSymbolIdentifierExpression(getParameterSymbol(function->params[0].get()),
+                                                            bodyScope);
+          test = createInstanceTest(std::move(x), type, noFunctions_);
+        } else {
+          test = nodes().createBooleanLiteral(false, bodyScope);
+        }
+        TreeBuilding::StatementList statements;
+        statements.push_back(nodes().createReturnStatement(std::move(test), bodyScope, KelvType::externalType()));
+        return nodes().createBlockStatement(std::move(statements), bodyScope);
+      },
+      scope);
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(const KelvType& type,
+                                                                               const ScopeRef& scope) {
+  KelvType callable = TypeCreator::makeCallableUnnamed(
+      KelvType::stringType(), std::make_shared<const TypeVector>(TypeVector{type}), KelvType::kNoVariadic);
+  auto function = helper_.createFunctionExpression(
+      callable,
+      [this, type](parser::FunctionExpression* function, std::weak_ptr<symbol_table::Scope> bodyScope) {
+        TreeBuilding::StatementList statements;
+        SymbolPtr parameter = getParameterSymbol(function->params[0].get());
+        KelvType valueType = type;
+        if (valueType.getTag() == KelvType::Optional) {
+          statements.push_back(helper_.createNullTextReturn(parameter, bodyScope));
+          valueType = valueType.stripOptional();
+        }
+        ExpressionPtr value = nodes().createSymbolIdentifierExpression(parameter, bodyScope);
+        global_annotation::setType(*value, valueType);
+        if (stdlib_.hasStandardLibrary() && wrappers_.hasWrapper(valueType)) {
+          KelvType wrapper = wrappers_.wrapType(valueType);
+          value = helper_.boxPrimitive(std::move(value), wrapper);
+          valueType = wrapper;
+        }
+        ExpressionPtr result;
+        if (!stdlib_.hasStandardLibrary()) {
+          result = nodes().createStringLiteral("<TEST>", bodyScope);
+        } else if (valueType.isExternalOrReturnsExternal() || valueType.isVoid() || valueType.isNull()) {
+          ExpressionList arguments;
+          arguments.push_back(std::move(value));
+          result = extToString_ ? ExpressionPtr(nodes().createMethodCall(extToString_, std::move(arguments), bodyScope,
+                                                                         KelvType::stringType()))
+                                : nodes().createStringLiteral("", bodyScope);
+        } else {
+          SymbolPtr method = toStringGenerator_.getToStringForType(valueType);
+          if (!method) method = stdlib_.getToString(valueType);
+          if (method) {
+            result = nodes().createSymbolCall(std::move(value), method, {});
+            global_annotation::setType(*result, KelvType::stringType());
+          } else {
+            // A type without a toString of its own (an enumeration without library): the text
+            // JavaScript gives the value.
+            ExpressionList arguments;
+            arguments.push_back(helper_.createUnsafeCast(std::move(value), KelvType::stringType()));
+            result = nodes().createBinaryExpression(parser::BinaryExpression::Add, std::move(arguments.front()),
+                                                    nodes().createEmptyStringLiteral(bodyScope),
+                                                    KelvType::stringType());
+          }
+        }
+        statements.push_back(nodes().createReturnStatement(std::move(result), bodyScope, KelvType::stringType()));
+        return nodes().createBlockStatement(std::move(statements), bodyScope);
+      },
+      scope);
+  return helper_.createUnsafeCast(std::move(function), KelvType::externalType());
+}
+
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::nullableOfFunction(const KelvType& type,
+                                                                               const SymbolPtr& self,
+                                                                               const ScopeRef& scope) {
+  KelvType nullable = TypeCreator::makeNullable(type);
+  auto function = helper_.createFunctionExpression(
+      nullableOfCallable_,
+      [this, nullable, type, self](parser::FunctionExpression*, std::weak_ptr<symbol_table::Scope> bodyScope) {
+        ExpressionPtr descriptor;
+        if (nullable == type) {
+          descriptor = nodes().createSymbolIdentifierExpression(self, bodyScope);
+        } else {
+          descriptor = createTypeDescriptor(nullable, bodyScope, noFunctions_);
+        }
+        TreeBuilding::StatementList statements;
+        statements.push_back(nodes().createReturnStatement(std::move(descriptor), bodyScope, KelvType::externalType()));
+        return nodes().createBlockStatement(std::move(statements), bodyScope);
+      },
+      scope);
+  return helper_.createUnsafeCast(std::move(function), KelvType::externalType());
+}
+
+std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                                                              DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+                                                              ModifiersResolver& modifiers, ITypeUtils& typeUtils,
+                                                              TransformationHelper& helper, TransformUtils&,
+                                                              ToStringGenerator& toStringGenerator) {
+  return std::make_unique<GenericRttiHelperImpl>(stdlib, wrappers, dependencyGraph, modifiers, typeUtils, helper,
+                                                 toStringGenerator);
+}
+
+}  // namespace kelv::frontend

@@ -1,0 +1,130 @@
+#pragma once
+// The rtti service's implementation, shared by the files that hold its parts: descriptors
+// and flush (generic_rtti_helper.cpp), hidden parameters, arguments and interface members
+// (rtti_parameters.cpp), and the instance and to-string tests (rtti_tests.cpp).
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/insertion_ordered_set.h"
+#include "frontend/lower/services/rtti/gen_type_runtime_creator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/type/kelv_type.h"
+#include "frontend/type/type_utils.h"
+
+namespace kelv::parser {
+struct Node;
+struct Declaration;
+struct GenericParameter;
+}  // namespace kelv::parser
+
+namespace kelv::frontend {
+
+class TypedNodeCreator;
+
+class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
+ public:
+  using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
+  using ScopeRef = std::weak_ptr<symbol_table::Scope>;
+  using ExpressionPtr = std::unique_ptr<parser::Expression>;
+  using ExpressionList = std::vector<ExpressionPtr>;
+
+  GenericRttiHelperImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                        DirectedGraph<symbol_table::Symbol*>& dependencyGraph, ModifiersResolver& modifiers,
+                        ITypeUtils& typeUtils, TransformationHelper& helper, ToStringGenerator& toStringGenerator);
+  ~GenericRttiHelperImpl() override;
+
+  std::function<void()> beginDeferral() override;
+  void addConstructorRttiParameters(parser::ConstructorDeclaration& constructor) override;
+  void addFunctionRttiParameters(parser::FunctionDeclaration& function) override;
+  void addCallRttiArguments(parser::CallExpression& call, const EnclosingFunctionStack& stack) override;
+  void addNewRttiArguments(parser::NewExpression& expression, const EnclosingFunctionStack& stack) override;
+  void rewriteInstanceOf(parser::BinaryExpression& expression, ExpressionPtr& slot,
+                         const EnclosingFunctionStack& stack) override;
+  ExpressionPtr createInstanceTest(ExpressionPtr value, const KelvType& type,
+                                   const EnclosingFunctionStack& stack) override;
+  ExpressionPtr createTypeDescriptor(const KelvType& type, const ScopeRef& scope,
+                                     const EnclosingFunctionStack& stack) override;
+  ExpressionPtr createTypeName(const KelvType& type, const ScopeRef& scope,
+                               const EnclosingFunctionStack& stack) override;
+  void addInterfaceMembers(symbol_table::Symbol& classSymbol) override;
+  void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) override;
+  void registerType(const KelvType& type) override;
+  void flush() override;
+  bool hasPostponedReferences() const override { return postponedReferences_; }
+
+ private:
+  TypedNodeCreator& nodes();
+
+  // Descriptors (generic_rtti_helper.cpp)
+  SymbolPtr closedDescriptor(const KelvType& type);
+  void createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol, parser::Node& declarator,
+                                bool programWide);
+  ExpressionPtr genericParameterDescriptor(const KelvType& parameter, const ScopeRef& scope,
+                                           const EnclosingFunctionStack& stack);
+  ExpressionPtr nullableOfCall(ExpressionPtr descriptor);
+  // The descriptor passed for a type argument at a call or `new`.
+  ExpressionPtr argumentDescriptor(const KelvType& argument, const ScopeRef& scope,
+                                   const EnclosingFunctionStack& stack);
+  ExpressionPtr descriptorMember(std::uint32_t nameKind, ExpressionPtr value, const ScopeRef& scope);
+  ExpressionPtr isInstanceFunction(const KelvType& type, const ScopeRef& scope);
+  ExpressionPtr toStringOfFunction(const KelvType& type, const ScopeRef& scope);
+  ExpressionPtr nullableOfFunction(const KelvType& type, const SymbolPtr& self, const ScopeRef& scope);
+  void completeInsertion(std::function<void()> commit);
+
+  // Hidden parameters and arguments (rtti_parameters.cpp)
+  bool isStaticMethodOfGenericClass(parser::FunctionDeclaration& function);
+  void insertRttiArguments(parser::Node& call, parser::Expression& callee,
+                           std::vector<std::unique_ptr<parser::Expression>>& arguments,
+                           const std::vector<KelvType>& typeArguments, const EnclosingFunctionStack& stack);
+  void prependHiddenArguments(parser::Node& call, parser::Expression& callee,
+                              std::vector<std::unique_ptr<parser::Expression>>& arguments,
+                              std::vector<ExpressionPtr> descriptors);
+  SymbolPtr markerMember(parser::Declaration& interfaceDeclaration);
+  SymbolPtr declareStandInMember(parser::Declaration& classDeclaration, const SymbolPtr& standsFor,
+                                 std::uint32_t modifier, ExpressionPtr initializer);
+
+  // Tests (rtti_tests.cpp)
+  ExpressionPtr genericParameterTest(ExpressionPtr value, const KelvType& parameter,
+                                     const EnclosingFunctionStack& stack);
+  ExpressionPtr genericInstanceTest(ExpressionPtr value, const KelvType& type, const EnclosingFunctionStack& stack);
+  ExpressionPtr interfaceTest(ExpressionPtr value, const KelvType& type);
+  ExpressionPtr withNullGuard(ExpressionPtr value, const std::function<ExpressionPtr(ExpressionPtr)>& test);
+
+  StdlibSymbols& stdlib_;
+  PrimitiveWrapperMapper& wrappers_;
+  DirectedGraph<symbol_table::Symbol*>& graph_;
+  ModifiersResolver& modifiers_;
+  ITypeUtils& typeUtils_;
+  TransformationHelper& helper_;
+  ToStringGenerator& toStringGenerator_;
+
+  std::unique_ptr<IGenTypeRuntimeCreator> runtimeCreator_;
+  // The stack of code outside any function, for descriptors made at the top level; never pushed.
+  const EnclosingFunctionStack noFunctions_{nullptr};
+  // The callables every descriptor's instance test and nullable form share.
+  KelvType isInstanceCallable_;
+  KelvType nullableOfCallable_;
+  SymbolPtr extToString_;
+  std::unordered_map<KelvType, SymbolPtr> closedDescriptors_;
+  // Class → (class generic parameter type, interface field), for the class's constructors.
+  std::unordered_map<const symbol_table::Symbol*, std::vector<std::pair<KelvType, SymbolPtr>>>
+      pendingInterfaceFields_;
+  // Insertion order: the order in which flush creates variables shows in the output.
+  common::InsertionOrderedSet<KelvType> registeredTypes_;
+  std::vector<std::function<void()>> deferredWork_;
+  // Aliases of `this` declared for descriptors read in nested functions, inserted at flush:
+  // the walk that asked is inside the body.
+  std::vector<std::function<void()>> pendingAliases_;
+  bool deferring_ = false;
+  bool postponedReferences_ = false;
+  std::unordered_map<const parser::Node*, SymbolPtr> markerMembers_;
+  // (class, interface field) → the class's member standing for it, declared once per class.
+  std::unordered_map<std::pair<const symbol_table::Symbol*, const symbol_table::Symbol*>, SymbolPtr, PointerPairHash>
+      standInMembers_;
+};
+
+}  // namespace kelv::frontend

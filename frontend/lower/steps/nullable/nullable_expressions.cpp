@@ -1,0 +1,205 @@
+// Expressions on optional values: ?. and ?? become conditionals, a read o[i] of an optional o
+// tests o first, and a write into an array element checks the index.
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/lower/steps/nullable/nullable_lowering.h"
+#include "frontend/lower/services/splitter/ast_splitter.h"
+#include "frontend/lower/kit/marker_record.h"
+#include "frontend/lower/kit/transform_utils.h"
+#include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/type/creation/type_creator.h"
+#include "parser/ast/global_annotations.h"
+#include "parser/ast/queries.h"
+#include "symbol_table/symbol.h"
+
+namespace kelv::frontend {
+
+using namespace parser;
+namespace ga = global_annotation;
+
+std::unique_ptr<Expression> cloneExpression(const Expression& expression) {
+  return std::unique_ptr<Expression>(static_cast<Expression*>(expression.clone().release()));
+}
+
+bool hasOptionalType(const Node& node) {
+  const KelvType* type = ga::findType(node);
+  return type != nullptr && type->getTag() == KelvType::Optional;
+}
+
+void retype(Node& node) {
+  const KelvType* type = ga::findType(node);
+  if (type != nullptr && type->getTag() == KelvType::Optional) ga::setType(node, type->stripOptional());
+}
+
+NullableTransformerImpl::NullableTransformerImpl(StdlibSymbols& stdlib, TransformationHelper& helper,
+                                                 ModifiersResolver& modifiers, TransformUtils& utils,
+                                                 IAstSplitter& splitter)
+    : NewStmtsInserterVisitor(helper),
+      stdlib_(stdlib),
+      helper_(helper),
+      creator_(helper.nodeCreator()),
+      modifiers_(modifiers),
+      utils_(utils),
+      splitter_(splitter) {
+  trackExpressionSlots = true;
+  trackStatementSlots = true;
+}
+
+void NullableTransformerImpl::transform(Programs& programs) {
+  for (auto& program : programs) {
+    program->accept(*this);
+    splitter_.split(queuedAfterVariables_);
+    queuedAfterVariables_.clear();
+  }
+}
+
+void NullableTransformerImpl::transform(Programs& programs, const MarkedDeclarations& holders) {
+  holders_ = &holders;
+  transform(programs);
+  holders_ = nullptr;
+}
+
+bool NullableTransformerImpl::mayHoldOperations(const Node& node) const {
+  return holders_ == nullptr || holders_->holds(node);
+}
+
+void NullableTransformerImpl::visit(Program& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(ModuleDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(ClassDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(FunctionDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+void NullableTransformerImpl::visit(ConstructorDeclaration& node) {
+  if (mayHoldOperations(node)) NewStmtsInserterVisitor::visit(node);
+}
+
+NullableTransformerImpl::ExpressionPtr* NullableTransformerImpl::slotOf(Expression& node) {
+  if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return nullptr;
+  return expressionSlots.back();
+}
+
+NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::emptyValueOf(const Expression& expression) {
+  const KelvType& type = ga::getTypeOrNone(expression);
+  if (type.getTag() == KelvType::Optional) {
+    if (type.getOptionalKind() == 1) return creator_.createUndefinedLiteral(expression.scope);
+    if (type.getOptionalKind() == 2) return cloneExpression(expression);
+  }
+  return creator_.createNullLiteral(expression.scope);
+}
+
+void NullableTransformerImpl::guardByObject(ExpressionPtr& slot, MemberExpression& member) {
+  Expression& object = *member.object;
+  ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(object));
+  ExpressionPtr empty = emptyValueOf(object);
+  member.optional = false;
+  retype(object);
+  Node* parent = slot->parent;
+  auto conditional = creator_.createConditionalExpression(std::move(test), std::move(slot), std::move(empty));
+  if (parent != nullptr) creator_.setParent(*parent, *conditional);
+  slot = std::move(conditional);
+}
+
+void NullableTransformerImpl::visit(MemberExpression& node) {
+  visitChildren(node);
+  if (!node.object) return;
+  const bool safeNavigation = !node.computed && node.optional && !isCallee(&node);
+  const bool optionalIndexed = node.computed && hasOptionalType(*node.object);
+  // A target keeps its form: the statement that holds it tests the object instead.
+  if (!(safeNavigation || optionalIndexed) || isAssignmentTarget(&node)) return;
+  if (ExpressionPtr* slot = slotOf(node)) guardByObject(*slot, node);
+}
+
+void NullableTransformerImpl::visit(CallExpression& node) {
+  visitChildren(node);
+  Node* callee = skipTransparentWrappers(node.callee.get(), 1);
+  auto* member = nodeAs<MemberExpression>(callee);
+  if (!member) return;
+  if (!member->optional || !member->object) return;
+  if (ExpressionPtr* slot = slotOf(node)) guardByObject(*slot, *member);
+}
+
+void NullableTransformerImpl::visit(BinaryExpression& node) {
+  visitChildren(node);
+  if (node.op != BinaryExpression::NullCoalescing || !node.left || !node.right) return;
+  ExpressionPtr* slot = slotOf(node);
+  if (slot == nullptr) return;
+  const KelvType type = ga::getTypeOrNone(node);
+  ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(*node.left));
+  ExpressionPtr value = helper_.createUnsafeCast(std::move(node.left), type);
+  auto conditional = creator_.createConditionalExpression(std::move(test), std::move(value), std::move(node.right), type);
+  if (node.parent != nullptr) creator_.setParent(*node.parent, *conditional);
+  *slot = std::move(conditional);
+}
+
+void NullableTransformerImpl::visit(AssignmentExpression& node) {
+  visitChildren(node);
+  if (!utils_.isArrayElementAssignment(node)) return;
+  if (ExpressionPtr* slot = slotOf(node)) guardArrayWrite(*slot, node);
+}
+
+// i < a.length && i >= 0 ? (a[i] = v) : <throw>: a write outside the array must not be lost
+// without a word.
+void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExpression& assignment) {
+  auto& target = static_cast<MemberExpression&>(*assignment.left);
+  if (!target.object || !target.property) return;
+  const auto scope = assignment.scope;
+  const KelvType type = ga::getTypeOrNone(assignment);
+  ExpressionPtr array = cloneExpression(*target.object);
+  const KelvType& arrayType = ga::getTypeOrNone(*array).stripOptional();
+  ExpressionPtr length;
+  SymbolPtr lengthMember;
+  if (stdlib_.hasStandardLibrary() && (arrayType.isArray() || stdlib_.isArrayType(arrayType))) {
+    if (auto arrayClass = std::static_pointer_cast<symbol_table::MemberedSymbol>(stdlib_.getArrayClass())) {
+      lengthMember = arrayClass->findMember("length");
+    }
+  }
+  if (lengthMember) {
+    length = creator_.createSymbolReference(std::move(array), lengthMember, KelvType::intType());
+  } else {
+    length = creator_.createMemberAccess(helper_.createUnsafeCast(std::move(array), KelvType::externalType()),
+                                         "length", KelvType::intType());
+  }
+  auto below = creator_.createBinaryExpression(BinaryExpression::Less, cloneExpression(*target.property),
+                                               std::move(length), KelvType::boolType());
+  auto notNegative = creator_.createBinaryExpression(BinaryExpression::GreaterEqual,
+                                                     cloneExpression(*target.property),
+                                                     creator_.createNumericLiteral(0, scope, KelvType::intType()),
+                                                     KelvType::boolType());
+  auto test = creator_.createLogicalExpression(LogicalExpression::And, std::move(below), std::move(notNegative));
+  Node* parent = slot->parent;
+  auto conditional = creator_.createConditionalExpression(std::move(test), std::move(slot),
+                                                          outOfBoundsFailure(type, scope), type);
+  if (parent != nullptr) creator_.setParent(*parent, *conditional);
+  slot = std::move(conditional);
+}
+
+// (function () { throw new System.Exceptions.IndexOutOfBoundsException(); })(); undefined
+// when the library is not there.
+NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::outOfBoundsFailure(
+    const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope) {
+  SymbolPtr constructor;
+  if (stdlib_.hasStandardLibrary()) {
+    if (auto exception = stdlib_.findSymbolByFqnOrNull("System.Exceptions.IndexOutOfBoundsException")) {
+      constructor = std::static_pointer_cast<symbol_table::MemberedSymbol>(exception)->findMember("<this>");
+      if (constructor && constructor->kind == symbol_table::OverloadedKind) {
+        const auto& overloads = symbol_table::getOverloadSet(*constructor);
+        constructor = overloads.empty() ? nullptr : overloads.front();
+      }
+    }
+  }
+  if (!constructor) return creator_.createUndefinedLiteral(scope);
+  StatementList body;
+  body.push_back(creator_.createThrowStatement(creator_.createNewExpression(constructor, {}, scope)));
+  const KelvType callable = TypeCreator::makeCallable(type, {}, {}, KelvType::kNoVariadic);
+  auto function = creator_.createFunctionExpression(callable, creator_.createBlockStatement(std::move(body), scope),
+                                                    scope);
+  return creator_.createCallExpression(std::move(function), {}, type);
+}
+
+}  // namespace kelv::frontend
