@@ -199,5 +199,4 @@ class ArenaScope {
   std::shared_ptr<Arena> previous_;
 };
 
-
 }  // namespace kelv::common

@@ -119,9 +119,8 @@ AtomRecord* AtomTable::nextRecordRoom() {
 
 const AtomRecord* AtomTable::add(std::string_view text, std::uint64_t hash) {
   if ((count_ + 1) * 2 > slots_.size()) grow();
-  const AtomRecord* record =
-      new (nextRecordRoom()) AtomRecord{std::string(text), hash, this, static_cast<std::uint32_t>(count_ + 1),
-                                        text.find('.') != std::string_view::npos};
+  const AtomRecord* record = new (nextRecordRoom()) AtomRecord{
+      std::string(text), hash, this, static_cast<std::uint32_t>(count_ + 1), text.find('.') != std::string_view::npos};
   ++count_;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;

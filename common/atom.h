@@ -1,9 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -84,40 +84,68 @@ class Atom {
 template <typename A>
 using IfAtom = std::enable_if_t<std::is_same_v<A, Atom>, int>;
 
-#define KELV_ATOM_COMPARISONS(Other)                                                            \
-  template <typename A, IfAtom<A> = 0>                                                          \
-  bool operator==(const A& a, Other b) { return std::string_view(a.str()) == std::string_view(b); } \
-  template <typename A, IfAtom<A> = 0>                                                          \
-  bool operator==(Other b, const A& a) { return std::string_view(a.str()) == std::string_view(b); } \
-  template <typename A, IfAtom<A> = 0>                                                          \
-  bool operator!=(const A& a, Other b) { return !(a == b); }                                    \
-  template <typename A, IfAtom<A> = 0>                                                          \
-  bool operator!=(Other b, const A& a) { return !(a == b); }                                    \
-  template <typename A, IfAtom<A> = 0>                                                          \
-  bool operator<(const A& a, Other b) { return std::string_view(a.str()) < std::string_view(b); } \
-  template <typename A, IfAtom<A> = 0>                                                          \
-  bool operator<(Other b, const A& a) { return std::string_view(b) < std::string_view(a.str()); }
+#define KELV_ATOM_COMPARISONS(Other)                         \
+  template <typename A, IfAtom<A> = 0>                       \
+  bool operator==(const A& a, Other b) {                     \
+    return std::string_view(a.str()) == std::string_view(b); \
+  }                                                          \
+  template <typename A, IfAtom<A> = 0>                       \
+  bool operator==(Other b, const A& a) {                     \
+    return std::string_view(a.str()) == std::string_view(b); \
+  }                                                          \
+  template <typename A, IfAtom<A> = 0>                       \
+  bool operator!=(const A& a, Other b) {                     \
+    return !(a == b);                                        \
+  }                                                          \
+  template <typename A, IfAtom<A> = 0>                       \
+  bool operator!=(Other b, const A& a) {                     \
+    return !(a == b);                                        \
+  }                                                          \
+  template <typename A, IfAtom<A> = 0>                       \
+  bool operator<(const A& a, Other b) {                      \
+    return std::string_view(a.str()) < std::string_view(b);  \
+  }                                                          \
+  template <typename A, IfAtom<A> = 0>                       \
+  bool operator<(Other b, const A& a) {                      \
+    return std::string_view(b) < std::string_view(a.str());  \
+  }
 KELV_ATOM_COMPARISONS(const std::string&)
 KELV_ATOM_COMPARISONS(const char*)
 KELV_ATOM_COMPARISONS(std::string_view)
 #undef KELV_ATOM_COMPARISONS
 
 template <typename A, IfAtom<A> = 0>
-std::string operator+(const A& a, const std::string& b) { return a.str() + b; }
+std::string operator+(const A& a, const std::string& b) {
+  return a.str() + b;
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(const std::string& b, const A& a) { return b + a.str(); }
+std::string operator+(const std::string& b, const A& a) {
+  return b + a.str();
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(std::string&& b, const A& a) { return std::move(b) + a.str(); }
+std::string operator+(std::string&& b, const A& a) {
+  return std::move(b) + a.str();
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(const A& a, const char* b) { return a.str() + b; }
+std::string operator+(const A& a, const char* b) {
+  return a.str() + b;
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(const char* b, const A& a) { return b + a.str(); }
+std::string operator+(const char* b, const A& a) {
+  return b + a.str();
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(const A& a, char c) { return a.str() + c; }
+std::string operator+(const A& a, char c) {
+  return a.str() + c;
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(char c, const A& a) { return c + a.str(); }
+std::string operator+(char c, const A& a) {
+  return c + a.str();
+}
 template <typename A, IfAtom<A> = 0>
-std::string operator+(const A& a, const A& b) { return a.str() + b.str(); }
+std::string operator+(const A& a, const A& b) {
+  return a.str() + b.str();
+}
 std::ostream& operator<<(std::ostream& out, const Atom& atom);
 
 // The records of one compilation. Texts keep their order of first interning.
@@ -178,8 +206,8 @@ class AtomTable {
   };
   std::vector<std::unique_ptr<AtomRecord, RecordBlock>> blocks_;
   std::size_t count_ = 0;
-  std::size_t blockStart_ = 0;     // the number of records in the blocks before the newest
-  std::size_t blockCapacity_ = 0;  // the newest block's
+  std::size_t blockStart_ = 0;            // the number of records in the blocks before the newest
+  std::size_t blockCapacity_ = 0;         // the newest block's
   std::vector<const AtomRecord*> slots_;  // open addressing, a power of two
   const AtomRecord* smallNumbers_[kSmallNumbers] = {};
   const AtomRecord* fakeTypeName_ = nullptr;

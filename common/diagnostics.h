@@ -32,8 +32,8 @@ struct ArgList {};
 
 // One tag type per argument row; the entries' argument lists are read in this namespace.
 namespace tag {
-#define KELV_DIAGNOSTIC_ARGUMENT(name) \
-  struct name {                        \
+#define KELV_DIAGNOSTIC_ARGUMENT(name)                                      \
+  struct name {                                                             \
     static constexpr std::string_view placeholder = placeholderName(#name); \
   };
 #include "common/diagnostics.def"
@@ -59,7 +59,8 @@ using InternalError = Entry<Kind::Internal, ArgList<>>;
 
 namespace tag::entry {
 #define KELV_UNPAREN(...) __VA_ARGS__
-#define KELV_DIAGNOSTIC(Name, code, kind, arguments, text) using Name = Entry<Kind::kind, ArgList<KELV_UNPAREN arguments>>;
+#define KELV_DIAGNOSTIC(Name, code, kind, arguments, text) \
+  using Name = Entry<Kind::kind, ArgList<KELV_UNPAREN arguments>>;
 #include "common/diagnostics.def"
 #undef KELV_UNPAREN
 }  // namespace tag::entry

@@ -52,7 +52,8 @@ class DirectedGraphNodeSet {
   std::pair<const_iterator, bool> insert(std::uint64_t value) {
     // Edges mostly arrive in increasing order: try the end first.
     std::uint64_t* first = data();
-    std::uint64_t* at = size_ == 0 || first[size_ - 1] < value ? first + size_ : std::lower_bound(first, first + size_, value);
+    std::uint64_t* at =
+        size_ == 0 || first[size_ - 1] < value ? first + size_ : std::lower_bound(first, first + size_, value);
     if (at != first + size_ && *at == value) return {at, false};
     const std::size_t offset = static_cast<std::size_t>(at - first);
     if (size_ == capacity_) grow(capacity_ * 2);

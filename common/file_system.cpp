@@ -17,9 +17,7 @@ namespace kelv::common {
 
 namespace {
 
-bool statPath(const std::string& path, struct stat& info) {
-  return !path.empty() && ::stat(path.c_str(), &info) == 0;
-}
+bool statPath(const std::string& path, struct stat& info) { return !path.empty() && ::stat(path.c_str(), &info) == 0; }
 
 bool currentDirectory(std::string& out) {
   std::vector<char> buffer(4096);
@@ -103,7 +101,8 @@ std::string getFullPath(const std::string& path) {
   if (!path.empty() && path[0] == '/') return collapse(path);
   std::string cwd;
   if (!currentDirectory(cwd)) {
-    std::cout << "GetFullPathName failed " << "(" << errno << ")" << std::endl;
+    std::cout << "GetFullPathName failed "
+              << "(" << errno << ")" << std::endl;
     return path;
   }
   return collapse(cwd + "/" + path);

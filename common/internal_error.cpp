@@ -19,7 +19,8 @@ const std::map<std::uint32_t, std::string>& internalErrorMessages() {
 }
 
 void throwInternalError(const diag::InternalError& error) {
-  throw std::runtime_error("Internal Error " + std::to_string(error.code) + ": " + internalErrorMessages().at(error.code));
+  throw std::runtime_error("Internal Error " + std::to_string(error.code) + ": " +
+                           internalErrorMessages().at(error.code));
 }
 
 }  // namespace kelv::common

@@ -21,7 +21,9 @@ class SourceCoordinate {
  public:
   constexpr SourceCoordinate() = default;
   constexpr SourceCoordinate(std::uint64_t value)  // NOLINT: reads and writes as a number
-      : value_(value == kAllBits64 ? kAllBits32 : value >= kAllBits32 ? kAllBits32 - 1 : static_cast<std::uint32_t>(value)) {}
+      : value_(value == kAllBits64   ? kAllBits32
+               : value >= kAllBits32 ? kAllBits32 - 1
+                                     : static_cast<std::uint32_t>(value)) {}
   constexpr operator std::uint64_t() const { return value_ == kAllBits32 ? kAllBits64 : value_; }  // NOLINT
 
  private:
@@ -63,7 +65,7 @@ void freePathHolder(std::uint32_t number);
 class SourcePath {
  public:
   SourcePath() = default;
-  SourcePath(std::nullptr_t) {}  // NOLINT
+  SourcePath(std::nullptr_t) {}                                                                               // NOLINT
   SourcePath(const std::shared_ptr<std::string>& path) : number_(path ? detail::makePathHolder(path) : 0) {}  // NOLINT
   SourcePath(const SourcePath& other) : number_(other.number_) { retain(); }
   SourcePath(SourcePath&& other) noexcept : number_(other.number_) { other.number_ = 0; }

@@ -8,9 +8,9 @@ namespace kelv::common {
 Stopwatch::Stopwatch(Unit u) : unit(u), out(&std::cerr), start(now()), lastLap(start) {}
 
 std::uint64_t Stopwatch::now() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 void Stopwatch::print(const std::string& label, std::uint64_t from, std::uint64_t to) {

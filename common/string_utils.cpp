@@ -69,8 +69,8 @@ std::string toHexString(std::uint64_t value, std::uint32_t width) {
 
 bool isPrimitiveTypeName(const std::string& name) {
   static const std::set<std::string> names = {
-      "void", "null", "string", "bool", "byte", "signed byte", "short", "unsigned short",
-      "int", "unsigned int", "long", "unsigned long", "float", "double", "char"};
+      "void", "null",         "string", "bool",          "byte",  "signed byte", "short", "unsigned short",
+      "int",  "unsigned int", "long",   "unsigned long", "float", "double",      "char"};
   return names.count(name) != 0;
 }
 

@@ -3,30 +3,30 @@
 #include <unordered_set>
 
 #include "backend/js/code_gen.h"
+#include "backend/js/javascript_ast_transformer.h"
 #include "common/arena.h"
 #include "common/sanitizer.h"
-#include "backend/js/javascript_ast_transformer.h"
 #include "compiler/compiler.h"
-#include "frontend/lower/ast_transformer.h"
-#include "frontend/forks/cast_glr_resolver.h"
-#include "frontend/link/file_types.h"
-#include "frontend/link/linker.h"
-#include "frontend/link/module_map_builder.h"
-#include "frontend/flow/initialization_validator.h"
-#include "frontend/sema/semantic_analysis.h"
-#include "frontend/link/stdlib_symbols.h"
-#include "parser/ast/modifiers_resolver.h"
-#include "frontend/type/utils/primitive_wrapper_mapper.h"
-#include "frontend/type/type_utils.h"
 #include "frontend/check/conversion_rules.h"
 #include "frontend/check/enum_utils.h"
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker.h"
+#include "frontend/flow/initialization_validator.h"
+#include "frontend/forks/cast_glr_resolver.h"
+#include "frontend/link/file_types.h"
+#include "frontend/link/linker.h"
+#include "frontend/link/module_map_builder.h"
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/lower/ast_transformer.h"
+#include "frontend/sema/semantic_analysis.h"
+#include "frontend/type/type_utils.h"
+#include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
-#include "parser/parse.h"
 #include "parser/ast/parse_error.h"
-#include "parser/serial/stdlib_loader.h"
 #include "parser/ast/text_helpers.h"
+#include "parser/parse.h"
+#include "parser/serial/stdlib_loader.h"
 #include "symbol_table/symbol_table.h"
 
 namespace kelv::compiler {
@@ -64,9 +64,7 @@ class CompilerImpl : public ICompiler {
   void disableStandardLibrary() override { standardLibrary_ = false; }
   void setFileTypesOption() override { fileTypesOption_ = true; }
 
-  void setState(frontend::DceResult& state) override {
-    dceState_ = state;
-  }
+  void setState(frontend::DceResult& state) override { dceState_ = state; }
 
   bool frontEnd(const std::vector<SourceFile>& files) override {
     common::ArenaScope arenaScope(arena_);
@@ -132,8 +130,8 @@ class CompilerImpl : public ICompiler {
   void typeCheck() override {
     common::ArenaScope arenaScope(arena_);
     if (!stdlibSymbols_) return;  // nothing was linked
-    auto checker = frontend::ITypeChecker::create(errorReporter_, *stdlibSymbols_, *wrapperMapper_,
-                                                  *modifiersResolver_, *typeUtils_);
+    auto checker = frontend::ITypeChecker::create(errorReporter_, *stdlibSymbols_, *wrapperMapper_, *modifiersResolver_,
+                                                  *typeUtils_);
     checker->check(programs_);
     conversionRules_ = checker->releaseConversionRules();
     overloadChooser_ = checker->releaseOverloadChooser();
@@ -332,10 +330,9 @@ class CompilerImpl : public ICompiler {
 
   void runSemanticAnalysis() {
     if (programs_.empty() || !typeCheckerRecord_) return;
-    auto analysis = frontend::ISemanticAnalysis::create(*stdlibSymbols_, *wrapperMapper_, *modifiersResolver_,
-                                                        *fileTypes_, *typeUtils_, *typeCheckerRecord_,
-                                                        *overloadChooser_, dependencyGraph_, staticConstructors_,
-                                                        errorReporter_);
+    auto analysis = frontend::ISemanticAnalysis::create(
+        *stdlibSymbols_, *wrapperMapper_, *modifiersResolver_, *fileTypes_, *typeUtils_, *typeCheckerRecord_,
+        *overloadChooser_, dependencyGraph_, staticConstructors_, errorReporter_);
     analysis->run(programs_);
   }
 
@@ -361,9 +358,9 @@ class CompilerImpl : public ICompiler {
   void ensureAstTransformer() {
     if (astTransformer_) return;
     ensureDce();
-    astTransformer_ = frontend::IAstTransformer::create(*stdlibSymbols_, *wrapperMapper_, *modifiersResolver_,
-                                                        *fileTypes_, *typeUtils_, *typeCheckerRecord_, *enumUtils_,
-                                                        dependencyGraph_, *dce_);
+    astTransformer_ =
+        frontend::IAstTransformer::create(*stdlibSymbols_, *wrapperMapper_, *modifiersResolver_, *fileTypes_,
+                                          *typeUtils_, *typeCheckerRecord_, *enumUtils_, dependencyGraph_, *dce_);
   }
 
   void ensureDce() {

@@ -10,23 +10,35 @@ namespace {
 // so that a reset leaves the terminal as the user had it.
 int foregroundCode(ConsoleStyle::Color color) {
   switch (color) {
-    case ConsoleStyle::Black: return 30;
-    case ConsoleStyle::Green: return 32;
-    case ConsoleStyle::Yellow: return 33;
-    case ConsoleStyle::Red: return 91;
-    case ConsoleStyle::White: return 97;
-    default: return 39;
+    case ConsoleStyle::Black:
+      return 30;
+    case ConsoleStyle::Green:
+      return 32;
+    case ConsoleStyle::Yellow:
+      return 33;
+    case ConsoleStyle::Red:
+      return 91;
+    case ConsoleStyle::White:
+      return 97;
+    default:
+      return 39;
   }
 }
 
 int backgroundCode(ConsoleStyle::Color color) {
   switch (color) {
-    case ConsoleStyle::Black: return 49;
-    case ConsoleStyle::Green: return 42;
-    case ConsoleStyle::Yellow: return 43;
-    case ConsoleStyle::Red: return 101;
-    case ConsoleStyle::White: return 107;
-    default: return 47;
+    case ConsoleStyle::Black:
+      return 49;
+    case ConsoleStyle::Green:
+      return 42;
+    case ConsoleStyle::Yellow:
+      return 43;
+    case ConsoleStyle::Red:
+      return 101;
+    case ConsoleStyle::White:
+      return 107;
+    default:
+      return 47;
   }
 }
 

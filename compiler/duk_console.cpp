@@ -53,9 +53,9 @@ struct Member {
 };
 
 const Member kMembers[] = {
-    {"log", print<Stream::Out>},        {"info", print<Stream::Out>},      {"debug", print<Stream::Out>},
-    {"trace", print<Stream::Out>},      {"assert", consoleAssert},         {"warn", print<Stream::Err>},
-    {"error", print<Stream::Err>},      {"exception", print<Stream::Err>}, {"dir", print<Stream::Err>},
+    {"log", print<Stream::Out>},   {"info", print<Stream::Out>},      {"debug", print<Stream::Out>},
+    {"trace", print<Stream::Out>}, {"assert", consoleAssert},         {"warn", print<Stream::Err>},
+    {"error", print<Stream::Err>}, {"exception", print<Stream::Err>}, {"dir", print<Stream::Err>},
 };
 
 // Reading an unknown member gives a function that does nothing.

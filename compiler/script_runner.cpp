@@ -11,8 +11,8 @@
 namespace kelv::compiler {
 
 bool runScript(const std::string& code, ConsoleStyle& errorStyle) {
-  std::unique_ptr<duk_context, void (*)(duk_context*)> heap(duk_create_heap(nullptr, nullptr, nullptr, nullptr, nullptr),
-                                                            duk_destroy_heap);
+  std::unique_ptr<duk_context, void (*)(duk_context*)> heap(
+      duk_create_heap(nullptr, nullptr, nullptr, nullptr, nullptr), duk_destroy_heap);
   if (!heap) {
     std::cerr << "Execution Error: cannot create the JavaScript heap" << std::endl;
     return false;

@@ -38,8 +38,8 @@ bool inRanges(const CodePointRanges& ranges, std::int32_t c) {
   if (c < 0) return false;
   const auto point = static_cast<std::uint32_t>(c);
   // The elements are disjoint: only the last one starting at or before c can hold it.
-  const CodePointRange* after = std::upper_bound(
-      ranges.begin(), ranges.end(), point, [](std::uint32_t p, const CodePointRange& r) { return p < r.first; });
+  const CodePointRange* after = std::upper_bound(ranges.begin(), ranges.end(), point,
+                                                 [](std::uint32_t p, const CodePointRange& r) { return p < r.first; });
   if (after == ranges.begin()) return false;
   const CodePointRange& r = *(after - 1);
   return point == r.first || (r.last != 0 && point <= r.last);
@@ -49,8 +49,17 @@ bool inRanges(const CodePointRanges& ranges, std::int32_t c) {
 
 bool isWhiteSpace(std::int32_t c) {
   switch (c) {
-    case 0x20: case 0x09: case 0x0B: case 0x0C: case 0xA0: case 0x1680: case 0x180E:
-    case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x20:
+    case 0x09:
+    case 0x0B:
+    case 0x0C:
+    case 0xA0:
+    case 0x1680:
+    case 0x180E:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -58,9 +67,7 @@ bool isWhiteSpace(std::int32_t c) {
 }
 
 bool isLineTerminator(std::int32_t c) { return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029; }
-bool isHexDigit(std::int32_t c) {
-  return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(std::int32_t c) { return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isOctalDigit(std::int32_t c) { return c >= '0' && c <= '7'; }
 
 bool isIdentifierStart(std::int32_t c) {

@@ -12,9 +12,12 @@ InfixOperator logical(std::uint32_t op) { return {InfixOperator::Logical, op}; }
 
 int InfixOperator::level() const {
   switch (kind) {
-    case None: return 0;
-    case Binary: return binaryPrecedence(op).source;
-    case Logical: return logicalPrecedence(op).source;
+    case None:
+      return 0;
+    case Binary:
+      return binaryPrecedence(op).source;
+    case Logical:
+      return logicalPrecedence(op).source;
   }
   return 0;
 }
@@ -27,17 +30,28 @@ InfixOperator infixOperatorOf(const Token& token, bool allowIn) {
   switch (v.size()) {
     case 1:
       switch (v[0]) {
-        case '|': return binary(B::BitOr);
-        case '^': return binary(B::BitXor);
-        case '&': return binary(B::BitAnd);
-        case '<': return binary(B::Less);
-        case '>': return binary(B::Greater);
-        case '+': return binary(B::Add);
-        case '-': return binary(B::Sub);
-        case '*': return binary(B::Mul);
-        case '/': return binary(B::Div);
-        case '%': return binary(B::Mod);
-        default: return {};
+        case '|':
+          return binary(B::BitOr);
+        case '^':
+          return binary(B::BitXor);
+        case '&':
+          return binary(B::BitAnd);
+        case '<':
+          return binary(B::Less);
+        case '>':
+          return binary(B::Greater);
+        case '+':
+          return binary(B::Add);
+        case '-':
+          return binary(B::Sub);
+        case '*':
+          return binary(B::Mul);
+        case '/':
+          return binary(B::Div);
+        case '%':
+          return binary(B::Mod);
+        default:
+          return {};
       }
     case 2:
       if (textIs(v, "||")) return logical(LogicalExpression::Or);

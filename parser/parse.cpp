@@ -4,8 +4,8 @@
 
 #include "common/arena.h"
 
-#include "parser/module_renesting.h"
 #include "parser/messages.h"
+#include "parser/module_renesting.h"
 #include "parser/parser.h"
 #include "parser/symbol_table_builder.h"
 

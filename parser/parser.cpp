@@ -13,8 +13,7 @@ namespace kelv::parser {
 
 // ---- construction and entry ----------------------------------------------------------------
 
-Parser::Parser(const std::string& path, std::uint32_t options)
-    : Parser(std::make_shared<std::string>(path), options) {}
+Parser::Parser(const std::string& path, std::uint32_t options) : Parser(std::make_shared<std::string>(path), options) {}
 
 Parser::Parser(std::shared_ptr<std::string> path, std::uint32_t options)
     : creator({NodeCreator::LinkParents}),
@@ -145,7 +144,6 @@ void Parser::advance() {
   furthestIndex = std::max<std::uint64_t>(furthestIndex, scanner->index());
 }
 
-
 namespace {
 
 bool isRecoverableBracket(const char* text, std::size_t size) {
@@ -169,8 +167,7 @@ void Parser::recoverFromUnexpected(const Token& token, TokenType type, TokenText
   ++expectRecoveries;
   errors.push_back(error);
   if (type == TokenType::Punctuator && token.type == TokenType::Punctuator &&
-      isRecoverableBracket(text.data, text.size) &&
-      isRecoverableBracket(token.value.data(), token.value.size())) {
+      isRecoverableBracket(text.data, text.size) && isRecoverableBracket(token.value.data(), token.value.size())) {
     advance();
   }
 }
@@ -203,15 +200,26 @@ bool Parser::matchPunctuator(TokenText text) {
 ParseError Parser::unexpectedTokenError(const Token& token) const {
   const char* text = messages::kUnexpectedToken;
   switch (token.type) {
-    case TokenType::EndOfInput: text = messages::kUnexpectedEOS; break;
-    case TokenType::Identifier: text = messages::kUnexpectedIdentifier; break;
+    case TokenType::EndOfInput:
+      text = messages::kUnexpectedEOS;
+      break;
+    case TokenType::Identifier:
+      text = messages::kUnexpectedIdentifier;
+      break;
     case TokenType::Keyword:
       if (isFutureReservedWord(token.value)) text = messages::kUnexpectedReserved;
       break;
-    case TokenType::NumericLiteral: text = messages::kUnexpectedNumber; break;
-    case TokenType::StringLiteral: text = messages::kUnexpectedString; break;
-    case TokenType::CharLiteral: text = messages::kUnexpectedChar; break;
-    default: break;
+    case TokenType::NumericLiteral:
+      text = messages::kUnexpectedNumber;
+      break;
+    case TokenType::StringLiteral:
+      text = messages::kUnexpectedString;
+      break;
+    case TokenType::CharLiteral:
+      text = messages::kUnexpectedChar;
+      break;
+    default:
+      break;
   }
   return scanner->makeErrorAtToken(token, formatMessage(text, token.value));
 }
@@ -228,8 +236,8 @@ void Parser::throwHere(const std::string& message) const { scanner->throwErrorHe
 
 ParseError Parser::errorAtNode(const Node& node, const std::string& message) const {
   const auto& location = node.getLocation();
-  const auto line = location.startLine == common::SourceLocation::kUnknown ? -1
-                                                                            : static_cast<std::int64_t>(location.startLine);
+  const auto line =
+      location.startLine == common::SourceLocation::kUnknown ? -1 : static_cast<std::int64_t>(location.startLine);
   const auto column = location.startColumn == common::SourceLocation::kUnknown
                           ? -1
                           : static_cast<std::int64_t>(location.startColumn) + 1;
@@ -356,8 +364,7 @@ void Parser::fixBinaryRange(Node& root) {
 // A frame's budget runs from where its construct starts; the work so far counts against it.
 Parser::FrameGuard Parser::pushForkFrame() {
   const auto start = static_cast<std::int64_t>(scanner->index());
-  std::int64_t limit =
-      kForkTokenAllowance + static_cast<std::int64_t>(tokensConsumed) - kForkTokensPerByte * start;
+  std::int64_t limit = kForkTokenAllowance + static_cast<std::int64_t>(tokensConsumed) - kForkTokensPerByte * start;
   if (!forkFrames.empty()) limit = std::min(limit, forkFrames.back().workLimit);
   forkFrames.push_back(Frame{{}, limit});
   return FrameGuard(this);
@@ -365,8 +372,8 @@ Parser::FrameGuard Parser::pushForkFrame() {
 
 bool Parser::forkWorkSpent() const {
   if (forkFrames.empty()) return false;
-  const auto work = static_cast<std::int64_t>(tokensConsumed) -
-                    kForkTokensPerByte * static_cast<std::int64_t>(furthestIndex);
+  const auto work =
+      static_cast<std::int64_t>(tokensConsumed) - kForkTokensPerByte * static_cast<std::int64_t>(furthestIndex);
   return work > forkFrames.back().workLimit;
 }
 

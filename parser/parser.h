@@ -12,8 +12,8 @@
 #include "common/source_location.h"
 #include "parser/ast/line_table.h"
 #include "parser/ast/node_creator.h"
-#include "parser/parse_context.h"
 #include "parser/ast/parse_error.h"
+#include "parser/parse_context.h"
 #include "parser/scanner.h"
 #include "parser/token.h"
 

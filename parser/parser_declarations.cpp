@@ -158,9 +158,9 @@ Owned<Statement> Parser::parseFunctionDeclaration(int form) {
   } else {
     body = parseFunctionBody();
   }
-  return ensureNodeLocation(
-      marker, creator.createFunctionDeclaration(std::move(returnType), std::move(name), std::move(params),
-                                                std::move(body), std::move(genericParams), std::move(outerConstraints)));
+  return ensureNodeLocation(marker, creator.createFunctionDeclaration(
+                                        std::move(returnType), std::move(name), std::move(params), std::move(body),
+                                        std::move(genericParams), std::move(outerConstraints)));
 }
 
 Owned<BlockStatement> Parser::parseFunctionBody() {
@@ -305,8 +305,8 @@ Owned<Statement> Parser::parseImportOrExport(bool isImport) {
   while (atPunctuator(".")) {
     advance();
     Owned<Identifier> property = parseIdentifier(false);
-    expression = finishAt(nameMarker, creator.createMemberExpression(MemberExpression::Dot, std::move(expression),
-                                                                     std::move(property)));
+    expression = finishAt(
+        nameMarker, creator.createMemberExpression(MemberExpression::Dot, std::move(expression), std::move(property)));
   }
   if (!isStatementEnd()) throwUnexpected(*peek());
   consumeSemicolon();

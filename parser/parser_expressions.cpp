@@ -2,8 +2,8 @@
 #include <array>
 
 #include "parser/ast/keywords.h"
-#include "parser/messages.h"
 #include "parser/ast/operators.h"
+#include "parser/messages.h"
 #include "parser/operator_tokens.h"
 #include "parser/parser.h"
 
@@ -37,8 +37,7 @@ Owned<Expression> Parser::parseAssignmentExpression() {
   const std::uint32_t code = assignmentOperatorFromText(op.value);
   advance();
   Owned<Expression> right = parseAssignmentExpression();
-  return ensureNodeLocation(marker,
-                            creator.createAssignmentExpression(code, std::move(left), std::move(right)));
+  return ensureNodeLocation(marker, creator.createAssignmentExpression(code, std::move(left), std::move(right)));
 }
 
 Owned<Expression> Parser::parseConditionalExpression() {
@@ -53,8 +52,8 @@ Owned<Expression> Parser::parseConditionalExpression() {
   }
   expectPunctuator(":");
   Owned<Expression> alternate = parseAssignmentExpression();
-  return ensureNodeLocation(marker, creator.createConditionalExpression(std::move(test), std::move(consequent),
-                                                                        std::move(alternate)));
+  return ensureNodeLocation(
+      marker, creator.createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate)));
 }
 
 Owned<Expression> Parser::parseBinaryExpression() {

@@ -25,7 +25,13 @@ bool isNameType(TokenType type) {
 bool mayContinueTypeName(const Token& t) {
   if (t.type != TokenType::Punctuator || t.value.empty()) return false;
   switch (t.value[0]) {
-    case '?': case '+': case '<': case '[': case ']': case '(': case '.':
+    case '?':
+    case '+':
+    case '<':
+    case '[':
+    case ']':
+    case '(':
+    case '.':
       return true;
     default:
       return false;
@@ -592,8 +598,7 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
   // that neither "(" nor "<" follows declare no function. These tokens read alike in type mode
   // (a punctuator keeps its first character), so the answer needs no switch of mode.
   if (i == 0 && (first.type == TokenType::Identifier ||
-                 (first.isKeywordOf(KeywordTypeName) && !first.isKeywordOf(KeywordSignedness) &&
-                  !isVarianceWord(0)))) {
+                 (first.isKeywordOf(KeywordTypeName) && !first.isKeywordOf(KeywordSignedness) && !isVarianceWord(0)))) {
     const std::uint64_t name = plainTypeEnd(first.type == TokenType::Identifier);
     if (scanner->peekToken(name).type == TokenType::Identifier) {
       const Token& after = scanner->peekToken(name + 1);
@@ -606,8 +611,8 @@ bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
   LookaheadResult result(e);
   const int code = scanReturnType(result, "function", i);
   if (code == 0) return false;
-  const bool named = scanner->peekToken(e).type == TokenType::Identifier &&
-                     (atPunctuator("(", e + 1) || atPunctuator("<", e + 1));
+  const bool named =
+      scanner->peekToken(e).type == TokenType::Identifier && (atPunctuator("(", e + 1) || atPunctuator("<", e + 1));
   if (!named && !isNameType(scanner->peekToken(e).type)) return false;
   std::uint64_t j = e + 1;
   LookaheadResult generics(j);
@@ -639,10 +644,8 @@ bool Parser::isConstructorDeclarationAhead(std::uint64_t i) {
 
 bool Parser::isStatementEnd() {
   const Token& t = scanner->peekToken(0);
-  return t.type == TokenType::EndOfInput || t.isPunctuator(";") || t.isPunctuator("}") ||
-         scanner->tokenOnNewLine(t);
+  return t.type == TokenType::EndOfInput || t.isPunctuator(";") || t.isPunctuator("}") || scanner->tokenOnNewLine(t);
 }
-
 
 bool Parser::isModifierAt(std::uint64_t i) {
   const Token& t = scanner->peekToken(i);

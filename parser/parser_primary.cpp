@@ -13,8 +13,7 @@ namespace {
 enum class ChainState { Name, Member, Computed, New, Generic, Other };
 
 bool isLiteralToken(const Token& t) {
-  return t.type == TokenType::StringLiteral || t.type == TokenType::NumericLiteral ||
-         t.type == TokenType::CharLiteral;
+  return t.type == TokenType::StringLiteral || t.type == TokenType::NumericLiteral || t.type == TokenType::CharLiteral;
 }
 
 }  // namespace
@@ -54,9 +53,9 @@ Owned<Expression> Parser::parseLeftHandSideExpression(bool newCallee) {
       chain.link();
       expectPunctuator(optional ? TokenText("?.") : TokenText("."));
       Owned<Expression> property = parseMemberName();
-      expr = finishAt(marker, creator.createMemberExpression(optional ? MemberExpression::OptionalDot
-                                                                      : MemberExpression::Dot,
-                                                             std::move(expr), std::move(property)));
+      expr = finishAt(marker,
+                      creator.createMemberExpression(optional ? MemberExpression::OptionalDot : MemberExpression::Dot,
+                                                     std::move(expr), std::move(property)));
       state = ChainState::Member;
     } else if ((state == ChainState::Name || state == ChainState::Member) && next.isPunctuator("<") &&
                isGenericArgumentListAhead(newCallee)) {

@@ -119,8 +119,8 @@ Owned<Statement> Parser::parseIfStatement() {
     advance();
     alternate = parseStatementTolerant();
   }
-  return ensureNodeLocation(
-      marker, creator.createIfStatement(std::move(test), std::move(consequent), std::move(alternate)));
+  return ensureNodeLocation(marker,
+                            creator.createIfStatement(std::move(test), std::move(consequent), std::move(alternate)));
 }
 
 Owned<Statement> Parser::parseWhileStatement() {
@@ -377,8 +377,8 @@ Owned<Statement> Parser::parseTryStatement() {
     finalizer = parseBlockBody();
   }
   if (handlers.empty() && !finalizer) throwHere(messages::kNoCatchOrFinally);
-  return ensureNodeLocation(
-      marker, creator.createTryStatement(std::move(block), std::move(handlers), std::move(finalizer)));
+  return ensureNodeLocation(marker,
+                            creator.createTryStatement(std::move(block), std::move(handlers), std::move(finalizer)));
 }
 
 Owned<CatchClause> Parser::parseCatchClause() {

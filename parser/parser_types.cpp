@@ -67,7 +67,8 @@ Owned<Type> Parser::parseType(TypeContext typeContext) {
 
   if ((flags.isExternal || flags.isFunction) && atPunctuator("[")) checkArrayElementType(flags);
   if (flags.isFunction && typeContext != TypeContext::ReturnType && !atPunctuator("(")) {
-    if (typeContext == TypeContext::Cast) throw errorAtNode(*base, formatMessage(messages::kDidYouMeanExternal, "function"));
+    if (typeContext == TypeContext::Cast)
+      throw errorAtNode(*base, formatMessage(messages::kDidYouMeanExternal, "function"));
     throw errorAtNode(*base, messages::kFunctionOnlyReturnType);
   }
 
@@ -281,7 +282,8 @@ Owned<GenericParameter> Parser::parseGenericParameter() {
       if (t->isPunctuator("*") || t->isKeyword("function") || t->isKeyword("enum")) {
         Marker constraintMarker = startNodeHere();
         advance();
-        constraints.push_back(ensureNodeLocation(constraintMarker, creator.createIdentifierType(t->value, true, false)));
+        constraints.push_back(
+            ensureNodeLocation(constraintMarker, creator.createIdentifierType(t->value, true, false)));
       } else {
         constraints.push_back(parseType(TypeContext::GenericArgument));
       }

@@ -1,11 +1,11 @@
 #include "parser/scanner.h"
 
+#include <utf8.h>
 #include <array>
 #include <cstring>
-#include <utf8.h>
 
-#include "parser/char_classes.h"
 #include "parser/ast/keywords.h"
+#include "parser/char_classes.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 #include "parser/word_filter.h"
@@ -123,8 +123,7 @@ void Scanner::setCursor(const SourceCursor& cursor) {
 
 bool Scanner::startsWith(const char* ascii) const {
   const std::size_t length = std::strlen(ascii);
-  return static_cast<std::size_t>(cursor_.end - cursor_.pos) >= length &&
-         std::memcmp(cursor_.pos, ascii, length) == 0;
+  return static_cast<std::size_t>(cursor_.end - cursor_.pos) >= length && std::memcmp(cursor_.pos, ascii, length) == 0;
 }
 
 std::string Scanner::textBetween(const SourceCursor& from, const SourceCursor& to) const {

@@ -175,12 +175,24 @@ Token& Scanner::scanStringLiteral() {
         continue;
       }
       switch (e) {
-        case 'b': value += '\b'; continue;
-        case 'f': value += '\f'; continue;
-        case 'n': value += '\n'; continue;
-        case 'r': value += '\r'; continue;
-        case 't': value += '\t'; continue;
-        case 'v': value += '\v'; continue;
+        case 'b':
+          value += '\b';
+          continue;
+        case 'f':
+          value += '\f';
+          continue;
+        case 'n':
+          value += '\n';
+          continue;
+        case 'r':
+          value += '\r';
+          continue;
+        case 't':
+          value += '\t';
+          continue;
+        case 'v':
+          value += '\v';
+          continue;
         case 'u':
         case 'x': {
           const std::int32_t code = scanEscapeCodePoint(e);

@@ -194,10 +194,10 @@ KELV_STAMP_ONLY(DocComment)
 #undef KELV_STAMP_ONLY
 
 // The scope, then the children in layout order, without a scope of their own.
-#define KELV_STAMP_AND_CHILDREN(Name) \
-  void SymbolTableBuilder::visit(Name& node) {    \
-    stamp(node);                                  \
-    visitChildren(node);                          \
+#define KELV_STAMP_AND_CHILDREN(Name)          \
+  void SymbolTableBuilder::visit(Name& node) { \
+    stamp(node);                               \
+    visitChildren(node);                       \
   }
 KELV_STAMP_AND_CHILDREN(MemberExpression)
 KELV_STAMP_AND_CHILDREN(CallExpression)

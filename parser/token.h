@@ -9,10 +9,10 @@ namespace kelv::parser {
 
 // A position in one scanner's UTF-8 text.
 struct SourceCursor {
-  const char* pos = nullptr;  // first byte of the current code point
-  const char* end = nullptr;  // end of the text
-  std::uint64_t index = 0;    // UTF-16 code units before pos
-  std::int64_t remaining = 0; // code points from pos to the end
+  const char* pos = nullptr;   // first byte of the current code point
+  const char* end = nullptr;   // end of the text
+  std::uint64_t index = 0;     // UTF-16 code units before pos
+  std::int64_t remaining = 0;  // code points from pos to the end
 
   bool operator==(const SourceCursor& other) const { return pos == other.pos && end == other.end; }
   bool operator!=(const SourceCursor& other) const { return !(*this == other); }
@@ -61,10 +61,10 @@ struct Token {
   bool changesOutOfTypeMode = false;
   // The KeywordClass bits of a keyword; 0 for every other token.
   std::uint8_t keywordClasses = 0;
-  std::string raw;     // source form of strings, chars and doc comments
-  std::string value;   // the word, operator text or processed string value
-  std::string number;  // canonical decimal text of a number
-  std::string suffix;  // "", "d", "D", "f", "F", "L" or "UL"
+  std::string raw;              // source form of strings, chars and doc comments
+  std::string value;            // the word, operator text or processed string value
+  std::string number;           // canonical decimal text of a number
+  std::string suffix;           // "", "d", "D", "f", "F", "L" or "UL"
   std::uint64_t line = 0;       // line of the token's last character
   std::uint64_t lineStart = 0;  // index at which that line begins
   SourceCursor start;

@@ -28,7 +28,9 @@ struct Mapping {
   Mapping() = default;
   explicit Mapping(Position generatedPosition) : generated(generatedPosition) {}
   Mapping(Position generatedPosition, Position originalPosition, std::string sourceUri, std::string nameText)
-      : generated(generatedPosition), original(originalPosition), source(std::move(sourceUri)),
+      : generated(generatedPosition),
+        original(originalPosition),
+        source(std::move(sourceUri)),
         name(std::move(nameText)) {}
 
   Position generated;

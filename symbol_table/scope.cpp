@@ -26,7 +26,8 @@ void noteLookupChange() { ++generation; }
 namespace {
 std::shared_ptr<common::Arena> currentArenaOfMap() {
   const std::shared_ptr<common::Arena>& shared = common::Arena::currentShared();
-  std::shared_ptr<common::Arena> arena = shared ? shared : std::shared_ptr<common::Arena>(shared, &common::Arena::current());
+  std::shared_ptr<common::Arena> arena =
+      shared ? shared : std::shared_ptr<common::Arena>(shared, &common::Arena::current());
   arena->atoms();  // made with the map, which takes its keys from it
   return arena;
 }
@@ -130,7 +131,6 @@ void SymbolMap::set(const common::Atom& name, std::shared_ptr<Symbol> symbol) {
   }
 }
 
-
 bool SymbolMap::erase(std::string_view name) {
   const common::AtomRecord* record = recordOf(name);
   if (record == nullptr) return false;
@@ -150,8 +150,7 @@ Scope::Scope(std::weak_ptr<Scope> parentScope, const std::string& scopeName, boo
     : Scope(std::move(parentScope), common::Atom(scopeName), named, SharedName{}) {}
 
 Scope::Scope(ParentLink parentScope, common::Atom scopeName, bool named, SharedName)
-    : symbols(&ownSymbols_), parent(std::move(parentScope)), name(scopeName),
-      isNamed(named) {}
+    : symbols(&ownSymbols_), parent(std::move(parentScope)), name(scopeName), isNamed(named) {}
 
 Scope::Scope(const Scope& other)
     : std::enable_shared_from_this<Scope>(other),
@@ -236,8 +235,7 @@ std::shared_ptr<Scope> Scope::createChildScope(const std::string& simpleName) {
   }
   std::weak_ptr<Scope> self = weak_from_this();
   if (self.expired()) throw std::bad_weak_ptr();
-  auto child = std::make_shared<Scope>(ParentLink(std::move(self), this), childName, !simpleName.empty(),
-                                       SharedName{});
+  auto child = std::make_shared<Scope>(ParentLink(std::move(self), this), childName, !simpleName.empty(), SharedName{});
   appendChild(child);
   return child;
 }
@@ -292,7 +290,6 @@ void Scope::copyEntriesFrom(const Scope& other) {
   for (const auto& [key, symbol] : other.symbols->entries()) symbols->insert(key, symbol);
 }
 
-
 bool Scope::anyAncestor(const std::function<bool(Scope*)>& predicate, bool stopAtNamedOrGlobal) {
   std::shared_ptr<Scope> s = shared_from_this();
   while (s) {
@@ -317,7 +314,7 @@ std::shared_ptr<Symbol> findMemberOf(const MemberedSymbol& owner, const common::
 // are read in place, so that only the answer takes a reference. Flattened: the walk passes
 // many scopes per lookup, and each step's filter test is then a few instructions, not a call.
 [[gnu::flatten]] std::shared_ptr<Symbol> walkUp(const Scope* from, const common::Atom& name, std::uint32_t options,
-                               const Scope** at) {
+                                                const Scope** at) {
   const std::uint64_t bit = SymbolMap::filterBitOf(name);
   // The scope tree holds every parent of a scope in use.
   for (const Scope* s = from; s != nullptr; s = s->parent.get()) {
@@ -369,7 +366,8 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(std::string_view path, std::uin
   std::shared_ptr<Symbol> current;
   while (true) {
     const std::size_t dot = path.find('.', start);
-    const std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     std::shared_ptr<Symbol> found = memberStep(*this, current, part, options);
     // Further components of an external are members of a JavaScript value.
     if (!found || dot == std::string_view::npos || found->isExternal()) return found;
@@ -391,8 +389,7 @@ std::shared_ptr<Symbol> Scope::resolveMemberPath(const QualifiedName& name, std:
   }
 }
 
-QualifiedName::QualifiedName(std::string_view name)
-    : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
+QualifiedName::QualifiedName(std::string_view name) : text(name), dot(name.find('.')), head(name.substr(0, dot)) {}
 
 // The atom knows whether it holds a dot: most names are simple and are not scanned.
 QualifiedName::QualifiedName(const common::Atom& name)

@@ -41,10 +41,16 @@ class SymbolMap {
   }
   // False when the name is already present (the existing entry stays).
   bool insert(const common::Atom& name, std::shared_ptr<Symbol> symbol);
-  bool insert(const std::string& name, std::shared_ptr<Symbol> symbol) { return insert(key(std::string_view(name)), std::move(symbol)); }
-  bool insert(const char* name, std::shared_ptr<Symbol> symbol) { return insert(key(std::string_view(name)), std::move(symbol)); }
+  bool insert(const std::string& name, std::shared_ptr<Symbol> symbol) {
+    return insert(key(std::string_view(name)), std::move(symbol));
+  }
+  bool insert(const char* name, std::shared_ptr<Symbol> symbol) {
+    return insert(key(std::string_view(name)), std::move(symbol));
+  }
   void set(const common::Atom& name, std::shared_ptr<Symbol> symbol);
-  void set(const std::string& name, std::shared_ptr<Symbol> symbol) { set(key(std::string_view(name)), std::move(symbol)); }
+  void set(const std::string& name, std::shared_ptr<Symbol> symbol) {
+    set(key(std::string_view(name)), std::move(symbol));
+  }
   void set(const char* name, std::shared_ptr<Symbol> symbol) { set(key(std::string_view(name)), std::move(symbol)); }
   // False when the name is absent; the other entries keep their order.
   bool erase(std::string_view name);

@@ -85,7 +85,7 @@ enum HierarchyWalkOptions : std::uint32_t {
 class Struct : public MemberedSymbol {
  public:
   struct VisitInfo {
-    std::uint64_t depth = 0;        // 0 for the start struct, 1 for its direct bases, ...
+    std::uint64_t depth = 0;       // 0 for the start struct, 1 for its direct bases, ...
     const Struct* from = nullptr;  // whose base list led here; null for the start struct
   };
 

@@ -166,8 +166,8 @@ void CodeGenImpl::countPositions(std::size_t from) {
       ++column_;
       continue;
     }
-    const bool separator = c == 0xE2 && i + 2 < written_ && text_[i + 1] == '\x80' &&
-                           (text_[i + 2] == '\xA8' || text_[i + 2] == '\xA9');
+    const bool separator =
+        c == 0xE2 && i + 2 < written_ && text_[i + 1] == '\x80' && (text_[i + 2] == '\xA8' || text_[i + 2] == '\xA9');
     if (c == '\r' || separator || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) {
       ++line_;
       column_ = 0;
@@ -181,9 +181,7 @@ void CodeGenImpl::writeSpace() {
   if (debug_ && !compact_) write(" ");
 }
 
-bool CodeGenImpl::markWritten(const parser::Node* declaration) {
-  return writtenDeclarations_.insert(declaration);
-}
+bool CodeGenImpl::markWritten(const parser::Node* declaration) { return writtenDeclarations_.insert(declaration); }
 
 // ---- guards -------------------------------------------------------------------------------
 

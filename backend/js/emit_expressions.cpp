@@ -540,7 +540,8 @@ void CodeGenImpl::visit(parser::MemberExpression& node) {
   }
   if (symbol && modifiers_ && frontend::isStaticMethodOrFieldSymbol(*symbol, *modifiers_)) {
     MappingGuard guard(*this, &node);
-    write(names_.nameOfDeclaration(*symbol, node.object ? ga::getTypeOrNone(*node.object) : frontend::KelvType::noneType()));
+    write(names_.nameOfDeclaration(*symbol,
+                                   node.object ? ga::getTypeOrNone(*node.object) : frontend::KelvType::noneType()));
     return;
   }
   writeDotted();

@@ -12,7 +12,17 @@ using parser::NodeKind;
 
 namespace {
 
-enum class Role { None, InstanceField, StaticField, PlainVariable, Parameter, NonStaticMethod, Function, Constructor, Other };
+enum class Role {
+  None,
+  InstanceField,
+  StaticField,
+  PlainVariable,
+  Parameter,
+  NonStaticMethod,
+  Function,
+  Constructor,
+  Other
+};
 
 Role roleOf(parser::Node* declaration) {
   if (!declaration) return Role::None;

@@ -6,10 +6,10 @@
 
 #include "common/hashing.h"
 #include "frontend/lower/ast_transformer.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/mangler.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/parser_annotations.h"
 #include "parser/ast/phase_flags.h"
@@ -330,7 +330,8 @@ std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& fu
   const KelvType& inheritedType = keyed ? key.type : type;
   std::string inherited = findInheritedName(function, inheritedType);
   if (!inherited.empty()) return inherited;
-  if (frontend::phase_flags::isNamedBySignature(function)) return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
+  if (frontend::phase_flags::isNamedBySignature(function))
+    return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
   if (isInternalText(text)) return freshName();
   // One name per type arguments: a class may hold the implementations for several, one of them
   // inherited.

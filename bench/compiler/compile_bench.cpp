@@ -16,14 +16,14 @@
 // (with lines, only that size is compiled: for a profiler; with no shape, both)
 #include <malloc.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,8 +136,8 @@ std::string reopenedBlock(int i) {
 }
 
 int filesBenchmark(int runs, int onlyBlocks) {
-  std::printf("%10s %14s %14s %14s %14s %8s\n", "blocks", "files cpu ms", "files us/blk", "one file ms",
-              "one us/blk", "errors");
+  std::printf("%10s %14s %14s %14s %14s %8s\n", "blocks", "files cpu ms", "files us/blk", "one file ms", "one us/blk",
+              "errors");
   std::vector<int> targets = {6250, 12500, 25000};
   if (onlyBlocks > 0) targets = {onlyBlocks};
   for (const int blocks : targets) {
@@ -192,8 +192,8 @@ int typedBenchmark(int runs, int onlyLines, const std::string& onlyShape) {
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("%-10s %8ld %6zu %12.1f %10.0f %10.2f %10.2f %8zu %12zu\n", shape.c_str(), lines, fileCount,
-                    seconds * 1e3, lines / seconds, seconds * 1e6 / lines, usage.ru_maxrss / double(lines),
-                    diagnostics, outputBytes);
+                    seconds * 1e3, lines / seconds, seconds * 1e6 / lines, usage.ru_maxrss / double(lines), diagnostics,
+                    outputBytes);
         std::fflush(stdout);
         _exit(0);
       }

@@ -212,7 +212,8 @@ inline std::vector<GeneratedFile> generateRealisticProgram(int targetLines) {
       line("            " + prev + ".Shape other = new " + prev + ".Square(1.0).scale(3.0);");
       line("            sum += other.measure() + " + prev + ".Calc.scale(1);");
     }
-    line("            return \"M" + n + " \" + sum.toString() + \" \" + shapes.label() + \" \" + (best.get() ?? \"\");");
+    line("            return \"M" + n +
+         " \" + sum.toString() + \" \" + shapes.label() + \" \" + (best.get() ?? \"\");");
     line("        }");
     line("    }");
     line("}");

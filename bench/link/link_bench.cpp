@@ -28,8 +28,7 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"module M { class C<i> { } }", 100,
-     [](int i) { return "module M { class C" + std::to_string(i) + " { } }\n"; }},
+    {"module M { class C<i> { } }", 100, [](int i) { return "module M { class C" + std::to_string(i) + " { } }\n"; }},
     {"module M.N<i> { class C { } }", 125,
      [](int i) { return "module M.N" + std::to_string(i) + " { class C { } }\n"; }},
     {"module M { class C { } }", 2000, [](int) { return std::string("module M { class C { } }\n"); }},

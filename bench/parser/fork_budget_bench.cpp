@@ -47,8 +47,8 @@ Cost measure(const std::string& source, std::uint32_t options, int runs) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  std::printf("%8s %9s | %10s %8s %9s %8s | %10s %8s %9s %8s\n", "N", "bytes", "strict tok", "tok/B", "ms",
-              "us/B", "tolerant", "tok/B", "ms", "us/B");
+  std::printf("%8s %9s | %10s %8s %9s %8s | %10s %8s %9s %8s\n", "N", "bytes", "strict tok", "tok/B", "ms", "us/B",
+              "tolerant", "tok/B", "ms", "us/B");
   for (std::size_t lines : {1000u, 4000u, 16000u, 64000u}) {
     std::string source = prefix();
     for (std::size_t i = 0; i < lines; ++i) source += "y;\n";

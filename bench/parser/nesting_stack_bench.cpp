@@ -49,8 +49,7 @@ const std::vector<Shape>& shapes() {
       {"{{{}}}", [](std::size_t n) { return repeat("{", n) + repeat("}", n); }},
       {"try/catch", [](std::size_t n) { return repeat("try { } catch (e) { ", n) + repeat("}", n); }},
       {"function(){", [](std::size_t n) { return repeat("var f = function () { ", n) + repeat("};", n); }},
-      {"f<T>(function(){",
-       [](std::size_t n) { return repeat("f<T>(function () { ", n) + "x;" + repeat(" });", n); }},
+      {"f<T>(function(){", [](std::size_t n) { return repeat("f<T>(function () { ", n) + "x;" + repeat(" });", n); }},
       {"(a)(a)x cast", [](std::size_t n) { return "y = " + repeat("(a)", n) + "x;"; }},
       {"List<List<", [](std::size_t n) { return "List" + repeat("<List", n) + repeat(">", n) + " x;"; }},
       {"int[]?[]?", [](std::size_t n) { return "int" + repeat("[]?", n) + " x;"; }},
@@ -125,7 +124,8 @@ int main() {
     std::unique_ptr<Program> program;
     std::unique_ptr<kelv::parser::Node> copy;
     std::vector<std::size_t> used;
-    used.push_back(stackUsed([&] { program = kelv::parser::parse(source, "deep.kelv", kelv::parser::NoSymbolTablesOption); }));
+    used.push_back(
+        stackUsed([&] { program = kelv::parser::parse(source, "deep.kelv", kelv::parser::NoSymbolTablesOption); }));
     used.push_back(stackUsed([&] { kelv::parser::buildSymbolTable(*program); }));
     used.push_back(stackUsed([&] { copy = program->clone(); }));
     used.push_back(stackUsed([&] {

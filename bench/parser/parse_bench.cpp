@@ -22,11 +22,15 @@ std::string generateSource(int targetLines) {
       const std::size_t before = out.size();
       out +=
           "  /* A widget with a few members. */\n"
-          "  public class " + name + "<T> : Base, IDisposable where T : Comparable<T> {\n"
+          "  public class " +
+          name +
+          "<T> : Base, IDisposable where T : Comparable<T> {\n"
           "    private int count = 0;\n"
           "    private string? label;\n"
           "    static List<T> items = new List<T>();\n"
-          "    " + name + "(int count, string label) {\n"
+          "    " +
+          name +
+          "(int count, string label) {\n"
           "      this.count = count;\n"
           "      this.label = label;\n"
           "    }\n"

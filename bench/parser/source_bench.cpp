@@ -66,14 +66,13 @@ int main(int argc, char** argv) {
       heapPerRun = std::max(heapPerRun, kelv::bench::heapBytesInUse() - heapBefore);
       if (program->body.empty()) return 1;
     } catch (const kelv::parser::ParseError& error) {
-      std::fprintf(stderr, "parse error: %s (line %lld)\n", error.message.c_str(),
-                   static_cast<long long>(error.line));
+      std::fprintf(stderr, "parse error: %s (line %lld)\n", error.message.c_str(), static_cast<long long>(error.line));
       return 1;
     }
   }
   const std::size_t residentGrowth = kelv::bench::peakResidentBytes() - residentBefore;
-  std::printf("parsed %ld lines (%zu bytes) with symbol tables in %.3f s: %.0f lines/s\n", lines, source.size(),
-              best, lines / best);
+  std::printf("parsed %ld lines (%zu bytes) with symbol tables in %.3f s: %.0f lines/s\n", lines, source.size(), best,
+              lines / best);
   // The peak resident growth is the memory figure; the allocator's count also holds address
   // space reserved for aligned arena chunks and never touched.
   std::printf("peak resident growth: %.0f bytes/line; allocated: %.0f bytes/line\n",

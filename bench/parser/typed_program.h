@@ -31,7 +31,8 @@ inline std::string generateTypedProgram(int targetLines, std::string* mainOut = 
     for (int c = 0; c < 8 && lines < targetLines; ++c) {
       const std::string cls = "Store" + std::to_string(m) + "_" + std::to_string(c);
       // The main code uses every class, so that elimination keeps the whole program.
-      mainLines += "Console.log(Part" + std::to_string(m) + "." + cls + "<System.String, int>.create(\"k\").describe(true));\n";
+      mainLines +=
+          "Console.log(Part" + std::to_string(m) + "." + cls + "<System.String, int>.create(\"k\").describe(true));\n";
       line("    public class " + cls + "<K : IComparable<K>, V> : IShape" + std::to_string(m) + "<K> {");
       line("        private K mKey;");
       line("        private V? mValue;");

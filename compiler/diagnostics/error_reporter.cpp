@@ -10,7 +10,9 @@ namespace kelv::common {
 namespace {
 
 // Warnings 15 and 16 (shadowing) are reported by several passes but never shown.
-bool isAlwaysDroppedWarning(std::uint32_t code) { return code == diag::ShadowsQualified.code || code == diag::Shadows.code; }
+bool isAlwaysDroppedWarning(std::uint32_t code) {
+  return code == diag::ShadowsQualified.code || code == diag::Shadows.code;
+}
 
 bool insideRange(const SourceLocation& range, const SourceLocation& loc) {
   if (range.file.get() != loc.file.get()) return false;

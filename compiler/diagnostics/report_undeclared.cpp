@@ -17,8 +17,6 @@ void ErrorReporter::reportUndeclared(const parser::Node& node, const std::string
   report(diag::Undeclared, {location}, arg::symbol(name));
 }
 
-void ErrorReporter::reportUndeclaredName(const parser::Named& named) {
-  reportUndeclared(named.node(), named.name);
-}
+void ErrorReporter::reportUndeclaredName(const parser::Named& named) { reportUndeclared(named.node(), named.name); }
 
 }  // namespace kelv::common

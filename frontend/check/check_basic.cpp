@@ -28,7 +28,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::CharLiteral& node) {
   if (length != 1) return reporter.report(diag::CharacterLiteralTooLong, {node.getLocation()});
   const std::uint32_t codePoint = common::firstCodePoint(node.value);
   if (codePoint < 0x10000) return KelvType::charType();
-  return reporter.report(diag::ValueOutOfRange, {node.getLocation()}, arg::value(std::to_string(codePoint)), arg::type("char"));
+  return reporter.report(diag::ValueOutOfRange, {node.getLocation()}, arg::value(std::to_string(codePoint)),
+                         arg::type("char"));
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::RawExpression&) { return noTypeResult(); }
@@ -62,7 +63,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::GenericInstantiation& node) {
 
 KelvType TypeCheckerImpl::visitWithResult(parser::GroupExpression& node) { return typeOfExpression(node.expression); }
 
-KelvType TypeCheckerImpl::visitWithResult(parser::ForHeaderStatement& node) { return typeOfExpression(node.expression); }
+KelvType TypeCheckerImpl::visitWithResult(parser::ForHeaderStatement& node) {
+  return typeOfExpression(node.expression);
+}
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ExpressionModifier& node) { return typeOf(node.modified.get()); }
 

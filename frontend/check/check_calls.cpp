@@ -160,7 +160,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::CallExpression& node) {
   return typeCall(*this, node);
 }
 
-std::pair<bool, TypeVector> TypeCheckerImpl::typeArguments(std::vector<std::unique_ptr<parser::Expression>>& arguments) {
+std::pair<bool, TypeVector> TypeCheckerImpl::typeArguments(
+    std::vector<std::unique_ptr<parser::Expression>>& arguments) {
   bool ok = true;
   TypeVector types;
   types.reserve(arguments.size());
@@ -187,8 +188,7 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
   // Choosing reads the set and adds nothing to it.
   const symbol_table::SymbolSet& candidates = symbol_table::getOverloadSet(*overloaded);
   if (candidates.empty()) return KelvType::errorType();
-  parser::GenericInstantiation* instantiation =
-      parser::nodeAs<parser::GenericInstantiation>(&callee);
+  parser::GenericInstantiation* instantiation = parser::nodeAs<parser::GenericInstantiation>(&callee);
   Node* base = instantiation != nullptr ? instantiation->base.get() : &callee;
   parser::MemberExpression* baseMember = asPlainMember(base);
 
@@ -219,8 +219,8 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
 
   const SymbolPtr& selected = chosen->front();
   ga::setSymbol(callee, selected);
-  KelvType type = selected->node != nullptr ? TypeCreator::getFunctionType(*parser::symbolNode(*selected))
-                                            : KelvType::errorType();
+  KelvType type =
+      selected->node != nullptr ? TypeCreator::getFunctionType(*parser::symbolNode(*selected)) : KelvType::errorType();
   if (parser::MemberExpression* member = asPlainMember(&callee)) {
     if (member->property) ga::setSymbol(*member->property, selected);
   }

@@ -32,7 +32,8 @@ template <typename Call>
 KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& classType) {
   if (classType.isGenericWithoutArguments()) {
     checker.typeArguments(node.arguments);
-    return checker.reporter.report(diag::TypeArgumentsRequired, {node.getLocation()}, arg::symbol(classType.toString()));
+    return checker.reporter.report(diag::TypeArgumentsRequired, {node.getLocation()},
+                                   arg::symbol(classType.toString()));
   }
   const SymbolPtr classSymbol = classType.getSymbol();
   if (!classSymbol || classSymbol->kind == symbol_table::InterfaceKind) {
@@ -46,7 +47,8 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
   // Every class gets a default constructor when linked; one without any is built without arguments.
   if (!found) {
     if (argumentTypes.empty()) return classType;
-    return checker.reporter.report(diag::NoOverloadForArgumentCount, {node.getLocation()}, arg::symbol(classType.toString()), arg::args(std::to_string(argumentTypes.size())));
+    return checker.reporter.report(diag::NoOverloadForArgumentCount, {node.getLocation()},
+                                   arg::symbol(classType.toString()), arg::args(std::to_string(argumentTypes.size())));
   }
 
   const std::shared_ptr<const SubstitutionMap> map = checker.typeUtils.getSubstitutionMap(classType);
@@ -95,8 +97,8 @@ KelvType TypeCheckerImpl::typeThisOrSuperCall(parser::CallExpression& call) {
     auto [classNode, classSymbol] = parser::findEnclosingClass(&call);
     if (isKind(call.callee.get(), NodeKind::ThisExpression)) {
       if (classSymbol && (classSymbol->kind == symbol_table::ClassKind)) {
-        type = typeUtils.substituteOwnGenericParameters(type,
-                                                        static_cast<const symbol_table::Struct*>(classSymbol.get()));
+        type =
+            typeUtils.substituteOwnGenericParameters(type, static_cast<const symbol_table::Struct*>(classSymbol.get()));
       }
     } else if (classNode != nullptr) {
       if (parser::Type* reference = getSuperClassReference(*classNode)) {

@@ -5,8 +5,8 @@
 #include "frontend/check/type_checker_impl.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"
 #include "symbol_table/scope.h"
@@ -76,7 +76,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ConstructorDeclaration& node) 
   auto symbol = findInScope(node, isStatic ? "<this-static>" : "<this>");
   if (symbol && symbol->kind == symbol_table::OverloadedKind) annotation::setTypeCheckerMark(node);
   if (countVariadic(node.params) > 1) {
-    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()}, arg::signature(constructorSignatureText(node)));
+    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()},
+                    arg::signature(constructorSignatureText(node)));
   }
   for (auto& parameter : node.params) {
     if (parameter) parameter->accept(*this);
@@ -112,7 +113,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionDeclaration& node) {
   const bool inUserCode = !parser::hasNoLocation(node);
   if (node.genericParams) {
     if (overloaded && inUserCode) {
-      reporter.report(diag::FreeText, {node.getLocation()}, arg::text("Generic overloaded functions are not supported yet"));
+      reporter.report(diag::FreeText, {node.getLocation()},
+                      arg::text("Generic overloaded functions are not supported yet"));
     }
     auto own = getDeclarationSymbol(node);
     if (own) {
@@ -147,7 +149,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::GenericParameter& node) {
                             : type.isEnumKeywordType()   ? "'enum' parameter constraint"
                                                          : nullptr;
       if (feature) {
-        return reporter.report(diag::FreeText, {node.getLocation()}, arg::text(std::string("'") + feature + "' is not supported yet"));
+        return reporter.report(diag::FreeText, {node.getLocation()},
+                               arg::text(std::string("'") + feature + "' is not supported yet"));
       }
     }
   }

@@ -9,10 +9,10 @@
 #include "frontend/check/type_reference_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/generic_constraints.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
 
@@ -119,7 +119,8 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
     search.parentOwner = type.getSymbol();
     search.member = findMemberOf(search.parentOwner, name);
   } else if (category == 0 && type.getTag() != KelvType::GenericParameter) {
-    if (checker.wrappers.hasWrapper(type)) search.member = findMemberOf(checker.wrappers.wrapType(type).getSymbol(), name);
+    if (checker.wrappers.hasWrapper(type))
+      search.member = findMemberOf(checker.wrappers.wrapType(type).getSymbol(), name);
     if (!search.member && type.returnsExternal()) return answer(KelvType::externalType());
   } else if (category == 0) {
     for (const KelvType& constraint : constraintsAt(node, type, checker.stdlib)) {
@@ -137,7 +138,7 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
     }
   } else if (type.getTag() == KelvType::GenericParameter) {
     checker.reporter.report(diag::TypeAsValue, {left ? left->getLocation() : node.getLocation()},
-                                 arg::symbol(type.toMessageString()));
+                            arg::symbol(type.toMessageString()));
     return answer(KelvType::errorType());
   } else {
     if (left) search.parentOwner = global_annotation::getSymbol(*left);
@@ -201,7 +202,8 @@ KelvType TypeCheckerImpl::reportMemberNotFound(const parser::Node& at, const std
   static const std::set<std::string> javaScriptOnly{"constructor",   "toLocaleString",       "hasOwnProperty",
                                                     "isPrototypeOf", "propertyIsEnumerable", "valueOf"};
   if (javaScriptOnly.count(member) != 0) {
-    return reporter.report(diag::JavaScriptMethodUnavailable, {at.getLocation()}, arg::methodFQN(member), arg::classFQN(parent));
+    return reporter.report(diag::JavaScriptMethodUnavailable, {at.getLocation()}, arg::methodFQN(member),
+                           arg::classFQN(parent));
   }
   return reporter.report(diag::NoSuchMember, {at.getLocation()}, arg::parent(parent), arg::member(member));
 }
@@ -217,7 +219,9 @@ MemberLookup TypeCheckerImpl::resolveProperty(parser::Node& node, const SymbolPt
     if (auto setter = overloadChooser->chooseSetter(property)) return {KelvType::voidType(), setter};
   }
   if (!accessor) {
-    return {reporter.report(writeTarget ? diag::IllegalAssignment : diag::NoGetter, {node.getLocation()}, arg::fqn(property->name)), nullptr};
+    return {reporter.report(writeTarget ? diag::IllegalAssignment : diag::NoGetter, {node.getLocation()},
+                            arg::fqn(property->name)),
+            nullptr};
   }
   if (readModifyWrite && !getter) {
     return {reporter.report(diag::NoGetter, {node.getLocation()}, arg::fqn(property->name)), nullptr};
@@ -269,8 +273,7 @@ KelvType TypeCheckerImpl::typeMemberAccess(parser::MemberExpression& node, const
 KelvType TypeCheckerImpl::applyNavigationOperator(parser::MemberExpression& node, const KelvType& objectType,
                                                   const KelvType& memberType) {
   const bool optionalObject = objectType.getTag() == KelvType::Optional;
-  const bool nullableParameter =
-      objectType.getTag() == KelvType::GenericParameter && hasNullableConstraint(objectType);
+  const bool nullableParameter = objectType.getTag() == KelvType::GenericParameter && hasNullableConstraint(objectType);
   if (!optionalObject && !nullableParameter) {
     if (!node.optional) return memberType;
     return reporter.report(diag::SafeNavigationOnPlain, {node.getLocation()});

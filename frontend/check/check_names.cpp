@@ -5,8 +5,8 @@
 #include "frontend/check/type_reference_checker.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
@@ -188,7 +188,8 @@ KelvType TypeCheckerImpl::visitWithResult(parser::FunctionExpression& node) {
     }
   }
   if (variadic > 1) {
-    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()}, arg::signature(functionExpressionSignatureText(node)));
+    reporter.report(diag::SeveralVariadicParameters, {node.getLocation()},
+                    arg::signature(functionExpressionSignatureText(node)));
   }
   for (auto& parameter : node.params) {
     if (parameter) parameter->accept(*this);

@@ -21,7 +21,8 @@ using parser::BinaryExpression;
 
 namespace {
 
-const common::SourceLocation& locationOf(const std::unique_ptr<parser::Expression>& slot, const parser::Node& fallback) {
+const common::SourceLocation& locationOf(const std::unique_ptr<parser::Expression>& slot,
+                                         const parser::Node& fallback) {
   return slot ? slot->getLocation() : fallback.getLocation();
 }
 
@@ -72,12 +73,14 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
         annotation::getOrCreateExpressionInfo(node);
         return KelvType::intType();
       }
-      return reporter.report(diag::OperatorTypeMismatch, {at()}, arg::operator_(parser::unaryOperatorText(node.op)), arg::type(operand.toMessageString()));
+      return reporter.report(diag::OperatorTypeMismatch, {at()}, arg::operator_(parser::unaryOperatorText(node.op)),
+                             arg::type(operand.toMessageString()));
     }
     case parser::UnaryExpression::BitNot: {
       const KelvType unwrapped = wrappers.unwrapIfWrapped(operand);
       if (primitiveTypeTableHas(kUnaryNotOperandKey, unwrapped.toString())) return KelvType::intType();
-      return reporter.report(diag::OperatorTypeMismatch, {at()}, arg::operator_("~"), arg::type(operand.toMessageString()));
+      return reporter.report(diag::OperatorTypeMismatch, {at()}, arg::operator_("~"),
+                             arg::type(operand.toMessageString()));
     }
     case parser::UnaryExpression::Not:
       if (conversionRules->isImplicitlyConvertible(operand, KelvType::boolType())) return KelvType::boolType();
@@ -86,8 +89,10 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UnaryExpression& node) {
     case parser::UnaryExpression::Delete:
       if (operand.isExternal()) return KelvType::boolType();
       return reporter.report(diag::DeleteOperand, {at()});
-    case parser::UnaryExpression::Typeof: return KelvType::stringType();
-    default: return reporter.report(diag::TypeidOperator, {node.getLocation()});
+    case parser::UnaryExpression::Typeof:
+      return KelvType::stringType();
+    default:
+      return reporter.report(diag::TypeidOperator, {node.getLocation()});
   }
 }
 
@@ -100,10 +105,12 @@ KelvType TypeCheckerImpl::visitWithResult(parser::BinaryExpression& node) {
     const KelvType left = wrappers.unwrapIfWrapped(left0);
     const KelvType right = wrappers.unwrapIfWrapped(right0);
     if (!TypeCheckHelper::isArithmeticOperandType(left)) {
-      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(left0.toMessageString()));
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                             arg::type(left0.toMessageString()));
     }
     if (!TypeCheckHelper::isArithmeticOperandType(right)) {
-      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(right0.toMessageString()));
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                             arg::type(right0.toMessageString()));
     }
     auto mixed = [&](const KelvType& a, const KelvType& b) {
       return (left == a && right == b) || (left == b && right == a);
@@ -120,9 +127,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::BinaryExpression& node) {
     if (left1 == KelvType::intType()) narrow = narrowTypeFor(right1, &wide);
     if (!narrow && right1 == KelvType::intType()) narrow = narrowTypeFor(left1, &wide);
     if (narrow) return helper->narrowOrWideResult(node, left1, right1, *narrow, *wide);
-    if (node.op != BinaryExpression::Add &&
-        (left.isPrimitiveId(StringKind) || right.isPrimitiveId(StringKind))) {
-      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type("string"));
+    if (node.op != BinaryExpression::Add && (left.isPrimitiveId(StringKind) || right.isPrimitiveId(StringKind))) {
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                             arg::type("string"));
     }
     const bool rightToLeft = conversionRules->isImplicitlyConvertible(right, left);
     const bool leftToRight = conversionRules->isImplicitlyConvertible(left, right);
@@ -157,10 +164,12 @@ KelvType TypeCheckerImpl::visitWithResult(parser::BinaryExpression& node) {
       const KelvType left1 = wrappers.unwrapIfWrapped(left0.resolveTypeList());
       const KelvType right1 = wrappers.unwrapIfWrapped(right0.resolveTypeList());
       if (!TypeCheckHelper::isRelationalOperandType(left1)) {
-        return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(left0.toMessageString()));
+        return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                               arg::type(left0.toMessageString()));
       }
       if (!TypeCheckHelper::isRelationalOperandType(right1)) {
-        return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(right0.toMessageString()));
+        return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                               arg::type(right0.toMessageString()));
       }
     }
     bool comparable = conversionRules->isImplicitlyConvertible(left0, right0) ||
@@ -206,11 +215,12 @@ KelvType TypeCheckerImpl::visitWithResult(parser::UpdateExpression& node) {
   const KelvType unwrapped =
       wrappers.unwrapIfWrapped(operand.getTag() == KelvType::Optional ? operand.stripOptional() : operand);
   // bool, string and null have no successor, as their compound assignments are refused too.
-  const bool countable = unwrapped.isExternal() ||
-                         (unwrapped.isPrimitiveOrExternal() && !unwrapped.isVoid() && !unwrapped.isNull() &&
-                          !unwrapped.isPrimitiveId(BoolKind) && !unwrapped.isPrimitiveId(StringKind));
+  const bool countable =
+      unwrapped.isExternal() || (unwrapped.isPrimitiveOrExternal() && !unwrapped.isVoid() && !unwrapped.isNull() &&
+                                 !unwrapped.isPrimitiveId(BoolKind) && !unwrapped.isPrimitiveId(StringKind));
   if (countable) return operand;
-  return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(parser::updateOperatorText(node.op)), arg::type(operand.toMessageString()));
+  return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()},
+                         arg::operator_(parser::updateOperatorText(node.op)), arg::type(operand.toMessageString()));
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::AssignmentExpression& node) {
@@ -227,8 +237,9 @@ KelvType TypeCheckerImpl::visitWithResult(parser::AssignmentExpression& node) {
   if (node.op == parser::AssignmentExpression::Assign && member) {
     if (member->computed && member->object) {
       const KelvType& objectType = global_annotation::getTypeOrError(*member->object);
-      plainDictionaryStore = stdlib.isDictionaryType(objectType) ||
-                             (objectType.getTag() == KelvType::Optional && stdlib.isDictionaryType(objectType.stripOptional()));
+      plainDictionaryStore =
+          stdlib.isDictionaryType(objectType) ||
+          (objectType.getTag() == KelvType::Optional && stdlib.isDictionaryType(objectType.stripOptional()));
     }
   }
   if (plainDictionaryStore) return assigned;
@@ -249,10 +260,12 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
   const bool bitwise = node.op >= Op::BitAndAssign && node.op <= Op::UnsignedRightShiftAssign;
   if (arithmetic) {
     if (!TypeCheckHelper::isArithmeticOperandType(unwrappedTarget)) {
-      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(target.toMessageString()));
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                             arg::type(target.toMessageString()));
     }
     if (!TypeCheckHelper::isArithmeticOperandType(unwrappedValue)) {
-      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(value.toMessageString()));
+      return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                             arg::type(value.toMessageString()));
     }
   }
   if (range == 0) return target;
@@ -266,11 +279,13 @@ KelvType TypeCheckerImpl::checkAssignmentOperands(parser::AssignmentExpression& 
     return KelvType::externalType();
   }
   if (arithmetic && target.getTag() == KelvType::Struct && !wrappers.needsUnwrap(target)) {
-    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type(target.toMessageString()));
+    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                           arg::type(target.toMessageString()));
   }
   if (bitwise) return helper->checkOperatorOperands(node, target, value, reporter);
   if (node.op != Op::Assign && target.isPrimitiveId(BoolKind)) {
-    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText), arg::type("bool"));
+    return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()}, arg::operator_(operatorText),
+                           arg::type("bool"));
   }
   if ((node.op == Op::AddAssign || node.op == Op::SubAssign) && unwrappedTarget == KelvType::charType() &&
       unwrappedValue != KelvType::charType()) {

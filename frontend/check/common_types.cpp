@@ -79,8 +79,8 @@ KelvType TypeConversionRules::computeCandidateTypes(const KelvType& type, Conver
             const KelvType plain = TypeCreator::typeOfStruct(baseSymbol);
             // The base as this type binds it (Box<int>, not the bare Box), so that two classes
             // deriving from one instantiation meet there.
-            KelvType bound = substituteWithFirstMap(*typeUtils_, plain,
-                                                    typeUtils_->getBaseSubstitutionMaps(base, symbol.get()));
+            KelvType bound =
+                substituteWithFirstMap(*typeUtils_, plain, typeUtils_->getBaseSubstitutionMaps(base, symbol.get()));
             bound = typeUtils_->substituteGenericArguments(bound, typeMap);
             if (bound.getTag() != KelvType::Struct || (!typeIsGeneric && typeUtils_->containsGenericParameter(bound)))
               bound = plain;
@@ -140,7 +140,8 @@ KelvType TypeConversionRules::commonOfListAndType(const KelvType& list, const Ke
   if (y.isNull() || y.isVoid()) {
     TypeSet kept;
     for (const KelvType& member : members) {
-      const bool keep = y.isNull() ? (member.isNull() || member.isNullable()) : (member.isVoid() || member.isExistent());
+      const bool keep =
+          y.isNull() ? (member.isNull() || member.isNullable()) : (member.isVoid() || member.isExistent());
       if (keep) kept.addUnique(member);
     }
     if (kept.empty()) return KelvType::errorType();
@@ -156,8 +157,8 @@ KelvType TypeConversionRules::commonType(const KelvType& x, const KelvType& y) {
   if (!xList) return commonType(y, x);
   if (x == y) return x;
   if (!yList) return commonOfListAndType(x, y);
-  const bool yFirst = x.getTypeSet().front().getTag() == KelvType::Struct &&
-                      y.getTypeSet().front().getTag() != KelvType::Struct;
+  const bool yFirst =
+      x.getTypeSet().front().getTag() == KelvType::Struct && y.getTypeSet().front().getTag() != KelvType::Struct;
   const TypeSet& first = yFirst ? y.getTypeSet() : x.getTypeSet();
   const TypeSet& second = yFirst ? x.getTypeSet() : y.getTypeSet();
   TypeSet common;

@@ -41,7 +41,7 @@ Value readInteger(const std::string& text) {
   }
   if (!negative) return static_cast<std::int64_t>(magnitude);
   return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                : -static_cast<std::int64_t>(magnitude);
+                                               : -static_cast<std::int64_t>(magnitude);
 }
 
 class Evaluator {

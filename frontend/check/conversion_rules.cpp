@@ -43,14 +43,12 @@ const char* optionalKindText(std::uint32_t kind) {
 
 }  // namespace
 
-TypeConversionRules::TypeConversionRules(PrimitiveWrapperMapper& wrappers, StdlibSymbols& stdlib,
-                                         ITypeUtils& typeUtils)
+TypeConversionRules::TypeConversionRules(PrimitiveWrapperMapper& wrappers, StdlibSymbols& stdlib, ITypeUtils& typeUtils)
     : wrappers_(&wrappers), stdlib_(&stdlib), typeUtils_(&typeUtils) {}
 
 bool TypeConversionRules::isArrayLike(const KelvType& type) const { return isArrayLikeTag(type); }
 
-bool TypeConversionRules::isImplicitlyConvertible(const KelvType& from, const KelvType& to,
-                                                  ConversionOptions options) {
+bool TypeConversionRules::isImplicitlyConvertible(const KelvType& from, const KelvType& to, ConversionOptions options) {
   return implicitWithLists(from, to, options, 0);
 }
 
@@ -78,23 +76,23 @@ bool TypeConversionRules::implicitCore(const KelvType& fromIn, const KelvType& t
   KelvType to = toIn;
   auto recurse = [&](const KelvType& f, const KelvType& t) { return implicitWithLists(f, t, options, depth + 1); };
   for (int restarts = 0; restarts <= kMaxDepth; ++restarts) {
-    if (from == to) return true;                                             // 1
-    if (to.isAuto()) return true;                                            // 2
-    if (to.isSelfGenericParameter()) return true;                            // 3
+    if (from == to) return true;                   // 1
+    if (to.isAuto()) return true;                  // 2
+    if (to.isSelfGenericParameter()) return true;  // 3
     // Asked after the first rules: most conversions asked for are between equal types.
     const bool fromUnwrap = wrappers_->needsUnwrap(from);
     const bool toUnwrap = wrappers_->needsUnwrap(to);
     const std::uint32_t fromTag = from.getTag();
     const std::uint32_t toTag = to.getTag();
     if (from.isExternal() && toTag == KelvType::Struct && !(toUnwrap && wrappers_->isArrayOfExternal(to)))
-      return stdlib_->isRegExpType(to);                                      // 4
+      return stdlib_->isRegExpType(to);                                                              // 4
     if (fromTag == KelvType::Struct && to.isExternal() && stdlib_->isRegExpType(from)) return true;  // 5
-    if (fromUnwrap && to.isExternal() && wrappers_->isArrayOfExternal(from)) return true;             // 6
+    if (fromUnwrap && to.isExternal() && wrappers_->isArrayOfExternal(from)) return true;            // 6
     if ((from.isExternal() || fromTag == KelvType::MixedArray) && toUnwrap && wrappers_->isArrayOfExternal(to))
-      return true;                                                           // 7
-    if (from.isNull() && to.isNullable()) return true;                       // 8
-    if (from.isVoid() && to.isExistent()) return true;                       // 9
-    if (fromTag == KelvType::Optional) {                                     // 10
+      return true;                                      // 7
+    if (from.isNull() && to.isNullable()) return true;  // 8
+    if (from.isVoid() && to.isExistent()) return true;  // 9
+    if (fromTag == KelvType::Optional) {                // 10
       if (toTag == KelvType::Optional) {
         const std::uint32_t toKind = to.getOptionalKind();
         if (toKind != 2 && toKind != from.getOptionalKind()) return false;
@@ -105,44 +103,42 @@ bool TypeConversionRules::implicitCore(const KelvType& fromIn, const KelvType& t
         continue;
       }
     }
-    if (from.isExternal() && toTag == KelvType::Optional) return false;      // 11
-    if (toTag == KelvType::Optional) {                                       // 12
+    if (from.isExternal() && toTag == KelvType::Optional) return false;  // 11
+    if (toTag == KelvType::Optional) {                                   // 12
       to = KelvType(to.stripOptional());
       continue;
     }
-    if ((fromTag == KelvType::MixedArray || fromTag == KelvType::NestedExternalArray || from.isArray()) &&
-        toUnwrap && wrappers_->isArrayOfExternal(to)) {                      // 13
+    if ((fromTag == KelvType::MixedArray || fromTag == KelvType::NestedExternalArray || from.isArray()) && toUnwrap &&
+        wrappers_->isArrayOfExternal(to)) {  // 13
       to = KelvType::externalType();
       continue;
     }
     if (fromTag == KelvType::NestedExternalArray && toUnwrap && stdlib_->isArrayType(to)) return true;  // 14
     if (fromTag == KelvType::Callable && toTag == KelvType::Callable)
-      return isCallableConvertible(from, to, depth + 1);                     // 15
+      return isCallableConvertible(from, to, depth + 1);  // 15
     if (stdlib_->isFunctionType(from) && stdlib_->isFunctionType(to))
       return recurse(wrappers_->unwrapType(from), wrappers_->unwrapType(to));  // 16
     if (stdlib_->isArrayType(from) && stdlib_->isArrayType(to))
-      return recurse(wrappers_->unwrapType(from), wrappers_->unwrapType(to));  // 17
+      return recurse(wrappers_->unwrapType(from), wrappers_->unwrapType(to));               // 17
     if (wrappers_->hasWrapper(from) && toUnwrap) return wrappers_->unwrapType(to) == from;  // 18
-    if (fromUnwrap) {                                                        // 19
+    if (fromUnwrap) {                                                                       // 19
       if (wrappers_->hasWrapper(to)) return wrappers_->unwrapType(from) == to;
       if (toUnwrap) return false;
     }
-    if (toTag == KelvType::GenericParameter) return false;                   // 20
-    if (fromTag == KelvType::GenericParameter) {                             // 21
+    if (toTag == KelvType::GenericParameter) return false;  // 20
+    if (fromTag == KelvType::GenericParameter) {            // 21
       if (toTag != KelvType::Struct || to.isGenericWithoutArguments()) return false;
       for (const KelvType& constraint : getGenericParameterConstraints(from, *stdlib_)) {
-        if (constraint.getTag() == KelvType::Struct && (constraint == to || to.isBaseStructOf(constraint)))
-          return true;
+        if (constraint.getTag() == KelvType::Struct && (constraint == to || to.isBaseStructOf(constraint))) return true;
       }
       return false;
     }
-    if (isDictionaryConvertible(from, to, depth + 1)) return true;           // 22
+    if (isDictionaryConvertible(from, to, depth + 1)) return true;  // 22
     if (fromTag == KelvType::MixedDictionary && (to.isExternal() || wrappers_->isDictionaryOfExternal(to)))
-      return true;                                                           // 23
-    if (toTag == KelvType::Struct && wrappers_->hasWrapper(from))
-      return recurse(wrappers_->wrapType(from), to);                         // 24
+      return true;                                                                                                // 23
+    if (toTag == KelvType::Struct && wrappers_->hasWrapper(from)) return recurse(wrappers_->wrapType(from), to);  // 24
     if (fromTag == KelvType::Struct && toTag == KelvType::Struct && isStructAssignable(to, from, true, depth + 1))
-      return true;                                                           // 25
+      return true;                                                                                 // 25
     if (from.isArray() && to.isArray() && from.getArrayDimensions() == to.getArrayDimensions()) {  // 26
       const KelvType& ef = from.getArrayElement();
       const KelvType& et = to.getArrayElement();
@@ -156,7 +152,7 @@ bool TypeConversionRules::implicitCore(const KelvType& fromIn, const KelvType& t
         if (vt == AscendVariance && isStructAssignable(ef, et, false, depth + 1)) return true;
       }
     }
-    if (to.isExternal()) {                                                   // 27
+    if (to.isExternal()) {  // 27
       if (fromTag == KelvType::MixedArray) return true;
       if (from.isArray()) {
         from = KelvType(from.getArrayElement());
@@ -164,13 +160,13 @@ bool TypeConversionRules::implicitCore(const KelvType& fromIn, const KelvType& t
       }
       if (fromTag == KelvType::Callable) return isExternalCompatible(from, depth + 1);
     }
-    if (primitiveConvertsTo(from, to))                                       // 28
+    if (primitiveConvertsTo(from, to))  // 28
       return !(options.has(ConversionOption::LiteralElements) && to.isPrimitive() && from.isExternal());
-    if (fromTag == KelvType::NestedExternalArray) {                          // 29
+    if (fromTag == KelvType::NestedExternalArray) {  // 29
       if (to.isExternal()) return true;
       if (isArrayLikeTag(to) && to.getArrayDimensions() >= from.getDepth()) return true;
     }
-    return false;                                                            // 30
+    return false;  // 30
   }
   return false;
 }
@@ -183,8 +179,7 @@ bool TypeConversionRules::isStructAssignable(const KelvType& base, const KelvTyp
   if (baseOptional && derivedOptional)
     return isStructAssignable(base.stripOptional(), derived.stripOptional(), targetIsBase, depth + 1);
   if (baseOptional || derivedOptional) {
-    if (!targetIsBase && derivedOptional)
-      return isStructAssignable(base, derived.stripOptional(), false, depth + 1);
+    if (!targetIsBase && derivedOptional) return isStructAssignable(base, derived.stripOptional(), false, depth + 1);
     if (targetIsBase && baseOptional) return isStructAssignable(base.stripOptional(), derived, true, depth + 1);
     return false;
   }
@@ -195,8 +190,8 @@ bool TypeConversionRules::isStructAssignable(const KelvType& base, const KelvTyp
   return structArgumentsCompatible(base, derived, targetIsBase, depth);
 }
 
-bool TypeConversionRules::structArgumentsCompatible(const KelvType& base, const KelvType& derived,
-                                                    bool targetIsBase, int depth) {
+bool TypeConversionRules::structArgumentsCompatible(const KelvType& base, const KelvType& derived, bool targetIsBase,
+                                                    int depth) {
   const auto mapB = typeUtils_->getSubstitutionMap(base);
   const auto mapD = typeUtils_->getSubstitutionMap(derived);
   const auto& paths =
@@ -271,8 +266,7 @@ bool TypeConversionRules::isCallableConvertible(const KelvType& from, const Kelv
     const KelvType& pt = (*pts)[i];
     if (pf == pt || pt.isSelfGenericParameter()) continue;
     if (pf.isArray() && pt.isArray()) {
-      if (pf.getArrayDimensions() == pt.getArrayDimensions() && pt.getArrayElement().isSelfGenericParameter())
-        continue;
+      if (pf.getArrayDimensions() == pt.getArrayDimensions() && pt.getArrayElement().isSelfGenericParameter()) continue;
       return false;
     }
     if (pf.getTag() == KelvType::Struct && pt.getTag() == KelvType::Struct &&
@@ -382,7 +376,7 @@ bool TypeConversionRules::explicitCore(const KelvType& fromIn, const KelvType& t
       return true;
     if (fromTag == KelvType::Struct && toTag == KelvType::GenericParameter &&
         typeUtils_->isStructOrUnconstrainedGenericParameter(to))
-      return true;  // 10
+      return true;                                  // 10
     if (from.isExternal() && isArrayLikeTag(to)) {  // 11
       if (toTag == KelvType::NestedExternalArray) return true;
       if (primitiveConvertsTo(KelvType::externalType(), elementForExternalTest(to))) return true;
@@ -392,7 +386,7 @@ bool TypeConversionRules::explicitCore(const KelvType& fromIn, const KelvType& t
       if (primitiveConvertsTo(elementForExternalTest(from), KelvType::externalType())) return true;
     }
     if (from.isExternal() && toTag == KelvType::Callable) return isExternalCompatible(to, depth + 1);  // 12
-    return primitiveTypeTableHas(from.toString(), to.toString());                                        // 13
+    return primitiveTypeTableHas(from.toString(), to.toString());                                      // 13
   }
   return false;
 }
@@ -403,8 +397,9 @@ KelvType TypeConversionRules::reportConversionError(const KelvType& from, const 
   if (from.isError() || to.isError()) return KelvType::errorType();
   const KelvType f1 = from.resolveTypeList();
   if (f1.getTag() == KelvType::Optional && isImplicitlyConvertible(f1.stripOptional(), to)) {
-    return reporter.report(diag::OptionalToPlain, {location},
-                                arg::type1(from.toString()), arg::type2(to.toString()), arg::nonOptionalType1(f1.stripOptional().toString()), arg::nullOrExists(optionalKindText(f1.getOptionalKind())));
+    return reporter.report(diag::OptionalToPlain, {location}, arg::type1(from.toString()), arg::type2(to.toString()),
+                           arg::nonOptionalType1(f1.stripOptional().toString()),
+                           arg::nullOrExists(optionalKindText(f1.getOptionalKind())));
   }
   const auto& rule = checkExplicitCast(from, to) ? diag::TypeMismatchCastAvailable : diag::TypeMismatch;
   return reporter.report(rule, {location}, arg::type1(from.toString()), arg::type2(to.toString()));
@@ -417,11 +412,11 @@ KelvType TypeConversionRules::reportNoCommonConversion(const KelvType& type1, co
   if (type1.isError() || type2.isError()) return KelvType::errorType();
   const bool castable = checkExplicitCast(type1, type2) || checkExplicitCast(type2, type1);
   return reporter.report(castable ? diag::NoCommonConversionCastAvailable : diag::NoCommonConversion, {location},
-                              arg::type1(type1.toString()), arg::type2(type2.toString()), arg::operator_(operatorText));
+                         arg::type1(type1.toString()), arg::type2(type2.toString()), arg::operator_(operatorText));
 }
 
-KelvType TypeConversionRules::reportInvalidCast(const KelvType& from, const KelvType& to,
-                                                parser::CastExpression& cast, common::ErrorReporter& reporter) {
+KelvType TypeConversionRules::reportInvalidCast(const KelvType& from, const KelvType& to, parser::CastExpression& cast,
+                                                common::ErrorReporter& reporter) {
   if (from.isError() || to.isError()) return KelvType::errorType();
   const common::SourceLocation& location =
       cast.expression ? cast.expression->getLocation() : common::SourceLocation::emptyLocation();
@@ -429,8 +424,9 @@ KelvType TypeConversionRules::reportInvalidCast(const KelvType& from, const Kelv
   if (checkExplicitCast(inner, to)) {
     std::string expression = "your_expression";
     if (cast.expression && isDottedNameOrThis(cast.expression.get())) expression = getExpressionFqn(*cast.expression);
-    return reporter.report(diag::CastThroughPlain, {location},
-                                arg::typeFrom(from.toString()), arg::typeFromNonOptional(inner.toString()), arg::typeTo(to.toString()), arg::expr(expression));
+    return reporter.report(diag::CastThroughPlain, {location}, arg::typeFrom(from.toString()),
+                           arg::typeFromNonOptional(inner.toString()), arg::typeTo(to.toString()),
+                           arg::expr(expression));
   }
   return reporter.report(diag::TypeMismatch, {location}, arg::type1(from.toString()), arg::type2(to.toString()));
 }

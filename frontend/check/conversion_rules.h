@@ -80,8 +80,7 @@ class TypeConversionRules {
   KelvType commonConversion(const KelvType& a, const KelvType& b, ConversionOptions options = {});
   // flags: kCommonListHadError when the list is empty or holds the error type,
   // kCommonListAllExternal when every element converts implicitly to external.
-  KelvType commonConversionOfList(const std::vector<KelvType>& types, ConversionOptions options,
-                                  std::uint64_t& flags);
+  KelvType commonConversionOfList(const std::vector<KelvType>& types, ConversionOptions options, std::uint64_t& flags);
   // The candidate list of one type (the type first, then what it widens to, its wrapper
   // classes and optional forms), as a type list.
   KelvType candidateTypes(const KelvType& type, ConversionOptions options);

@@ -67,8 +67,9 @@ class EnumUtilsImpl final : public IEnumUtils {
     const Range* bounds = rangeOf(underlying);
     if (!bounds) {
       // Only the six integer types have a range to check the values against.
-      reporter.report(diag::EnumeratorValueType, {declaration.type ? declaration.type->getLocation() : declaration.getLocation()},
-                           arg::type(underlying.toMessageString()));
+      reporter.report(diag::EnumeratorValueType,
+                      {declaration.type ? declaration.type->getLocation() : declaration.getLocation()},
+                      arg::type(underlying.toMessageString()));
       for (auto& enumerator : declaration.members) {
         if (enumerator) global_annotation::setType(*enumerator, KelvType::errorType());
       }
@@ -157,8 +158,8 @@ class EnumUtilsImpl final : public IEnumUtils {
       return enumType;
     }
     auto symbol = getDeclarationSymbol(enumerator);
-    reporter.report(diag::EnumeratorOutOfRange, {enumerator.getLocation()},
-                         arg::value(std::to_string(last)), arg::enumerator(symbol ? symbol->name : std::string()), arg::type(underlying.toString()));
+    reporter.report(diag::EnumeratorOutOfRange, {enumerator.getLocation()}, arg::value(std::to_string(last)),
+                    arg::enumerator(symbol ? symbol->name : std::string()), arg::type(underlying.toString()));
     return KelvType::errorType();
   }
 

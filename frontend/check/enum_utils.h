@@ -30,8 +30,8 @@ class IEnumUtils {
   virtual ~IEnumUtils() = default;
   // Computes, checks and types every enumerator; records the values and, when they are one run of
   // consecutive integers, their range.
-  virtual void analyzeEnum(parser::EnumDeclaration& declaration, common::ErrorReporter& reporter,
-                           ITypeChecker& checker, TypeCheckHelper* helper) = 0;
+  virtual void analyzeEnum(parser::EnumDeclaration& declaration, common::ErrorReporter& reporter, ITypeChecker& checker,
+                           TypeCheckHelper* helper) = 0;
   // Gives each well-typed enumerator without an initializer a literal of its value.
   virtual void materializeImplicitValues(parser::EnumDeclaration& declaration) = 0;
   // Throws std::out_of_range for a declaration never analysed.

@@ -7,10 +7,10 @@ namespace kelv::frontend {
 
 class ErrorMarker::_Visitor : public parser::Visitor {
  public:
-#define KELV_MARK_VISIT(Name)                                     \
-  void visit(parser::Name& node) override {                       \
-    global_annotation::setType(node, KelvType::errorType());      \
-    visitChildren(node);                                          \
+#define KELV_MARK_VISIT(Name)                                \
+  void visit(parser::Name& node) override {                  \
+    global_annotation::setType(node, KelvType::errorType()); \
+    visitChildren(node);                                     \
   }
   KELV_VISIT_ORDER(KELV_MARK_VISIT)
 #undef KELV_MARK_VISIT

@@ -324,8 +324,8 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
       return KelvType::externalDictionaryType();
     }
     const KelvType first = list.resolveTypeList();
-    if (stdlib_.isArrayType(expected) &&
-        (first.getTag() == KelvType::MixedArray || first.getTag() == KelvType::NestedExternalArray || first.isArray())) {
+    if (stdlib_.isArrayType(expected) && (first.getTag() == KelvType::MixedArray ||
+                                          first.getTag() == KelvType::NestedExternalArray || first.isArray())) {
       const KelvType unwrapped = wrappers_.unwrapType(expected);
       if (list.typeListContains(unwrapped)) return unwrapped;
     }
@@ -345,8 +345,8 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 
   void visitCall(ExpressionSlot& callee, ExpressionSlots& arguments) {
     const KelvType callable = typeOf(callee.get());
-    const bool matched = callee && global_annotation::getSymbol(*callee) &&
-                         callable.getTag() == KelvType::Callable && !callable.isExternalOrReturnsExternal();
+    const bool matched = callee && global_annotation::getSymbol(*callee) && callable.getTag() == KelvType::Callable &&
+                         !callable.isExternalOrReturnsExternal();
     auto parameters = matched ? callable.getParameterTypes(arguments.size()) : nullptr;
     if (!parameters) {
       settleAndVisit(callee);
@@ -417,7 +417,8 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 
 }  // namespace
 
-std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers) {
+std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib,
+                                                                PrimitiveWrapperMapper& wrappers) {
   return std::make_unique<ExpectedTypePass>(stdlib, wrappers);
 }
 

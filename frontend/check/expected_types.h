@@ -25,6 +25,7 @@ class IExpectedTypeSettler {
   virtual void settleRest(Programs& programs) = 0;
 };
 
-std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers);
+std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib,
+                                                                PrimitiveWrapperMapper& wrappers);
 
 }  // namespace kelv::frontend

@@ -168,8 +168,8 @@ class ForInEachTypeValidatorImpl final : public IForInEachTypeValidator {
   }
 
   KelvType reportUnderlyingType(const KelvType& valueType, const KelvType& container, const LoopSides& sides) {
-    return reportAt(diag::ForEachVariableType, sides.left,
-                    arg::underlyingType(valueType.toString()), arg::containerType(container.toString()));
+    return reportAt(diag::ForEachVariableType, sides.left, arg::underlyingType(valueType.toString()),
+                    arg::containerType(container.toString()));
   }
 
   StdlibSymbols* stdlib_;

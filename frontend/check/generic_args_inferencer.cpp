@@ -36,7 +36,8 @@ KelvType intersect(const KelvType& x, const KelvType& y) {
   return KelvType::fromTypeSet(std::move(common));
 }
 
-std::vector<common::SourceLocation> reportLocations(parser::CallExpression& call, const symbol_table::Symbol& function) {
+std::vector<common::SourceLocation> reportLocations(parser::CallExpression& call,
+                                                    const symbol_table::Symbol& function) {
   std::vector<common::SourceLocation> locations{call.getLocation()};
   auto* declaration = parser::symbolNode(function);
   locations.push_back(declaration != nullptr ? declaration->getLocation() : parser::emptyLocation());
@@ -52,7 +53,10 @@ class InferenceVisitor final : public DoubleTypeVisitor {
 
   InferenceVisitor(TypeConversionRules& rules, common::ErrorReporter& reporter, parser::CallExpression& call,
                    const symbol_table::Symbol& function)
-      : DoubleTypeVisitor(kKeepFirstTypeList), rules_(&rules), reporter_(&reporter), call_(&call),
+      : DoubleTypeVisitor(kKeepFirstTypeList),
+        rules_(&rules),
+        reporter_(&reporter),
+        call_(&call),
         function_(&function) {}
 
   void onMatch(const KelvType& first, const KelvType& second) override {
@@ -79,7 +83,8 @@ class InferenceVisitor final : public DoubleTypeVisitor {
       return;
     }
     reporter_->report(diag::GenericArgumentsDisagree, reportLocations(*call_, *function_),
-                           arg::genericParam(parameter.toString()), arg::funcFqn(function_->name), arg::argumentVariant1(binding.type.toString()), arg::argumentVariant2(argument.toString()));
+                      arg::genericParam(parameter.toString()), arg::funcFqn(function_->name),
+                      arg::argumentVariant1(binding.type.toString()), arg::argumentVariant2(argument.toString()));
     binding.type = KelvType::errorType();
   }
 
@@ -133,7 +138,7 @@ class GenericArgsInferencerImpl final : public IGenericArgsInferencer {
     for (const GenericArgType& argument : *callable.getTypeArguments()) {
       if (!argument.type.isSelfGenericParameter()) continue;
       reporter.report(diag::GenericArgumentNotInferred, reportLocations(call, *function),
-                           arg::genericParam(argument.type.toString()), arg::funcFqn(function->name));
+                      arg::genericParam(argument.type.toString()), arg::funcFqn(function->name));
     }
   }
 

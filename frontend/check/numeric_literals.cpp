@@ -67,9 +67,9 @@ KelvType typeListOfFits(std::uint32_t fits) {
   thread_local KelvType built[1u << kTypes];
   KelvType& cached = built[fits];
   if (!cached.isNone()) return cached;
-  const KelvType* const order[kTypes] = {&T::intType(),      &T::unsignedIntType(),   &T::doubleType(),
-                                         &T::longType(),     &T::unsignedLongType(),  &T::byteType(),
-                                         &T::signedByteType(), &T::shortType(),       &T::unsignedShortType()};
+  const KelvType* const order[kTypes] = {&T::intType(),        &T::unsignedIntType(),  &T::doubleType(),
+                                         &T::longType(),       &T::unsignedLongType(), &T::byteType(),
+                                         &T::signedByteType(), &T::shortType(),        &T::unsignedShortType()};
   KelvType::TypeSet set;
   for (std::uint32_t i = 0; i < kTypes; ++i) {
     if (fits & (1u << i)) set.addUnique(*order[i]);
@@ -80,10 +80,15 @@ KelvType typeListOfFits(std::uint32_t fits) {
 
 KelvType typeOfValue(double v, const std::string* text, bool negated) {
   if (std::isnan(v) || std::fmod(v, 1.0) != 0.0) return T::doubleType();
-  const bool fits[] = {inClosed(v, -2147483648.0, 2147483647.0), inClosed(v, 0.0, 4294967295.0),
-                       inClosed(v, -kMaxSafeInteger, kMaxSafeInteger), fitsLong(v, text, negated),
-                       fitsUnsignedLong(v, text, negated), inClosed(v, 0.0, 255.0), inClosed(v, -128.0, 127.0),
-                       inClosed(v, -32768.0, 32767.0), inClosed(v, 0.0, 65535.0)};
+  const bool fits[] = {inClosed(v, -2147483648.0, 2147483647.0),
+                       inClosed(v, 0.0, 4294967295.0),
+                       inClosed(v, -kMaxSafeInteger, kMaxSafeInteger),
+                       fitsLong(v, text, negated),
+                       fitsUnsignedLong(v, text, negated),
+                       inClosed(v, 0.0, 255.0),
+                       inClosed(v, -128.0, 127.0),
+                       inClosed(v, -32768.0, 32767.0),
+                       inClosed(v, 0.0, 65535.0)};
   std::uint32_t bits = 0;
   for (std::uint32_t i = 0; i < sizeof fits / sizeof fits[0]; ++i) {
     if (fits[i]) bits |= 1u << i;

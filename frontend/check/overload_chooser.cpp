@@ -161,8 +161,7 @@ std::vector<const Candidate*> mostSpecific(const std::vector<const Candidate*>& 
     bool dominated = false;
     std::size_t j = 0;
     while (j < best.size()) {
-      const Preference preference =
-          compareCandidates(candidate, params[k], *list[best[j]], params[best[j]], arguments);
+      const Preference preference = compareCandidates(candidate, params[k], *list[best[j]], params[best[j]], arguments);
       if (preference == Preference::First) {
         // Move the last member into the removed place and compare that position again.
         best[j] = best.back();

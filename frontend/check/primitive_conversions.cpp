@@ -23,8 +23,8 @@ std::unordered_map<KelvType, std::uint32_t> ranksInOrder(std::initializer_list<K
 }
 
 const std::vector<KelvType>& integralTypes() {
-  static const std::vector<KelvType> types{T::byteType(),         T::signedByteType(), T::shortType(),
-                                           T::unsignedShortType(), T::intType(),        T::unsignedIntType(),
+  static const std::vector<KelvType> types{T::byteType(),          T::signedByteType(),   T::shortType(),
+                                           T::unsignedShortType(), T::intType(),          T::unsignedIntType(),
                                            T::longType(),          T::unsignedLongType(), T::charType()};
   return types;
 }
@@ -34,9 +34,9 @@ const std::vector<KelvType>& integralTypes() {
 const std::unordered_map<KelvType, PrimitiveTypeSet>& implicitPrimitiveTable() {
   static const std::unordered_map<KelvType, PrimitiveTypeSet> table{
       {T::externalType(),
-       {T::externalType(), T::boolType(), T::stringType(), T::byteType(), T::doubleType(), T::intType(),
-        T::shortType(), T::signedByteType(), T::unsignedIntType(), T::unsignedShortType(), T::voidType(),
-        T::nullType(), T::externalArrayType()}},
+       {T::externalType(), T::boolType(), T::stringType(), T::byteType(), T::doubleType(), T::intType(), T::shortType(),
+        T::signedByteType(), T::unsignedIntType(), T::unsignedShortType(), T::voidType(), T::nullType(),
+        T::externalArrayType()}},
       {T::byteType(), {T::byteType(), T::externalType()}},
       {T::signedByteType(), {T::signedByteType(), T::externalType()}},
       {T::charType(), {T::charType(), T::externalType()}},
@@ -53,8 +53,8 @@ const std::unordered_map<KelvType, PrimitiveTypeSet>& implicitPrimitiveTable() {
       {T::unsignedLongType(),
        {T::unsignedLongType(), T::byteType(), T::charType(), T::unsignedIntType(), T::unsignedShortType()}},
       {T::floatType(),
-       {T::floatType(), T::byteType(), T::signedByteType(), T::charType(), T::intType(), T::longType(),
-        T::shortType(), T::unsignedIntType(), T::unsignedLongType(), T::unsignedShortType()}},
+       {T::floatType(), T::byteType(), T::signedByteType(), T::charType(), T::intType(), T::longType(), T::shortType(),
+        T::unsignedIntType(), T::unsignedLongType(), T::unsignedShortType()}},
       {T::doubleType(),
        {T::doubleType(), T::externalType(), T::byteType(), T::signedByteType(), T::charType(), T::floatType(),
         T::intType(), T::longType(), T::shortType(), T::unsignedIntType(), T::unsignedLongType(),
@@ -111,10 +111,10 @@ bool primitiveTypeTableHas(const std::string& key, const std::string& name) {
 }
 
 const std::unordered_map<KelvType, std::uint32_t>& primitiveRankTable() {
-  static const auto table = ranksInOrder({T::byteType(), T::signedByteType(), T::shortType(), T::unsignedShortType(),
-                                          T::intType(), T::unsignedIntType(), T::doubleType(), T::floatType(),
-                                          T::longType(), T::unsignedLongType(), T::charType(), T::externalType(),
-                                          T::boolType(), T::stringType()});
+  static const auto table =
+      ranksInOrder({T::byteType(), T::signedByteType(), T::shortType(), T::unsignedShortType(), T::intType(),
+                    T::unsignedIntType(), T::doubleType(), T::floatType(), T::longType(), T::unsignedLongType(),
+                    T::charType(), T::externalType(), T::boolType(), T::stringType()});
   return table;
 }
 

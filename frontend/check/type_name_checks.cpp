@@ -26,12 +26,14 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
   }
   auto symbol = node.base ? global_annotation::getSymbol(*node.base) : nullptr;
   if (node.hasVariances()) {
-    reporter_->report(diag::FreeText, {node.getLocation()}, arg::text("Generic variance is not supported in this expression yet"));
+    reporter_->report(diag::FreeText, {node.getLocation()},
+                      arg::text("Generic variance is not supported in this expression yet"));
   }
   bool failed = false;
   auto arguments = std::make_shared<GenericArgs>();
   for (auto& argument : node.genericArguments) {
-    KelvType type = deferred && argument ? global_annotation::getTypeOrError(*argument) : checker_->typeOf(argument.get());
+    KelvType type =
+        deferred && argument ? global_annotation::getTypeOrError(*argument) : checker_->typeOf(argument.get());
     if (type.isError()) {
       failed = true;
     } else if (argument && node.base && !checkExistentGenericArgument(*argument, *node.base)) {
@@ -53,8 +55,8 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
     auto* parameters = symbol ? getGenericParameters(*symbol) : nullptr;
     const std::size_t expected = parameters ? parameters->size() : 0;
     if (expected != arguments->size()) {
-      return reporter_->report(diag::GenericArgumentCount, {node.getLocation()},
-                                    arg::fqn(base.toMessageString()), arg::expect(std::to_string(expected)), arg::received(std::to_string(arguments->size())));
+      return reporter_->report(diag::GenericArgumentCount, {node.getLocation()}, arg::fqn(base.toMessageString()),
+                               arg::expect(std::to_string(expected)), arg::received(std::to_string(arguments->size())));
     }
     KelvType instantiated = base.getTag() == KelvType::Struct
                                 ? TypeCreator::instantiateStructWithArgs(base, arguments)
@@ -68,7 +70,7 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
     return instantiated;
   }
   return reporter_->report(diag::TypeExpected, {node.base ? node.base->getLocation() : node.getLocation()},
-                                arg::name(base.toMessageString()));
+                           arg::name(base.toMessageString()));
 }
 
 bool TypeReferenceChecker::checkGenericNameHasArguments(parser::Node& node, KelvType& type) {
@@ -108,7 +110,8 @@ void TypeReferenceChecker::reportTypeUsedAsValue(parser::Node& node, const KelvT
     reporter_->report(diag::EnumTypeAsValue, {node.getLocation()}, arg::enumType(type.toMessageString()));
   } else if (type.getTag() == KelvType::ModuleType) {
     auto symbol = global_annotation::getSymbol(node);
-    reporter_->report(diag::ModuleAsValue, {node.getLocation()}, arg::symbol(symbol ? symbol->name : type.toMessageString()));
+    reporter_->report(diag::ModuleAsValue, {node.getLocation()},
+                      arg::symbol(symbol ? symbol->name : type.toMessageString()));
   } else {
     reporter_->report(diag::TypeAsValue, {node.getLocation()}, arg::symbol(type.toMessageString()));
   }
@@ -122,16 +125,20 @@ bool TypeReferenceChecker::isTypeNameAllowedHere(parser::Node& node) {
       auto* member = parser::nodeCast<parser::MemberExpression>(parent);
       return !member->computed && member->object.get() == &node;
     }
-    case NodeKind::NewExpression: return parser::nodeCast<parser::NewExpression>(parent)->callee.get() == &node;
+    case NodeKind::NewExpression:
+      return parser::nodeCast<parser::NewExpression>(parent)->callee.get() == &node;
     case NodeKind::BinaryExpression: {
       auto* binary = parser::nodeCast<parser::BinaryExpression>(parent);
       return binary->op == parser::BinaryExpression::Instanceof && binary->right.get() == &node;
     }
-    case NodeKind::CallExpression: return phase_flags::isDirectiveCall(*parent);
+    case NodeKind::CallExpression:
+      return phase_flags::isDirectiveCall(*parent);
     case NodeKind::ImportStatement:
     case NodeKind::ExportStatement:
-    case NodeKind::GenericInstantiation: return true;
-    default: return false;
+    case NodeKind::GenericInstantiation:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -28,8 +28,10 @@ bool isTypeNode(const parser::Node* node) {
     case NodeKind::CallbackType:
     case NodeKind::GenericInstantiationType:
     case NodeKind::NullableType:
-    case NodeKind::ExistentType: return true;
-    default: return false;
+    case NodeKind::ExistentType:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -37,10 +39,14 @@ bool isReturnTypeOfParent(parser::Node& node) {
   parser::Node* parent = node.parent;
   if (!parent) return false;
   switch (parent->nodeKind()) {
-    case NodeKind::FunctionDeclaration: return parser::nodeCast<parser::FunctionDeclaration>(parent)->returnType.get() == &node;
-    case NodeKind::FunctionExpression: return parser::nodeCast<parser::FunctionExpression>(parent)->returnType.get() == &node;
-    case NodeKind::CallbackType: return parser::nodeCast<parser::CallbackType>(parent)->returnType.get() == &node;
-    default: return false;
+    case NodeKind::FunctionDeclaration:
+      return parser::nodeCast<parser::FunctionDeclaration>(parent)->returnType.get() == &node;
+    case NodeKind::FunctionExpression:
+      return parser::nodeCast<parser::FunctionExpression>(parent)->returnType.get() == &node;
+    case NodeKind::CallbackType:
+      return parser::nodeCast<parser::CallbackType>(parent)->returnType.get() == &node;
+    default:
+      return false;
   }
 }
 
@@ -113,11 +119,13 @@ bool TypeReferenceChecker::acceptsSymbolKind(parser::Node& node, const symbol_ta
     case symbol_table::ClassKind:
     case symbol_table::InterfaceKind:
     case symbol_table::EnumKind:
-    case symbol_table::GenericParameterKind: return true;
+    case symbol_table::GenericParameterKind:
+      return true;
     case symbol_table::ModuleKind:
       if (node.parent && node.parent->nodeKind() == NodeKind::MemberedType) return true;
       break;
-    default: break;
+    default:
+      break;
   }
   reporter_->report(diag::TypeExpected, {node.getLocation()}, arg::name(typeToString(printed)));
   return false;
@@ -225,8 +233,9 @@ KelvType TypeReferenceChecker::typeOfGenericInstantiationType(parser::GenericIns
   auto* parameters = getGenericParameters(*symbol);
   if (!parameters) return reporter_->report(diag::NotGeneric, {node.getLocation()}, arg::symbol(symbolName(*symbol)));
   if (kept != parameters->size()) {
-    return reporter_->report(diag::GenericArgumentCount, {node.getLocation()},
-                                  arg::fqn(symbolName(*symbol)), arg::expect(std::to_string(parameters->size())), arg::received(std::to_string(node.genericArguments.size())));
+    return reporter_->report(diag::GenericArgumentCount, {node.getLocation()}, arg::fqn(symbolName(*symbol)),
+                             arg::expect(std::to_string(parameters->size())),
+                             arg::received(std::to_string(node.genericArguments.size())));
   }
   return TypeCreator::createForGenericInstantiationNode(node);
 }
@@ -240,7 +249,8 @@ bool TypeReferenceChecker::checkExistentGenericArgument(parser::Node& argument, 
   }
   auto symbol = global_annotation::getSymbol(base);
   const std::string fqn = symbol ? symbol->name : global_annotation::getTypeOrError(base).toMessageString();
-  reporter_->report(diag::ExistentGenericArgument, {argument.getLocation()}, arg::type(type.toMessageString()), arg::genericFqn(fqn));
+  reporter_->report(diag::ExistentGenericArgument, {argument.getLocation()}, arg::type(type.toMessageString()),
+                    arg::genericFqn(fqn));
   return false;
 }
 
@@ -250,13 +260,15 @@ bool TypeReferenceChecker::isVarianceAllowedHere(parser::Node& node) {
   if (!up) return false;
   switch (up->nodeKind()) {
     case NodeKind::VariableDeclaration:
-    case NodeKind::FunctionDeclaration: return true;
+    case NodeKind::FunctionDeclaration:
+      return true;
     case NodeKind::FormalParameter: {
       parser::Node* next = up->parent;
       while (next && next->nodeKind() == NodeKind::ParameterModifier) next = next->parent;
       return !next || next->nodeKind() != NodeKind::CatchClause;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -7,10 +7,10 @@
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
@@ -72,7 +72,7 @@ bool pairArguments(TypeCheckHelper& helper, const std::vector<KelvType>& argumen
   auto expanded = signature.getParameterTypes(n);
   if (expanded->size() != n) {
     reporter.report(diag::NoOverloadForArgumentCount, {callLocation(call)},
-                         arg::symbol(helper.calleeDisplayName(*call.callee)), arg::args(std::to_string(n)));
+                    arg::symbol(helper.calleeDisplayName(*call.callee)), arg::args(std::to_string(n)));
     return false;
   }
   const bool exactCount = signature.getParameterCount() == n;
@@ -98,7 +98,8 @@ bool pairArguments(TypeCheckHelper& helper, const std::vector<KelvType>& argumen
       continue;
     }
     const std::string name = helper.calleeDisplayName(*call.callee);
-    reporter.report(diag::NoOverloadForSignature, {callLocation(call)}, arg::symbol(name), arg::signature(joinTypes(arguments)));
+    reporter.report(diag::NoOverloadForSignature, {callLocation(call)}, arg::symbol(name),
+                    arg::signature(joinTypes(arguments)));
     return false;
   }
   return true;
@@ -125,8 +126,7 @@ bool TypeCheckHelper::checkCallee(parser::CallExpression& call, const KelvType& 
                                   common::ErrorReporter& reporter) {
   if (calleeType.isError()) return false;
   if (calleeType.isExternal() || calleeType.getTag() == KelvType::Callable) return true;
-  if (stdlib().isFunctionType(calleeType) && calleeType.hasTypeArguments() &&
-      !calleeType.getTypeArguments()->empty() &&
+  if (stdlib().isFunctionType(calleeType) && calleeType.hasTypeArguments() && !calleeType.getTypeArguments()->empty() &&
       calleeType.getTypeArguments()->front().type.getTag() == KelvType::Callable) {
     return true;
   }

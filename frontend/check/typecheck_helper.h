@@ -45,7 +45,11 @@ class TypeCheckHelper {
  public:
   TypeCheckHelper(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers,
                   ITypeUtils& typeUtils, TypeConversionRules& rules, bool flag = false)
-      : stdlib_(&stdlib), wrappers_(&wrappers), modifiers_(&modifiers), typeUtils_(&typeUtils), rules_(&rules),
+      : stdlib_(&stdlib),
+        wrappers_(&wrappers),
+        modifiers_(&modifiers),
+        typeUtils_(&typeUtils),
+        rules_(&rules),
         flag_(flag) {}
 
   StdlibSymbols& stdlib() const { return *stdlib_; }

@@ -53,16 +53,16 @@ int TypeCheckHelper::checkNumericLiteralRange(const KelvType& targetType, parser
                                               common::ErrorReporter& reporter) {
   if (!isSignedPlainNumericLiteral(&expression)) return 2;
   const bool negated = isNegatedPlainNumericLiteral(&expression);
-  const auto& literal = negated ? static_cast<const parser::NumericLiteral&>(
-                                      *static_cast<parser::UnaryExpression&>(expression).argument)
-                                : static_cast<const parser::NumericLiteral&>(expression);
+  const auto& literal =
+      negated ? static_cast<const parser::NumericLiteral&>(*static_cast<parser::UnaryExpression&>(expression).argument)
+              : static_cast<const parser::NumericLiteral&>(expression);
   double value = parseDouble(literal.value);
   if (negated) value = -value;
   if (!isRangeCheckedTarget(targetType)) return 2;
   if (std::isnan(value) || std::fmod(value, 1.0) != 0.0) return 2;
   if (isLiteralValueInRange(targetType, value, literal.value, negated)) return 0;
   reporter.report(diag::ValueOutOfRange, {expression.getLocation()},
-                       arg::value(valueText(value, literal.value, negated)), arg::type(targetType.toString()));
+                  arg::value(valueText(value, literal.value, negated)), arg::type(targetType.toString()));
   return 1;
 }
 

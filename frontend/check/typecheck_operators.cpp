@@ -41,8 +41,8 @@ BitwiseOperandTypes bitwiseOperandTypes(std::uint32_t op) {
   return {KelvType::errorType(), KelvType::errorType(), KelvType::errorType()};
 }
 
-KelvType TypeCheckHelper::checkOperatorOperands(parser::Node& node, const KelvType& leftType,
-                                                const KelvType& rightType, common::ErrorReporter& reporter) {
+KelvType TypeCheckHelper::checkOperatorOperands(parser::Node& node, const KelvType& leftType, const KelvType& rightType,
+                                                common::ErrorReporter& reporter) {
   const bool isBinary = node.nodeKind() == NodeKind::BinaryExpression;
   if (!isBinary && node.nodeKind() != NodeKind::AssignmentExpression) return KelvType::errorType();
   parser::Expression* leftNode = nullptr;
@@ -63,8 +63,8 @@ KelvType TypeCheckHelper::checkOperatorOperands(parser::Node& node, const KelvTy
   KelvType l = wrappers_->unwrapIfWrapped(leftType);
   KelvType r = wrappers_->unwrapIfWrapped(rightType);
   if (l.getTag() == KelvType::Enum && r.getTag() == KelvType::Enum && l != r) {
-    return reporter.report(diag::TypeMismatch, {locationOf(leftNode)},
-                                arg::type1(leftType.toString()), arg::type2(rightType.toString()));
+    return reporter.report(diag::TypeMismatch, {locationOf(leftNode)}, arg::type1(leftType.toString()),
+                           arg::type2(rightType.toString()));
   }
   if (l.getTag() == KelvType::Enum) l = KelvType(l.getEnumUnderlyingType());
   if (r.getTag() == KelvType::Enum) r = KelvType(r.getEnumUnderlyingType());
@@ -104,23 +104,23 @@ KelvType TypeCheckHelper::checkBoolBitwiseOperands(parser::Node& node, const Kel
   }
   if (isShift(op)) {
     return reporter.report(diag::OperatorTypeMismatch, {node.getLocation()},
-                                arg::operator_(parser::binaryOperatorText(op)), arg::type("bool"));
+                           arg::operator_(parser::binaryOperatorText(op)), arg::type("bool"));
   }
   return KelvType::errorType();
 }
 
 KelvType TypeCheckHelper::checkNullCoalescing(parser::BinaryExpression& node, const KelvType& leftType,
                                               const KelvType& rightType, common::ErrorReporter& reporter) {
-  if (leftType.getTag() != KelvType::Optional) return reporter.report(diag::NullCoalescingOnPlain, {node.getLocation()});
+  if (leftType.getTag() != KelvType::Optional)
+    return reporter.report(diag::NullCoalescingOnPlain, {node.getLocation()});
   const KelvType inner = leftType.stripOptional();
   KelvType common = rules_->commonConversion(inner, rightType, ConversionOption::NoExternalFallback);
   if (!common.isError()) return common;
   return rules_->reportNoCommonConversion(inner, rightType, "??", node.getLocation(), reporter);
 }
 
-KelvType TypeCheckHelper::checkNullCoalescingAssignment(parser::AssignmentExpression& node,
-                                                        const KelvType& targetType, const KelvType& valueType,
-                                                        common::ErrorReporter& reporter) {
+KelvType TypeCheckHelper::checkNullCoalescingAssignment(parser::AssignmentExpression& node, const KelvType& targetType,
+                                                        const KelvType& valueType, common::ErrorReporter& reporter) {
   if (!targetType.isExternal() && targetType.getTag() != KelvType::Optional)
     return reporter.report(diag::DefaultAssignTarget, {locationOf(node.left.get())});
   if (rules_->isImplicitlyConvertible(valueType, targetType)) return targetType;
@@ -128,8 +128,7 @@ KelvType TypeCheckHelper::checkNullCoalescingAssignment(parser::AssignmentExpres
 }
 
 KelvType TypeCheckHelper::typeOfInstanceOf(parser::BinaryExpression& node, common::ErrorReporter& reporter) {
-  const KelvType right =
-      node.right ? global_annotation::getTypeOrError(*node.right) : KelvType::errorType();
+  const KelvType right = node.right ? global_annotation::getTypeOrError(*node.right) : KelvType::errorType();
   if (right.isExternal()) return KelvType::boolType();
   if (node.right) {
     const auto& symbol = global_annotation::getSymbol(*node.right);
@@ -154,8 +153,7 @@ KelvType TypeCheckHelper::typeOfCharArithmetic(std::uint32_t op, const KelvType&
 }
 
 KelvType TypeCheckHelper::narrowOrWideResult(parser::BinaryExpression& node, const KelvType& leftType,
-                                             const KelvType& rightType, const KelvType& narrow,
-                                             const KelvType& wide) {
+                                             const KelvType& rightType, const KelvType& narrow, const KelvType& wide) {
   annotation::setBinExprOperandTypes(node, leftType, rightType);
   auto isLiteral = [](const std::unique_ptr<parser::Expression>& operand) {
     return operand && operand->nodeKind() == NodeKind::NumericLiteral;

@@ -56,8 +56,7 @@ class Dce {
   enum Reads : std::uint32_t { UsageAndTypeClasses = 0, UsageOnly = 1 };
   // Replaces `state` by what the main program reaches; reports warning 17. Without a main
   // program `state` is left as it is. With UsageOnly the state's type classes stay empty.
-  void analyze(parser::Program* mainProgram, Programs& programs, DceResult& state,
-               Reads reads = UsageAndTypeClasses);
+  void analyze(parser::Program* mainProgram, Programs& programs, DceResult& state, Reads reads = UsageAndTypeClasses);
 
   class PImpl;
 

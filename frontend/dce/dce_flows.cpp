@@ -46,7 +46,8 @@ void Dce::PImpl::recordFlow(parser::Node* expression, const KelvType& target) {
   const KelvType& source = ga::getTypeOrNone(*expression);
   if (source == target || !stdlib_.isDictionaryType(source)) return;
   // Arguments of calls never make a dictionary flow: the callee may take it apart.
-  if (auto* call = parser::nodeAs<parser::CallExpression>(expression->parent); call && call->callee.get() != expression) {
+  if (auto* call = parser::nodeAs<parser::CallExpression>(expression->parent);
+      call && call->callee.get() != expression) {
     return;
   }
   typeUnifier_.unite(source, target);
@@ -94,8 +95,7 @@ void Dce::PImpl::recordConversionPair(parser::Node& node) {
   if (pair) unifyTypes(pair->second, pair->first);
 }
 
-void Dce::PImpl::unifyGenericArguments(parser::Node* base,
-                                        std::vector<std::unique_ptr<parser::Type>>& typeArguments) {
+void Dce::PImpl::unifyGenericArguments(parser::Node* base, std::vector<std::unique_ptr<parser::Type>>& typeArguments) {
   if (mode_ != AnalyzeMode || !base) return;
   const symbol_table::Symbol* symbol = ga::getSymbol(*base).get();
   if (!symbol) return;
@@ -114,7 +114,7 @@ void Dce::PImpl::unifyGenericArguments(parser::Node* base,
 // element type. Read in place: the expanded list getParameterTypes makes for such a call is an
 // allocation per call of every variadic function the walk reaches.
 void Dce::PImpl::recordArgumentFlows(const KelvType& calleeType,
-                                      std::vector<std::unique_ptr<parser::Expression>>& arguments) {
+                                     std::vector<std::unique_ptr<parser::Expression>>& arguments) {
   if (mode_ == UsageMode || calleeType.getTag() != KelvType::Callable) return;
   const type::Callable& callee = calleeType.getCallableObj();
   const TypeVector& parameters = *callee.parameterTypes;

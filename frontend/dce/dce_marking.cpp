@@ -3,9 +3,9 @@
 
 #include "frontend/dce/dce_impl.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
@@ -27,20 +27,22 @@ std::uint64_t classId(const parser::Node* classDeclaration) {
 bool inDeclarationBodies(const parser::Node& declaration) {
   for (const parser::Node* above = declaration.parent; above; above = above->parent) {
     switch (above->nodeKind()) {
-      case NodeKind::Program: return true;
+      case NodeKind::Program:
+        return true;
       case NodeKind::ModuleDeclaration:
       case NodeKind::ClassDeclaration:
       case NodeKind::InterfaceDeclaration:
-      case NodeKind::StatementModifier: continue;
-      default: return false;
+      case NodeKind::StatementModifier:
+        continue;
+      default:
+        return false;
     }
   }
   return false;
 }
 
 bool isStaticMember(const parser::Node& node, const ModifiersResolver& modifiers) {
-  return isClassOrInterfaceMember(const_cast<parser::Node*>(&node)) &&
-         modifiers.getModifiers(node).has(StaticModifier);
+  return isClassOrInterfaceMember(const_cast<parser::Node*>(&node)) && modifiers.getModifiers(node).has(StaticModifier);
 }
 
 }  // namespace
@@ -57,12 +59,23 @@ void Dce::PImpl::markSymbol(symbol_table::Symbol* symbol, bool erase) {
   parser::Node* node = declarationOf(symbol);
   if (!node) return;
   switch (node->nodeKind()) {
-    case NodeKind::FunctionDeclaration: markFunction(parser::nodeCast<parser::FunctionDeclaration>(node), 0); break;
-    case NodeKind::ExternalDeclarator: markExternal(parser::nodeCast<parser::ExternalDeclarator>(node), erase); break;
-    case NodeKind::ClassDeclaration: markClass(parser::nodeCast<parser::ClassDeclaration>(node), symbol); break;
-    case NodeKind::ConstructorDeclaration: markConstructor(parser::nodeCast<parser::ConstructorDeclaration>(node)); break;
-    case NodeKind::VariableDeclarator: markVariable(parser::nodeCast<parser::VariableDeclarator>(node)); break;
-    default: break;
+    case NodeKind::FunctionDeclaration:
+      markFunction(parser::nodeCast<parser::FunctionDeclaration>(node), 0);
+      break;
+    case NodeKind::ExternalDeclarator:
+      markExternal(parser::nodeCast<parser::ExternalDeclarator>(node), erase);
+      break;
+    case NodeKind::ClassDeclaration:
+      markClass(parser::nodeCast<parser::ClassDeclaration>(node), symbol);
+      break;
+    case NodeKind::ConstructorDeclaration:
+      markConstructor(parser::nodeCast<parser::ConstructorDeclaration>(node));
+      break;
+    case NodeKind::VariableDeclarator:
+      markVariable(parser::nodeCast<parser::VariableDeclarator>(node));
+      break;
+    default:
+      break;
   }
 }
 
@@ -70,7 +83,8 @@ void Dce::PImpl::markEnclosing(parser::Node* node, std::uint32_t flags) {
   if ((flags & kSkipEnclosing) != 0 || !node) return;
   for (parser::Node* above = node->parent; above; above = above->parent) {
     switch (above->nodeKind()) {
-      case NodeKind::StatementModifier: continue;
+      case NodeKind::StatementModifier:
+        continue;
       case NodeKind::ModuleDeclaration: {
         auto* module = parser::nodeCast<parser::ModuleDeclaration>(above);
         const auto* info = parser::readAnnotation<annotation::ModuleInfo>(*module);
@@ -82,7 +96,8 @@ void Dce::PImpl::markEnclosing(parser::Node* node, std::uint32_t flags) {
         markClass(cls, cls->symbol.get());
         return;
       }
-      default: return;
+      default:
+        return;
     }
   }
 }

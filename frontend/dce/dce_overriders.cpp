@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "frontend/dce/dce_impl.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
@@ -62,7 +62,8 @@ void collectMethods(parser::Node* node, MethodCollector& visitor) {
       collectMethods(parser::nodeCast<parser::StatementModifier>(node)->modified.get(), visitor);
       return;
     case NodeKind::ModuleDeclaration:
-      for (auto& statement : parser::nodeCast<parser::ModuleDeclaration>(node)->body) collectMethods(statement.get(), visitor);
+      for (auto& statement : parser::nodeCast<parser::ModuleDeclaration>(node)->body)
+        collectMethods(statement.get(), visitor);
       return;
     case NodeKind::ClassDeclaration:
     case NodeKind::InterfaceDeclaration:
@@ -113,7 +114,8 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
   hierarchy_.forEachDerived(owner, [&](const symbol_table::Struct* derived) {
     if (derived == owner) return;
     auto methods = named.byOwner.find(derived);
-    if (methods != named.byOwner.end()) positions_.insert(positions_.end(), methods->second.begin(), methods->second.end());
+    if (methods != named.byOwner.end())
+      positions_.insert(positions_.end(), methods->second.begin(), methods->second.end());
   });
   std::sort(positions_.begin(), positions_.end());
   for (const std::uint32_t position : positions_) {

@@ -1,10 +1,10 @@
 // The walk of the usage analysis: what each node keeps alive.
 #include "frontend/dce/dce_impl.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
@@ -110,7 +110,8 @@ void Dce::PImpl::visit(parser::AssignmentExpression& node) {
 
 void Dce::PImpl::visit(parser::BinaryExpression& node) {
   if (node.op == parser::BinaryExpression::Instanceof) {
-    const symbol_table::Symbol* symbol = mode_ == AnalyzeMode && node.right ? ga::getSymbol(*node.right).get() : nullptr;
+    const symbol_table::Symbol* symbol =
+        mode_ == AnalyzeMode && node.right ? ga::getSymbol(*node.right).get() : nullptr;
     if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind) &&
         node.left) {
       // An untyped operand (the test of a generic type descriptor) may hold any object: the
@@ -233,11 +234,10 @@ void Dce::PImpl::visit(parser::MemberExpression& node) {
     auto* statement = declaration->parent ? declaration->parent->parent : nullptr;
     // A declarator under a variable statement has the statement's modifiers (or, kept for
     // itself, none written): asking the statement alone gives the same answer in one lookup.
-    const bool isStatic =
-        statement && statement->nodeKind() == NodeKind::VariableStatement
-            ? modifiers_.getModifiers(*statement).has(StaticModifier)
-            : modifiers_.getModifiers(*declaration).has(StaticModifier) ||
-                  (statement && modifiers_.getModifiers(*statement).has(StaticModifier));
+    const bool isStatic = statement && statement->nodeKind() == NodeKind::VariableStatement
+                              ? modifiers_.getModifiers(*statement).has(StaticModifier)
+                              : modifiers_.getModifiers(*declaration).has(StaticModifier) ||
+                                    (statement && modifiers_.getModifiers(*statement).has(StaticModifier));
     if (!isStatic && !annotation::getDeclarationInfoFlag(*declaration)) return;
   }
   if (node.object && declaration->nodeKind() == NodeKind::FunctionDeclaration &&

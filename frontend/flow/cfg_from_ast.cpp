@@ -9,8 +9,8 @@ namespace kelv::frontend {
 
 using parser::NodeKind;
 
-CfgGraphFromAstGen::CfgGraphFromAstGen(const StdlibSymbols* stdlib, IEnumValues& enumValues,
-                                       IActionChooser& chooser, std::uint64_t flags)
+CfgGraphFromAstGen::CfgGraphFromAstGen(const StdlibSymbols* stdlib, IEnumValues& enumValues, IActionChooser& chooser,
+                                       std::uint64_t flags)
     : stdlib_(stdlib), enumValues_(enumValues), chooser_(chooser), flags_(flags), builder_(&chooser) {
   extraNodeHandler_ = chooser_.createExtraNodeHandler(*this, builder_);
 }
@@ -119,7 +119,8 @@ void CfgGraphFromAstGen::visit(parser::AssignmentExpression& node) {
 void CfgGraphFromAstGen::visit(parser::UpdateExpression& node) {
   visitExpression(node.argument.get());
   if (!node.argument) return;
-  if (symbol_table::Symbol* target = trackedTarget(*node.argument)) builder_.addAssignAction(target, node.argument.get());
+  if (symbol_table::Symbol* target = trackedTarget(*node.argument))
+    builder_.addAssignAction(target, node.argument.get());
 }
 
 CfgGraphFromAstGen::Branch CfgGraphFromAstGen::optionalPath() {
@@ -161,7 +162,9 @@ void CfgGraphFromAstGen::visit(parser::ConditionalExpression& node) {
   builder_.setCurrent(branch.next);
 }
 
-void CfgGraphFromAstGen::visit(parser::FunctionExpression& node) { addFunctionBody(node.body.get(), node.symbol.get()); }
+void CfgGraphFromAstGen::visit(parser::FunctionExpression& node) {
+  addFunctionBody(node.body.get(), node.symbol.get());
+}
 void CfgGraphFromAstGen::visit(parser::ThisExpression& node) { extraNodeHandler_->handle(node); }
 void CfgGraphFromAstGen::visit(parser::SuperExpression& node) { extraNodeHandler_->handle(node); }
 void CfgGraphFromAstGen::visit(parser::CastExpression& node) { visitExpression(node.expression.get()); }

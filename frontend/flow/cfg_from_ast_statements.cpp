@@ -317,7 +317,9 @@ void CfgGraphFromAstGen::visit(parser::TryStatement& node) {
   builder_.setCurrent(next);
 }
 
-void CfgGraphFromAstGen::visit(parser::FunctionDeclaration& node) { addFunctionBody(node.body.get(), node.symbol.get()); }
+void CfgGraphFromAstGen::visit(parser::FunctionDeclaration& node) {
+  addFunctionBody(node.body.get(), node.symbol.get());
+}
 
 void CfgGraphFromAstGen::visit(parser::ConstructorDeclaration& node) {
   addFunctionBody(node.body.get(), node.symbol.get());

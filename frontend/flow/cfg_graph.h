@@ -100,7 +100,13 @@ class CfgGraph::Builder {
     virtual std::vector<symbol_table::Symbol*> overrideTargets(symbol_table::Symbol& function) = 0;
   };
 
-  enum ScopeKind : std::uint32_t { BlockScope = 0, LabeledScope = 1, LoopScope = 2, SwitchScope = 3, FunctionScope = 4 };
+  enum ScopeKind : std::uint32_t {
+    BlockScope = 0,
+    LabeledScope = 1,
+    LoopScope = 2,
+    SwitchScope = 3,
+    FunctionScope = 4
+  };
   // A scope opened while scope actions are off never emits them.
   static constexpr std::uint32_t kSilentScope = 0x80000000u;
 

@@ -3,8 +3,8 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/flow/enum_values.h"
 #include "frontend/flow/fields_validator.h"
-#include "frontend/flow/local_variables_validator.h"
 #include "frontend/flow/global_variables_validator.h"
+#include "frontend/flow/local_variables_validator.h"
 #include "parser/ast/queries.h"
 
 namespace kelv::frontend {

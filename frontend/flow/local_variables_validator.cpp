@@ -19,7 +19,6 @@ using symbol_table::Symbol;
 
 namespace {
 
-
 using VariableNumberMap = common::PointerMap<Symbol, std::size_t>;
 
 class LocalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
@@ -225,8 +224,8 @@ class BodyCheck {
   void reportVariable(const Symbol& variable) {
     const parser::Node* declaration = declarationOf(variable);
     diagnostics_.report(diag::VariableNotInitialized,
-                             {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation()},
-                             arg::fqn(variable.name));
+                        {declaration ? parser::nodeLocation(*declaration) : parser::emptyLocation()},
+                        arg::fqn(variable.name));
   }
 
   void reportFallThrough(const Symbol& function) {

@@ -6,8 +6,8 @@
 #include "common/string_utils.h"
 #include "frontend/forks/identifier_collector.h"
 #include "frontend/link/linker.h"
-#include "parser/ast/visit_helpers.h"
 #include "parser/ast/type_printer.h"
+#include "parser/ast/visit_helpers.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
 
@@ -368,10 +368,10 @@ VisitorRes GlrVisitor::visitWithResult(parser::SequenceExpression& node) {
 
 // ---- values --------------------------------------------------------------------------------
 
-#define KELV_GLR_VALUE_WITH_CHILDREN(Name)                          \
-  VisitorRes GlrVisitor::visitWithResult(parser::Name& node) {      \
-    visitChildren(node);                                            \
-    return {Res::Value, nullptr};                                   \
+#define KELV_GLR_VALUE_WITH_CHILDREN(Name)                     \
+  VisitorRes GlrVisitor::visitWithResult(parser::Name& node) { \
+    visitChildren(node);                                       \
+    return {Res::Value, nullptr};                              \
   }
 KELV_GLR_VALUE_WITH_CHILDREN(ArrayExpression)
 KELV_GLR_VALUE_WITH_CHILDREN(NewExpression)

@@ -58,8 +58,10 @@ class IntrinsicApplier {
 
   bool apply(Intrinsic intrinsic) {
     switch (intrinsic) {
-      case Intrinsic::Internal: return functionDirective(&annotation::setInternal);
-      case Intrinsic::ForceInline: return forceInline();
+      case Intrinsic::Internal:
+        return functionDirective(&annotation::setInternal);
+      case Intrinsic::ForceInline:
+        return forceInline();
       case Intrinsic::DontCauseSplit:
         bindAndMark();
         if (!isKind(at.s, NodeKind::ExpressionStatement) || !isKind(at.f, NodeKind::FunctionDeclaration)) {
@@ -70,13 +72,20 @@ class IntrinsicApplier {
         return checkedFunctionDirective("CONDITIONAL_INLINE", &annotation::setConditionalInline);
       case Intrinsic::NoGenericRttiParams:
         return checkedFunctionDirective("NO_GENERIC_RTTI_PARAMS", &annotation::setNoGenericRttiParams);
-      case Intrinsic::SuppressWarning: return suppressWarning();
-      case Intrinsic::Native: return native();
-      case Intrinsic::PureSetConstructor: return pureSetConstructor();
-      case Intrinsic::UnsafeCast: return unsafeCast();
-      case Intrinsic::AllowPrivate: return callDirective(1, false, &annotation::markAllowPrivate);
-      case Intrinsic::DceFlag: return callDirective(2, true, &annotation::markDceFlag);
-      case Intrinsic::None: break;
+      case Intrinsic::SuppressWarning:
+        return suppressWarning();
+      case Intrinsic::Native:
+        return native();
+      case Intrinsic::PureSetConstructor:
+        return pureSetConstructor();
+      case Intrinsic::UnsafeCast:
+        return unsafeCast();
+      case Intrinsic::AllowPrivate:
+        return callDirective(1, false, &annotation::markAllowPrivate);
+      case Intrinsic::DceFlag:
+        return callDirective(2, true, &annotation::markDceFlag);
+      case Intrinsic::None:
+        break;
     }
     return false;
   }
@@ -210,8 +219,9 @@ class IntrinsicApplier {
 // comparing its text. The order is that of Intrinsic.
 Intrinsic intrinsicOf(std::string_view name) {
   static constexpr std::string_view kNames[] = {
-      "INTERNAL", "FORCE_INLINE",         "DONT_CAUSE_SPLIT", "CONDITIONAL_INLINE", "NO_GENERIC_RTTI_PARAMS",
-      "SUPPRESS_WARNING", "NATIVE", "PURE_SET_CONSTRUCTOR", "unsafe_cast", "allow_private", "dce_flag"};
+      "INTERNAL",         "FORCE_INLINE", "DONT_CAUSE_SPLIT",     "CONDITIONAL_INLINE", "NO_GENERIC_RTTI_PARAMS",
+      "SUPPRESS_WARNING", "NATIVE",       "PURE_SET_CONSTRUCTOR", "unsafe_cast",        "allow_private",
+      "dce_flag"};
   static_assert(sizeof(kNames) / sizeof(kNames[0]) == static_cast<std::size_t>(Intrinsic::None),
                 "one name per intrinsic");
   for (std::size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i) {

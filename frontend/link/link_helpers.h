@@ -9,7 +9,7 @@ class Symbol;
 namespace kelv::parser {
 struct Node;
 struct Named;
-}
+}  // namespace kelv::parser
 
 namespace kelv::frontend {
 

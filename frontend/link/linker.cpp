@@ -64,8 +64,7 @@ Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged
   if (!local) return nullptr;
   // Skipping import scopes, the walk reaches the same scope unless it is one, and the scopes
   // before it lacked the name already.
-  if (!at->isImportScope ||
-      symbol_table::lookupQualified(at->parent.get(), name, symbol_table::SkipImportScope)) {
+  if (!at->isImportScope || symbol_table::lookupQualified(at->parent.get(), name, symbol_table::SkipImportScope)) {
     return local;
   }
   auto member = symbol_table::lookupQualified(scope, name, symbol_table::SkipImportScope | symbol_table::MergedModules);
@@ -85,7 +84,9 @@ Linker::SymbolPtr Linker::lookupFromScope(parser::Named& reference, bool* merged
 
 Linker::Linker(std::vector<std::shared_ptr<symbol_table::SymbolTable>> tables, StdlibSymbols& stdlib,
                common::ErrorReporter& reporter, bool withoutStandardLibrary)
-    : diagnostics(reporter), symbolTables(std::move(tables)), stdlibSymbols(stdlib),
+    : diagnostics(reporter),
+      symbolTables(std::move(tables)),
+      stdlibSymbols(stdlib),
       noStandardLibrary(withoutStandardLibrary) {
   if (!noStandardLibrary) objectClass = stdlibSymbols.getObjectClass();
 }
@@ -123,8 +124,8 @@ const ImportInfo& Linker::getImportInfo(parser::Program& program) {
   }
   std::string list;
   for (const auto& import : info.imports) list.append(import.first).append(1, '\n');
-  info.listNumber =
-      importListNumbers.try_emplace(std::move(list), static_cast<std::uint32_t>(importListNumbers.size())).first->second;
+  info.listNumber = importListNumbers.try_emplace(std::move(list), static_cast<std::uint32_t>(importListNumbers.size()))
+                        .first->second;
   return info;
 }
 
@@ -180,8 +181,9 @@ bool Linker::resolveReference(parser::Named& reference, parser::Program& program
   if (preferred.size() == 1) {
     const SymbolPtr& chosen = preferred.front().symbol;
     const SymbolPtr& other = resolved[0].symbol != chosen ? resolved[0].symbol : resolved[1].symbol;
-    diagnostics.report(diag::ImportedSymbolConflict, {reference.getLocation(), declarationLocation(*chosen), declarationLocation(*other)},
-                              arg::fqn1(chosen->name), arg::fqn2(other->name));
+    diagnostics.report(diag::ImportedSymbolConflict,
+                       {reference.getLocation(), declarationLocation(*chosen), declarationLocation(*other)},
+                       arg::fqn1(chosen->name), arg::fqn2(other->name));
     bindThroughImports(reference, program, preferred.front());
     return false;
   }
@@ -200,8 +202,9 @@ void Linker::attachConflictSymbol(parser::Named& reference, const SymbolPtr& loc
 void Linker::reportAmbiguousImport(parser::Named& reference, const SymbolPtr& local, const SymbolPtr& first,
                                    const SymbolPtr& second) {
   attachConflictSymbol(reference, local);
-  diagnostics.report(diag::ImportConflict, {reference.getLocation(), declarationLocation(*first), declarationLocation(*second)},
-                          arg::fqn1(first->name), arg::fqn2(second->name));
+  diagnostics.report(diag::ImportConflict,
+                     {reference.getLocation(), declarationLocation(*first), declarationLocation(*second)},
+                     arg::fqn1(first->name), arg::fqn2(second->name));
 }
 
 void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {

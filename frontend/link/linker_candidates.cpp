@@ -75,8 +75,7 @@ const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Name
   auto [slot, added] = resolvedNames.try_emplace(std::move(key));
   if (!added) return slot->second.candidates;
   namesConsulted = false;
-  slot->second.candidates =
-      resolveCandidates(collectCandidates(reference, enclosingModule, info, false), nullptr);
+  slot->second.candidates = resolveCandidates(collectCandidates(reference, enclosingModule, info, false), nullptr);
   slot->second.throughNames = namesConsulted;
   // Resolving changes no lookup; were it otherwise, the answer would not be kept.
   if (symbol_table::lookupGeneration() != generation) {
@@ -139,9 +138,8 @@ void Linker::collectCandidates(parser::Named& reference, const std::string& encl
                       parts.begin() + static_cast<std::ptrdiff_t>(offset))) {
         continue;
       }
-      const std::string prefix =
-          common::join(std::vector<std::string>(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(offset)),
-                       ".");
+      const std::string prefix = common::join(
+          std::vector<std::string>(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(offset)), ".");
       if (prefix.empty()) {
         if (found) break;
         found = true;
@@ -165,7 +163,8 @@ Linker::HeadHits& Linker::headHitsOf(std::string_view headName) const {
   const symbol_table::QualifiedName head(ofHead.head);
   for (std::size_t i = 0; i < symbolTables.size(); ++i) {
     if (!symbolTables[i]) continue;
-    auto symbol = symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
+    auto symbol =
+        symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions);
     ++headHitsMade_;
     if (symbol) ofHead.heads.emplace_back(i, std::move(symbol));
   }

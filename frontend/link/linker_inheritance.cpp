@@ -81,8 +81,7 @@ bool Linker::linkStructure(parser::Program& program, parser::Node& declaration) 
       }
     }
   }
-  if (objectClass && self->kind == symbol_table::ClassKind && self.get() != objectClass.get() &&
-      !self->hasBaseClass) {
+  if (objectClass && self->kind == symbol_table::ClassKind && self.get() != objectClass.get() && !self->hasBaseClass) {
     addBase(*self, static_cast<symbol_table::Struct*>(objectClass.get()));
   }
   return linked;

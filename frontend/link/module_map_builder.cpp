@@ -95,9 +95,8 @@ void ModuleMapBuilder::takeIn(const std::string& moduleName, symbol_table::Scope
     meet(holders.others, false);
     (function ? holders.functions : module ? holders.modules : holders.others).push_back(&source);
   }
-  std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-    return a.rank != b.rank ? a.rank < b.rank : a.entry < b.entry;
-  });
+  std::sort(pairs.begin(), pairs.end(),
+            [](const Pair& a, const Pair& b) { return a.rank != b.rank ? a.rank < b.rank : a.entry < b.entry; });
   for (const Pair& pair : pairs) mergeMember(*pair.target, source, names[pair.entry]);
 }
 

@@ -125,7 +125,7 @@ class ModuleMapBuilder {
   // members and its errors, not its pairs of files.
   struct MergedDeclarations {
     std::unordered_map<const symbol_table::Scope*, std::size_t> rank;  // scope to its order of arrival
-    std::unordered_map<std::string, Holders> holders;  // by member name; looked up only, never walked
+    std::unordered_map<std::string, Holders> holders;                  // by member name; looked up only, never walked
   };
 
   void registerModuleTree(parser::ModuleDeclaration& declaration);
@@ -136,7 +136,7 @@ class ModuleMapBuilder {
 
   common::ErrorReporter& diagnostics_;
   std::unordered_map<std::string, ModuleScopes> scopesByModule_;  // looked up only, never walked
-  std::unordered_map<std::string, MergedDeclarations> merged_;     // looked up only, never walked
+  std::unordered_map<std::string, MergedDeclarations> merged_;    // looked up only, never walked
   std::size_t memberPairsMet_ = 0;
 };
 

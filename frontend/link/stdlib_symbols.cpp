@@ -31,9 +31,7 @@ bool sameTypes(const std::vector<KelvType>& a, const std::vector<KelvType>& b) {
   return true;
 }
 
-bool isNoneOrError(const KelvType& type) {
-  return type.getTag() == KelvType::None || type.getTag() == KelvType::Error;
-}
+bool isNoneOrError(const KelvType& type) { return type.getTag() == KelvType::None || type.getTag() == KelvType::Error; }
 
 // A callable type recorded by the type checker wins over the declared one.
 KelvType overloadType(const Symbol& overload, bool constructor) {
@@ -62,28 +60,28 @@ struct SlotEntry {
   std::uint32_t kind;
 };
 constexpr SlotEntry kSlotEntries[] = {
-    {"System.Object", symbol_table::ClassKind},             // ObjectSlot
-    {"System.Array", symbol_table::ClassKind},              // ArraySlot
-    {"System.Enumeration", symbol_table::ClassKind},        // EnumerationSlot
-    {"System.Function", symbol_table::ClassKind},           // FunctionSlot
-    {"System.Boolean", symbol_table::ClassKind},            // BooleanSlot
-    {"System.Console", symbol_table::ClassKind},            // ConsoleSlot
-    {"System.Character", symbol_table::ClassKind},          // CharacterSlot
-    {"System.Double", symbol_table::ClassKind},             // DoubleSlot
-    {"System.Dictionary", symbol_table::ClassKind},         // DictionarySlot
-    {"System.Integer8", symbol_table::ClassKind},           // Integer8Slot
-    {"System.Integer16", symbol_table::ClassKind},          // Integer16Slot
-    {"System.Integer32", symbol_table::ClassKind},          // Integer32Slot
-    {"System.UInteger8", symbol_table::ClassKind},          // UInteger8Slot
-    {"System.UInteger16", symbol_table::ClassKind},         // UInteger16Slot
-    {"System.UInteger32", symbol_table::ClassKind},         // UInteger32Slot
-    {"System.String", symbol_table::ClassKind},             // StringSlot
-    {"System.Exception", symbol_table::ClassKind},          // ExceptionSlot
-    {"System.IComparable", symbol_table::InterfaceKind},    // IComparableSlot
-    {"System.RegExp", symbol_table::ClassKind},             // RegExpSlot
-    {"System.Inner", symbol_table::ClassKind},              // InnerSlot
-    {"System.Internal.createDownCastErrException", 0},      // DownCastSlot
-    {"System.Internal.createNullCastErrException", 0},      // NullCastSlot
+    {"System.Object", symbol_table::ClassKind},           // ObjectSlot
+    {"System.Array", symbol_table::ClassKind},            // ArraySlot
+    {"System.Enumeration", symbol_table::ClassKind},      // EnumerationSlot
+    {"System.Function", symbol_table::ClassKind},         // FunctionSlot
+    {"System.Boolean", symbol_table::ClassKind},          // BooleanSlot
+    {"System.Console", symbol_table::ClassKind},          // ConsoleSlot
+    {"System.Character", symbol_table::ClassKind},        // CharacterSlot
+    {"System.Double", symbol_table::ClassKind},           // DoubleSlot
+    {"System.Dictionary", symbol_table::ClassKind},       // DictionarySlot
+    {"System.Integer8", symbol_table::ClassKind},         // Integer8Slot
+    {"System.Integer16", symbol_table::ClassKind},        // Integer16Slot
+    {"System.Integer32", symbol_table::ClassKind},        // Integer32Slot
+    {"System.UInteger8", symbol_table::ClassKind},        // UInteger8Slot
+    {"System.UInteger16", symbol_table::ClassKind},       // UInteger16Slot
+    {"System.UInteger32", symbol_table::ClassKind},       // UInteger32Slot
+    {"System.String", symbol_table::ClassKind},           // StringSlot
+    {"System.Exception", symbol_table::ClassKind},        // ExceptionSlot
+    {"System.IComparable", symbol_table::InterfaceKind},  // IComparableSlot
+    {"System.RegExp", symbol_table::ClassKind},           // RegExpSlot
+    {"System.Inner", symbol_table::ClassKind},            // InnerSlot
+    {"System.Internal.createDownCastErrException", 0},    // DownCastSlot
+    {"System.Internal.createNullCastErrException", 0},    // NullCastSlot
 };
 
 }  // namespace
@@ -143,7 +141,9 @@ StdlibSymbols::SymbolPtr StdlibSymbols::getArraySortNumbers() {
 StdlibSymbols::SymbolPtr StdlibSymbols::getArraySortFullNative() {
   return findMemberNamed(getArrayClass(), "_sortFullNative", {});
 }
-StdlibSymbols::SymbolPtr StdlibSymbols::getFunctionLength() { return findMemberNamed(getFunctionClass(), "length", {}); }
+StdlibSymbols::SymbolPtr StdlibSymbols::getFunctionLength() {
+  return findMemberNamed(getFunctionClass(), "length", {});
+}
 StdlibSymbols::SymbolPtr StdlibSymbols::getFunctionLengthExternal() {
   return findMemberNamed(getFunctionClass(), "_lengthExternal", {});
 }
@@ -176,9 +176,8 @@ StdlibSymbols::SymbolPtr StdlibSymbols::getCastExceptionConstructor() {
 }
 
 StdlibSymbols::SymbolPtr StdlibSymbols::lookupMember(const SymbolPtr& owner, const std::string& name,
-                                                     const std::vector<KelvType>& argTypes,
-                                                     std::uint64_t variadicIndex, std::uint32_t flags,
-                                                     const TypeTransform& transform) {
+                                                     const std::vector<KelvType>& argTypes, std::uint64_t variadicIndex,
+                                                     std::uint32_t flags, const TypeTransform& transform) {
   // Interfaces take toString from System.Object.
   if (owner && owner->kind == symbol_table::InterfaceKind && name == "toString" && argTypes.empty()) {
     return lookupMember(getObjectClass(), name, argTypes, variadicIndex, flags, transform);
@@ -199,8 +198,7 @@ StdlibSymbols::SymbolPtr StdlibSymbols::lookupIn(const SymbolPtr& owner, const s
                                                  bool constructor) {
   auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(owner.get());
   if (!membered) return nullptr;
-  SymbolPtr member =
-      (flags & kThroughBases) ? membered->findMember(name) : membered->MemberedSymbol::findMember(name);
+  SymbolPtr member = (flags & kThroughBases) ? membered->findMember(name) : membered->MemberedSymbol::findMember(name);
   if (!member) return nullptr;
   if (member->kind == symbol_table::OverloadedKind) {
     for (const SymbolPtr& overload : symbol_table::getOverloadSet(*member)) {
@@ -247,15 +245,15 @@ StdlibSymbols::SymbolPtr StdlibSymbols::getToString(const KelvType& classType) {
 
 StdlibSymbols::ClassGetter StdlibSymbols::shortNameGetter(const std::string& shortName) {
   static const std::unordered_map<std::string, ClassGetter> table = {
-      {"Object", &StdlibSymbols::getObjectClass},         {"Array", &StdlibSymbols::getArrayClass},
+      {"Object", &StdlibSymbols::getObjectClass},           {"Array", &StdlibSymbols::getArrayClass},
       {"Enumeration", &StdlibSymbols::getEnumerationClass}, {"Function", &StdlibSymbols::getFunctionClass},
-      {"Boolean", &StdlibSymbols::getBooleanClass},       {"Console", &StdlibSymbols::getConsoleClass},
-      {"Character", &StdlibSymbols::getCharacterClass},   {"Double", &StdlibSymbols::getDoubleClass},
-      {"Dictionary", &StdlibSymbols::getDictionaryClass}, {"Integer8", &StdlibSymbols::getInteger8Class},
-      {"Integer16", &StdlibSymbols::getInteger16Class},   {"Integer32", &StdlibSymbols::getInteger32Class},
-      {"UInteger8", &StdlibSymbols::getUInteger8Class},   {"UInteger16", &StdlibSymbols::getUInteger16Class},
-      {"UInteger32", &StdlibSymbols::getUInteger32Class}, {"String", &StdlibSymbols::getStringClass},
-      {"Exception", &StdlibSymbols::getExceptionClass},   {"RegExp", &StdlibSymbols::getRegExpClass},
+      {"Boolean", &StdlibSymbols::getBooleanClass},         {"Console", &StdlibSymbols::getConsoleClass},
+      {"Character", &StdlibSymbols::getCharacterClass},     {"Double", &StdlibSymbols::getDoubleClass},
+      {"Dictionary", &StdlibSymbols::getDictionaryClass},   {"Integer8", &StdlibSymbols::getInteger8Class},
+      {"Integer16", &StdlibSymbols::getInteger16Class},     {"Integer32", &StdlibSymbols::getInteger32Class},
+      {"UInteger8", &StdlibSymbols::getUInteger8Class},     {"UInteger16", &StdlibSymbols::getUInteger16Class},
+      {"UInteger32", &StdlibSymbols::getUInteger32Class},   {"String", &StdlibSymbols::getStringClass},
+      {"Exception", &StdlibSymbols::getExceptionClass},     {"RegExp", &StdlibSymbols::getRegExpClass},
   };
   auto it = table.find(shortName);
   if (it == table.end()) throw std::out_of_range("no library class named " + shortName);
@@ -338,25 +336,21 @@ bool StdlibSymbols::derivesFromException(const Symbol* symbol) {
 
 bool StdlibSymbols::isObjectType(const KelvType& type) { return isTypeOfClass(type, ObjectSlot, false); }
 bool StdlibSymbols::isRegExpType(const KelvType& type) { return isTypeOfClass(type, RegExpSlot, false); }
-bool StdlibSymbols::isExactExceptionType(const KelvType& type) {
-  return isTypeOfClass(type, ExceptionSlot, false);
-}
+bool StdlibSymbols::isExactExceptionType(const KelvType& type) { return isTypeOfClass(type, ExceptionSlot, false); }
 bool StdlibSymbols::isExceptionType(const KelvType& type) {
   return enabled_ && type.getTag() == KelvType::Struct && derivesFromException(type.getSymbol().get());
 }
 bool StdlibSymbols::isArrayType(const KelvType& type) { return isTypeOfClass(type, ArraySlot, true); }
 bool StdlibSymbols::isBooleanType(const KelvType& type) { return isTypeOfClass(type, BooleanSlot, true); }
 bool StdlibSymbols::isDictionaryType(const KelvType& type) { return isTypeOfClass(type, DictionarySlot, true); }
-bool StdlibSymbols::isEnumerationType(const KelvType& type) {
-  return isTypeOfClass(type, EnumerationSlot, true);
-}
+bool StdlibSymbols::isEnumerationType(const KelvType& type) { return isTypeOfClass(type, EnumerationSlot, true); }
 bool StdlibSymbols::isFunctionType(const KelvType& type) { return isTypeOfClass(type, FunctionSlot, true); }
 
-#define KELV_CLASS_TEST(Test, Slot, Argument)                          \
-  bool StdlibSymbols::Test(Argument symbol) {                          \
-    if (!enabled_ || !symbol) return false;                            \
-    const SymbolPtr& cls = cached(Slot);                               \
-    return cls && &*symbol == cls.get();                               \
+#define KELV_CLASS_TEST(Test, Slot, Argument) \
+  bool StdlibSymbols::Test(Argument symbol) { \
+    if (!enabled_ || !symbol) return false;   \
+    const SymbolPtr& cls = cached(Slot);      \
+    return cls && &*symbol == cls.get();      \
   }
 KELV_CLASS_TEST(isArrayClass, ArraySlot, const SymbolPtr&)
 KELV_CLASS_TEST(isDictionaryClass, DictionarySlot, const SymbolPtr&)

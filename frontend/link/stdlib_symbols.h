@@ -129,9 +129,29 @@ class StdlibSymbols {
  private:
   using ClassGetter = SymbolPtr (StdlibSymbols::*)();
   enum Slot : std::size_t {
-    ObjectSlot, ArraySlot, EnumerationSlot, FunctionSlot, BooleanSlot, ConsoleSlot, CharacterSlot, DoubleSlot,
-    DictionarySlot, Integer8Slot, Integer16Slot, Integer32Slot, UInteger8Slot, UInteger16Slot, UInteger32Slot,
-    StringSlot, ExceptionSlot, IComparableSlot, RegExpSlot, InnerSlot, DownCastSlot, NullCastSlot, SlotCount
+    ObjectSlot,
+    ArraySlot,
+    EnumerationSlot,
+    FunctionSlot,
+    BooleanSlot,
+    ConsoleSlot,
+    CharacterSlot,
+    DoubleSlot,
+    DictionarySlot,
+    Integer8Slot,
+    Integer16Slot,
+    Integer32Slot,
+    UInteger8Slot,
+    UInteger16Slot,
+    UInteger32Slot,
+    StringSlot,
+    ExceptionSlot,
+    IComparableSlot,
+    RegExpSlot,
+    InnerSlot,
+    DownCastSlot,
+    NullCastSlot,
+    SlotCount
   };
 
   SymbolPtr lookupIn(const SymbolPtr& owner, const std::string& name, const std::vector<KelvType>& argTypes,

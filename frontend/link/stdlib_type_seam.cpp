@@ -24,7 +24,8 @@ KelvType recordedCallableTypeOf(const parser::Node& declaration) {
 KelvType declaredCallableTypeOf(const parser::Node& declaration, bool constructor) {
   auto& node = const_cast<parser::Node&>(declaration);
   if (constructor) {
-    if (auto* ctor = dynamic_cast<parser::ConstructorDeclaration*>(&node)) return TypeCreator::getConstructorType(*ctor);
+    if (auto* ctor = dynamic_cast<parser::ConstructorDeclaration*>(&node))
+      return TypeCreator::getConstructorType(*ctor);
     return KelvType::noneType();
   }
   return TypeCreator::getFunctionType(node);

@@ -5,37 +5,37 @@
 // step that uses them.
 #include "frontend/lower/ast_transformer.h"
 
-#include "frontend/lower/services/closures/closure_generator.h"
-#include "frontend/lower/steps/this_usage/transformation_marker.h"
+#include "frontend/dce/dce.h"
+#include "frontend/link/file_types.h"
 #include "frontend/lower/after_dce/constructors/fields_initialization_inserter.h"
 #include "frontend/lower/after_dce/constructors/overload_constructors_transformer.h"
-#include "frontend/lower/steps/coercions/coercion_inserter.h"
-#include "frontend/lower/services/conversions/conversion_generator.h"
-#include "frontend/lower/steps/implicit_casts/implicit_casts.h"
-#include "frontend/dce/dce.h"
 #include "frontend/lower/after_dce/fold/post_dce_transformer.h"
+#include "frontend/lower/kit/call_site_walk.h"
+#include "frontend/lower/kit/program_counts.h"
+#include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/lower/services/closures/closure_generator.h"
+#include "frontend/lower/services/conversions/conversion_generator.h"
+#include "frontend/lower/services/internal_functions/internal_func_generator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/services/splitter/ast_splitter.h"
+#include "frontend/lower/services/tostring/to_string_generator.h"
+#include "frontend/lower/steps/call_sites/exceptions_stack_generator.h"
+#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
+#include "frontend/lower/steps/coercions/coercion_inserter.h"
+#include "frontend/lower/steps/implicit_casts/implicit_casts.h"
 #include "frontend/lower/steps/inline/inliner.h"
 #include "frontend/lower/steps/inline/pure_set_constructors.h"
-#include "frontend/lower/services/internal_functions/internal_func_generator.h"
-#include "frontend/link/file_types.h"
-#include "frontend/lower/kit/program_counts.h"
-#include "frontend/lower/transformation_context.h"
+#include "frontend/lower/steps/library_refs/library_ref_replacer.h"
 #include "frontend/lower/steps/main/main_ast_transform_phase.h"
 #include "frontend/lower/steps/nullable/nullable_transformer.h"
 #include "frontend/lower/steps/preprocess/preprocess.h"
 #include "frontend/lower/steps/reduce/expression_reducer.h"
 #include "frontend/lower/steps/rtti/multi_impl_interface_code_generator.h"
 #include "frontend/lower/steps/rtti/postponed_ref_to_rtti_generator.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/steps/rtti/rtti_inserter.h"
-#include "frontend/lower/steps/library_refs/library_ref_replacer.h"
-#include "frontend/lower/services/splitter/ast_splitter.h"
 #include "frontend/lower/steps/split_marking/marker.h"
-#include "frontend/lower/steps/call_sites/exceptions_stack_generator.h"
-#include "frontend/lower/services/tostring/to_string_generator.h"
-#include "frontend/lower/kit/call_site_walk.h"
-#include "frontend/lower/kit/tree_rewriting.h"
-#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
+#include "frontend/lower/steps/this_usage/transformation_marker.h"
+#include "frontend/lower/transformation_context.h"
 #include "parser/ast/nodes.h"
 
 namespace kelv::frontend {
@@ -81,8 +81,8 @@ class AstTransformerImpl : public IAstTransformer {
         dce_(&dce),
         context_(new TransformationContext()) {
     context_->utils = std::make_unique<TransformUtils>(stdlib, wrappers, modifiers);
-    context_->helper = std::make_unique<TransformationHelper>(stdlib, wrappers, modifiers, typeUtils,
-                                                              *context_->utils, symbolGraph);
+    context_->helper =
+        std::make_unique<TransformationHelper>(stdlib, wrappers, modifiers, typeUtils, *context_->utils, symbolGraph);
     utils_ = context_->utils.get();
     helper_ = context_->helper.get();
   }
@@ -184,9 +184,9 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   });
   // steps/coercions, second pass: converting parameters rides on the inliner's last walk when it
   // makes one.
-  const bool parametersConverted =
-      inlineCalls(programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier,
-                  [&](parser::Node& function) { coercions->convertParametersOf(function); }, callSites);
+  const bool parametersConverted = inlineCalls(
+      programs, stdlib, modifiers, typeUtils, helper, runResult.typeUnifier,
+      [&](parser::Node& function) { coercions->convertParametersOf(function); }, callSites);
   if (!parametersConverted) coercions->insertParameterConversions(programs);
   conversions->finish();
   // steps/rtti
@@ -218,7 +218,8 @@ std::unique_ptr<IAstTransformer> IAstTransformer::create(StdlibSymbols& stdlib, 
                                                          ModifiersResolver& modifiers, IFileTypes& fileTypes,
                                                          ITypeUtils& typeUtils, TypeCheckerServices& services,
                                                          IEnumUtils& enumUtils,
-                                                         DirectedGraph<symbol_table::Symbol*>& dependencyGraph, Dce& dce) {
+                                                         DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+                                                         Dce& dce) {
   return std::make_unique<AstTransformerImpl>(stdlib, wrappers, modifiers, fileTypes, typeUtils, services, enumUtils,
                                               dependencyGraph, dce);
 }

@@ -1,8 +1,8 @@
 #include "frontend/sema/assignment_rules.h"
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"

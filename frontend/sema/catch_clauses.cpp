@@ -35,15 +35,15 @@ void checkCatchClauses(common::ErrorReporter& diagnostics, parser::TryStatement&
       if (i + 1 < statement.handlers.size()) diagnostics.report(diag::CatchAllNotLast, {at});
       continue;
     }
-    const KelvType& type = clause->param->type ? global_annotation::getTypeOrError(*clause->param->type)
-                                               : KelvType::errorType();
+    const KelvType& type =
+        clause->param->type ? global_annotation::getTypeOrError(*clause->param->type) : KelvType::errorType();
     if (type.isError()) continue;
     if (!type.isExternal()) {
       for (const auto& earlier : caught) {
         if (earlier.first.isExternal() || !earlier.first.isBaseStructOf(type)) continue;
         const std::string parent = earlier.first.toString();
-        diagnostics.report(diag::HiddenCatchClause, {at, earlier.second.front()},
-                                arg::typeParent(parent), arg::typeChild(type.toString()));
+        diagnostics.report(diag::HiddenCatchClause, {at, earlier.second.front()}, arg::typeParent(parent),
+                           arg::typeChild(type.toString()));
         break;
       }
     }

@@ -1,7 +1,7 @@
 #include "frontend/sema/conditional_inline.h"
 
-#include "frontend/link/intrinsics.h"
 #include "compiler/diagnostics/error_reporter.h"
+#include "frontend/link/intrinsics.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 
@@ -27,7 +27,8 @@ bool isDirectiveStatement(parser::Statement& statement) {
 bool checkConditionalInline(common::ErrorReporter& diagnostics, parser::FunctionDeclaration& function) {
   const auto at = parser::nodeLocation(function);
   if (function.params.size() != 1) {
-    diagnostics.report(diag::FreeText, {at}, arg::text("'CONDITIONAL_INLINE' function must have one and only one parameter"));
+    diagnostics.report(diag::FreeText, {at},
+                       arg::text("'CONDITIONAL_INLINE' function must have one and only one parameter"));
     return false;
   }
   // A declaration without a body has no statements: it ends with neither form.
@@ -35,8 +36,9 @@ bool checkConditionalInline(common::ErrorReporter& diagnostics, parser::Function
   const auto& statements = function.body ? function.body->body : kNoStatements;
   const parser::Statement* last = statements.empty() ? nullptr : statements.back().get();
   if (!last || (last->kind != NodeKind::ReturnStatement && last->kind != NodeKind::ExpressionStatement)) {
-    diagnostics.report(diag::FreeText, {at},
-                   arg::text("'CONDITIONAL_INLINE' function must end by either return statement or expression statement"));
+    diagnostics.report(
+        diag::FreeText, {at},
+        arg::text("'CONDITIONAL_INLINE' function must end by either return statement or expression statement"));
     return false;
   }
   for (const auto& statement : statements) {

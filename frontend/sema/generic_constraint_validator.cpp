@@ -112,7 +112,8 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
       const KelvType& constraint = global_annotation::getTypeOrError(*node);
       if (satisfies(argument, constraint, substitution)) continue;
       diagnostics_.report(diag::ConstraintNotSatisfied, {parser::nodeLocation(at), parser::nodeLocation(parameter)},
-                                   arg::fqn(genericType.toString()), arg::arg(argument.toString()), arg::constraint(constraint.toString()));
+                          arg::fqn(genericType.toString()), arg::arg(argument.toString()),
+                          arg::constraint(constraint.toString()));
     }
   }
 
@@ -167,8 +168,9 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     const std::string parameterName = parameter.symbol ? parameter.symbol->name : "";
     for (const Constraint& constraint : constraints) {
       if (constraint.type.isExistent()) {
-        diagnostics_.report(diag::ExistentConstraint, {parser::nodeLocation(*constraint.node)}, arg::type(constraint.type.toString()),
-                                 arg::param(parameterName), arg::genericFqn(declaration.name));
+        diagnostics_.report(diag::ExistentConstraint, {parser::nodeLocation(*constraint.node)},
+                            arg::type(constraint.type.toString()), arg::param(parameterName),
+                            arg::genericFqn(declaration.name));
       }
     }
     const common::SourceLocation at = parser::nodeLocation(parameter);
@@ -186,7 +188,8 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
     }
     if (count([](const KelvType& type) { return type.isStar(); }) == 0) return;
     for (const Constraint& constraint : constraints) {
-      if (!constraint.type.isStar()) diagnostics_.report(diag::StarWithOtherConstraint, {at}, arg::constraint(constraint.type.toString()));
+      if (!constraint.type.isStar())
+        diagnostics_.report(diag::StarWithOtherConstraint, {at}, arg::constraint(constraint.type.toString()));
     }
   }
 

@@ -77,8 +77,7 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     if (wrappers_.hasWrapper(object)) object = wrappers_.wrapType(object);
     if (!object.isStruct() || !object.hasTypeArguments()) return;
     auto method = global_annotation::getSymbol(member);
-    if (!method || !method->node ||
-        parser::symbolNode(*method)->kind != parser::NodeKind::FunctionDeclaration) {
+    if (!method || !method->node || parser::symbolNode(*method)->kind != parser::NodeKind::FunctionDeclaration) {
       return;
     }
     const KelvType declared = TypeCreator::typeOfSymbolPtr(method);
@@ -86,8 +85,9 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     // Only an argument with a variance can forbid a method: most have none, and then the map of
     // variances is not built.
     const GenericArgs& given = *object.getTypeArguments();
-    if (std::none_of(given.begin(), given.end(),
-                     [this](const GenericArgType& argument) { return typeUtils_.argumentVariance(argument) != NoVariance; })) {
+    if (std::none_of(given.begin(), given.end(), [this](const GenericArgType& argument) {
+          return typeUtils_.argumentVariance(argument) != NoVariance;
+        })) {
       return;
     }
     auto variances = typeUtils_.computeVariance(object);
@@ -103,8 +103,8 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
       visitor.visit(declared);
       if (!visitor.positions.test(variance)) continue;
       diagnostics.report(variance == DescendVariance ? diag::CovariantMethod : diag::ContravariantMethod,
-          {parser::nodeLocation(member), parser::nodeLocation(*parser::symbolNode(*method))},
-          arg::genericArgType(arguments[i].toString()), arg::methodFqn(method->name));
+                         {parser::nodeLocation(member), parser::nodeLocation(*parser::symbolNode(*method))},
+                         arg::genericArgType(arguments[i].toString()), arg::methodFqn(method->name));
     }
   }
 
@@ -117,12 +117,14 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     const std::string element = wrappers_.elementOrFirstArgumentType(object).toString();
     if (isAssignmentTarget(&member)) {
       if (variance == DescendVariance) {
-        diagnostics.report(diag::CovariantIndexWrite, {parser::nodeLocation(member)}, arg::genericArgType(element), arg::objectType(object.toString()));
+        diagnostics.report(diag::CovariantIndexWrite, {parser::nodeLocation(member)}, arg::genericArgType(element),
+                           arg::objectType(object.toString()));
       }
       return;
     }
     if (variance == AscendVariance && isValueRead(&member)) {
-      diagnostics.report(diag::ContravariantIndexRead, {parser::nodeLocation(member)}, arg::genericArgType(element), arg::objectType(object.toString()));
+      diagnostics.report(diag::ContravariantIndexRead, {parser::nodeLocation(member)}, arg::genericArgType(element),
+                         arg::objectType(object.toString()));
     }
   }
 
@@ -135,8 +137,9 @@ class GenericVarianceValidatorImpl final : public IGenericVarianceValidator {
     const common::SourceLocation end = parser::nodeLocation(*loop.right);
     at.endLine = end.endLine;
     at.endColumn = end.endColumn;
-    diagnostics.report(diag::ContravariantForEachSource, {at}, arg::genericArgType(wrappers_.elementOrFirstArgumentType(source).toString()),
-                                     arg::iterableType(source.toString()));
+    diagnostics.report(diag::ContravariantForEachSource, {at},
+                       arg::genericArgType(wrappers_.elementOrFirstArgumentType(source).toString()),
+                       arg::iterableType(source.toString()));
   }
 
  private:

@@ -8,10 +8,10 @@
 #include "common/insertion_ordered_set.h"
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
@@ -43,7 +43,8 @@ Struct* baseOf(parser::Type& reference) {
   if (!head || head->keyword) return nullptr;
   constexpr std::uint32_t kThroughMergedModules = 1;
   auto named = global_annotation::getSymbol(*head);
-  if (named && named->kind != symbol_table::Conflict) return structOf(resolveDottedName(*head, named, kThroughMergedModules));
+  if (named && named->kind != symbol_table::Conflict)
+    return structOf(resolveDottedName(*head, named, kThroughMergedModules));
   return structOf(parser::lookupNamedSymbol(*head, kThroughMergedModules));
 }
 
@@ -104,7 +105,8 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
         continue;
       }
       if (baseDeclaration && modifiers_.getModifiers(*baseDeclaration).has(FinalModifier)) {
-        diagnostics_.report(diag::FinalBase, {at, parser::locationOfModifier(baseDeclaration, FinalModifier)}, arg::className(base->name));
+        diagnostics_.report(diag::FinalBase, {at, parser::locationOfModifier(baseDeclaration, FinalModifier)},
+                            arg::className(base->name));
         continue;
       }
       if (!isInterface(*self) || isInterface(*base)) {
@@ -113,13 +115,15 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
         if (!isInterface(*base)) classBases.push_back(at);
         continue;
       }
-      diagnostics_.report(diag::InterfaceInheritsClass, {at, declarationLocation(*base)}, arg::interfaceName(self->name), arg::nonInterfaceName(base->name));
+      diagnostics_.report(diag::InterfaceInheritsClass, {at, declarationLocation(*base)},
+                          arg::interfaceName(self->name), arg::nonInterfaceName(base->name));
     }
     if (classBases.size() > 1) diagnostics_.report(diag::SeveralClassBases, classBases);
     for (auto& [type, locations] : interfaceTypes) {
       if (locations.size() < 2) continue;
       if (auto interface = type.getSymbol()) locations.push_back(declarationLocation(*interface));
-      diagnostics_.report(diag::InheritedTwice, locations, arg::Class_or_Interface(noun), arg::interfaceName(self->name), arg::inheritFQN(type.toString()));
+      diagnostics_.report(diag::InheritedTwice, locations, arg::Class_or_Interface(noun),
+                          arg::interfaceName(self->name), arg::inheritFQN(type.toString()));
     }
     // The implicit System.Object base has no reference to name it.
     if (baseClass && !baseClassNamed) graph_.addEdge(graph_.nodeIndex(baseClass), selfNode);
@@ -200,7 +204,8 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
           continue;
         }
         if (onlyReturnTypeIsGeneric(TypeCreator::typeOfSymbol(*member))) {
-          diagnostics_.report(diag::AmbiguousByReturnType, {at}, arg::interface(ancestor->name), arg::methodFqn(member->name));
+          diagnostics_.report(diag::AmbiguousByReturnType, {at}, arg::interface(ancestor->name),
+                              arg::methodFqn(member->name));
         }
       }
       if (isInterface(self)) diagnostics_.report(diag::InterfaceImplementedTwice, {at});
@@ -234,7 +239,8 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
 }  // namespace
 
 std::unique_ptr<IStructInheritanceValidator> createInheritanceValidator(common::ErrorReporter& diagnostics,
-                                                                        ModifiersResolver& modifiers, ITypeUtils& typeUtils) {
+                                                                        ModifiersResolver& modifiers,
+                                                                        ITypeUtils& typeUtils) {
   return std::make_unique<InheritanceValidatorImpl>(diagnostics, modifiers, typeUtils);
 }
 

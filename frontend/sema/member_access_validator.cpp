@@ -5,9 +5,9 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/modifier_rules.h"
 #include "frontend/sema/semantic_analysis.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"
@@ -51,14 +51,16 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     const bool isProtected = modifiers.has(ProtectedModifier);
     if (isQualifiedBy(owner, context)) {
       if (isProtected) return true;
-    } else if (isProtected && isClassMemberDeclaration(&declaration) && inheritsFromDeclaringClass(access, declaration)) {
+    } else if (isProtected && isClassMemberDeclaration(&declaration) &&
+               inheritsFromDeclaringClass(access, declaration)) {
       return true;
     }
     if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
     const common::SourceLocation declared = parser::nodeLocation(declaration);
     if (declaration.kind == NodeKind::ConstructorDeclaration) {
       const std::string signature = constructorSignatureText(static_cast<parser::ConstructorDeclaration&>(declaration));
-      diagnostics_.report(diag::InaccessibleConstructor, {at, declared}, arg::signature(signature), arg::fqn(std::string(owner)));
+      diagnostics_.report(diag::InaccessibleConstructor, {at, declared}, arg::signature(signature),
+                          arg::fqn(std::string(owner)));
     } else {
       diagnostics_.report(diag::Inaccessible, {at, declared}, arg::fqn(fqn));
     }
@@ -85,7 +87,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     const bool objectIsType = symbolCategoryOf(*node.object) == 1;
     const bool isStatic = parser::hasStaticModifier(declaration);
     if (isStatic != objectIsType) {
-      const auto& rule = !isStatic                                               ? diag::InstanceMemberWithoutInstance
+      const auto& rule = !isStatic                                             ? diag::InstanceMemberWithoutInstance
                          : isKind(node.object.get(), NodeKind::ThisExpression) ? diag::StaticMemberThroughThis
                                                                                : diag::StaticMemberThroughInstance;
       diagnostics_.report(rule, {parser::nodeLocation(node)}, arg::fqn(getter->name));
@@ -176,7 +178,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       case NodeKind::EnumDeclaration:
       case NodeKind::ModuleDeclaration:
         return validateAccess(&access, declaration, symbol.name, common::SourceLocation::emptyLocation());
-      default: return true;
+      default:
+        return true;
     }
   }
 
@@ -207,8 +210,7 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
 
 }  // namespace
 
-std::unique_ptr<MemberAccessValidator> createMemberAccessValidator(ModifiersResolver& modifiers,
-                                                                   TypeConversionRules*,
+std::unique_ptr<MemberAccessValidator> createMemberAccessValidator(ModifiersResolver& modifiers, TypeConversionRules*,
                                                                    ISemanticAnalysis& analysis,
                                                                    common::ErrorReporter& diagnostics) {
   return std::make_unique<MemberAccessValidatorImpl>(modifiers, analysis, diagnostics);

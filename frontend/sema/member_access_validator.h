@@ -53,7 +53,8 @@ class MemberAccessValidator {
   // member, a type name, the constructor `new` and `super(...)` call.
   // The symbol is the one bound to the name.
   virtual bool checkNameAccess(parser::Identifier& node, const std::shared_ptr<symbol_table::Symbol>& bound) = 0;
-  virtual bool checkMemberAccess(parser::MemberExpression& node, const std::shared_ptr<symbol_table::Symbol>& bound) = 0;
+  virtual bool checkMemberAccess(parser::MemberExpression& node,
+                                 const std::shared_ptr<symbol_table::Symbol>& bound) = 0;
   virtual bool checkTypeAccess(parser::Node& typeNode) = 0;
   virtual bool checkConstructorAccess(parser::Node& call) = 0;
 };

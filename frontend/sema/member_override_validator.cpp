@@ -8,10 +8,10 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/sema/override_rules.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
@@ -263,8 +263,8 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     }
   }
 
-  void processMember(OverrideRules& rules, MemberTable& table, Symbol& member, parser::Node& node, const KelvType& ownType,
-                     bool basesIncomplete) {
+  void processMember(OverrideRules& rules, MemberTable& table, Symbol& member, parser::Node& node,
+                     const KelvType& ownType, bool basesIncomplete) {
     const Modifiers modifiers = modifiers_.getModifiers(node);
     const MemberSignature signature = signatureOf(member);
     if (signature.wrong) return;
@@ -381,8 +381,10 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     }
     for (parser::Node* member : unimplemented) {
       const bool property = modifiers_.getModifiers(*member).has(PropertyModifier);
-      diagnostics.report(diag::MemberNotImplemented, {classAt, parser::nodeLocation(*member)},
-                               arg::className(self ? self->name : std::string()), arg::method_or_property(property ? "property" : "method"), arg::methodSignature(functionSignatureText(static_cast<parser::FunctionDeclaration&>(*member))));
+      diagnostics.report(
+          diag::MemberNotImplemented, {classAt, parser::nodeLocation(*member)},
+          arg::className(self ? self->name : std::string()), arg::method_or_property(property ? "property" : "method"),
+          arg::methodSignature(functionSignatureText(static_cast<parser::FunctionDeclaration&>(*member))));
     }
   }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
@@ -25,14 +25,22 @@ bool isAccessModifier(std::uint32_t id) { return id <= PrivateModifier; }
 // The rule a misplaced modifier breaks; none for an access modifier, whose rule names it.
 const diag::PlainError* misplacedRule(std::uint32_t id) {
   switch (id) {
-    case FinalModifier: return &diag::FinalMisplaced;
-    case StaticModifier: return &diag::StaticMisplaced;
-    case VirtualModifier: return &diag::VirtualMisplaced;
-    case OverrideModifier: return &diag::OverrideMisplaced;
-    case OverwriteModifier: return &diag::OverwriteMisplaced;
-    case AbstractModifier: return &diag::AbstractMisplaced;
-    case PropertyModifier: return &diag::PropertyMisplaced;
-    default: return nullptr;
+    case FinalModifier:
+      return &diag::FinalMisplaced;
+    case StaticModifier:
+      return &diag::StaticMisplaced;
+    case VirtualModifier:
+      return &diag::VirtualMisplaced;
+    case OverrideModifier:
+      return &diag::OverrideMisplaced;
+    case OverwriteModifier:
+      return &diag::OverwriteMisplaced;
+    case AbstractModifier:
+      return &diag::AbstractMisplaced;
+    case PropertyModifier:
+      return &diag::PropertyMisplaced;
+    default:
+      return nullptr;
   }
 }
 
@@ -60,19 +68,22 @@ void checkDuplicates(common::ErrorReporter& diagnostics, Wrapper& node) {
     bool otherAccessBelow = false;
     for (Wrapper* next = below(current); next; next = below(next)) {
       repeated = repeated || next->modifier == id;
-      otherAccessBelow = otherAccessBelow || (isAccessModifier(id) && isAccessModifier(next->modifier) && next->modifier != id);
+      otherAccessBelow =
+          otherAccessBelow || (isAccessModifier(id) && isAccessModifier(next->modifier) && next->modifier != id);
     }
     if (repeated) {
       Locations same{parser::nodeLocation(*current)};
       for (Wrapper* next = below(current); next; next = below(next)) {
         if (next->modifier == id) same.push_back(parser::nodeLocation(*next));
       }
-      diagnostics.report(isAccessModifier(id) ? diag::DuplicateAccessModifier : diag::DuplicateModifier, same, arg::modifier(parser::modifierText(id)));
+      diagnostics.report(isAccessModifier(id) ? diag::DuplicateAccessModifier : diag::DuplicateModifier, same,
+                         arg::modifier(parser::modifierText(id)));
     }
     if (otherAccessBelow) {
       Locations otherAccess{parser::nodeLocation(*current)};
       for (Wrapper* next = below(current); next; next = below(next)) {
-        if (isAccessModifier(next->modifier) && next->modifier != id) otherAccess.push_back(parser::nodeLocation(*next));
+        if (isAccessModifier(next->modifier) && next->modifier != id)
+          otherAccess.push_back(parser::nodeLocation(*next));
       }
       diagnostics.report(diag::SeveralAccessModifiers, otherAccess);
     }
@@ -95,7 +106,8 @@ bool statementModifierAllowed(std::uint32_t id, const Node* statement, const Nod
   switch (id) {
     case PublicModifier:
     case ProtectedModifier:
-    case PrivateModifier: return inClass || inInterface || isKind(container, NodeKind::ModuleDeclaration);
+    case PrivateModifier:
+      return inClass || inInterface || isKind(container, NodeKind::ModuleDeclaration);
     case StaticModifier:
       return isKind(statement, NodeKind::ConstructorDeclaration) ||
              ((function || isKind(statement, NodeKind::VariableStatement)) && inClass);
@@ -104,12 +116,16 @@ bool statementModifierAllowed(std::uint32_t id, const Node* statement, const Nod
              (function && inClass) ||
              (isKind(statement, NodeKind::VariableDeclaration) &&
               (isKind(container, NodeKind::ForInStatement) || isKind(container, NodeKind::ForEachStatement)));
-    case PropertyModifier: return function && (inClass || inInterface);
-    case AbstractModifier: return isKind(statement, NodeKind::ClassDeclaration) || (function && inClass);
+    case PropertyModifier:
+      return function && (inClass || inInterface);
+    case AbstractModifier:
+      return isKind(statement, NodeKind::ClassDeclaration) || (function && inClass);
     case VirtualModifier:
     case OverrideModifier:
-    case OverwriteModifier: return function && inClass;
-    default: return true;
+    case OverwriteModifier:
+      return function && inClass;
+    default:
+      return true;
   }
 }
 
@@ -177,7 +193,8 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
          arg::virtualModifier(parser::modifierText(second)));
   }
   if (!inInterface) {
-    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier)) fail(diag::PrivateAbstractOrVirtual, {spanning()});
+    if (has(PrivateModifier) && has(VirtualModifier) && !has(OverrideModifier))
+      fail(diag::PrivateAbstractOrVirtual, {spanning()});
     if (written(VirtualModifier) && written(OverrideModifier)) fail(diag::VirtualWithOverride, {spanning()});
     if (written(VirtualModifier) && written(FinalModifier)) fail(diag::FinalWithVirtual, {spanning()});
     if (written(OverrideModifier) && written(FinalModifier)) fail(diag::FinalWithOverride, {spanning()});
@@ -193,7 +210,8 @@ bool ModifierRules::checkMethodModifiers(parser::FunctionDeclaration& function, 
   }
   if (!inInterface && has(AbstractModifier)) {
     for (std::uint32_t id : kNotOnAbstract) {
-      if (written(id)) diagnostics_.report(diag::ModifierOnAbstractMember, {wrapper(id)}, arg::modifier(parser::modifierText(id)));
+      if (written(id))
+        diagnostics_.report(diag::ModifierOnAbstractMember, {wrapper(id)}, arg::modifier(parser::modifierText(id)));
     }
   }
   return ok;

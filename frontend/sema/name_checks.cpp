@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "frontend/link/link_helpers.h"
 #include "compiler/diagnostics/error_reporter.h"
+#include "frontend/link/link_helpers.h"
 #include "frontend/sema/source_order.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -55,8 +55,9 @@ bool checkRedeclaration(common::ErrorReporter& diagnostics, parser::Node& declar
   parser::Node* otherName = getDeclarationNameNode(*other);
   if (!inSameFile(name, otherName ? otherName : other)) return true;
   if (declaration.kind == NodeKind::ModuleDeclaration && other->kind == NodeKind::ModuleDeclaration) return true;
-  diagnostics.report(diag::Redeclaration, {parser::nodeLocation(otherName ? *otherName : *other), parser::nodeLocation(*name)},
-                      arg::symbol(found->name));
+  diagnostics.report(diag::Redeclaration,
+                     {parser::nodeLocation(otherName ? *otherName : *other), parser::nodeLocation(*name)},
+                     arg::symbol(found->name));
   return false;
 }
 
@@ -77,7 +78,8 @@ void checkParameterRedeclaration(common::ErrorReporter& diagnostics, parser::Ide
     }
   }
   for (const auto& location : earlier) {
-    diagnostics.report(diag::ParameterRedeclaration, {parser::nodeLocation(*name), location}, arg::identifier(name->name));
+    diagnostics.report(diag::ParameterRedeclaration, {parser::nodeLocation(*name), location},
+                       arg::identifier(name->name));
   }
 }
 
@@ -116,8 +118,9 @@ void checkNameClash(common::ErrorReporter& diagnostics, parser::Node& declaratio
     return;
   }
   parser::Node* otherName = getDeclarationNameNode(*other);
-  diagnostics.report(diag::Shadows, {parser::nodeLocation(*name), parser::nodeLocation(otherName ? *otherName : *other)},
-                arg::fqn1(firstName), arg::fqn2(secondName));
+  diagnostics.report(diag::Shadows,
+                     {parser::nodeLocation(*name), parser::nodeLocation(otherName ? *otherName : *other)},
+                     arg::fqn1(firstName), arg::fqn2(secondName));
 }
 
 void checkMethodNamedLikeType(common::ErrorReporter& diagnostics, parser::FunctionDeclaration& function) {

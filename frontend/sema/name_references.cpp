@@ -81,16 +81,22 @@ bool NameReferenceRules::checkIdentifier(parser::Identifier& use, const std::sha
     return false;
   }
   switch (kind) {
-    case NodeKind::FunctionDeclaration: return checkFreeFunction(use, *symbol, *declaration);
-    case NodeKind::VariableDeclarator: return checkVariableOrder(use, *declaration);
-    case NodeKind::ExternalDeclarator: return checkExternalOrder(use, *declaration);
+    case NodeKind::FunctionDeclaration:
+      return checkFreeFunction(use, *symbol, *declaration);
+    case NodeKind::VariableDeclarator:
+      return checkVariableOrder(use, *declaration);
+    case NodeKind::ExternalDeclarator:
+      return checkExternalOrder(use, *declaration);
     case NodeKind::ClassDeclaration:
-    case NodeKind::InterfaceDeclaration: return checkTypeOrder(use, *declaration, use.name);
-    default: return true;
+    case NodeKind::InterfaceDeclaration:
+      return checkTypeOrder(use, *declaration, use.name);
+    default:
+      return true;
   }
 }
 
-bool NameReferenceRules::checkMember(parser::MemberExpression& use, const std::shared_ptr<symbol_table::Symbol>& bound) {
+bool NameReferenceRules::checkMember(parser::MemberExpression& use,
+                                     const std::shared_ptr<symbol_table::Symbol>& bound) {
   const symbol_table::Symbol* symbol = classOfConstructor(bound.get());
   parser::Node* declaration = declarationOf(*symbol);
   if (!declaration || !use.object) return true;
@@ -107,7 +113,8 @@ bool NameReferenceRules::checkMember(parser::MemberExpression& use, const std::s
     case NodeKind::InterfaceDeclaration:
       if (!checkTypeOrder(use, *declaration, getExpressionName(use))) return false;
       break;
-    default: break;
+    default:
+      break;
   }
   if (kind != NodeKind::FunctionDeclaration && kind != NodeKind::VariableDeclarator) return true;
   parser::Expression& object = *use.object;
@@ -116,7 +123,7 @@ bool NameReferenceRules::checkMember(parser::MemberExpression& use, const std::s
   if (!objectIsType && isStatic) {
     const bool throughThis = object.kind == NodeKind::ThisExpression;
     diagnostics_.report(throughThis ? diag::StaticMemberThroughThis : diag::StaticMemberThroughInstance,
-                             {parser::nodeLocation(use)}, arg::fqn(symbol->name));
+                        {parser::nodeLocation(use)}, arg::fqn(symbol->name));
     return false;
   }
   if (objectIsType && !isStatic) {
@@ -169,7 +176,7 @@ bool NameReferenceRules::checkFreeFunction(parser::Node& use, const symbol_table
                                            parser::Node& declaration) {
   if (parser::isQualifiedName(symbol.name) || !usedBefore(use, declaration)) return true;
   diagnostics_.report(diag::FreeText, {parser::nodeLocation(use), parser::nodeLocation(declaration)},
-                           arg::text("Free function hoisting is not supported yet"));
+                      arg::text("Free function hoisting is not supported yet"));
   return false;
 }
 

@@ -37,7 +37,7 @@ bool OverloadConflicts::checkSignatureOf(Declaration& declaration, const Name& n
     if (parser::isBefore(declaration, *other)) continue;
     if (!sameParameters(declaration, *other)) continue;
     diagnostics_.report(diag::SignatureConflict, {parser::nodeLocation(declaration), parser::nodeLocation(*other)},
-                             arg::signature1(signatureOf(declaration)), arg::signature2(signatureOf(*other)));
+                        arg::signature1(signatureOf(declaration)), arg::signature2(signatureOf(*other)));
     reportedPartners_.insert(other);
     return false;
   }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "compiler/diagnostics/error_reporter.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
@@ -99,8 +99,9 @@ bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symb
     return false;
   }
   if (pm.has(FinalModifier)) {
-    diagnostics_.report(diag::OverrideOfFinal, {childAt(), parentAt()},
-                             arg::childSignature(signatureOf(child)), arg::parentSignature(signatureOf(*parentNode)), arg::method_getter_or_setter(memberKindWord(child)));
+    diagnostics_.report(diag::OverrideOfFinal, {childAt(), parentAt()}, arg::childSignature(signatureOf(child)),
+                        arg::parentSignature(signatureOf(*parentNode)),
+                        arg::method_getter_or_setter(memberKindWord(child)));
     return false;
   }
   const auto spans = [&]() -> std::vector<SourceLocation> {
@@ -111,20 +112,21 @@ bool OverrideRules::checkInheritedMember(parser::Node& child, symbol_table::Symb
     return false;
   }
   if (!parentInInterface && accessLevel(cm) != accessLevel(pm)) {
-    diagnostics_.report(diag::OverrideChangesAccess, spans(),
-                             arg::parentSignature(signatureOf(*parentNode)), arg::childSignature(signatureOf(child)));
+    diagnostics_.report(diag::OverrideChangesAccess, spans(), arg::parentSignature(signatureOf(*parentNode)),
+                        arg::childSignature(signatureOf(child)));
     return false;
   }
   if (cm.has(PropertyModifier) != pm.has(PropertyModifier)) {
-    diagnostics_.report(cm.has(PropertyModifier) ? diag::MethodOverriddenAsProperty : diag::PropertyOverriddenAsMethod, spans(),
-                             arg::fqnParent(parent.name), arg::fqnChild(symbolName(child)));
+    diagnostics_.report(cm.has(PropertyModifier) ? diag::MethodOverriddenAsProperty : diag::PropertyOverriddenAsMethod,
+                        spans(), arg::fqnParent(parent.name), arg::fqnChild(symbolName(child)));
     return false;
   }
   const KelvType& parentType = ga::getTypeOrNone(*parentNode);
   if (parentType.isNone() || parentType.isError()) return false;
   const KelvType& childType = ga::getTypeOrError(child);
   if (childType.getTag() != KelvType::Callable || !(childType.getReturnType() == recordedReturnType)) {
-    diagnostics_.report(diag::OverrideChangesReturnType, {parser::nodeLocation(child), parentAt()}, arg::fqnChild(symbolName(child)));
+    diagnostics_.report(diag::OverrideChangesReturnType, {parser::nodeLocation(child), parentAt()},
+                        arg::fqnChild(symbolName(child)));
     return false;
   }
   const std::shared_ptr<symbol_table::Symbol>* childSymbol = symbolOf(child);
@@ -146,12 +148,12 @@ void OverrideRules::checkNewMember(parser::Node& child) {
   if (cm.has(AbstractModifier) || (!cm.has(OverrideModifier) && !cm.has(OverwriteModifier))) return;
   if (cm.has(OverwriteModifier)) {
     diagnostics_.report(diag::OverwriteOfNothing, {parser::locationOfModifier(&child, OverwriteModifier)},
-                             arg::childSignature(signatureOf(child)), arg::methodOrGetterOrSetter(memberKindWord(child)));
+                        arg::childSignature(signatureOf(child)), arg::methodOrGetterOrSetter(memberKindWord(child)));
     return;
   }
   if (ownedByInterface(child)) return;
   diagnostics_.report(diag::OverrideOfNothing, {overrideKeywordLocation(modifiers_, child)},
-                           arg::method_getter_or_setter(memberKindWord(child)), arg::fqn(symbolName(child)));
+                      arg::method_getter_or_setter(memberKindWord(child)), arg::fqn(symbolName(child)));
 }
 
 bool OverrideRules::checkOverwrite(parser::Node& child, parser::Node& parent) {
@@ -166,10 +168,10 @@ bool OverrideRules::checkOverwrite(parser::Node& child, parser::Node& parent) {
   if (pm.has(AbstractModifier)) {
     if (!isInterfaceMethod(&parent)) {
       diagnostics_.report(diag::OverwriteOfAbstract, {at, governingModifierLocation(modifiers_, parent)},
-                               arg::parentSignature(parentSignature), arg::parentMethodOrGetterOrSetter(parentWord));
+                          arg::parentSignature(parentSignature), arg::parentMethodOrGetterOrSetter(parentWord));
     } else {
       diagnostics_.report(diag::OverwriteOfInterfaceMember, {at, governingModifierLocation(modifiers_, parent)},
-                               arg::parentSignature(parentSignature));
+                          arg::parentSignature(parentSignature));
     }
     passed = false;
   }

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "frontend/link/file_types.h"
 #include "compiler/diagnostics/error_reporter.h"
+#include "frontend/link/file_types.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 

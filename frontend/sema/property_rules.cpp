@@ -4,9 +4,9 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/type/kelv_type.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
@@ -123,8 +123,8 @@ bool PropertyRules::checkPlainOverload(parser::FunctionDeclaration& function) {
   for (const auto& member : symbol_table::getOverloadSet(*set)) {
     auto* property = parser::nodeAs<parser::FunctionDeclaration>(parser::symbolNode(*member));
     if (!property || !isProperty(*property)) continue;
-    diagnostics_.report(diag::PropertyOverloadedByMethod,
-                             {parser::nodeLocation(function), propertyLocation(*property)}, arg::symbol(set->name));
+    diagnostics_.report(diag::PropertyOverloadedByMethod, {parser::nodeLocation(function), propertyLocation(*property)},
+                        arg::symbol(set->name));
     return false;
   }
   return true;

@@ -23,9 +23,9 @@
 #include "frontend/sema/static_dependency_validator.h"
 #include "frontend/sema/type_references.h"
 #include "frontend/type/kelv_type.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
@@ -122,10 +122,10 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
   using VisitorWithResult::visit;
 
   // Children only.
-#define KELV_SEMA_CHILDREN(Name)                  \
+#define KELV_SEMA_CHILDREN(Name)                      \
   bool visitWithResult(parser::Name& node) override { \
-    visitChildren(node);                          \
-    return true;                                  \
+    visitChildren(node);                              \
+    return true;                                      \
   }
   KELV_SEMA_CHILDREN(CallbackType)
   KELV_SEMA_CHILDREN(GenericParameter)
@@ -242,7 +242,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     generics_.unsupported().checkNewExpression(node);
     if (inInitializer() && node.callee) {
       if (auto constructor = global_annotation::getSymbol(*node.callee)) {
-        if (constructor->kind != symbol_table::InterfaceKind) staticDependencies_.addInitializerDependencies(constructor);
+        if (constructor->kind != symbol_table::InterfaceKind)
+          staticDependencies_.addInitializerDependencies(constructor);
       }
     }
     if (!checkInstantiation(diagnostics_, modifiers_, node)) return false;
@@ -496,9 +497,11 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
       staticDependencies_.addOwnerDependency(*parser::symbolNode(*node.symbol), *node.symbol);
     }
     visitChildExpression(node.init);
-    if (inForInDeclaration_ && node.init) diagnostics_.report(diag::InitializedForInVariable, {parser::nodeLocation(node)});
+    if (inForInDeclaration_ && node.init)
+      diagnostics_.report(diag::InitializedForInVariable, {parser::nodeLocation(node)});
     if (modifiers.has(FinalModifier) && !inForInDeclaration_ && !node.init && !field && node.name) {
-      diagnostics_.report(diag::FinalNotInitialized, {parser::locationOfModifierOrNode(&node, FinalModifier)}, arg::id(node.name->name));
+      diagnostics_.report(diag::FinalNotInitialized, {parser::locationOfModifierOrNode(&node, FinalModifier)},
+                          arg::id(node.name->name));
     }
     return true;
   }
@@ -568,12 +571,14 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     if (modifiers.isWritten(PublicModifier) || modifiers.isWritten(ProtectedModifier) ||
         modifiers.isWritten(PrivateModifier)) {
       parser::StatementModifier* access = parser::accessModifierNode(&node);
-      diagnostics_.report(diag::StaticConstructorAccess, {access ? parser::nodeLocation(*access) : parser::nodeLocation(node)},
-                                    arg::className(prefix_));
+      diagnostics_.report(diag::StaticConstructorAccess,
+                          {access ? parser::nodeLocation(*access) : parser::nodeLocation(node)},
+                          arg::className(prefix_));
       passed = false;
     }
     if (!node.params.empty()) {
-      diagnostics_.report(diag::StaticConstructorParameters, {parser::locationSpanningModifiers(&node)}, arg::className(prefix_));
+      diagnostics_.report(diag::StaticConstructorParameters, {parser::locationSpanningModifiers(&node)},
+                          arg::className(prefix_));
       passed = false;
     }
     const symbol_table::Scope* scope = node.scope.get();
@@ -633,12 +638,12 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
 }  // namespace
 
 std::unique_ptr<ISemanticAnalysis> ISemanticAnalysis::create(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
-                                                              ModifiersResolver& modifiers, IFileTypes& fileTypes,
-                                                              ITypeUtils& typeUtils, TypeCheckerServices&,
-                                                              IOverloadChooser&,
-                                                              DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
-                                                              std::vector<symbol_table::Symbol*>& staticConstructors,
-                                                              common::ErrorReporter& diagnostics) {
+                                                             ModifiersResolver& modifiers, IFileTypes& fileTypes,
+                                                             ITypeUtils& typeUtils, TypeCheckerServices&,
+                                                             IOverloadChooser&,
+                                                             DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+                                                             std::vector<symbol_table::Symbol*>& staticConstructors,
+                                                             common::ErrorReporter& diagnostics) {
   return std::make_unique<SemanticAnalysisImpl>(stdlib, wrappers, modifiers, fileTypes, typeUtils, dependencyGraph,
                                                 staticConstructors, diagnostics);
 }

@@ -49,11 +49,13 @@ class ISemanticAnalysis {
   virtual parser::ModuleDeclaration* currentModuleDeclaration() const = 0;
   virtual bool inStaticContext() const = 0;
 
-  static std::unique_ptr<ISemanticAnalysis> create(
-      StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers, IFileTypes& fileTypes,
-      ITypeUtils& typeUtils, TypeCheckerServices& services, IOverloadChooser& overloadChooser,
-      DirectedGraph<symbol_table::Symbol*>& dependencyGraph, std::vector<symbol_table::Symbol*>& staticConstructors,
-      common::ErrorReporter& diagnostics);
+  static std::unique_ptr<ISemanticAnalysis> create(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                                                   ModifiersResolver& modifiers, IFileTypes& fileTypes,
+                                                   ITypeUtils& typeUtils, TypeCheckerServices& services,
+                                                   IOverloadChooser& overloadChooser,
+                                                   DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+                                                   std::vector<symbol_table::Symbol*>& staticConstructors,
+                                                   common::ErrorReporter& diagnostics);
 };
 
 }  // namespace kelv::frontend

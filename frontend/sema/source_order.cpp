@@ -8,9 +8,7 @@ namespace kelv::frontend {
 
 namespace {
 
-const std::string* fileOf(const parser::Node* node) {
-  return node ? node->locationFile() : nullptr;
-}
+const std::string* fileOf(const parser::Node* node) { return node ? node->locationFile() : nullptr; }
 
 }  // namespace
 
@@ -22,8 +20,7 @@ bool inSameFile(const parser::Node* a, const parser::Node* b) {
 }
 
 bool usedBefore(const parser::Node& use, const parser::Node& declaration) {
-  return use.location && declaration.location && inSameFile(&use, &declaration) &&
-         parser::isBefore(use, declaration);
+  return use.location && declaration.location && inSameFile(&use, &declaration) && parser::isBefore(use, declaration);
 }
 
 }  // namespace kelv::frontend

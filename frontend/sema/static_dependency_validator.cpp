@@ -5,8 +5,8 @@
 #include "common/insertion_ordered_set.h"
 #include "frontend/sema/class_field_collector.h"
 #include "frontend/sema/semantic_analysis.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
@@ -211,7 +211,8 @@ void StaticDependencyValidator::addOwnerDependency(parser::Node& declaration, Sy
   Symbol* owner = ownerSymbol(declaration);
   if (!owner) return;
   graph_.addEdge(graph_.nodeIndex(owner), graph_.nodeIndex(&symbol));
-  if (graph_.hasCycle() && !pass_.hasErrors()) pass_.reportCyclicDependency(parser::nodeLocation(declaration), symbol.name);
+  if (graph_.hasCycle() && !pass_.hasErrors())
+    pass_.reportCyclicDependency(parser::nodeLocation(declaration), symbol.name);
 }
 
 void StaticDependencyValidator::addEdgesAndCheck(const std::vector<Symbol*>& from, Symbol& to,

@@ -25,9 +25,12 @@ KelvType makeFunctionType(const KelvType& returnType) {
 
 const char* variancePrefix(VarianceKind variance) {
   switch (variance) {
-    case DescendVariance: return "descend ";
-    case AscendVariance: return "ascend ";
-    default: return "";
+    case DescendVariance:
+      return "descend ";
+    case AscendVariance:
+      return "ascend ";
+    default:
+      return "";
   }
 }
 
@@ -46,7 +49,9 @@ std::uint64_t GenericArgType::hash() const {
 
 std::string GenericArgType::toString() const { return variancePrefix(variance) + type.toString(); }
 
-KelvType KelvType::fromArray(std::unique_ptr<const type::Array> array) { return fromTagAndObject(Array, array.release()); }
+KelvType KelvType::fromArray(std::unique_ptr<const type::Array> array) {
+  return fromTagAndObject(Array, array.release());
+}
 
 KelvType KelvType::fromPrimitive(std::uint32_t id) { return KelvType(Primitive, std::uint64_t{id}); }
 
@@ -81,14 +86,29 @@ KelvType KelvType::fromOptional(std::unique_ptr<const type::Optional> optional) 
 
 void KelvType::destroy(std::uint32_t tag, const type::Counted* object) {
   switch (tag) {
-    case Array: delete static_cast<const type::Array*>(object); break;
-    case Callable: delete static_cast<const type::Callable*>(object); break;
-    case Struct: delete static_cast<const type::StructObj*>(object); break;
-    case Enum: delete static_cast<const type::EnumObj*>(object); break;
-    case GenericParameter: delete static_cast<const type::GenericParameter*>(object); break;
-    case Optional: delete static_cast<const type::Optional*>(object); break;
-    case TypeList: delete static_cast<const type::TypeList*>(object); break;
-    default: break;  // no other tag carries an object
+    case Array:
+      delete static_cast<const type::Array*>(object);
+      break;
+    case Callable:
+      delete static_cast<const type::Callable*>(object);
+      break;
+    case Struct:
+      delete static_cast<const type::StructObj*>(object);
+      break;
+    case Enum:
+      delete static_cast<const type::EnumObj*>(object);
+      break;
+    case GenericParameter:
+      delete static_cast<const type::GenericParameter*>(object);
+      break;
+    case Optional:
+      delete static_cast<const type::Optional*>(object);
+      break;
+    case TypeList:
+      delete static_cast<const type::TypeList*>(object);
+      break;
+    default:
+      break;  // no other tag carries an object
   }
 }
 
@@ -126,14 +146,20 @@ bool KelvType::sameObjects(const KelvType& other) const {
   switch (tag) {
     case Primitive:
     case NestedExternalArray:
-    case NestedExternalDictionary: return getDepth() == other.getDepth();
-    case Enum: return getEnumObj().symbol == other.getEnumObj().symbol;
-    case Array: return mine == theirs || getArrayObj() == other.getArrayObj();
-    case Callable: return mine == theirs || getCallableObj() == other.getCallableObj();
-    case Struct: return mine == theirs || getStructObj() == other.getStructObj();
+    case NestedExternalDictionary:
+      return getDepth() == other.getDepth();
+    case Enum:
+      return getEnumObj().symbol == other.getEnumObj().symbol;
+    case Array:
+      return mine == theirs || getArrayObj() == other.getArrayObj();
+    case Callable:
+      return mine == theirs || getCallableObj() == other.getCallableObj();
+    case Struct:
+      return mine == theirs || getStructObj() == other.getStructObj();
     case GenericParameter:
       return mine == theirs || getGenericParameterObj() == other.getGenericParameterObj();
-    case Optional: return mine == theirs || getOptionalObj() == other.getOptionalObj();
+    case Optional:
+      return mine == theirs || getOptionalObj() == other.getOptionalObj();
     case TypeList: {
       if (mine == theirs) return true;
       const TypeSet& members = getTypeSet();
@@ -145,7 +171,8 @@ bool KelvType::sameObjects(const KelvType& other) const {
       }
       return true;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -156,37 +183,65 @@ std::uint64_t KelvType::hash() const {
   switch (tag) {
     case Primitive:
     case NestedExternalArray:
-    case NestedExternalDictionary: common::hashCombine(seed, getDepth()); break;
-    case Enum: common::hashCombine(seed, pointerHash(getEnumObj().symbol.get())); break;
-    case Array: common::hashCombine(seed, getArrayObj().hash()); break;
-    case Callable: common::hashCombine(seed, getCallableObj().hash()); break;
-    case Struct: common::hashCombine(seed, getStructObj().hash()); break;
-    case GenericParameter: common::hashCombine(seed, getGenericParameterObj().hash()); break;
-    case Optional: common::hashCombine(seed, getOptionalObj().hash()); break;
+    case NestedExternalDictionary:
+      common::hashCombine(seed, getDepth());
+      break;
+    case Enum:
+      common::hashCombine(seed, pointerHash(getEnumObj().symbol.get()));
+      break;
+    case Array:
+      common::hashCombine(seed, getArrayObj().hash());
+      break;
+    case Callable:
+      common::hashCombine(seed, getCallableObj().hash());
+      break;
+    case Struct:
+      common::hashCombine(seed, getStructObj().hash());
+      break;
+    case GenericParameter:
+      common::hashCombine(seed, getGenericParameterObj().hash());
+      break;
+    case Optional:
+      common::hashCombine(seed, getOptionalObj().hash());
+      break;
     case TypeList:
       common::hashCombine(seed, getTypeSet().size());
       for (const KelvType& member : getTypeSet()) common::hashCombine(seed, member.hash());
       break;
-    default: break;
+    default:
+      break;
   }
   return seed;
 }
 
 std::string KelvType::toString() const {
   switch (getTag()) {
-    case None: return "<NONE>";
-    case Array: return getArrayObj().toString();
-    case Primitive: return primitiveName(getPrimitiveKind());
-    case Callable: return getCallableObj().toString();
-    case Struct: return getStructObj().toString();
-    case Enum: return getEnumObj().toString();
-    case GenericParameter: return getGenericParameterObj().toString();
-    case Optional: return getOptionalObj().toString();
-    case Error: return type_names::kErrorText;
-    case ModuleType: return type_names::kModuleKeyword;
-    case Overload: return type_names::kOverloadText;
-    case LabelType: return type_names::kLabelText;
-    case MixedArray: return "external[]";
+    case None:
+      return "<NONE>";
+    case Array:
+      return getArrayObj().toString();
+    case Primitive:
+      return primitiveName(getPrimitiveKind());
+    case Callable:
+      return getCallableObj().toString();
+    case Struct:
+      return getStructObj().toString();
+    case Enum:
+      return getEnumObj().toString();
+    case GenericParameter:
+      return getGenericParameterObj().toString();
+    case Optional:
+      return getOptionalObj().toString();
+    case Error:
+      return type_names::kErrorText;
+    case ModuleType:
+      return type_names::kModuleKeyword;
+    case Overload:
+      return type_names::kOverloadText;
+    case LabelType:
+      return type_names::kLabelText;
+    case MixedArray:
+      return "external[]";
     case NestedExternalArray: {
       std::string text;
       for (std::uint64_t i = 0; i < getDepth(); ++i) text += "[]";
@@ -198,16 +253,21 @@ std::string KelvType::toString() const {
       text.append(getDepth(), '}');
       return text;
     }
-    case MixedDictionary: return "System.Dictionary<external>";
-    case TypeList: return getTypeSet().front().toString();
-    default: return std::string();
+    case MixedDictionary:
+      return "System.Dictionary<external>";
+    case TypeList:
+      return getTypeSet().front().toString();
+    default:
+      return std::string();
   }
 }
 
 std::string KelvType::toMessageString() const {
   switch (getTag()) {
-    case MixedArray: return type_names::kMixedArrayText;
-    case MixedDictionary: return "<MIXED_DICT>";
+    case MixedArray:
+      return type_names::kMixedArrayText;
+    case MixedDictionary:
+      return "<MIXED_DICT>";
     case TypeList: {
       std::string text;
       for (const KelvType& member : getTypeSet()) {
@@ -216,14 +276,15 @@ std::string KelvType::toMessageString() const {
       }
       return text;
     }
-    default: return toString();
+    default:
+      return toString();
   }
 }
 
-#define KELV_PREDEFINED(function, ...)            \
-  const KelvType& KelvType::function() {          \
-    static const KelvType value = __VA_ARGS__;    \
-    return value;                                 \
+#define KELV_PREDEFINED(function, ...)         \
+  const KelvType& KelvType::function() {       \
+    static const KelvType value = __VA_ARGS__; \
+    return value;                              \
   }
 
 KELV_PREDEFINED(stringFunctionType, makeFunctionType(stringType()))

@@ -1,10 +1,10 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/linked_hash_set.h"
@@ -121,31 +121,31 @@ class KelvType {
 
   // Predefined values. Those without an object are constant-initialized statics: asked for at
   // nearly every node, they are read without the guard of a function's static.
-#define KELV_PLAIN_TYPES(X) \
-  X(noneType, None, 0) \
-  X(errorType, Error, 0) \
-  X(moduleType, ModuleType, 0) \
-  X(overloadType, Overload, 0) \
-  X(labelType, LabelType, 0) \
-  X(externalArrayType, MixedArray, 0) \
-  X(externalDictionaryType, MixedDictionary, 0) \
-  X(externalType, Primitive, ExternalKind) \
-  X(voidType, Primitive, VoidKind) \
-  X(nullType, Primitive, NullKind) \
-  X(stringType, Primitive, StringKind) \
-  X(boolType, Primitive, BoolKind) \
-  X(byteType, Primitive, ByteKind) \
-  X(signedByteType, Primitive, SignedByteKind) \
-  X(shortType, Primitive, ShortKind) \
+#define KELV_PLAIN_TYPES(X)                          \
+  X(noneType, None, 0)                               \
+  X(errorType, Error, 0)                             \
+  X(moduleType, ModuleType, 0)                       \
+  X(overloadType, Overload, 0)                       \
+  X(labelType, LabelType, 0)                         \
+  X(externalArrayType, MixedArray, 0)                \
+  X(externalDictionaryType, MixedDictionary, 0)      \
+  X(externalType, Primitive, ExternalKind)           \
+  X(voidType, Primitive, VoidKind)                   \
+  X(nullType, Primitive, NullKind)                   \
+  X(stringType, Primitive, StringKind)               \
+  X(boolType, Primitive, BoolKind)                   \
+  X(byteType, Primitive, ByteKind)                   \
+  X(signedByteType, Primitive, SignedByteKind)       \
+  X(shortType, Primitive, ShortKind)                 \
   X(unsignedShortType, Primitive, UnsignedShortKind) \
-  X(intType, Primitive, IntKind) \
-  X(unsignedIntType, Primitive, UnsignedIntKind) \
-  X(longType, Primitive, LongKind) \
-  X(unsignedLongType, Primitive, UnsignedLongKind) \
-  X(floatType, Primitive, FloatKind) \
-  X(doubleType, Primitive, DoubleKind) \
-  X(charType, Primitive, CharKind) \
-  X(autoType, Primitive, AutoKind) \
+  X(intType, Primitive, IntKind)                     \
+  X(unsignedIntType, Primitive, UnsignedIntKind)     \
+  X(longType, Primitive, LongKind)                   \
+  X(unsignedLongType, Primitive, UnsignedLongKind)   \
+  X(floatType, Primitive, FloatKind)                 \
+  X(doubleType, Primitive, DoubleKind)               \
+  X(charType, Primitive, CharKind)                   \
+  X(autoType, Primitive, AutoKind)                   \
   X(starType, Primitive, StarKind)
 #define KELV_PLAIN_TYPE_ACCESSOR(function, tag, number) \
   static const KelvType& function() { return function##Value_; }
@@ -290,12 +290,16 @@ class KelvType {
     return object == nullptr ? wordOf(tag, std::uint64_t{0})
                              : std::uint64_t{tag} << kTagShift | reinterpret_cast<std::uintptr_t>(object);
   }
-  static const type::Counted* objectOf(std::uint64_t word) { return (word & kNoObject) != 0 ? nullptr : addressOf(word); }
+  static const type::Counted* objectOf(std::uint64_t word) {
+    return (word & kNoObject) != 0 ? nullptr : addressOf(word);
+  }
   // The object of a value known to have one.
   static const type::Counted* addressOf(std::uint64_t word) {
     return reinterpret_cast<const type::Counted*>(static_cast<std::uintptr_t>(word & kNumberMask));
   }
-  static constexpr std::uint64_t numberOf(std::uint64_t word) { return (word & kNoObject) != 0 ? word & kNumberMask : 0; }
+  static constexpr std::uint64_t numberOf(std::uint64_t word) {
+    return (word & kNoObject) != 0 ? word & kNumberMask : 0;
+  }
 
   std::uint64_t word_;
 };

@@ -15,17 +15,19 @@ const std::shared_ptr<const GenericArgs>& noArguments() {
 
 }  // namespace
 
-bool KelvType::isRealType() const { return (getTag() >= Array && getTag() <= Optional) || (getTag() >= MixedArray && getTag() <= MixedDictionary); }
+bool KelvType::isRealType() const {
+  return (getTag() >= Array && getTag() <= Optional) || (getTag() >= MixedArray && getTag() <= MixedDictionary);
+}
 
 bool KelvType::isInterfaceType() const {
   return getTag() == Struct && getStructObj().symbol && getStructObj().symbol->kind == symbol_table::InterfaceKind;
 }
 
-bool KelvType::isSelfGenericParameter() const { return getTag() == GenericParameter && getGenericParameterObj().isSelf; }
-
-bool KelvType::isNullable() const {
-  return getTag() == Optional && getOptionalObj().kind != type::Optional::Existent;
+bool KelvType::isSelfGenericParameter() const {
+  return getTag() == GenericParameter && getGenericParameterObj().isSelf;
 }
+
+bool KelvType::isNullable() const { return getTag() == Optional && getOptionalObj().kind != type::Optional::Existent; }
 
 bool KelvType::isExistent() const { return getTag() == Optional && getOptionalObj().kind != type::Optional::Nullable; }
 
@@ -71,10 +73,14 @@ bool KelvType::isArray() const {
 
 std::uint64_t KelvType::getArrayDimensions() const {
   switch (getTag()) {
-    case NestedExternalArray: return getDepth();
-    case Array: return getArrayObj().dimensions;
-    case TypeList: return getTypeSet().front().getArrayDimensions();
-    default: return 0;
+    case NestedExternalArray:
+      return getDepth();
+    case Array:
+      return getArrayObj().dimensions;
+    case TypeList:
+      return getTypeSet().front().getArrayDimensions();
+    default:
+      return 0;
   }
 }
 
@@ -139,7 +145,9 @@ const std::shared_ptr<const GenericArgs>& KelvType::getTypeArguments() const {
   return noArguments();
 }
 
-bool KelvType::hasTypeArguments() const { return (getTag() == Struct || getTag() == Callable) && getTypeArguments() != nullptr; }
+bool KelvType::hasTypeArguments() const {
+  return (getTag() == Struct || getTag() == Callable) && getTypeArguments() != nullptr;
+}
 
 std::uint64_t KelvType::getGenericParameterCount() const {
   if (getTag() == Callable) return getCallableObj().genericParameterCount();
@@ -153,10 +161,14 @@ bool KelvType::isGenericWithoutArguments() const {
 
 std::shared_ptr<symbol_table::Symbol> KelvType::getSymbol() const {
   switch (getTag()) {
-    case Struct: return getStructObj().symbol;
-    case Enum: return getEnumObj().symbol;
-    case GenericParameter: return getGenericParameterObj().symbol;
-    default: return nullptr;
+    case Struct:
+      return getStructObj().symbol;
+    case Enum:
+      return getEnumObj().symbol;
+    case GenericParameter:
+      return getGenericParameterObj().symbol;
+    default:
+      return nullptr;
   }
 }
 
@@ -168,7 +180,9 @@ const KelvType& KelvType::getEnumUnderlyingType() const { return *getEnumObj().u
 
 KelvType KelvType::resolveTypeList() const { return getTag() == TypeList ? getTypeSet().front() : *this; }
 
-bool KelvType::typeListContains(const KelvType& type) const { return getTag() == TypeList && getTypeSet().contains(type); }
+bool KelvType::typeListContains(const KelvType& type) const {
+  return getTag() == TypeList && getTypeSet().contains(type);
+}
 
 bool KelvType::typeListHasExternalLike() const {
   if (getTag() != TypeList) return false;

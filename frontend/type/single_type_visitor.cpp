@@ -15,7 +15,9 @@ void visitArguments(SingleTypeVisitor& visitor, const std::shared_ptr<const Gene
 
 void forEachComponentType(SingleTypeVisitor& visitor, const KelvType& type) {
   switch (type.getTag()) {
-    case KelvType::Array: visitor.visit(type.getArrayElement()); break;
+    case KelvType::Array:
+      visitor.visit(type.getArrayElement());
+      break;
     case KelvType::Callable: {
       visitor.visit(type.getReturnType());
       const auto parameters = type.getParameterTypes(KelvType::kNoVariadic);
@@ -23,13 +25,20 @@ void forEachComponentType(SingleTypeVisitor& visitor, const KelvType& type) {
       visitArguments(visitor, type.getTypeArguments());
       break;
     }
-    case KelvType::Struct: visitArguments(visitor, type.getTypeArguments()); break;
-    case KelvType::Enum: visitor.visit(type.getEnumUnderlyingType()); break;
-    case KelvType::Optional: visitor.visit(type.getOptionalObj().inner); break;
+    case KelvType::Struct:
+      visitArguments(visitor, type.getTypeArguments());
+      break;
+    case KelvType::Enum:
+      visitor.visit(type.getEnumUnderlyingType());
+      break;
+    case KelvType::Optional:
+      visitor.visit(type.getOptionalObj().inner);
+      break;
     case KelvType::TypeList:
       for (const KelvType& member : type.getTypeSet()) visitor.visit(member);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -158,8 +158,8 @@ std::string Callable::toString() const {
   return text;
 }
 
-StructObj::StructObj(std::shared_ptr<symbol_table::Struct> structSymbol,
-                     std::shared_ptr<const GenericArgs> arguments, GenericDeclaration declaration)
+StructObj::StructObj(std::shared_ptr<symbol_table::Struct> structSymbol, std::shared_ptr<const GenericArgs> arguments,
+                     GenericDeclaration declaration)
     : symbol(std::move(structSymbol)), genericArguments(std::move(arguments)), declaration_(declaration) {}
 
 bool StructObj::isBaseOf(const StructObj& other) const {

@@ -29,10 +29,17 @@ std::string runCall(lua::ILuaBinding& lua, const std::string& command) {
     const int type = lua_type(L, index);
     const std::string prefix = "res" + std::to_string(k);
     switch (type) {
-      case LUA_TBOOLEAN: doc->setValue(prefix + "value", Variant::boolean(lua_toboolean(L, index) != 0)); break;
-      case LUA_TNUMBER: doc->setValue(prefix + "value", Variant::real(lua_tonumber(L, index))); break;
-      case LUA_TSTRING: doc->setValue(prefix + "value", lua::toVariant(L, index)); break;
-      default: break;
+      case LUA_TBOOLEAN:
+        doc->setValue(prefix + "value", Variant::boolean(lua_toboolean(L, index) != 0));
+        break;
+      case LUA_TNUMBER:
+        doc->setValue(prefix + "value", Variant::real(lua_tonumber(L, index)));
+        break;
+      case LUA_TSTRING:
+        doc->setValue(prefix + "value", lua::toVariant(L, index));
+        break;
+      default:
+        break;
     }
     doc->setValue(prefix + "type", Variant::integer(type));
   }

@@ -25,10 +25,14 @@ Variant numberValue(double d) {
 // type is not one that can be set.
 Variant setDefault(std::int64_t setType) {
   switch (setType) {
-    case LUA_TBOOLEAN: return Variant::boolean(false);
-    case LUA_TNUMBER: return Variant::integer(0);
-    case LUA_TSTRING: return Variant::string("");
-    default: return Variant();
+    case LUA_TBOOLEAN:
+      return Variant::boolean(false);
+    case LUA_TNUMBER:
+      return Variant::integer(0);
+    case LUA_TSTRING:
+      return Variant::string("");
+    default:
+      return Variant();
   }
 }
 
@@ -50,10 +54,17 @@ std::string runFieldAccess(lua::ILuaBinding& lua, const std::string& command) {
     const int type = lua.pushTableField(table, field);
     lua_State* L = lua.state();
     switch (type) {
-      case LUA_TBOOLEAN: doc->setValue("resvalue", Variant::boolean(lua_toboolean(L, -1) != 0)); break;
-      case LUA_TNUMBER: doc->setValue("resvalue", numberValue(lua_tonumber(L, -1))); break;
-      case LUA_TSTRING: doc->setValue("resvalue", lua::toVariant(L, -1)); break;
-      default: break;
+      case LUA_TBOOLEAN:
+        doc->setValue("resvalue", Variant::boolean(lua_toboolean(L, -1) != 0));
+        break;
+      case LUA_TNUMBER:
+        doc->setValue("resvalue", numberValue(lua_tonumber(L, -1)));
+        break;
+      case LUA_TSTRING:
+        doc->setValue("resvalue", lua::toVariant(L, -1));
+        break;
+      default:
+        break;
     }
     lua_pop(L, 1);
     doc->setValue("restype", Variant::integer(type));

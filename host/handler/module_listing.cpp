@@ -27,9 +27,11 @@ std::string runModuleListing(lua::ILuaBinding& lua, const std::string& command) 
     case Variant::Kind::String:
     case Variant::Kind::Boolean:
     case Variant::Kind::Integer:
-    case Variant::Kind::Double: return variantToText(listing);
+    case Variant::Kind::Double:
+      return variantToText(listing);
     case Variant::Kind::Null:
-    case Variant::Kind::Array: break;
+    case Variant::Kind::Array:
+      break;
   }
   return "{}";
 }

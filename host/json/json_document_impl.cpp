@@ -2,8 +2,8 @@
 #include <optional>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 
 #include "json/json_document.h"
@@ -35,9 +35,12 @@ class BoundedBuilder {
       return false;
     }
     switch (v->kind) {
-      case NumberValue::Kind::Signed: return doc_.Int64(v->i);
-      case NumberValue::Kind::Unsigned: return doc_.Uint64(v->u);
-      case NumberValue::Kind::Real: return doc_.Double(v->d);
+      case NumberValue::Kind::Signed:
+        return doc_.Int64(v->i);
+      case NumberValue::Kind::Unsigned:
+        return doc_.Uint64(v->u);
+      case NumberValue::Kind::Real:
+        return doc_.Double(v->d);
     }
     return false;
   }
@@ -136,15 +139,21 @@ class JsonDocumentImpl final : public IJsonDocument {
     auto& alloc = doc_.GetAllocator();
     rapidjson::Value v;
     switch (value.kind()) {
-      case Variant::Kind::Boolean: v.SetBool(value.boolValue()); break;
-      case Variant::Kind::Integer: v.SetInt64(value.intValue()); break;
-      case Variant::Kind::Double: v.SetDouble(value.doubleValue()); break;
+      case Variant::Kind::Boolean:
+        v.SetBool(value.boolValue());
+        break;
+      case Variant::Kind::Integer:
+        v.SetInt64(value.intValue());
+        break;
+      case Variant::Kind::Double:
+        v.SetDouble(value.doubleValue());
+        break;
       case Variant::Kind::String:
-        v.SetString(value.stringValue().data(), static_cast<rapidjson::SizeType>(value.stringValue().size()),
-                    alloc);
+        v.SetString(value.stringValue().data(), static_cast<rapidjson::SizeType>(value.stringValue().size()), alloc);
         break;
       case Variant::Kind::Null:
-      case Variant::Kind::Array: return;
+      case Variant::Kind::Array:
+        return;
     }
     auto it = findMember(name);
     if (it != doc_.MemberEnd()) {

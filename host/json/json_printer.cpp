@@ -36,14 +36,30 @@ void appendQuotedWithin(std::string_view utf8, std::string& out, const Budget& b
     if (out.size() > budget.maxBytes) throw OverBudget{};
     const char32_t cp = text::decodeUtf8(utf8, pos);
     switch (cp) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += "\\/";
+        break;
       default:
         if (cp < 32 || (cp > 127 && cp < 0x10000)) {
           appendUnicodeEscape(cp, out);

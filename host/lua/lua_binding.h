@@ -39,8 +39,7 @@ class ILuaBinding {
   virtual bool tableFunctionExists(std::string_view table, std::string_view field) = 0;
   // Calls table.field(args...) and leaves the results on the stack, first
   // deepest; returns their number. Lua errors become LuaError.
-  virtual int callTableFunction(std::string_view table, std::string_view field,
-                                const std::vector<Variant>& args) = 0;
+  virtual int callTableFunction(std::string_view table, std::string_view field, const std::vector<Variant>& args) = 0;
 
   // Pushes the global (raw access) and returns its absolute index.
   virtual int pushGlobal(std::string_view name) = 0;

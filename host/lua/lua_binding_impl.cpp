@@ -60,8 +60,7 @@ class LuaBindingImpl final : public ILuaBinding {
     return lua_isfunction(L_, -1);
   }
 
-  int callTableFunction(std::string_view table, std::string_view field,
-                        const std::vector<Variant>& args) override {
+  int callTableFunction(std::string_view table, std::string_view field, const std::vector<Variant>& args) override {
     if (args.size() > static_cast<std::size_t>(kMaxCallArguments)) throw LuaError("too many arguments");
     if (!lua_checkstack(L_, static_cast<int>(args.size()) + 4)) throw LuaError("Lua stack overflow");
     pushName(L_, table);

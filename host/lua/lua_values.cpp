@@ -22,7 +22,8 @@ Variant tableToVariantAt(lua_State* L, int index, int depth) {
 
 Variant toVariantAt(lua_State* L, int index, int depth) {
   switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN: return Variant::boolean(lua_toboolean(L, index) != 0);
+    case LUA_TBOOLEAN:
+      return Variant::boolean(lua_toboolean(L, index) != 0);
     case LUA_TNUMBER: {
       const double d = lua_tonumber(L, index);
       if (std::fabs(d) > 2147483647.0 || d != std::floor(d)) return Variant::real(d);
@@ -33,8 +34,10 @@ Variant toVariantAt(lua_State* L, int index, int depth) {
       const char* s = lua_tolstring(L, index, &len);
       return Variant::string(std::string(s, len));
     }
-    case LUA_TTABLE: return tableToVariantAt(L, index, depth);
-    default: return Variant();
+    case LUA_TTABLE:
+      return tableToVariantAt(L, index, depth);
+    default:
+      return Variant();
   }
 }
 
@@ -53,14 +56,22 @@ int absIndex(lua_State* L, int index) {
 
 void pushVariant(lua_State* L, const Variant& value) {
   switch (value.kind()) {
-    case Variant::Kind::Boolean: lua_pushboolean(L, value.boolValue() ? 1 : 0); break;
-    case Variant::Kind::Integer: lua_pushnumber(L, static_cast<lua_Number>(value.intValue())); break;
-    case Variant::Kind::Double: lua_pushnumber(L, value.doubleValue()); break;
+    case Variant::Kind::Boolean:
+      lua_pushboolean(L, value.boolValue() ? 1 : 0);
+      break;
+    case Variant::Kind::Integer:
+      lua_pushnumber(L, static_cast<lua_Number>(value.intValue()));
+      break;
+    case Variant::Kind::Double:
+      lua_pushnumber(L, value.doubleValue());
+      break;
     case Variant::Kind::String:
       lua_pushlstring(L, value.stringValue().data(), value.stringValue().size());
       break;
     case Variant::Kind::Null:
-    case Variant::Kind::Array: lua_pushnil(L); break;
+    case Variant::Kind::Array:
+      lua_pushnil(L);
+      break;
   }
 }
 
@@ -70,15 +81,18 @@ Variant tableToVariant(lua_State* L, int index) { return tableToVariantAt(L, ind
 
 Variant valueToVariant(lua_State* L, int index) {
   switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN: return Variant::boolean(lua_toboolean(L, index) != 0);
+    case LUA_TBOOLEAN:
+      return Variant::boolean(lua_toboolean(L, index) != 0);
     case LUA_TNUMBER: {
       const double d = std::trunc(lua_tonumber(L, index));
       // Out-of-range numbers have no integer value; keep them as they are.
       if (!(d >= -2147483648.0 && d <= 2147483647.0)) return Variant::real(lua_tonumber(L, index));
       return Variant::integer(static_cast<std::int32_t>(d));
     }
-    case LUA_TSTRING: return toVariant(L, index);
-    default: return toVariant(L, index);
+    case LUA_TSTRING:
+      return toVariant(L, index);
+    default:
+      return toVariant(L, index);
   }
 }
 

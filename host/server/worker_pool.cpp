@@ -85,8 +85,7 @@ class WorkerPoolImpl final : public IWorkerPool {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       ++idle_;
-      const bool woken =
-          cv_.wait_for(lock, config_.idleTimeout, [this] { return stopping_ || !tasks_.empty(); });
+      const bool woken = cv_.wait_for(lock, config_.idleTimeout, [this] { return stopping_ || !tasks_.empty(); });
       --idle_;
       if (stopping_) break;
       if (!woken) {

@@ -60,15 +60,22 @@ int runHost(int argc, const char* const* argv) {
   // exactly one gets it, and it is released only when its holder ends.
   FileLock instanceLock;
   switch (instanceLock.tryAcquire(instanceLockPath(dir, executablePath()))) {
-    case FileLock::Result::Acquired: break;
-    case FileLock::Result::HeldElsewhere: std::fprintf(stderr, "%s\n", kSecondInstance); return kExitSecondInstance;
-    case FileLock::Result::Failed: return cannotListen(instanceLock.error());
+    case FileLock::Result::Acquired:
+      break;
+    case FileLock::Result::HeldElsewhere:
+      std::fprintf(stderr, "%s\n", kSecondInstance);
+      return kExitSecondInstance;
+    case FileLock::Result::Failed:
+      return cannotListen(instanceLock.error());
   }
   FileLock nameLock;
   switch (nameLock.tryAcquire(nameLockPath(dir, cmd->pipeName))) {
-    case FileLock::Result::Acquired: break;
-    case FileLock::Result::HeldElsewhere: return cannotListen(kNameInUse);
-    case FileLock::Result::Failed: return cannotListen(nameLock.error());
+    case FileLock::Result::Acquired:
+      break;
+    case FileLock::Result::HeldElsewhere:
+      return cannotListen(kNameInUse);
+    case FileLock::Result::Failed:
+      return cannotListen(nameLock.error());
   }
 
   // One heap for every thread: requests take turns on the Lua state, so
@@ -89,10 +96,9 @@ int runHost(int argc, const char* const* argv) {
     ::unlink(path.c_str());
     std::_Exit(exitCode);
   });
-  auto server = server::makePipeServer({path, ::geteuid(), server::kWorkerStackBytes, kTrimAfterBytes},
-                                       [&handler](const wire::Message& request, wire::Message& response) {
-                                         handler->handleRequest(request, response);
-                                       });
+  auto server = server::makePipeServer(
+      {path, ::geteuid(), server::kWorkerStackBytes, kTrimAfterBytes},
+      [&handler](const wire::Message& request, wire::Message& response) { handler->handleRequest(request, response); });
   try {
     server->start();
   } catch (const std::exception& e) {

@@ -43,12 +43,18 @@ Variant Variant::array(std::vector<Variant> items) {
 bool Variant::operator==(const Variant& o) const {
   if (kind_ != o.kind_) return false;
   switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Boolean: return bool_ == o.bool_;
-    case Kind::Integer: return int_ == o.int_;
-    case Kind::Double: return double_ == o.double_;
-    case Kind::String: return string_ == o.string_;
-    case Kind::Array: return array_ == o.array_;
+    case Kind::Null:
+      return true;
+    case Kind::Boolean:
+      return bool_ == o.bool_;
+    case Kind::Integer:
+      return int_ == o.int_;
+    case Kind::Double:
+      return double_ == o.double_;
+    case Kind::String:
+      return string_ == o.string_;
+    case Kind::Array:
+      return array_ == o.array_;
   }
   return false;
 }
@@ -65,21 +71,29 @@ std::string formatNumber(double v) {
 
 std::string variantToText(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Boolean: return v.boolValue() ? "true" : "false";
-    case Variant::Kind::Integer: return std::to_string(v.intValue());
-    case Variant::Kind::Double: return formatNumber(v.doubleValue());
-    case Variant::Kind::String: return v.stringValue();
+    case Variant::Kind::Boolean:
+      return v.boolValue() ? "true" : "false";
+    case Variant::Kind::Integer:
+      return std::to_string(v.intValue());
+    case Variant::Kind::Double:
+      return formatNumber(v.doubleValue());
+    case Variant::Kind::String:
+      return v.stringValue();
     case Variant::Kind::Null:
-    case Variant::Kind::Array: break;
+    case Variant::Kind::Array:
+      break;
   }
   return {};
 }
 
 std::int64_t variantToInteger(const Variant& v) {
   switch (v.kind()) {
-    case Variant::Kind::Null: return 0;
-    case Variant::Kind::Boolean: return v.boolValue() ? 1 : 0;
-    case Variant::Kind::Integer: return v.intValue();
+    case Variant::Kind::Null:
+      return 0;
+    case Variant::Kind::Boolean:
+      return v.boolValue() ? 1 : 0;
+    case Variant::Kind::Integer:
+      return v.intValue();
     case Variant::Kind::Double: {
       const double d = std::nearbyint(v.doubleValue());
       // 2^63 is exactly representable; anything at or past it does not fit.
@@ -91,11 +105,11 @@ std::int64_t variantToInteger(const Variant& v) {
       const std::string& s = v.stringValue();
       std::int64_t out = 0;
       const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-      if (res.ec != std::errc() || res.ptr != s.data() + s.size())
-        throw VariantError("text is not an integer: " + s);
+      if (res.ec != std::errc() || res.ptr != s.data() + s.size()) throw VariantError("text is not an integer: " + s);
       return out;
     }
-    case Variant::Kind::Array: break;
+    case Variant::Kind::Array:
+      break;
   }
   throw VariantError("an array is not an integer");
 }

@@ -1,8 +1,8 @@
 #include "wire/fd_stream.h"
 
-#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace luahelm::wire {
 

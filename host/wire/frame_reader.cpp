@@ -7,10 +7,13 @@ namespace luahelm::wire {
 std::size_t FrameReader::wanted() const {
   switch (part_) {
     case Part::IdLength:
-    case Part::DataLength: return sizeof length_ - lengthBytes_;
+    case Part::DataLength:
+      return sizeof length_ - lengthBytes_;
     case Part::Id:
-    case Part::Data: return std::min(kMaxPieceBytes, expected_);
-    case Part::Done: break;
+    case Part::Data:
+      return std::min(kMaxPieceBytes, expected_);
+    case Part::Done:
+      break;
   }
   return 0;
 }
@@ -39,7 +42,8 @@ std::optional<ReadResult> FrameReader::feed(const char* bytes, std::size_t size)
         }
         break;
       }
-      case Part::Done: break;
+      case Part::Done:
+        break;
     }
     bytes += n;
     size -= n;

@@ -77,8 +77,7 @@ std::string Message::getUnits(std::string_view name) const {
 }
 
 void Message::add(std::string_view utf8Name, std::string value) {
-  if (find(utf8Name) != nullptr)
-    throw WireError("Value with name \"" + std::string(utf8Name) + "\" already exists");
+  if (find(utf8Name) != nullptr) throw WireError("Value with name \"" + std::string(utf8Name) + "\" already exists");
   fields_.push_back({text::utf8ToUtf16le(utf8Name), std::move(value)});
 }
 

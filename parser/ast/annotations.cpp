@@ -60,7 +60,9 @@ bool functionInfoSetContains(std::uint64_t typeId, const parser::Node& node) {
   return info && info->typeIds.count(typeId) != 0;
 }
 
-void setFunctionReturnType(parser::Node& node, const KelvType& type) { getOrCreateFunctionInfo(node).returnType = type; }
+void setFunctionReturnType(parser::Node& node, const KelvType& type) {
+  getOrCreateFunctionInfo(node).returnType = type;
+}
 
 bool hasFunctionReturnType(const parser::Node& node) {
   const auto* info = readAnnotation<FunctionInfo>(node);
@@ -177,8 +179,12 @@ bool isVariadicArrayArgument(const parser::Node& node) {
   return info && info->variadicArrayArgument;
 }
 
-void markInstantiationDeferred(parser::Node& node) { writeAnnotation<ExpressionInfo>(node).instantiationDeferred = true; }
-void markVariadicArrayArgument(parser::Node& node) { writeAnnotation<ExpressionInfo>(node).variadicArrayArgument = true; }
+void markInstantiationDeferred(parser::Node& node) {
+  writeAnnotation<ExpressionInfo>(node).instantiationDeferred = true;
+}
+void markVariadicArrayArgument(parser::Node& node) {
+  writeAnnotation<ExpressionInfo>(node).variadicArrayArgument = true;
+}
 void clearInstantiationDeferred(parser::Node& node) {
   writeAnnotation<ExpressionInfo>(node).instantiationDeferred = false;
 }

@@ -237,8 +237,7 @@ class AnnotationsHolder {
   void append(std::uint16_t key, std::uint8_t classNumber, Annotation* annotation) {
     checkLinkable(annotation);
     annotation->link_ = std::uint64_t{key} << Annotation::kKeyNumberShift |
-                        std::uint64_t{classNumber} << Annotation::kKeyShift |
-                        (head_ & Annotation::kNextMask);
+                        std::uint64_t{classNumber} << Annotation::kKeyShift | (head_ & Annotation::kNextMask);
     head_ = (head_ & ~Annotation::kNextMask) | presenceBit(key) | reinterpret_cast<std::uintptr_t>(annotation);
   }
   static void checkLinkable(const void* annotation) {
@@ -275,12 +274,12 @@ C& writeAnnotation(AnnotationsHolder& holder) {
 }
 
 // Gives an annotation class its clone operation.
-#define KELV_ANNOTATION_CLONE(Class)                                                                   \
-  static ::kelv::parser::AnnotationsHolder::Annotation* cloneAnnotation(                              \
-      const ::kelv::parser::AnnotationsHolder::Annotation& source) {                                  \
-    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment,       \
-                  "annotations are allocated at word alignment");                                     \
-    return new Class(static_cast<const Class&>(source));                                              \
+#define KELV_ANNOTATION_CLONE(Class)                                                           \
+  static ::kelv::parser::AnnotationsHolder::Annotation* cloneAnnotation(                       \
+      const ::kelv::parser::AnnotationsHolder::Annotation& source) {                           \
+    static_assert(alignof(Class) <= ::kelv::parser::AnnotationsHolder::Annotation::kAlignment, \
+                  "annotations are allocated at word alignment");                              \
+    return new Class(static_cast<const Class&>(source));                                       \
   }
 
 }  // namespace kelv::parser

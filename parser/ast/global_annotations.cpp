@@ -52,7 +52,9 @@ const std::vector<symbol_table::Symbol*>& getOverrideLinks(const parser::Node& n
   return info ? info->overrideLinks : none;
 }
 
-void setFunctionType(parser::Node& node, const KelvType& type) { writeAnnotation<FunctionInfo>(node).functionType = type; }
+void setFunctionType(parser::Node& node, const KelvType& type) {
+  writeAnnotation<FunctionInfo>(node).functionType = type;
+}
 
 const KelvType& getFunctionType(const parser::Node& node) {
   const auto* info = readAnnotation<FunctionInfo>(node);

@@ -9,44 +9,57 @@
 namespace kelv::parser {
 
 // Definition order matters: each union reads the sets defined above it.
-const KeywordSet typeKeywords = {"bool", "string", "byte", "short", "int", "long",
-                                 "float", "double", "char", "void", "auto"};
+const KeywordSet typeKeywords = {"bool",  "string", "byte", "short", "int", "long",
+                                 "float", "double", "char", "void",  "auto"};
 const KeywordSet typeNameKeywords = unionKeywordSets(typeKeywords, {"external", "function"});
 const KeywordSet signednessKeywords = {"unsigned", "signed"};
 const KeywordSet typeStartKeywords = unionKeywordSets(typeNameKeywords, signednessKeywords);
-const KeywordSet futureReservedWords = {"extends", "implements", "package", "implicit", "explicit",
-                                        "optional", "alias", "inline", "export"};
-const CodeMap modifierKeywords = {
-    {"public", PublicModifier},     {"protected", ProtectedModifier}, {"private", PrivateModifier},
-    {"static", StaticModifier},     {"final", FinalModifier},         {"property", PropertyModifier},
-    {"abstract", AbstractModifier}, {"virtual", VirtualModifier},     {"override", OverrideModifier},
-    {"overwrite", OverwriteModifier}};
-const CodeMap assignmentOperatorCodes = {
-    {"=", AssignmentExpression::Assign}, {"+=", AssignmentExpression::AddAssign},
-    {"-=", AssignmentExpression::SubAssign},
-    {"*=", AssignmentExpression::MulAssign}, {"/=", AssignmentExpression::DivAssign},
-    {"%=", AssignmentExpression::ModAssign},
-    {"&=", AssignmentExpression::BitAndAssign}, {"|=", AssignmentExpression::BitOrAssign},
-    {"^=", AssignmentExpression::BitXorAssign},
-    {"<<=", AssignmentExpression::LeftShiftAssign}, {">>=", AssignmentExpression::RightShiftAssign},
-    {">>>=", AssignmentExpression::UnsignedRightShiftAssign},
-    {"?=", AssignmentExpression::NullCoalescingAssign}};
-const CodeMap binaryOperatorCodes = {
-    {"+", BinaryExpression::Add}, {"-", BinaryExpression::Sub}, {"*", BinaryExpression::Mul},
-    {"/", BinaryExpression::Div}, {"%", BinaryExpression::Mod}, {"&", BinaryExpression::BitAnd},
-    {"|", BinaryExpression::BitOr}, {"^", BinaryExpression::BitXor}, {"<<", BinaryExpression::LeftShift},
-    {">>", BinaryExpression::RightShift}, {">>>", BinaryExpression::UnsignedRightShift},
-    {"==", BinaryExpression::Equal},
-    {"!=", BinaryExpression::NotEqual}, {"===", BinaryExpression::StrictEqual},
-    {"!==", BinaryExpression::StrictNotEqual},
-    {"<", BinaryExpression::Less}, {">", BinaryExpression::Greater}, {"<=", BinaryExpression::LessEqual},
-    {">=", BinaryExpression::GreaterEqual}, {"??", BinaryExpression::NullCoalescing},
-    {"instanceof", BinaryExpression::Instanceof},
-    {"in", BinaryExpression::In}};
-const CodeMap unaryOperatorCodes = {
-    {"+", UnaryExpression::Plus}, {"-", UnaryExpression::Minus}, {"~", UnaryExpression::BitNot},
-    {"!", UnaryExpression::Not}, {"delete", UnaryExpression::Delete}, {"typeof", UnaryExpression::Typeof},
-    {"typeid", UnaryExpression::Typeid}};
+const KeywordSet futureReservedWords = {"extends",  "implements", "package", "implicit", "explicit",
+                                        "optional", "alias",      "inline",  "export"};
+const CodeMap modifierKeywords = {{"public", PublicModifier},     {"protected", ProtectedModifier},
+                                  {"private", PrivateModifier},   {"static", StaticModifier},
+                                  {"final", FinalModifier},       {"property", PropertyModifier},
+                                  {"abstract", AbstractModifier}, {"virtual", VirtualModifier},
+                                  {"override", OverrideModifier}, {"overwrite", OverwriteModifier}};
+const CodeMap assignmentOperatorCodes = {{"=", AssignmentExpression::Assign},
+                                         {"+=", AssignmentExpression::AddAssign},
+                                         {"-=", AssignmentExpression::SubAssign},
+                                         {"*=", AssignmentExpression::MulAssign},
+                                         {"/=", AssignmentExpression::DivAssign},
+                                         {"%=", AssignmentExpression::ModAssign},
+                                         {"&=", AssignmentExpression::BitAndAssign},
+                                         {"|=", AssignmentExpression::BitOrAssign},
+                                         {"^=", AssignmentExpression::BitXorAssign},
+                                         {"<<=", AssignmentExpression::LeftShiftAssign},
+                                         {">>=", AssignmentExpression::RightShiftAssign},
+                                         {">>>=", AssignmentExpression::UnsignedRightShiftAssign},
+                                         {"?=", AssignmentExpression::NullCoalescingAssign}};
+const CodeMap binaryOperatorCodes = {{"+", BinaryExpression::Add},
+                                     {"-", BinaryExpression::Sub},
+                                     {"*", BinaryExpression::Mul},
+                                     {"/", BinaryExpression::Div},
+                                     {"%", BinaryExpression::Mod},
+                                     {"&", BinaryExpression::BitAnd},
+                                     {"|", BinaryExpression::BitOr},
+                                     {"^", BinaryExpression::BitXor},
+                                     {"<<", BinaryExpression::LeftShift},
+                                     {">>", BinaryExpression::RightShift},
+                                     {">>>", BinaryExpression::UnsignedRightShift},
+                                     {"==", BinaryExpression::Equal},
+                                     {"!=", BinaryExpression::NotEqual},
+                                     {"===", BinaryExpression::StrictEqual},
+                                     {"!==", BinaryExpression::StrictNotEqual},
+                                     {"<", BinaryExpression::Less},
+                                     {">", BinaryExpression::Greater},
+                                     {"<=", BinaryExpression::LessEqual},
+                                     {">=", BinaryExpression::GreaterEqual},
+                                     {"??", BinaryExpression::NullCoalescing},
+                                     {"instanceof", BinaryExpression::Instanceof},
+                                     {"in", BinaryExpression::In}};
+const CodeMap unaryOperatorCodes = {{"+", UnaryExpression::Plus},        {"-", UnaryExpression::Minus},
+                                    {"~", UnaryExpression::BitNot},      {"!", UnaryExpression::Not},
+                                    {"delete", UnaryExpression::Delete}, {"typeof", UnaryExpression::Typeof},
+                                    {"typeid", UnaryExpression::Typeid}};
 
 KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b) {
   KeywordSet result = a;
@@ -63,11 +76,10 @@ KeywordSet unionKeywordSets(const KeywordSet& a, const KeywordSet& b, const Keyw
 
 const KeywordSet& reservedWords() {
   static const KeywordSet words = {
-      "if",     "in",     "do",      "var",      "for",      "new",        "try",    "let",
-      "this",   "else",   "case",    "with",     "enum",     "while",      "break",  "catch",
-      "throw",  "const",  "yield",   "return",   "typeof",   "delete",     "switch", "default",
-      "finally", "function", "continue", "debugger", "instanceof", "import", "module", "foreach",
-      "typeid", "interface", "class", "super",   "where",    "ascend",     "descend"};
+      "if",     "in",      "do",     "var",       "for",     "new",      "try",      "let",      "this",       "else",
+      "case",   "with",    "enum",   "while",     "break",   "catch",    "throw",    "const",    "yield",      "return",
+      "typeof", "delete",  "switch", "default",   "finally", "function", "continue", "debugger", "instanceof", "import",
+      "module", "foreach", "typeid", "interface", "class",   "super",    "where",    "ascend",   "descend"};
   return words;
 }
 

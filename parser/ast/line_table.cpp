@@ -94,8 +94,8 @@ common::SourceLocation LineTable::locate(std::int32_t start, std::int32_t end) c
   common::SourceLocation location;
   const Position from = at(start);
   // Most spans end on the line they start on.
-  const bool oneLine = end >= start && (from.line == lineStarts_.size() ||
-                                        static_cast<std::uint32_t>(end) < lineStarts_[from.line]);
+  const bool oneLine =
+      end >= start && (from.line == lineStarts_.size() || static_cast<std::uint32_t>(end) < lineStarts_[from.line]);
   const Position to = oneLine ? Position{from.line, from.column + static_cast<std::uint64_t>(end - start)} : at(end);
   location.startLine = from.line;
   location.startColumn = from.column;

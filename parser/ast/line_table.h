@@ -20,7 +20,8 @@ class LineTable {
   // Whether the table puts the offset at that line and column: only then may a location be
   // made from the offset.
   bool agrees(std::int64_t offset, std::uint64_t line, std::uint64_t column) const {
-    if (offset < 0 || line == 0 || line > lineStarts_.size() || column > static_cast<std::uint64_t>(offset)) return false;
+    if (offset < 0 || line == 0 || line > lineStarts_.size() || column > static_cast<std::uint64_t>(offset))
+      return false;
     if (lineStarts_[line - 1] != static_cast<std::uint64_t>(offset) - column) return false;
     return line == lineStarts_.size() || lineStarts_[line] > static_cast<std::uint64_t>(offset);
   }

@@ -174,8 +174,8 @@ namespace {
 // cache lookup for locals and parameters, which carry none.
 bool mayHaveWrittenModifiers(const Node& declaration) {
   const Node* holder = &declaration;
-  while (holder->parent &&
-         (holder->parent->kind == NodeKind::VariableDeclaration || holder->parent->kind == NodeKind::VariableStatement)) {
+  while (holder->parent && (holder->parent->kind == NodeKind::VariableDeclaration ||
+                            holder->parent->kind == NodeKind::VariableStatement)) {
     holder = holder->parent;
   }
   return isKind(holder->parent, NodeKind::StatementModifier) || isKind(holder->parent, NodeKind::ParameterModifier);

@@ -14,18 +14,18 @@ class Symbol;
 namespace kelv::frontend {
 
 // Modifier ids are the bit numbers of a modifier set; the table is the tree model's.
-using parser::ModifierId;
-using parser::PublicModifier;
-using parser::ProtectedModifier;
-using parser::PrivateModifier;
-using parser::StaticModifier;
-using parser::FinalModifier;
-using parser::PropertyModifier;
 using parser::AbstractModifier;
-using parser::VirtualModifier;
+using parser::FinalModifier;
+using parser::ModifierId;
 using parser::OverrideModifier;
 using parser::OverwriteModifier;
+using parser::PrivateModifier;
+using parser::PropertyModifier;
+using parser::ProtectedModifier;
 using parser::PrototypeModifier;
+using parser::PublicModifier;
+using parser::StaticModifier;
+using parser::VirtualModifier;
 
 // The resolved modifiers of a declaration (written, default access and implied ones) and
 // exactly those written around it.

@@ -28,88 +28,88 @@ namespace kelv::parser {
 
 // Every concrete node class with its kind number. Kind numbers are stored in the
 // serialized standard library: never renumber. 51 belongs to no class.
-#define KELV_NODE_KINDS(X)                                                                                    \
-  X(Program, 0, Node)                                                                                         \
-  X(Identifier, 1, Expression)                                                                                \
-  X(IdentifierType, 2, Type)                                                                                  \
-  X(MemberedType, 3, Type)                                                                                    \
-  X(ArrayType, 4, Type)                                                                                       \
-  X(CallbackType, 5, Type)                                                                                    \
-  X(GenericInstantiationType, 6, Type)                                                                        \
-  X(BlockStatement, 7, Statement)                                                                             \
-  X(FormalParameter, 8, Parameter)                                                                            \
-  X(GenericParameter, 9, Node)                                                                                \
-  X(DocComment, 10, Statement)                                                                                \
-  X(EmptyStatement, 11, Statement)                                                                            \
-  X(WrongStatement, 12, Statement)                                                                            \
-  X(ExpressionStatement, 13, Statement)                                                                       \
-  X(ForHeaderStatement, 14, Statement)                                                                        \
-  X(IfStatement, 15, Statement)                                                                               \
-  X(LabeledStatement, 16, Statement)                                                                          \
-  X(BreakStatement, 17, Statement)                                                                            \
-  X(ContinueStatement, 18, Statement)                                                                         \
-  X(WithStatement, 19, Statement)                                                                             \
-  X(SwitchCase, 20, Node)                                                                                     \
-  X(SwitchStatement, 21, Statement)                                                                           \
-  X(ReturnStatement, 22, Statement)                                                                           \
-  X(ThrowStatement, 23, Statement)                                                                            \
-  X(CatchClause, 24, Node)                                                                                    \
-  X(TryStatement, 25, Statement)                                                                              \
-  X(WhileStatement, 26, Statement)                                                                            \
-  X(DoWhileStatement, 27, Statement)                                                                          \
-  X(ForStatement, 28, Statement)                                                                              \
-  X(ForInStatement, 29, Statement)                                                                            \
-  X(ForEachStatement, 30, Statement)                                                                          \
-  X(DebuggerStatement, 31, Statement)                                                                         \
-  X(GlrForkStatement, 32, Statement)                                                                          \
-  X(EnumDeclaration, 33, Declaration)                                                                         \
-  X(Enumerator, 34, Statement)                                                                                \
-  X(InterfaceDeclaration, 35, Declaration)                                                                    \
-  X(ClassDeclaration, 36, Declaration)                                                                        \
-  X(ConstructorDeclaration, 37, Declaration)                                                                  \
-  X(StatementModifier, 38, Statement)                                                                         \
-  X(ExpressionModifier, 39, Expression)                                                                       \
-  X(ParameterModifier, 40, Parameter)                                                                         \
-  X(ModuleDeclaration, 41, Declaration)                                                                       \
-  X(FunctionDeclaration, 42, Declaration)                                                                     \
-  X(FunctionDeclarationLink, 43, Declaration)                                                                 \
-  X(VariableDeclarator, 44, Node)                                                                             \
-  X(VariableDeclaration, 45, Declaration)                                                                     \
-  X(VariableStatement, 46, Statement)                                                                         \
-  X(ExternalDeclarator, 47, Node)                                                                             \
-  X(ExternalStatement, 48, Statement)                                                                         \
-  X(ImportStatement, 49, Statement)                                                                           \
-  X(ExportStatement, 50, Statement)                                                                           \
-  X(GenericInstantiation, 52, Expression)                                                                     \
-  X(CastExpression, 53, Expression)                                                                           \
-  X(ThisExpression, 54, Expression)                                                                           \
-  X(SuperExpression, 55, Expression)                                                                          \
-  X(ArrayExpression, 56, Expression)                                                                          \
-  X(Property, 57, Node)                                                                                       \
-  X(ObjectExpression, 58, Expression)                                                                         \
-  X(FunctionExpression, 59, Expression)                                                                       \
-  X(GroupExpression, 60, Expression)                                                                          \
-  X(SequenceExpression, 61, Expression)                                                                       \
-  X(UnaryExpression, 62, Expression)                                                                          \
-  X(BinaryExpression, 63, Expression)                                                                         \
-  X(AssignmentExpression, 64, Expression)                                                                     \
-  X(UpdateExpression, 65, Expression)                                                                         \
-  X(LogicalExpression, 66, Expression)                                                                        \
-  X(ConditionalExpression, 67, Expression)                                                                    \
-  X(NewExpression, 68, Expression)                                                                            \
-  X(CallExpression, 69, Expression)                                                                           \
-  X(MemberExpression, 70, Expression)                                                                         \
-  X(NullLiteral, 71, Literal)                                                                                 \
-  X(UndefinedLiteral, 72, Literal)                                                                            \
-  X(RegExpLiteral, 73, Literal)                                                                               \
-  X(StringLiteral, 74, Literal)                                                                               \
-  X(CharLiteral, 75, Literal)                                                                                 \
-  X(NumericLiteral, 76, Literal)                                                                              \
-  X(BooleanLiteral, 77, Literal)                                                                              \
-  X(RawExpression, 78, Expression)                                                                            \
-  X(GlrForkExpression, 79, Expression)                                                                        \
-  X(IllegalExpression, 80, Expression)                                                                        \
-  X(NullableType, 81, Type)                                                                                   \
+#define KELV_NODE_KINDS(X)                    \
+  X(Program, 0, Node)                         \
+  X(Identifier, 1, Expression)                \
+  X(IdentifierType, 2, Type)                  \
+  X(MemberedType, 3, Type)                    \
+  X(ArrayType, 4, Type)                       \
+  X(CallbackType, 5, Type)                    \
+  X(GenericInstantiationType, 6, Type)        \
+  X(BlockStatement, 7, Statement)             \
+  X(FormalParameter, 8, Parameter)            \
+  X(GenericParameter, 9, Node)                \
+  X(DocComment, 10, Statement)                \
+  X(EmptyStatement, 11, Statement)            \
+  X(WrongStatement, 12, Statement)            \
+  X(ExpressionStatement, 13, Statement)       \
+  X(ForHeaderStatement, 14, Statement)        \
+  X(IfStatement, 15, Statement)               \
+  X(LabeledStatement, 16, Statement)          \
+  X(BreakStatement, 17, Statement)            \
+  X(ContinueStatement, 18, Statement)         \
+  X(WithStatement, 19, Statement)             \
+  X(SwitchCase, 20, Node)                     \
+  X(SwitchStatement, 21, Statement)           \
+  X(ReturnStatement, 22, Statement)           \
+  X(ThrowStatement, 23, Statement)            \
+  X(CatchClause, 24, Node)                    \
+  X(TryStatement, 25, Statement)              \
+  X(WhileStatement, 26, Statement)            \
+  X(DoWhileStatement, 27, Statement)          \
+  X(ForStatement, 28, Statement)              \
+  X(ForInStatement, 29, Statement)            \
+  X(ForEachStatement, 30, Statement)          \
+  X(DebuggerStatement, 31, Statement)         \
+  X(GlrForkStatement, 32, Statement)          \
+  X(EnumDeclaration, 33, Declaration)         \
+  X(Enumerator, 34, Statement)                \
+  X(InterfaceDeclaration, 35, Declaration)    \
+  X(ClassDeclaration, 36, Declaration)        \
+  X(ConstructorDeclaration, 37, Declaration)  \
+  X(StatementModifier, 38, Statement)         \
+  X(ExpressionModifier, 39, Expression)       \
+  X(ParameterModifier, 40, Parameter)         \
+  X(ModuleDeclaration, 41, Declaration)       \
+  X(FunctionDeclaration, 42, Declaration)     \
+  X(FunctionDeclarationLink, 43, Declaration) \
+  X(VariableDeclarator, 44, Node)             \
+  X(VariableDeclaration, 45, Declaration)     \
+  X(VariableStatement, 46, Statement)         \
+  X(ExternalDeclarator, 47, Node)             \
+  X(ExternalStatement, 48, Statement)         \
+  X(ImportStatement, 49, Statement)           \
+  X(ExportStatement, 50, Statement)           \
+  X(GenericInstantiation, 52, Expression)     \
+  X(CastExpression, 53, Expression)           \
+  X(ThisExpression, 54, Expression)           \
+  X(SuperExpression, 55, Expression)          \
+  X(ArrayExpression, 56, Expression)          \
+  X(Property, 57, Node)                       \
+  X(ObjectExpression, 58, Expression)         \
+  X(FunctionExpression, 59, Expression)       \
+  X(GroupExpression, 60, Expression)          \
+  X(SequenceExpression, 61, Expression)       \
+  X(UnaryExpression, 62, Expression)          \
+  X(BinaryExpression, 63, Expression)         \
+  X(AssignmentExpression, 64, Expression)     \
+  X(UpdateExpression, 65, Expression)         \
+  X(LogicalExpression, 66, Expression)        \
+  X(ConditionalExpression, 67, Expression)    \
+  X(NewExpression, 68, Expression)            \
+  X(CallExpression, 69, Expression)           \
+  X(MemberExpression, 70, Expression)         \
+  X(NullLiteral, 71, Literal)                 \
+  X(UndefinedLiteral, 72, Literal)            \
+  X(RegExpLiteral, 73, Literal)               \
+  X(StringLiteral, 74, Literal)               \
+  X(CharLiteral, 75, Literal)                 \
+  X(NumericLiteral, 76, Literal)              \
+  X(BooleanLiteral, 77, Literal)              \
+  X(RawExpression, 78, Expression)            \
+  X(GlrForkExpression, 79, Expression)        \
+  X(IllegalExpression, 80, Expression)        \
+  X(NullableType, 81, Type)                   \
   X(ExistentType, 82, Type)
 
 enum class NodeKind : std::uint64_t {
@@ -189,9 +189,7 @@ struct Node : symbol_table::NodeBase, AnnotationsHolder, INode {
   Node& operator=(const Node&) = delete;
   ~Node() override;
 
-  static void* operator new(std::size_t size) {
-    return common::Arena::current().allocateDistinct(size, alignof(Node));
-  }
+  static void* operator new(std::size_t size) { return common::Arena::current().allocateDistinct(size, alignof(Node)); }
   static void operator delete(void* address, std::size_t size) noexcept {
     common::Arena::current().releaseDistinct(address, size);
   }
@@ -271,7 +269,7 @@ class NodePart {
   const Node& node() const { return const_cast<NodePart*>(this)->node(); }
   const common::SourceLocation& getLocation() const { return node().getLocation(); }
   // A part passes for its node where a node is asked for as a whole.
-  operator INode&() { return node(); }  // NOLINT
+  operator INode&() { return node(); }              // NOLINT
   operator const INode&() const { return node(); }  // NOLINT
 };
 
@@ -323,13 +321,13 @@ struct HasFields<T, std::void_t<decltype(T::fields(std::declval<T&>()))>> : std:
 }  // namespace detail
 
 // What every concrete node class declares; the definitions come from the kind table.
-#define KELV_NODE(Name, Category)                          \
+#define KELV_NODE(Name, Category)                                                   \
   static constexpr ::kelv::parser::NodeKind kKind = ::kelv::parser::NodeKind::Name; \
-  Name() : Category(::kelv::parser::NodeKind::Name) {}     \
-  std::string typeName() const override;                   \
-  void accept(::kelv::parser::Visitor& visitor) override;  \
-  std::unique_ptr<::kelv::parser::Node> clone() const override; \
-  using Category::node;                                     \
+  Name() : Category(::kelv::parser::NodeKind::Name) {}                              \
+  std::string typeName() const override;                                            \
+  void accept(::kelv::parser::Visitor& visitor) override;                           \
+  std::unique_ptr<::kelv::parser::Node> clone() const override;                     \
+  using Category::node;                                                             \
   using Category::getLocation;
 
 // The node as a concrete node class, or null: what dynamic_cast answers, read from the kind

@@ -231,7 +231,6 @@ void linkField(const NodeCreator&, Node*, NotAChild<T>&) {}
 template <typename T>
 void linkField(const NodeCreator&, Node*, T&) {}
 
-
 }  // namespace detail
 
 // Sets the parent of every direct child of node (not descending further).

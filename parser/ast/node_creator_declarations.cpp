@@ -63,12 +63,11 @@ Owned<T> makeWrappedType(Owned<Type> type) {
 Owned<ClassDeclaration> NodeCreator::createClassDeclaration(Owned<Identifier> name, OwnedList<Statement> body,
                                                             OwnedList<Type> inherits,
                                                             Owned<GenericParameterList> genericParams) const {
-  return linked(makeStructure<ClassDeclaration>(std::move(name), std::move(body), std::move(inherits),
-                                                std::move(genericParams)));
+  return linked(
+      makeStructure<ClassDeclaration>(std::move(name), std::move(body), std::move(inherits), std::move(genericParams)));
 }
 
-Owned<InterfaceDeclaration> NodeCreator::createInterfaceDeclaration(Owned<Identifier> name,
-                                                                    OwnedList<Statement> body,
+Owned<InterfaceDeclaration> NodeCreator::createInterfaceDeclaration(Owned<Identifier> name, OwnedList<Statement> body,
                                                                     OwnedList<Type> inherits,
                                                                     Owned<GenericParameterList> genericParams) const {
   return linked(makeStructure<InterfaceDeclaration>(std::move(name), std::move(body), std::move(inherits),
@@ -190,9 +189,8 @@ Owned<CallbackType> NodeCreator::createCallbackType(Owned<Type> returnType, Owne
   return linked(std::move(node));
 }
 
-Owned<GenericInstantiationType> NodeCreator::createGenericInstantiationType(Owned<Type> base,
-                                                                            OwnedList<Type> genericArguments,
-                                                                            std::vector<std::uint32_t> variances) const {
+Owned<GenericInstantiationType> NodeCreator::createGenericInstantiationType(
+    Owned<Type> base, OwnedList<Type> genericArguments, std::vector<std::uint32_t> variances) const {
   return linked(makeGenericInstantiation(allocateGenericInstantiationType(), std::move(base),
                                          std::move(genericArguments), std::move(variances)));
 }
@@ -227,16 +225,14 @@ Owned<FormalParameter> NodeCreator::createFormalParameter(Owned<Type> type, Owne
   return linked(std::move(node));
 }
 
-Owned<GenericParameter> NodeCreator::createGenericParameter(Owned<Identifier> name,
-                                                            OwnedList<Type> constraints) const {
+Owned<GenericParameter> NodeCreator::createGenericParameter(Owned<Identifier> name, OwnedList<Type> constraints) const {
   auto node = std::make_unique<GenericParameter>();
   node->name = std::move(name);
   node->constraints = std::move(constraints);
   return linked(std::move(node));
 }
 
-Owned<StatementModifier> NodeCreator::createStatementModifier(std::uint32_t modifier,
-                                                              Owned<Statement> modified) const {
+Owned<StatementModifier> NodeCreator::createStatementModifier(std::uint32_t modifier, Owned<Statement> modified) const {
   return linked(makeModifier<StatementModifier>(modifier, std::move(modified)));
 }
 
@@ -245,8 +241,7 @@ Owned<ExpressionModifier> NodeCreator::createExpressionModifier(std::uint32_t mo
   return linked(makeModifier<ExpressionModifier>(modifier, std::move(modified)));
 }
 
-Owned<ParameterModifier> NodeCreator::createParameterModifier(std::uint32_t modifier,
-                                                              Owned<Parameter> modified) const {
+Owned<ParameterModifier> NodeCreator::createParameterModifier(std::uint32_t modifier, Owned<Parameter> modified) const {
   return linked(makeModifier<ParameterModifier>(modifier, std::move(modified)));
 }
 

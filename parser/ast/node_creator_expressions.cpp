@@ -10,9 +10,7 @@ Owned<ThisExpression> NodeCreator::createThisExpression() const { return std::ma
 Owned<SuperExpression> NodeCreator::createSuperExpression() const { return std::make_unique<SuperExpression>(); }
 Owned<NullLiteral> NodeCreator::createNullLiteral() const { return std::make_unique<NullLiteral>(); }
 Owned<UndefinedLiteral> NodeCreator::createUndefinedLiteral() const { return std::make_unique<UndefinedLiteral>(); }
-Owned<IllegalExpression> NodeCreator::createIllegalExpression() const {
-  return std::make_unique<IllegalExpression>();
-}
+Owned<IllegalExpression> NodeCreator::createIllegalExpression() const { return std::make_unique<IllegalExpression>(); }
 
 Owned<GroupExpression> NodeCreator::createGroupExpression(Owned<Expression> expression) const {
   auto node = std::make_unique<GroupExpression>();

@@ -27,7 +27,7 @@ struct Program final : ProgramArena, Node {
 
   std::vector<std::unique_ptr<Statement>> body;
   std::shared_ptr<symbol_table::SymbolTable> symbolTable;
-  std::shared_ptr<std::string> path;  // shared with every location of the file
+  std::shared_ptr<std::string> path;                // shared with every location of the file
   std::vector<std::unique_ptr<ParseError>> errors;  // recorded by tolerant parsing
 };
 

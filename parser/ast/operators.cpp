@@ -31,9 +31,7 @@ const std::string& textOf(const TextByCode& texts, std::uint32_t code, const std
 }  // namespace
 
 std::uint32_t binaryOperatorFromText(const std::string& text) { return codeOf(binaryOperatorCodes, text, 0); }
-std::uint32_t assignmentOperatorFromText(const std::string& text) {
-  return codeOf(assignmentOperatorCodes, text, 0);
-}
+std::uint32_t assignmentOperatorFromText(const std::string& text) { return codeOf(assignmentOperatorCodes, text, 0); }
 std::uint32_t unaryOperatorFromText(const std::string& text) {
   return codeOf(unaryOperatorCodes, text, UnaryExpression::Typeid);
 }

@@ -29,7 +29,9 @@ inline bool isSplitWrapperFunction(const parser::Node& function) {
 // Function flag A, set by the this-usage marking: `this` of the function is read in a nested
 // function or a method value inside it, so the main lowering declares an alias of it.
 inline void markNeedsThisAlias(parser::Node& function) { transformation_annotation::setFunctionInfoFlagA(function); }
-inline bool needsThisAlias(const parser::Node& function) { return transformation_annotation::functionInfoFlagA(function); }
+inline bool needsThisAlias(const parser::Node& function) {
+  return transformation_annotation::functionInfoFlagA(function);
+}
 
 // Function flag B, set by the call inliner: a method whose body moved into a free function (the
 // function info's value, which takes the wrapped value first); the method delegates to it.

@@ -134,7 +134,7 @@ bool hasGenericParameters(const symbol_table::Symbol& symbol);
 std::vector<KelvType> getGenericParameterTypes(const symbol_table::Symbol& symbol);
 std::vector<std::unique_ptr<parser::Type>>* getBaseTypeListAddr(const symbol_table::Symbol& symbol);
 std::vector<parser::Type*> findBaseTypeReferencesTo(const symbol_table::Symbol& symbol,
-                                                   const symbol_table::Symbol& classSymbol);
+                                                    const symbol_table::Symbol& classSymbol);
 parser::Type* getSuperClassReference(parser::ClassDeclaration& declaration);
 common::SourceLocation getSuperClassReferenceLocation(Node* node);
 std::uint32_t symbolCategoryOf(Node& expression);

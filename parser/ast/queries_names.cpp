@@ -5,11 +5,11 @@
 #include "common/internal_error.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
-#include "parser/ast/symbol_node.h"
-#include "parser/ast/visitor.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/text_helpers.h"
 #include "parser/ast/type_printer.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::parser {
@@ -49,8 +49,8 @@ M* chainModifier(Node* node, NodeKind kind, bool outermost, Accept accept) {
 
 common::SourceLocation locationWithModifiers(Node* node, const std::set<std::uint32_t>& modifiers) {
   common::SourceLocation location = node ? node->locationValue() : emptyLocation();
-  auto* found = chainModifier<StatementModifier>(node, NodeKind::StatementModifier, true,
-                                                 [&](StatementModifier& m) { return modifiers.count(m.modifier) != 0; });
+  auto* found = chainModifier<StatementModifier>(
+      node, NodeKind::StatementModifier, true, [&](StatementModifier& m) { return modifiers.count(m.modifier) != 0; });
   return found ? withStartOf(location, found) : location;
 }
 
@@ -131,8 +131,7 @@ std::string dottedName(Node& node, bool allowThis, const diag::InternalError& er
   if (allowThis && node.kind == NodeKind::ThisExpression) return "this";
   if (auto* member = nodeAs<MemberExpression>(&node)) {
     if (!member->computed && member->object && member->property)
-      return dottedName(*member->object, allowThis, error) + "." +
-             dottedName(*member->property, allowThis, error);
+      return dottedName(*member->object, allowThis, error) + "." + dottedName(*member->property, allowThis, error);
   }
   common::throwInternalError(error);
 }
@@ -166,8 +165,7 @@ std::string fqnPrefix(const std::string& name) {
 }
 
 bool isQualifiedBy(std::string_view prefix, std::string_view name) {
-  return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 &&
-         name[prefix.size()] == '.';
+  return name.size() >= prefix.size() + 3 && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '.';
 }
 
 std::optional<std::int64_t> getIntegerLiteralValue(Node& expression) {

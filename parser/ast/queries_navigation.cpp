@@ -18,16 +18,17 @@ template <typename Mixin>
 Mixin* mixinOf(Node* node) {
   if (node == nullptr) return nullptr;
   switch (node->kind) {
-#define KELV_MIXIN_CASE(Name, number, Base)                                    \
-  case number:                                                               \
-    if constexpr (std::is_base_of_v<Mixin, Name>) {                          \
-      return static_cast<Mixin*>(static_cast<Name*>(node));                  \
-    } else {                                                                 \
-      return nullptr;                                                        \
+#define KELV_MIXIN_CASE(Name, number, Base)                 \
+  case number:                                              \
+    if constexpr (std::is_base_of_v<Mixin, Name>) {         \
+      return static_cast<Mixin*>(static_cast<Name*>(node)); \
+    } else {                                                \
+      return nullptr;                                       \
     }
     KELV_NODE_KINDS(KELV_MIXIN_CASE)
 #undef KELV_MIXIN_CASE
-    default: return dynamic_cast<Mixin*>(node);
+    default:
+      return dynamic_cast<Mixin*>(node);
   }
 }
 
@@ -66,14 +67,12 @@ StatementModifier* stripStatementModifiers(StatementModifier* modifier) {
 }
 
 Node* stripParameterModifiers(Node* node) {
-  while (auto* parameterModifier = nodeAs<ParameterModifier>(node))
-    node = parameterModifier->modified.get();
+  while (auto* parameterModifier = nodeAs<ParameterModifier>(node)) node = parameterModifier->modified.get();
   return node;
 }
 
 Identifier* baseIdentifierOfMemberChain(Node* node) {
-  while (auto* member = nodeAs<MemberExpression>(node))
-    node = member->object.get();
+  while (auto* member = nodeAs<MemberExpression>(node)) node = member->object.get();
   return dynamic_cast<Identifier*>(node);
 }
 
@@ -103,7 +102,9 @@ StatementModifier* accessModifierNode(Node* node) {
 
 bool hasStaticModifier(Node* node) { return findModifier(node, StaticModifier) != nullptr; }
 bool hasStaticModifierOfParent(Node* node) { return node && hasStaticModifier(node->parent); }
-bool hasStaticModifierOfGrandParent(Node* node) { return node && node->parent && hasStaticModifier(node->parent->parent); }
+bool hasStaticModifierOfGrandParent(Node* node) {
+  return node && node->parent && hasStaticModifier(node->parent->parent);
+}
 
 bool isExpression(const Node* node) { return node && isExpressionKind(node->kind); }
 bool isQualifiedName(const std::string& name) { return name.find('.') != std::string::npos; }
@@ -122,14 +123,12 @@ Program* getEnclosingProgram(Node* node) {
 }
 
 Node* stripStatementModifiers(Node* node) {
-  while (auto* statementModifier = nodeAs<StatementModifier>(node))
-    node = statementModifier->modified.get();
+  while (auto* statementModifier = nodeAs<StatementModifier>(node)) node = statementModifier->modified.get();
   return node;
 }
 
 Node* stripGroupExpressions(Node* node) {
-  while (auto* group = nodeAs<GroupExpression>(node))
-    node = group->expression.get();
+  while (auto* group = nodeAs<GroupExpression>(node)) node = group->expression.get();
   return node;
 }
 

@@ -78,11 +78,16 @@ bool isNonStaticMethod(Node* node) { return isClassOrInterfaceMember(node) && !h
 bool isClassMemberDeclaration(Node* node) {
   if (node == nullptr) return false;
   switch (node->nodeKind()) {
-    case NodeKind::ConstructorDeclaration: return true;
-    case NodeKind::VariableDeclarator: return isFieldDeclarator(node);
-    case NodeKind::FunctionDeclaration: return isClassOrInterfaceMember(node);
-    case NodeKind::EnumDeclaration: return isClassMember(node);
-    default: return false;
+    case NodeKind::ConstructorDeclaration:
+      return true;
+    case NodeKind::VariableDeclarator:
+      return isFieldDeclarator(node);
+    case NodeKind::FunctionDeclaration:
+      return isClassOrInterfaceMember(node);
+    case NodeKind::EnumDeclaration:
+      return isClassMember(node);
+    default:
+      return false;
   }
 }
 
@@ -124,8 +129,8 @@ bool isInModuleDeclarationContext(Node* node) {
   for (Node* above = node ? node->parent : nullptr; above != nullptr; above = above->parent) {
     if (above->kind == NodeKind::ModuleDeclaration) return true;
     const auto kind = static_cast<std::uint64_t>(above->nodeKind());
-    const bool passable = isExpression(above) || (kind >= 2 && kind <= 6) || kind == 38 || kind == 44 ||
-                          kind == 45 || kind == 46 || kind == 47 || kind == 48;
+    const bool passable = isExpression(above) || (kind >= 2 && kind <= 6) || kind == 38 || kind == 44 || kind == 45 ||
+                          kind == 46 || kind == 47 || kind == 48;
     if (!passable) return false;
   }
   return false;
@@ -299,7 +304,9 @@ bool isNegatedPlainNumericLiteral(Node* node) {
   return unary->op == UnaryExpression::Minus && isPlainNumericLiteral(unary->argument.get());
 }
 
-bool isSignedPlainNumericLiteral(Node* node) { return isPlainNumericLiteral(node) || isNegatedPlainNumericLiteral(node); }
+bool isSignedPlainNumericLiteral(Node* node) {
+  return isPlainNumericLiteral(node) || isNegatedPlainNumericLiteral(node);
+}
 
 bool isRuntimeCheckedCast(CastExpression& cast) {
   if (!cast.type || !cast.expression) return false;

@@ -75,9 +75,7 @@ SymbolPtr getParameterSymbol(Node* parameter) {
   return formal ? formal->symbol : nullptr;
 }
 
-Symboled* getDeclarationMixin(const symbol_table::Symbol& symbol) {
-  return asSymboled(declarationOf(symbol));
-}
+Symboled* getDeclarationMixin(const symbol_table::Symbol& symbol) { return asSymboled(declarationOf(symbol)); }
 
 GenericParameterList* getGenericParameters(const symbol_table::Symbol& symbol) {
   Node* node = declarationOf(symbol);
@@ -94,7 +92,8 @@ std::vector<KelvType> getGenericParameterTypes(const symbol_table::Symbol& symbo
   if (auto* parameters = getGenericParameters(symbol)) {
     for (auto& parameter : *parameters) {
       if (parameter) {
-        types.push_back(KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(parameter->symbol, false)));
+        types.push_back(
+            KelvType::fromGenericParameter(std::make_unique<const type::GenericParameter>(parameter->symbol, false)));
       }
     }
   }
@@ -136,11 +135,16 @@ std::uint32_t symbolCategoryOfNode(Node& node) {
   if (!symbol) return 0;
   switch (symbol->kind) {
     case symbol_table::ClassKind:
-    case symbol_table::InterfaceKind: return 1;
-    case symbol_table::EnumKind: return 2;
-    case symbol_table::ModuleKind: return 3;
-    case symbol_table::GenericParameterKind: return 4;
-    default: return 0;
+    case symbol_table::InterfaceKind:
+      return 1;
+    case symbol_table::EnumKind:
+      return 2;
+    case symbol_table::ModuleKind:
+      return 3;
+    case symbol_table::GenericParameterKind:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -197,7 +201,9 @@ std::vector<SymbolPtr> getInstanceFields(const symbol_table::Symbol& classSymbol
   return fields;
 }
 
-SymbolPtr getFirstInstanceField(const symbol_table::Symbol& classSymbol) { return getInstanceFields(classSymbol).at(0); }
+SymbolPtr getFirstInstanceField(const symbol_table::Symbol& classSymbol) {
+  return getInstanceFields(classSymbol).at(0);
+}
 bool hasInstanceFields(const symbol_table::Symbol& classSymbol) { return !getInstanceFields(classSymbol).empty(); }
 
 bool isSymbolDeclaredInModule(symbol_table::Symbol& symbol) {
@@ -236,8 +242,10 @@ bool isStaticMemberSymbolInModule(const symbol_table::Symbol& symbol, const Modi
       return isResolvedStatic(declaration, modifiers) && isDeclaredInModule(declaration);
     case NodeKind::ClassDeclaration:
     case NodeKind::ModuleDeclaration:
-    case NodeKind::ExternalDeclarator: return true;
-    default: return false;
+    case NodeKind::ExternalDeclarator:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -309,8 +317,8 @@ CallExpression* getConstructorDelegationCall(ConstructorDeclaration& constructor
   auto* statement = dynamic_cast<ExpressionStatement*>(constructor.body->body[0].get());
   auto* call = statement ? dynamic_cast<CallExpression*>(statement->expression.get()) : nullptr;
   if (call == nullptr) return nullptr;
-  const bool delegates = isKind(call->callee.get(), NodeKind::ThisExpression) ||
-                         isKind(call->callee.get(), NodeKind::SuperExpression);
+  const bool delegates =
+      isKind(call->callee.get(), NodeKind::ThisExpression) || isKind(call->callee.get(), NodeKind::SuperExpression);
   return delegates ? call : nullptr;
 }
 

@@ -10,29 +10,28 @@ namespace kelv::parser {
 namespace {
 constexpr std::string_view kReservedIdentifiers[] = {
     // JavaScript and Java keywords and literals
-    "abstract", "arguments", "async", "await", "boolean", "break", "byte", "case", "catch", "char", "class",
-    "const", "continue", "debugger", "default", "delete", "do", "double", "else", "enum", "eval", "export",
-    "extends", "false", "final", "finally", "float", "for", "function", "goto", "if", "implements", "import",
-    "in", "instanceof", "int", "interface", "let", "long", "native", "new", "null", "package", "private",
-    "protected", "public", "return", "short", "static", "super", "switch", "synchronized", "this", "throw",
-    "throws", "transient", "true", "try", "typeof", "var", "void", "volatile", "while", "with", "yield",
+    "abstract", "arguments", "async", "await", "boolean", "break", "byte", "case", "catch", "char", "class", "const",
+    "continue", "debugger", "default", "delete", "do", "double", "else", "enum", "eval", "export", "extends", "false",
+    "final", "finally", "float", "for", "function", "goto", "if", "implements", "import", "in", "instanceof", "int",
+    "interface", "let", "long", "native", "new", "null", "package", "private", "protected", "public", "return", "short",
+    "static", "super", "switch", "synchronized", "this", "throw", "throws", "transient", "true", "try", "typeof", "var",
+    "void", "volatile", "while", "with", "yield",
     // global objects and properties
-    "Array", "Date", "Infinity", "Math", "NaN", "Number", "Object", "String", "eval", "function",
-    "hasOwnProperty", "isFinite", "isNaN", "isPrototypeOf", "length", "name", "prototype", "toString",
-    "undefined", "valueOf",
+    "Array", "Date", "Infinity", "Math", "NaN", "Number", "Object", "String", "eval", "function", "hasOwnProperty",
+    "isFinite", "isNaN", "isPrototypeOf", "length", "name", "prototype", "toString", "undefined", "valueOf",
     // Java bridge names
     "JavaArray", "JavaObject", "JavaPackage", "getClass", "java", "javaClass",
     // browser globals
     "alert", "all", "anchor", "anchors", "area", "assign", "blur", "button", "checkbox", "clearInterval",
     "clearTimeout", "clientInformation", "close", "closed", "confirm", "constructor", "crypto", "decodeURI",
     "decodeURIComponent", "defaultStatus", "document", "element", "elements", "embed", "embeds", "encodeURI",
-    "encodeURIComponent", "escape", "event", "fileUpload", "focus", "form", "forms", "frame", "frameRate",
-    "frames", "hidden", "history", "image", "images", "innerHeight", "innerWidth", "layer", "layers", "link",
-    "location", "mimeTypes", "navigate", "navigator", "offscreenBuffering", "open", "opener", "option",
-    "outerHeight", "outerWidth", "packages", "pageXOffset", "pageYOffset", "parent", "parseFloat", "parseInt",
-    "password", "pkcs11", "plugin", "prompt", "propertyIsEnum", "radio", "reset", "screenX", "screenY",
-    "scroll", "secure", "select", "self", "setInterval", "setTimeout", "status", "submit", "taint", "text",
-    "textarea", "top", "unescape", "untaint", "window",
+    "encodeURIComponent", "escape", "event", "fileUpload", "focus", "form", "forms", "frame", "frameRate", "frames",
+    "hidden", "history", "image", "images", "innerHeight", "innerWidth", "layer", "layers", "link", "location",
+    "mimeTypes", "navigate", "navigator", "offscreenBuffering", "open", "opener", "option", "outerHeight", "outerWidth",
+    "packages", "pageXOffset", "pageYOffset", "parent", "parseFloat", "parseInt", "password", "pkcs11", "plugin",
+    "prompt", "propertyIsEnum", "radio", "reset", "screenX", "screenY", "scroll", "secure", "select", "self",
+    "setInterval", "setTimeout", "status", "submit", "taint", "text", "textarea", "top", "unescape", "untaint",
+    "window",
     // event handlers
     "onblur", "onclick", "onerror", "onfocus", "onkeydown", "onkeypress", "onkeyup", "onload", "onmousedown",
     "onmouseover", "onmouseup", "onsubmit",
@@ -57,15 +56,27 @@ std::string escapeJsStringLiteral(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (c) {
-      case '\n': result += "\\n"; continue;
-      case '\r': result += "\\r"; continue;
-      case '"': result += "\\\""; continue;
-      case '\'': result += "\\'"; continue;
-      case '\\': result += "\\\\"; continue;
-      default: break;
+      case '\n':
+        result += "\\n";
+        continue;
+      case '\r':
+        result += "\\r";
+        continue;
+      case '"':
+        result += "\\\"";
+        continue;
+      case '\'':
+        result += "\\'";
+        continue;
+      case '\\':
+        result += "\\\\";
+        continue;
+      default:
+        break;
     }
     // U+2028 and U+2029 end a line in JavaScript source.
-    if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+    if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) == 0x80) {
       const auto third = static_cast<unsigned char>(text[i + 2]);
       if (third == 0xA8 || third == 0xA9) {
         result += third == 0xA8 ? "\\u2028" : "\\u2029";

@@ -51,7 +51,9 @@ SymbolPtr lookupFunctionInfoEntry(const parser::Node& node, const parser::Node& 
   return it == info->entries.end() ? nullptr : it->second;
 }
 
-void setFunctionInfoValue(parser::Node& node, const SymbolPtr& symbol) { writeAnnotation<FunctionInfo>(node).value = symbol; }
+void setFunctionInfoValue(parser::Node& node, const SymbolPtr& symbol) {
+  writeAnnotation<FunctionInfo>(node).value = symbol;
+}
 
 SymbolPtr getFunctionInfoValue(const parser::Node& node) {
   const auto* info = readAnnotation<FunctionInfo>(node);

@@ -172,8 +172,7 @@ std::string functionSignatureText(FunctionDeclaration& function) {
 }
 
 std::string functionExpressionSignatureText(FunctionExpression& function) {
-  return signatureText(function.name ? function.name->name : std::string(), function.returnType.get(),
-                       function.params);
+  return signatureText(function.name ? function.name->name : std::string(), function.returnType.get(), function.params);
 }
 
 std::string qualifiedMemberedTypeName(IdentifierType& type) {

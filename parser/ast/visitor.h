@@ -8,88 +8,88 @@
 namespace kelv::parser {
 
 // The visit operations in their fixed slot order.
-#define KELV_VISIT_ORDER(X)    \
-  X(IllegalExpression)         \
-  X(GlrForkExpression)         \
-  X(RawExpression)             \
-  X(BooleanLiteral)            \
-  X(NumericLiteral)            \
-  X(CharLiteral)               \
-  X(StringLiteral)             \
-  X(RegExpLiteral)             \
-  X(UndefinedLiteral)          \
-  X(NullLiteral)               \
-  X(MemberExpression)          \
-  X(CallExpression)            \
-  X(NewExpression)             \
-  X(ConditionalExpression)     \
-  X(LogicalExpression)         \
-  X(UpdateExpression)          \
-  X(AssignmentExpression)      \
-  X(BinaryExpression)          \
-  X(UnaryExpression)           \
-  X(SequenceExpression)        \
-  X(GroupExpression)           \
-  X(FunctionExpression)        \
-  X(ObjectExpression)          \
-  X(Property)                  \
-  X(ArrayExpression)           \
-  X(SuperExpression)           \
-  X(ThisExpression)            \
-  X(CastExpression)            \
-  X(GenericInstantiation)      \
-  X(ExportStatement)           \
-  X(ImportStatement)           \
-  X(ExternalStatement)         \
-  X(ExternalDeclarator)        \
-  X(VariableStatement)         \
-  X(VariableDeclaration)       \
-  X(VariableDeclarator)        \
-  X(FunctionDeclarationLink)   \
-  X(FunctionDeclaration)       \
-  X(ModuleDeclaration)         \
-  X(ParameterModifier)         \
-  X(ExpressionModifier)        \
-  X(StatementModifier)         \
-  X(ConstructorDeclaration)    \
-  X(ClassDeclaration)          \
-  X(InterfaceDeclaration)      \
-  X(Enumerator)                \
-  X(EnumDeclaration)           \
-  X(GlrForkStatement)          \
-  X(DebuggerStatement)         \
-  X(ForEachStatement)          \
-  X(ForInStatement)            \
-  X(ForStatement)              \
-  X(DoWhileStatement)          \
-  X(WhileStatement)            \
-  X(TryStatement)              \
-  X(CatchClause)               \
-  X(ThrowStatement)            \
-  X(ReturnStatement)           \
-  X(SwitchStatement)           \
-  X(SwitchCase)                \
-  X(WithStatement)             \
-  X(ContinueStatement)         \
-  X(BreakStatement)            \
-  X(LabeledStatement)          \
-  X(IfStatement)               \
-  X(ForHeaderStatement)        \
-  X(ExpressionStatement)       \
-  X(WrongStatement)            \
-  X(EmptyStatement)            \
-  X(DocComment)                \
-  X(GenericParameter)          \
-  X(FormalParameter)           \
-  X(BlockStatement)            \
-  X(GenericInstantiationType)  \
-  X(CallbackType)              \
-  X(ArrayType)                 \
-  X(ExistentType)              \
-  X(NullableType)              \
-  X(MemberedType)              \
-  X(IdentifierType)            \
-  X(Identifier)                \
+#define KELV_VISIT_ORDER(X)   \
+  X(IllegalExpression)        \
+  X(GlrForkExpression)        \
+  X(RawExpression)            \
+  X(BooleanLiteral)           \
+  X(NumericLiteral)           \
+  X(CharLiteral)              \
+  X(StringLiteral)            \
+  X(RegExpLiteral)            \
+  X(UndefinedLiteral)         \
+  X(NullLiteral)              \
+  X(MemberExpression)         \
+  X(CallExpression)           \
+  X(NewExpression)            \
+  X(ConditionalExpression)    \
+  X(LogicalExpression)        \
+  X(UpdateExpression)         \
+  X(AssignmentExpression)     \
+  X(BinaryExpression)         \
+  X(UnaryExpression)          \
+  X(SequenceExpression)       \
+  X(GroupExpression)          \
+  X(FunctionExpression)       \
+  X(ObjectExpression)         \
+  X(Property)                 \
+  X(ArrayExpression)          \
+  X(SuperExpression)          \
+  X(ThisExpression)           \
+  X(CastExpression)           \
+  X(GenericInstantiation)     \
+  X(ExportStatement)          \
+  X(ImportStatement)          \
+  X(ExternalStatement)        \
+  X(ExternalDeclarator)       \
+  X(VariableStatement)        \
+  X(VariableDeclaration)      \
+  X(VariableDeclarator)       \
+  X(FunctionDeclarationLink)  \
+  X(FunctionDeclaration)      \
+  X(ModuleDeclaration)        \
+  X(ParameterModifier)        \
+  X(ExpressionModifier)       \
+  X(StatementModifier)        \
+  X(ConstructorDeclaration)   \
+  X(ClassDeclaration)         \
+  X(InterfaceDeclaration)     \
+  X(Enumerator)               \
+  X(EnumDeclaration)          \
+  X(GlrForkStatement)         \
+  X(DebuggerStatement)        \
+  X(ForEachStatement)         \
+  X(ForInStatement)           \
+  X(ForStatement)             \
+  X(DoWhileStatement)         \
+  X(WhileStatement)           \
+  X(TryStatement)             \
+  X(CatchClause)              \
+  X(ThrowStatement)           \
+  X(ReturnStatement)          \
+  X(SwitchStatement)          \
+  X(SwitchCase)               \
+  X(WithStatement)            \
+  X(ContinueStatement)        \
+  X(BreakStatement)           \
+  X(LabeledStatement)         \
+  X(IfStatement)              \
+  X(ForHeaderStatement)       \
+  X(ExpressionStatement)      \
+  X(WrongStatement)           \
+  X(EmptyStatement)           \
+  X(DocComment)               \
+  X(GenericParameter)         \
+  X(FormalParameter)          \
+  X(BlockStatement)           \
+  X(GenericInstantiationType) \
+  X(CallbackType)             \
+  X(ArrayType)                \
+  X(ExistentType)             \
+  X(NullableType)             \
+  X(MemberedType)             \
+  X(IdentifierType)           \
+  X(Identifier)               \
   X(Program)
 
 // The type-node kinds: a walk that acts only on code leaves them unvisited with
@@ -318,10 +318,10 @@ struct DumpOnAfterVisitObj {
 template <typename R, typename OnAfterVisit>
 class VisitorWithResult : public Visitor {
  public:
-#define KELV_RESULT_VISIT(Name)            \
-  void visit(Name& node) override {        \
-    result = visitWithResult(node);        \
-    onAfterVisit(node, result);            \
+#define KELV_RESULT_VISIT(Name)     \
+  void visit(Name& node) override { \
+    result = visitWithResult(node); \
+    onAfterVisit(node, result);     \
   }
   KELV_VISIT_ORDER(KELV_RESULT_VISIT)
 #undef KELV_RESULT_VISIT

@@ -582,8 +582,7 @@ class Writer {
 }
 
 [[noreturn, gnu::noinline]] void throwUnknownPath(std::uint32_t id) {
-  throw cereal::Exception("Error while trying to deserialize a smart pointer. Could not find id " +
-                          std::to_string(id));
+  throw cereal::Exception("Error while trying to deserialize a smart pointer. Could not find id " + std::to_string(id));
 }
 
 // The archive's values read by cereal's binary archive from a stream.
@@ -625,7 +624,9 @@ class StreamSource {
   std::shared_ptr<std::string> knownPath(std::uint32_t id) {
     return std::static_pointer_cast<std::string>(archive_.getSharedPointer(id));
   }
-  void enterPath(std::uint32_t id, const std::shared_ptr<std::string>& path) { archive_.registerSharedPointer(id, path); }
+  void enterPath(std::uint32_t id, const std::shared_ptr<std::string>& path) {
+    archive_.registerSharedPointer(id, path);
+  }
 
   std::uint64_t remaining() {
     const auto position = in_.tellg();
@@ -649,8 +650,7 @@ class MemorySource {
   MemorySource(const char* data, std::size_t size) : cursor_(data), end_(data + size) {}
 
   // Each distinct name is interned once, in the order the bytes would intern them.
-  MemorySource(const char* data, std::size_t size, const ArchiveNameTable& names)
-      : MemorySource(data, size) {
+  MemorySource(const char* data, std::size_t size, const ArchiveNameTable& names) : MemorySource(data, size) {
     order_ = names.order;
     orderSize_ = names.orderSize;
     atoms_.reserve(names.count);

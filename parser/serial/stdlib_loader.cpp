@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "common/arena.h"
-#include "parser/build_symbol_table.h"
 #include "parser/ast/nodes.h"
+#include "parser/build_symbol_table.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
 

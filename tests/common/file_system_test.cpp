@@ -17,9 +17,15 @@ TEST(Paths, FileNameAndExtension) {
     const char* extension;
   };
   const Case cases[] = {
-      {"/a/b.kelv", "b.kelv", ".kelv"}, {"/a/", "a", ""},           {"b.kelv", "b.kelv", ".kelv"},
-      {"", "", ""},                     {"/", "", ""},              {".hidden", ".hidden", ""},
-      {"a.b.c", "a.b.c", ".c"},         {"/x.d/file", "file", ".d/file"}, {"a\\b.kelv", "a\\b.kelv", ".kelv"},
+      {"/a/b.kelv", "b.kelv", ".kelv"},
+      {"/a/", "a", ""},
+      {"b.kelv", "b.kelv", ".kelv"},
+      {"", "", ""},
+      {"/", "", ""},
+      {".hidden", ".hidden", ""},
+      {"a.b.c", "a.b.c", ".c"},
+      {"/x.d/file", "file", ".d/file"},
+      {"a\\b.kelv", "a\\b.kelv", ".kelv"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fileName(c.path), c.name) << c.path;

@@ -65,7 +65,8 @@ TEST(InternalError, EachStateItsOwnText) {
     }
     return "";
   };
-  EXPECT_EQ(what(diag::CyclicTopologicalSort), "Internal Error 8: Cannot perform topological sort on graph with cycles.");
+  EXPECT_EQ(what(diag::CyclicTopologicalSort),
+            "Internal Error 8: Cannot perform topological sort on graph with cycles.");
   EXPECT_EQ(what(diag::UnknownJumpLabel),
             "Internal Error 10: A jump names a label the control-flow graph has not entered.");
   EXPECT_EQ(what(diag::UnnumberedVariable),

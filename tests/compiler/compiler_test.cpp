@@ -136,13 +136,16 @@ module Shapes {
     public T get() { return this.value; }
   }
 }
-)", false}, {"/p/main.kelv", R"(
+)",
+                                          false},
+                                         {"/p/main.kelv", R"(
 import System;
 import Shapes;
 Shape shape = new Square(2);
 Box<Shape> box = new Box<Shape>(shape);
 Console.log(box.get().area());
-)", false}};
+)",
+                                          false}};
   common::Arena::current();  // the fallback arena, which stays, is made before counting
   const std::size_t before = common::Arena::liveCount();
   for (const bool library : {false, true}) {

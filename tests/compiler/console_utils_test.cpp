@@ -12,8 +12,8 @@ namespace {
 
 TEST(SourceExtensions, CaseInsensitiveAndNeedANameBeforeThem) {
   const std::pair<const char*, bool> cases[] = {
-      {"app.KELV", true},      {"app.Kelvar", true}, {"dir/x.klv", true}, {"app.kelv.txt", false},
-      {"kelv", false},         {".kelv", false},     {"a.kelvx", false},  {"akelv", false},
+      {"app.KELV", true}, {"app.Kelvar", true}, {"dir/x.klv", true}, {"app.kelv.txt", false},
+      {"kelv", false},    {".kelv", false},     {"a.kelvx", false},  {"akelv", false},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(hasSourceExtension(name), expected) << name;
   EXPECT_TRUE(hasExtension("x.KELV", "kelv"));

@@ -47,10 +47,10 @@ TEST_F(ScriptRunner, WholeTextRunsPastANulByte) {
 TEST_F(ScriptRunner, ConsoleAndErrorTextsAreUtf8) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(runScript(
-      "console.log('\\ud83d\\ude00', 'x\\u00e9\\u20ac'); console.error('\\ud83d' + '!', '\\ude00');"
-      "console.assert(false, '\\ud834\\udd1e'); console.log(String.fromCharCode(0xdbff, 0xdfff));",
-      *style));
+  EXPECT_TRUE(
+      runScript("console.log('\\ud83d\\ude00', 'x\\u00e9\\u20ac'); console.error('\\ud83d' + '!', '\\ude00');"
+                "console.assert(false, '\\ud834\\udd1e'); console.log(String.fromCharCode(0xdbff, 0xdfff));",
+                *style));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\xF0\x9F\x98\x80 x\xC3\xA9\xE2\x82\xAC\nAssertion failed: \xF0\x9D\x84\x9E\n\xF4\x8F\xBF\xBF\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\xEF\xBF\xBD! \xEF\xBF\xBD\n");

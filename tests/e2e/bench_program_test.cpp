@@ -52,8 +52,8 @@ TEST_F(BenchPrograms, RealisticShapeCompilesCleanAndPrintsWhatItComputes) {
   std::string expected;
   for (std::size_t n = 0; n + 1 < files.size(); ++n) {
     const std::size_t sum = 3 + 4 + (n % 3 + 1) + 3 + 2 + 2 + 2 * n + 6 + (n > 0 ? 11 : 0);
-    expected += "M" + std::to_string(n) + " " + std::to_string(sum) + " circle,shape,tile" +
-                std::to_string(n % 3 + 1) + " circle\n";
+    expected += "M" + std::to_string(n) + " " + std::to_string(sum) + " circle,shape,tile" + std::to_string(n % 3 + 1) +
+                " circle\n";
   }
   EXPECT_EQ(compileAndRun(names), expected);
 }

@@ -65,8 +65,8 @@ TEST_F(DriverOutputs, AFailedRunLeavesTheLastBuildAsItWas) {
 
   const struct {
     const char* what;
-    std::string source;               // the new text of app.kelv
-    std::vector<std::string> extra;   // further inputs
+    std::string source;              // the new text of app.kelv
+    std::vector<std::string> extra;  // further inputs
   } cases[] = {
       {"parse error", "import System;\nConsole.log(\"bad\";\n", {}},
       {"type error", "import System;\nint n = \"text\";\nConsole.log(\"bad\");\n", {}},
@@ -145,7 +145,9 @@ TEST_F(DriverOutputs, ConcurrentRunsLeaveOneRunsWholeOutput) {
     std::vector<std::thread> runs;
     std::vector<int> exitCodes(kRuns, -1);
     for (int i = 0; i < kRuns; ++i) {
-      runs.emplace_back([&, i] { exitCodes[i] = kelvar({"in" + std::to_string(i) + ".kelv", "-d", "-o", "out.js"}).exitCode; });
+      runs.emplace_back([&, i] {
+        exitCodes[i] = kelvar({"in" + std::to_string(i) + ".kelv", "-d", "-o", "out.js"}).exitCode;
+      });
     }
     for (auto& t : runs) t.join();
     for (int i = 0; i < kRuns; ++i) EXPECT_EQ(exitCodes[i], 0) << i;

@@ -52,7 +52,8 @@ TEST_F(Driver, CommandLineErrors) {
       {{"--Debug"}, "Unknown option --Debug\n", ""},
       {{"-o"}, "", "ERROR: Missing value for option -o\n"},
       {{"a.kelv", "--output"}, "", "ERROR: Missing value for option --output\n"},
-      {{"a.kelv", "-e", "-o", "x.js"}, "",
+      {{"a.kelv", "-e", "-o", "x.js"},
+       "",
        "FATAL ERROR: Only one of '-e' and '-o' flags can be specified at the same time.\n"},
   };
   write("a.kelv", "");
@@ -99,8 +100,7 @@ TEST_F(Driver, DirectoriesAndDuplicates) {
   const auto r = kelvar({"src", "src/a.kelv"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("WARNING: Duplicate input file `src/a.kelv'\n"), std::string::npos);
-  EXPECT_NE(r.out.find("Compiling: " + path("src/a.kelv") + ", " + path("src/deep/c.KLV") + "\n"),
-            std::string::npos);
+  EXPECT_NE(r.out.find("Compiling: " + path("src/a.kelv") + ", " + path("src/deep/c.KLV") + "\n"), std::string::npos);
 
   ASSERT_EQ(mkdir(path("empty").c_str(), 0700), 0);
   const auto none = kelvar({"empty"});
@@ -167,9 +167,10 @@ TEST_F(Driver, UnreadableInputs) {
   // A read that fails after the open: the kernel refuses to read this file at offset 0.
   const auto r = kelvar({"/proc/self/mem", "-o", "out.js"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err,
-            "ERROR: Failed to open file `/proc/self/mem' for reading. Please check if you have read access. (Input/output "
-            "error)\n");
+  EXPECT_EQ(
+      r.err,
+      "ERROR: Failed to open file `/proc/self/mem' for reading. Please check if you have read access. (Input/output "
+      "error)\n");
   if (geteuid() == 0) GTEST_SKIP() << "root reads files of any mode";
   write("locked.kelv", "");
   ASSERT_EQ(chmod(path("locked.kelv").c_str(), 0), 0);
@@ -187,7 +188,8 @@ TEST_F(Driver, OutputThatCannotBeWritten) {
     const auto r = kelvar({"a.kelv", "-o", output});
     EXPECT_EQ(r.exitCode, 1) << output;
     const std::string shown = path(output.back() == '.' ? output.substr(0, output.size() - 1) : output);
-    EXPECT_EQ(r.err, "ERROR: Failed to open file `" + shown + "' for writing. Please check if you have write access.\n");
+    EXPECT_EQ(r.err,
+              "ERROR: Failed to open file `" + shown + "' for writing. Please check if you have write access.\n");
     EXPECT_FALSE(fileExists(path("out"))) << output;
   }
 }
@@ -205,12 +207,9 @@ TEST_F(Driver, OutputOverAnInputIsRefused) {
     std::string named;  // the output or map the message names
   };
   const std::vector<Case> cases = {
-      {{"a.kelv", "-o", "a.kelv"}, "a.kelv"},
-      {{"a.kelv", "-o", "./a.kelv"}, "a.kelv"},
-      {{"a.kelv", "-o", "out.js"}, "out.js"},
-      {{"a.kelv", "-o", "hard.js"}, "hard.js"},
-      {{"a.kelv", "-o", "same/a.kelv"}, "same/a.kelv"},
-      {{"a.kelv", "-d", "-o", "other.js"}, "other.js.map"},
+      {{"a.kelv", "-o", "a.kelv"}, "a.kelv"},           {{"a.kelv", "-o", "./a.kelv"}, "a.kelv"},
+      {{"a.kelv", "-o", "out.js"}, "out.js"},           {{"a.kelv", "-o", "hard.js"}, "hard.js"},
+      {{"a.kelv", "-o", "same/a.kelv"}, "same/a.kelv"}, {{"a.kelv", "-d", "-o", "other.js"}, "other.js.map"},
   };
   for (const auto& c : cases) {
     const auto r = kelvar(c.args);

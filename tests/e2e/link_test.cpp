@@ -33,14 +33,17 @@ class Link : public ScratchTest {
 
 TEST_F(Link, ImportErrors) {
   write("lib.kelv", "module Shop {\n  class Cart { }\n}\n");
-  write("main.kelv", "import Shop;\nimport Shop.Cart;\nimport Nowhere;\nimport Shop;\nShop.Cart c = new Shop.Cart();\n");
+  write("main.kelv",
+        "import Shop;\nimport Shop.Cart;\nimport Nowhere;\nimport Shop;\nShop.Cart c = new Shop.Cart();\n");
   const auto r = kelvar({"lib.kelv", "main.kelv"});
   EXPECT_EQ(r.exitCode, 1);
   expectDiagnostic(r.out,
                    "[  ERROR  ] KELVE0105: `Shop.Cart' cannot be imported. Only modules can be imported at line 2 "
                    "char 0 at main.kelv");
-  expectDiagnostic(r.out, "[  ERROR  ] KELVE0104: The module `Nowhere' could not be found at line 3 char 0 at main.kelv");
-  expectDiagnostic(r.out, "[  ERROR  ] KELVE0111: Module `Shop' has already been imported at line 4 char 0 at main.kelv",
+  expectDiagnostic(r.out,
+                   "[  ERROR  ] KELVE0104: The module `Nowhere' could not be found at line 3 char 0 at main.kelv");
+  expectDiagnostic(r.out,
+                   "[  ERROR  ] KELVE0111: Module `Shop' has already been imported at line 4 char 0 at main.kelv",
                    {"at line 1 char 0 at main.kelv"});
   EXPECT_NE(r.out.find(summary(3, 0)), std::string::npos) << r.out;
 }
@@ -67,10 +70,11 @@ TEST_F(Link, NameInTwoImportedModules) {
   write("main.kelv", "import p.q;\nimport r.s;\nvar t = new T();\n");
   const auto r = kelvar({"p.kelv", "r.kelv", "main.kelv"});
   EXPECT_EQ(r.exitCode, 1);
-  expectDiagnostic(r.out,
-                   "[  ERROR  ] KELVE0190: Imported `p.q.T' conflicts with imported `r.s.T'. Try further qualifying the "
-                   "names to disambiguate at line 3 char 12 at main.kelv",
-                   {"at line 2 char 2 at p.kelv", "at line 2 char 2 at r.kelv"});
+  expectDiagnostic(
+      r.out,
+      "[  ERROR  ] KELVE0190: Imported `p.q.T' conflicts with imported `r.s.T'. Try further qualifying the "
+      "names to disambiguate at line 3 char 12 at main.kelv",
+      {"at line 2 char 2 at p.kelv", "at line 2 char 2 at r.kelv"});
   EXPECT_NE(r.out.find(summary(1, 0)), std::string::npos) << r.out;
 }
 

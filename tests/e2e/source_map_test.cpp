@@ -38,10 +38,10 @@ Package installPackage() {
   Package package{dir, ""};
   if (!fileExists(installed)) {
     // No package.json or lockfile is written: the directory only holds node_modules.
-    const RunResult r = runProgram(NPM_BIN_DEFAULT,
-                                   {"install", "--no-save", "--no-package-lock", "--no-audit", "--no-fund",
-                                    "--prefix", dir, "source-map@0.7"},
-                                   dir, Streams::Merged);
+    const RunResult r = runProgram(
+        NPM_BIN_DEFAULT,
+        {"install", "--no-save", "--no-package-lock", "--no-audit", "--no-fund", "--prefix", dir, "source-map@0.7"},
+        dir, Streams::Merged);
     if (r.exitCode != 0 || !fileExists(installed)) package = {"", "npm install source-map@0.7 failed:\n" + r.out};
   }
   ::close(lock);
@@ -95,9 +95,7 @@ class SourceMap : public ScratchTest {
   }
 
   std::string check(const std::string& js) { return readMap({"check", js + ".map", js}); }
-  std::string at(const std::string& js, const std::string& needle) {
-    return readMap({"at", js + ".map", js, needle});
-  }
+  std::string at(const std::string& js, const std::string& needle) { return readMap({"at", js + ".map", js, needle}); }
 
   // The lines of the check that are not "source" or "mappings": each one a mapping outside its file.
   static std::vector<std::string> problems(const std::string& checked) {
@@ -127,9 +125,10 @@ TEST_F(SourceMap, MultiFileMapStaysInsideEachSourceAndLine) {
     compile({folder + "main.kelv", folder + "catalog.kelv", folder + "env.kelv", "-d", "-o", js});
 
     const std::string checked = check(js);
-    EXPECT_EQ(checked.rfind("source " + path(folder + "catalog.kelv") + "\nsource " + path(folder + "main.kelv") +
-                                "\nmappings ", 0),
-              0u)
+    EXPECT_EQ(
+        checked.rfind(
+            "source " + path(folder + "catalog.kelv") + "\nsource " + path(folder + "main.kelv") + "\nmappings ", 0),
+        0u)
         << checked;
     EXPECT_EQ(checked.find("env.kelv"), std::string::npos) << checked;
     EXPECT_EQ(checked.find("mappings 0\n"), std::string::npos) << checked;
@@ -173,8 +172,8 @@ TEST_F(SourceMap, NodeStackTracePointsAtKelvarLines) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(::mkdir(path(c.folder).c_str(), 0755), 0);
     const std::string source = path(std::string(c.folder) + "/boom.kelv");
-    write(std::string(c.folder) + "/boom.kelv", std::string("external Error;\n") + c.prefix +
-                                                    "void boom() {\n  throw new Error(\"x\");\n}\nboom();\n");
+    write(std::string(c.folder) + "/boom.kelv",
+          std::string("external Error;\n") + c.prefix + "void boom() {\n  throw new Error(\"x\");\n}\nboom();\n");
     compile({source, "-d"});
 
     const std::string js = readFile(source + ".js");
@@ -187,8 +186,7 @@ TEST_F(SourceMap, NodeStackTracePointsAtKelvarLines) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string line = std::to_string(c.throwLine);
     EXPECT_NE(r.err.find("Error: x\n    at boom (" + source + ":" + line + ":9)\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" (" + source + ":" + std::to_string(c.throwLine + 2) + ":1)\n"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(" (" + source + ":" + std::to_string(c.throwLine + 2) + ":1)\n"), std::string::npos) << r.err;
   }
 }
 

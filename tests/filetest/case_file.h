@@ -17,7 +17,7 @@ struct Expectations {
   std::vector<std::string> compileLines;  // the compiler's console, both streams, paths relative to the case
   bool ran = false;                       // the program ran (only after a compile that exits 0)
   int runExit = 0;
-  std::vector<std::string> runLines;      // what the program printed on standard output
+  std::vector<std::string> runLines;  // what the program printed on standard output
 };
 
 struct CaseFile {

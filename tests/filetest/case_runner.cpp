@@ -63,7 +63,9 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The console with paths relative to the case, without the "Compiling:" line and the output paths under it
 // (they name the scratch folder and the runner's own output).
@@ -144,8 +146,8 @@ Observed observe(const Sources& sources, const CaseFile& file, const RunnerOptio
   args.push_back("-e");
   RunResult run = e2e::runProgram(options.kelvar, args, scratch.path());
   const auto lines = splitLines(run.out);
-  const auto summary = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& line) { return startsWith(line, kSummaryOk); });
+  const auto summary =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return startsWith(line, kSummaryOk); });
   if (summary == lines.end()) run.err = run.out + run.err;
   std::vector<std::string> printed(summary == lines.end() ? lines.end() : summary + 1, lines.end());
   observed.runs.push_back(programRun("kelvar -e", observed.compiled, run, std::move(printed)));
@@ -163,8 +165,7 @@ std::string differences(const CaseFile& file, const Observed& observed) {
   std::string report;
   if (!file.hasExpectations) report += "The case has no expectations yet.\n";
   const auto expectedCompile = file.hasExpectations ? compileSection(file.expected) : std::vector<std::string>();
-  const std::string compileDiff =
-      unifiedDiff(expectedCompile, compileSection(observed.compiled), "expected", "kelvar");
+  const std::string compileDiff = unifiedDiff(expectedCompile, compileSection(observed.compiled), "expected", "kelvar");
   if (!compileDiff.empty()) report += "The compiler's console or exit code differs:\n" + compileDiff;
   if (!observed.syntaxProblem.empty()) {
     report += "Node.js rejects the generated " + std::string(kOutput) + ":\n" + indented(observed.syntaxProblem);
@@ -223,8 +224,7 @@ bool runCase(const std::string& casePath, const std::string& name, const RunnerO
       return true;
     }
     out << "FAIL " << title << "\n"
-        << report << "After checking the new results, accept them with: scripts/update-file-tests.sh " << name
-        << "\n";
+        << report << "After checking the new results, accept them with: scripts/update-file-tests.sh " << name << "\n";
     return false;
   } catch (const CaseError& error) {
     out << "FAIL " << title << ": " << error.what() << "\n";

@@ -73,15 +73,16 @@ TEST_F(CaseRunner, PassesWhenTheConsoleMatches) {
 TEST_F(CaseRunner, AFailureShowsTheDiffAndHowToAccept) {
   write("input.kelv", std::string("z = ;\n") + (kUnexpectedParen + 6));
   EXPECT_FALSE(run(dir_ + "/input.kelv"));
-  EXPECT_EQ(report_, "FAIL topic/case (" + dir_ + "/input.kelv)\n"
-                     "The compiler's console or exit code differs:\n"
-                     "--- expected\n+++ kelvar\n"
-                     "@@ -1,3 +1,3 @@\n"
-                     " // ---- compile: exit 1 ----\n"
-                     "-// Parse Error: Line 1: Unexpected token ) (input.kelv)\n"
-                     "+// Parse Error: Line 1: Unexpected token ; (input.kelv)\n"
-                     " //   FAILED    (1) errors and (0) warnings\n"
-                     "After checking the new results, accept them with: scripts/update-file-tests.sh topic/case\n");
+  EXPECT_EQ(report_, "FAIL topic/case (" + dir_ +
+                         "/input.kelv)\n"
+                         "The compiler's console or exit code differs:\n"
+                         "--- expected\n+++ kelvar\n"
+                         "@@ -1,3 +1,3 @@\n"
+                         " // ---- compile: exit 1 ----\n"
+                         "-// Parse Error: Line 1: Unexpected token ) (input.kelv)\n"
+                         "+// Parse Error: Line 1: Unexpected token ; (input.kelv)\n"
+                         " //   FAILED    (1) errors and (0) warnings\n"
+                         "After checking the new results, accept them with: scripts/update-file-tests.sh topic/case\n");
 }
 
 TEST_F(CaseRunner, ExpectedOutputThatIsNotPrintedFailsReadably) {
@@ -129,21 +130,24 @@ TEST_F(CaseRunner, UpdateWritesTheExpectationsUntilARerunAgrees) {
 }
 
 TEST_F(CaseRunner, PendingCasesMustFailAndAreNotUpdated) {
-  const std::string failing = "// pending: the message is wrong on purpose\nz = ;\n\n"
-                              "// ---- compile: exit 1 ----\n// no such message\n";
+  const std::string failing =
+      "// pending: the message is wrong on purpose\nz = ;\n\n"
+      "// ---- compile: exit 1 ----\n// no such message\n";
   const std::string path = write("input.kelv", failing);
   options_.update = true;
   EXPECT_TRUE(run(path)) << report_;
-  EXPECT_EQ(report_.find("PENDING topic/case (" + path + "): fails as expected (the message is wrong on purpose)\n"), 0u)
+  EXPECT_EQ(report_.find("PENDING topic/case (" + path + "): fails as expected (the message is wrong on purpose)\n"),
+            0u)
       << report_;
   EXPECT_NE(report_.find("+// Parse Error: Line 2: Unexpected token ; (input.kelv)\n"), std::string::npos) << report_;
   EXPECT_EQ(e2e::readFile(path), failing);
 
   options_.update = false;
-  write("input.kelv", "// pending: fixed meanwhile\nz = )\n\n"
-                      "// ---- compile: exit 1 ----\n"
-                      "// Parse Error: Line 2: Unexpected token ) (input.kelv)\n"
-                      "//   FAILED    (1) errors and (0) warnings\n");
+  write("input.kelv",
+        "// pending: fixed meanwhile\nz = )\n\n"
+        "// ---- compile: exit 1 ----\n"
+        "// Parse Error: Line 2: Unexpected token ) (input.kelv)\n"
+        "//   FAILED    (1) errors and (0) warnings\n");
   EXPECT_FALSE(run(path));
   EXPECT_EQ(report_, "FAIL topic/case (" + path + "): the case passes now; remove its `// pending:' line\n");
 }
@@ -174,7 +178,8 @@ TEST_F(CaseRunner, FlagsReachTheCompilerAndBothRunsAreCompared) {
             "// args: input.kelv -d --debug -o out.js\n"
             "//  OK  (0) errors and (0) warnings\n"
             "// ---- run: exit 0 ----\n"
-            "// hi\n" + printed);
+            "// hi\n" +
+                printed);
   if (options_.node.empty()) GTEST_SKIP() << "no Node.js";
   EXPECT_EQ(report_.find("under `node out.js' differs"), std::string::npos) << report_;
   EXPECT_NE(report_.find("What the program prints under `kelvar -e' differs:\n--- expected\n+++ kelvar -e\n"

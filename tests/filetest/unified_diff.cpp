@@ -34,8 +34,8 @@ std::vector<Step> editScript(const std::vector<std::string>& a, const std::vecto
     common.assign(n - head + 1, std::vector<std::size_t>(m - head + 1, 0));
     for (std::size_t i = n - head; i-- > 0;) {
       for (std::size_t j = m - head; j-- > 0;) {
-        common[i][j] = a[head + i] == b[head + j] ? common[i + 1][j + 1] + 1
-                                                  : std::max(common[i + 1][j], common[i][j + 1]);
+        common[i][j] =
+            a[head + i] == b[head + j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
       }
     }
   }

@@ -25,7 +25,7 @@ TEST(UnifiedDiff, OneChangedLineWithItsContext) {
 
 TEST(UnifiedDiff, DistantChangesMakeTwoHunksAndNearOnesOne) {
   Lines actual = numbered(20);
-  actual.erase(actual.begin() + 1);     // l2 gone
+  actual.erase(actual.begin() + 1);      // l2 gone
   actual.insert(actual.end() - 1, "x");  // before l20
   EXPECT_EQ(unifiedDiff(numbered(20), actual, "a", "b"),
             "--- a\n+++ b\n"

@@ -45,17 +45,17 @@ struct Membership {
 
 TEST(CharClasses, IdentifierMembership) {
   const Membership cases[] = {
-      {'a', true, true},     {'$', true, true},     {'_', true, true},     {'\\', true, true},
-      {'0', false, true},    {'#', false, false},   {0x7F, false, false},  {0xAA, true, true},
-      {0xB5, true, true},    {0xBA, true, true},    {0xC0, true, true},    {0xD6, true, true},
-      {0xD7, false, false},  {0xD8, true, true},    {0xF6, true, true},    {0xF7, false, false},
-      {0x0300, false, true}, {0x0660, false, true}, {0x203F, false, true}, {0x200C, false, true},
-      {0x200D, false, true}, {0x2118, false, false}, {0x212E, false, false}, {0x309B, false, false},
-      {0x309C, false, false}, {0x00B7, false, false}, {0x0387, false, false}, {0x19DA, false, false},
-      {0x2E2F, true, true},  {0x1885, true, true},  {0x1886, true, true},  {0x1CF2, false, true},
-      {0x08B6, false, false}, {0xA7AE, false, false}, {0x0376, true, true},  {0x0377, true, true},
-      {0xFFDA, true, true},  {0xFFDC, true, true},  {0xFFDD, false, false}, {0x10000, false, false},
-      {0x1F600, false, false}, {-1, false, false},   {0xD800, false, false}, {0x80, false, false},
+      {'a', true, true},       {'$', true, true},      {'_', true, true},      {'\\', true, true},
+      {'0', false, true},      {'#', false, false},    {0x7F, false, false},   {0xAA, true, true},
+      {0xB5, true, true},      {0xBA, true, true},     {0xC0, true, true},     {0xD6, true, true},
+      {0xD7, false, false},    {0xD8, true, true},     {0xF6, true, true},     {0xF7, false, false},
+      {0x0300, false, true},   {0x0660, false, true},  {0x203F, false, true},  {0x200C, false, true},
+      {0x200D, false, true},   {0x2118, false, false}, {0x212E, false, false}, {0x309B, false, false},
+      {0x309C, false, false},  {0x00B7, false, false}, {0x0387, false, false}, {0x19DA, false, false},
+      {0x2E2F, true, true},    {0x1885, true, true},   {0x1886, true, true},   {0x1CF2, false, true},
+      {0x08B6, false, false},  {0xA7AE, false, false}, {0x0376, true, true},   {0x0377, true, true},
+      {0xFFDA, true, true},    {0xFFDC, true, true},   {0xFFDD, false, false}, {0x10000, false, false},
+      {0x1F600, false, false}, {-1, false, false},     {0xD800, false, false}, {0x80, false, false},
   };
   for (const auto& m : cases) {
     EXPECT_EQ(isIdentifierStart(m.c), m.start) << std::hex << m.c;

@@ -60,7 +60,8 @@ TEST(FuzzRegressions, EveryFixtureEndsCleanly) {
     for (std::uint32_t options : {0u, 8u, 9u}) {  // strict, tolerant, tolerant with doc comments
       const std::uint64_t tokens = tokensToParse(content.str(), options);
       // Re-reading is bounded by the input's size, whatever the machine's speed.
-      EXPECT_LE(tokens, kTokensPerByte * content.str().size() + kTokensSlack) << file << " read " << tokens << " tokens";
+      EXPECT_LE(tokens, kTokensPerByte * content.str().size() + kTokensSlack)
+          << file << " read " << tokens << " tokens";
     }
   }
 }

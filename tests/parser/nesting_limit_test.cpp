@@ -117,8 +117,7 @@ TEST(NestingLimit, ErrorStandsWhereTheLimitIsPassed) {
   EXPECT_EQ(outcome.error.message, "Line " + std::to_string(outcome.error.line) + ": " + kTooDeep);
   EXPECT_GE(outcome.error.line, static_cast<std::int64_t>(kBound) - 4);
   EXPECT_LE(outcome.error.line, static_cast<std::int64_t>(kBound) + 1);
-  EXPECT_EQ(source.compare(static_cast<std::size_t>(outcome.error.index) - outcome.error.column + 1, 4, "else"),
-            0);
+  EXPECT_EQ(source.compare(static_cast<std::size_t>(outcome.error.index) - outcome.error.column + 1, 4, "else"), 0);
 }
 
 class Walk : public VisitorVisitChildrenByDefault {};

@@ -43,11 +43,11 @@ TEST(OperatorTokens, LogicalRefusedAndNonOperatorTokens) {
     TokenType type;
     const char* text;
   };
-  for (const Case& c : {Case{TokenType::Identifier, "in"}, Case{TokenType::StringLiteral, "+"},
-                        Case{TokenType::Punctuator, "="}, Case{TokenType::Punctuator, "!"},
-                        Case{TokenType::Punctuator, "+="}, Case{TokenType::Punctuator, "?"},
-                        Case{TokenType::Punctuator, ">>>="}, Case{TokenType::Keyword, "instanceo"},
-                        Case{TokenType::Keyword, "typeof"}}) {
+  for (const Case& c :
+       {Case{TokenType::Identifier, "in"}, Case{TokenType::StringLiteral, "+"}, Case{TokenType::Punctuator, "="},
+        Case{TokenType::Punctuator, "!"}, Case{TokenType::Punctuator, "+="}, Case{TokenType::Punctuator, "?"},
+        Case{TokenType::Punctuator, ">>>="}, Case{TokenType::Keyword, "instanceo"},
+        Case{TokenType::Keyword, "typeof"}}) {
     const InfixOperator infix = infixOperatorOf(tokenOf(c.type, c.text), true);
     EXPECT_EQ(infix.kind, InfixOperator::None) << c.text;
     EXPECT_EQ(infix.level(), 0) << c.text;

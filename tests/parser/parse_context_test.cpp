@@ -75,7 +75,7 @@ TEST(ParseContext, KnownTypesFollowTheScopes) {
   {
     auto inner = c.pushNamed(ContextKind::Module, "N");
     auto cls = c.pushNamed(ContextKind::Class, "K");
-    EXPECT_TRUE(c.isKnownTypeName("K"));  // as M.N.K
+    EXPECT_TRUE(c.isKnownTypeName("K"));     // as M.N.K
     EXPECT_FALSE(c.isKnownTypeName("N.K"));  // the enclosing names go in front together
   }
   EXPECT_FALSE(c.isKnownTypeName("K"));  // M.K is none

@@ -1,7 +1,6 @@
 // Locations, tolerant recovery, fork bounds and nesting limits.
 #include <gtest/gtest.h>
 
-
 #include "common/large_stack.h"
 #include "parser/parse.h"
 #include "symbol_table/symbol_table.h"

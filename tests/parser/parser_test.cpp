@@ -91,8 +91,7 @@ TEST(Parser, PrimaryAndChains) {
 TEST(Parser, FunctionExpressions) {
   expectTrees({
       {"f = function (a, b) { return a; };", "(f = fn external(external a, external b) { return a; });"},
-      {"f = int add(int a, int b) { return a + b; };",
-       "(f = fn int add(int a, int b) { return (a + b); });"},
+      {"f = int add(int a, int b) { return a + b; };", "(f = fn int add(int a, int b) { return (a + b); });"},
       {"f = Foo (x) { };", "(f = fn Foo(external x) {});"},
       {"g(int (x) { return x; });", "g(fn int(external x) { return x; });"},
       {"f(x) { a: 1 };", "error: Line 1: Expected semicolon (;)"},
@@ -255,8 +254,7 @@ TEST(Parser, Statements) {
       {"for (public int i = 0;;) ;", "for (public decl int i = 0; ; ) ;"},
       {"with (a) b;", "with (a) b;"},
       {"switch (x) { }", "switch (x) {}"},
-      {"switch (x) { case 1: a; b; default: c; case 2: }",
-       "switch (x) { case 1: a; b; default: c; case 2: }"},
+      {"switch (x) { case 1: a; b; default: c; case 2: }", "switch (x) { case 1: a; b; default: c; case 2: }"},
       {"throw e;", "throw e;"},
       {"try { a; } catch (Error e) { } catch (...) { } finally { b; }",
        "try { a; } catch (Error e) {} catch (...) {} finally { b; }"},
@@ -268,8 +266,7 @@ TEST(Parser, Statements) {
       {"L: while (a) ; L: ;", "L: while (a) ; L: ;"},
       {"void f() { return\n  x; }", "function void f() { return x; }"},
       {"void f() { while (a) { return; } }", "function void f() { while (a) { return; } }"},
-      {"while (a) switch (b) { case 1: break; continue; }",
-       "while (a) switch (b) { case 1: break; continue; }"},
+      {"while (a) switch (b) { case 1: break; continue; }", "while (a) switch (b) { case 1: break; continue; }"},
   });
 }
 
@@ -286,8 +283,7 @@ TEST(Parser, Declarations) {
       {"enum E { }", "enum E : int {}"},
       {"enum E : unsigned int { A }", "enum E : unsigned int {A}"},
       {"class C { int f(); }", "class C { function int f(); }"},
-      {"class C { C(int a) { } void foo(int a) { } }",
-       "class C { constructor(int a) {} function void foo(int a) {} }"},
+      {"class C { C(int a) { } void foo(int a) { } }", "class C { constructor(int a) {} function void foo(int a) {} }"},
       {"class C { int x = 1, y; static C c; }", "class C { decl int x = 1, y; static decl C c; }"},
       {"void f(a, b) { }", "function void f(external a, external b) {}"},
       {"void f(int a, ...b) { }", "function void f(int a, ...external b) {}"},
@@ -345,7 +341,8 @@ TEST(Parser, TypeErrors) {
       {"void f(function g) { }", "error: Line 1: `function` can be used only as return type"},
       {"void f(Foo<A><B> x) { }", "error: Line 1: Unexpected token <"},
       {"void f(int+.x a) { }",
-       "error: Line 1: Invalid type annotation. Nullable or Existent types cannot specify a member when used as a type"},
+       "error: Line 1: Invalid type annotation. Nullable or Existent types cannot specify a member when used as a "
+       "type"},
       {"void f(int[].x a) { }",
        "error: Line 1: Invalid type annotation. Array types cannot specify a member when used as a type"},
       {"void f(void(int).x a) { }",
@@ -478,7 +475,10 @@ TEST(Parser, ErrorPositions) {
 
 TEST(Parser, Unicode) {
   expectTrees({
-      {"caf\xC3\xA9 = \xCF\x80\xE2\x80\xBF" "x;", "(caf\xC3\xA9 = \xCF\x80\xE2\x80\xBF" "x);"},
+      {"caf\xC3\xA9 = \xCF\x80\xE2\x80\xBF"
+       "x;",
+       "(caf\xC3\xA9 = \xCF\x80\xE2\x80\xBF"
+       "x);"},
       {"\\u0061bc = 1;", "(abc = 1);"},
   });
 }
@@ -486,7 +486,8 @@ TEST(Parser, Unicode) {
 TEST(Parser, ModuleRenesting) {
   expectTrees({
       {"public module a.b { }", "module* a { public module b {} }"},
-      {"public static module a.b.c { class X { } }", "module* a { module* b { public static module c { class X {} } } }"},
+      {"public static module a.b.c { class X { } }",
+       "module* a { module* b { public static module c { class X {} } } }"},
       {"module a.b { }", "module* a { module b {} }"},
       {"private module a { }", "private module a {}"},
       {"import x; public module a.b { }", "import x; public module* a { module b {} }"},
@@ -508,4 +509,3 @@ TEST(ParserLimits, SourcesOf2GbOrMoreAreRefusedAtLineOne) {
 
 }  // namespace
 }  // namespace kelv::parser
-

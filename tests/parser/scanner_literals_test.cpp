@@ -31,10 +31,22 @@ TEST(NumericLiterals, Accepted) {
     const char* suffix;
   };
   const Case cases[] = {
-      {"0", "0", ""},         {"0.0", "0.0", ""},    {".5", "0.5", ""},       {"5.", "5", ""},
-      {"1e10", "10000000000.0", ""}, {"1E+3", "1000.0", ""}, {"2e-2", "0.02", ""}, {"0x1F", "31", ""},
-      {"0X10", "16", ""},     {"017", "15", ""},     {"00", "0", ""},         {"1.50f", "1.5", "f"},
-      {"1L", "1", "L"},       {"2UL", "2", "UL"},    {"3.5F", "3.5", "F"},    {"4d", "4", "d"},
+      {"0", "0", ""},
+      {"0.0", "0.0", ""},
+      {".5", "0.5", ""},
+      {"5.", "5", ""},
+      {"1e10", "10000000000.0", ""},
+      {"1E+3", "1000.0", ""},
+      {"2e-2", "0.02", ""},
+      {"0x1F", "31", ""},
+      {"0X10", "16", ""},
+      {"017", "15", ""},
+      {"00", "0", ""},
+      {"1.50f", "1.5", "f"},
+      {"1L", "1", "L"},
+      {"2UL", "2", "UL"},
+      {"3.5F", "3.5", "F"},
+      {"4d", "4", "d"},
       {"0xFFFFFFFFFFFFFFFF", "18446744073709551615", ""},
       {"01777777777777777777777", "18446744073709551615", ""},
   };
@@ -126,7 +138,8 @@ TEST(StringLiterals, Errors) {
   EXPECT_EQ(errorText("'abc"), "Unexpected token ILLEGAL");
   EXPECT_EQ(errorText("'\\xZ1'"), "Unexpected token ILLEGAL");
   EXPECT_EQ(errorText("'\\ude00'"), "Invalid UTF-16 code unit `\\uDE00'");
-  EXPECT_EQ(errorText("'\\ud83d'"), "Invalid UTF-16 surrogate pair. Got high surrogate `\\uD83D'. Low surrogate expected");
+  EXPECT_EQ(errorText("'\\ud83d'"),
+            "Invalid UTF-16 surrogate pair. Got high surrogate `\\uD83D'. Low surrogate expected");
   EXPECT_EQ(errorText("'\\ud83d\\u0041'"), "Invalid UTF-16 surrogate pair `\\uD83D' and `\\u0041'");
   EXPECT_EQ(errorText("'\\ud83d\\uZZ'"), "Invalid UTF-16 surrogate pair `\\uD83D' and `\\uFFFFFFFF'");
 
@@ -164,7 +177,10 @@ TEST(MultiLine, Normalisation) {
   EXPECT_EQ(normalizeMultiLine(""), "");
   EXPECT_EQ(normalizeMultiLine("\r\n  a\r\n    b\r\n  \r\n"), "a\r\n  b");
   EXPECT_EQ(normalizeMultiLine("  a\n b"), "a\n b");  // a line without the prefix is kept
-  EXPECT_EQ(normalizeMultiLine("a\xE2\x80\xA8" "b"), "a\xE2\x80\xA8" "b");
+  EXPECT_EQ(normalizeMultiLine("a\xE2\x80\xA8"
+                               "b"),
+            "a\xE2\x80\xA8"
+            "b");
   EXPECT_EQ(toDoubleQuotedLiteral("a\"\\\r\n\t\xE2\x80\xA8\xE2\x80\xA9"), "\"a\\\"\\\\\\r\\n\t\\u2028\\u2029\"");
 }
 

@@ -37,11 +37,16 @@ ParseError scanError(const std::string& source) {
 
 TEST(Scanner, WordsAndTheirTypes) {
   const std::pair<const char*, TokenType> cases[] = {
-      {"x", TokenType::Identifier},         {"$", TokenType::Identifier},
-      {"if", TokenType::Keyword},           {"true", TokenType::BooleanLiteral},
-      {"false", TokenType::BooleanLiteral}, {"null", TokenType::NullLiteral},
-      {"undefined", TokenType::UndefinedLiteral}, {"ifx", TokenType::Identifier},
-      {"\\u0069f", TokenType::Keyword},     {"caf\xC3\xA9", TokenType::Identifier},
+      {"x", TokenType::Identifier},
+      {"$", TokenType::Identifier},
+      {"if", TokenType::Keyword},
+      {"true", TokenType::BooleanLiteral},
+      {"false", TokenType::BooleanLiteral},
+      {"null", TokenType::NullLiteral},
+      {"undefined", TokenType::UndefinedLiteral},
+      {"ifx", TokenType::Identifier},
+      {"\\u0069f", TokenType::Keyword},
+      {"caf\xC3\xA9", TokenType::Identifier},
   };
   for (const auto& [source, type] : cases) {
     auto tokens = scanAll(source);
@@ -66,7 +71,9 @@ TEST(Scanner, LinesColumnsAndIndexes) {
   auto crlf = scanAll("a\r\nb");
   EXPECT_EQ(crlf[1]->line, 2u);
   EXPECT_EQ(crlf[1]->start.index - crlf[1]->lineStart, 0u);
-  auto ls = scanAll("a\xE2\x80\xA8" "b");
+  auto ls = scanAll(
+      "a\xE2\x80\xA8"
+      "b");
   EXPECT_EQ(ls[1]->line, 2u);
   EXPECT_EQ(ls[1]->start.index - ls[1]->lineStart, 0u);
   // An astral character counts two UTF-16 code units.
@@ -88,7 +95,12 @@ TEST(Scanner, RunsOfBlanksAndLettersKeepPositions) {
   const Case cases[] = {
       {"  \t ab  \t\tc", {"ab", "c"}, {4, 10}},
       {"caf\xC3\xA9x y", {"caf\xC3\xA9x", "y"}, {0, 6}},
-      {"ab\xC3\xA9" "cd\\u0065f g", {"ab\xC3\xA9""cdef", "g"}, {0, 13}},
+      {"ab\xC3\xA9"
+       "cd\\u0065f g",
+       {"ab\xC3\xA9"
+        "cdef",
+        "g"},
+       {0, 13}},
       {" \xC2\xA0\t x", {"x"}, {4}},
       {"ab  !=", {"ab", "!="}, {0, 4}},
       {"word\t\t>>=", {"word", ">>="}, {0, 6}},
@@ -227,7 +239,7 @@ TEST(Scanner, ErrorAtLookaheadTokenUsesItsOwnLine) {
 
 TEST(Scanner, InvalidEncoding) {
   for (const std::string& source : {std::string("a\xFF"), std::string("\xC3"), std::string("\xED\xA0\x80"),
-                                   std::string("\xC0\xAF"), std::string("\xF4\x90\x80\x80")}) {
+                                    std::string("\xC0\xAF"), std::string("\xF4\x90\x80\x80")}) {
     try {
       Scanner scanner(source);
       ADD_FAILURE() << "accepted";

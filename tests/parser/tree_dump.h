@@ -60,9 +60,12 @@ inline std::string dumpForHead(const ForEach& f, const char* keyword) {
 inline std::string dump(const Node* node) {
   if (!node) return "_";
   switch (node->nodeKind()) {
-    case NodeKind::Program: return dumpList(nodeCast<Program>(node)->body, " ");
-    case NodeKind::Identifier: return nodeCast<Identifier>(node)->name;
-    case NodeKind::IdentifierType: return nodeCast<IdentifierType>(node)->name;
+    case NodeKind::Program:
+      return dumpList(nodeCast<Program>(node)->body, " ");
+    case NodeKind::Identifier:
+      return nodeCast<Identifier>(node)->name;
+    case NodeKind::IdentifierType:
+      return nodeCast<IdentifierType>(node)->name;
     case NodeKind::MemberedType: {
       auto n = nodeCast<MemberedType>(node);
       return dump(n->base.get()) + "." + dump(n->member.get());
@@ -88,8 +91,10 @@ inline std::string dump(const Node* node) {
       auto n = nodeCast<GenericInstantiationType>(node);
       return dump(n->base.get()) + dumpGenericArguments(*n);
     }
-    case NodeKind::NullableType: return dump(nodeCast<NullableType>(node)->type.get()) + "?";
-    case NodeKind::ExistentType: return dump(nodeCast<ExistentType>(node)->type.get()) + "+";
+    case NodeKind::NullableType:
+      return dump(nodeCast<NullableType>(node)->type.get()) + "?";
+    case NodeKind::ExistentType:
+      return dump(nodeCast<ExistentType>(node)->type.get()) + "+";
     case NodeKind::GenericInstantiation: {
       auto n = nodeCast<GenericInstantiation>(node);
       return dump(n->base.get()) + dumpGenericArguments(*n);
@@ -117,22 +122,30 @@ inline std::string dump(const Node* node) {
       return modifierText(n->modifier) + " " + dump(n->modified.get());
     }
     // Expressions.
-    case NodeKind::ThisExpression: return "this";
-    case NodeKind::SuperExpression: return "super";
-    case NodeKind::NullLiteral: return "null";
-    case NodeKind::UndefinedLiteral: return "undefined";
-    case NodeKind::BooleanLiteral: return nodeCast<BooleanLiteral>(node)->value ? "true" : "false";
+    case NodeKind::ThisExpression:
+      return "this";
+    case NodeKind::SuperExpression:
+      return "super";
+    case NodeKind::NullLiteral:
+      return "null";
+    case NodeKind::UndefinedLiteral:
+      return "undefined";
+    case NodeKind::BooleanLiteral:
+      return nodeCast<BooleanLiteral>(node)->value ? "true" : "false";
     case NodeKind::NumericLiteral: {
       auto n = nodeCast<NumericLiteral>(node);
       return n->value + n->suffix;
     }
-    case NodeKind::StringLiteral: return nodeCast<StringLiteral>(node)->raw;
-    case NodeKind::CharLiteral: return "`" + nodeCast<CharLiteral>(node)->raw + "`";
+    case NodeKind::StringLiteral:
+      return nodeCast<StringLiteral>(node)->raw;
+    case NodeKind::CharLiteral:
+      return "`" + nodeCast<CharLiteral>(node)->raw + "`";
     case NodeKind::RegExpLiteral: {
       auto n = nodeCast<RegExpLiteral>(node);
       return "/" + n->pattern + "/" + n->flags;
     }
-    case NodeKind::GroupExpression: return "group(" + dump(nodeCast<GroupExpression>(node)->expression.get()) + ")";
+    case NodeKind::GroupExpression:
+      return "group(" + dump(nodeCast<GroupExpression>(node)->expression.get()) + ")";
     case NodeKind::SequenceExpression:
       return "seq(" + dumpList(nodeCast<SequenceExpression>(node)->expressions) + ")";
     case NodeKind::CastExpression: {
@@ -178,24 +191,33 @@ inline std::string dump(const Node* node) {
       if (n->computed) return dump(n->object.get()) + "[" + dump(n->property.get()) + "]";
       return dump(n->object.get()) + (n->optional ? "?." : ".") + dump(n->property.get());
     }
-    case NodeKind::ArrayExpression: return "[" + dumpList(nodeCast<ArrayExpression>(node)->elements) + "]";
-    case NodeKind::ObjectExpression: return "{" + dumpList(nodeCast<ObjectExpression>(node)->properties) + "}";
+    case NodeKind::ArrayExpression:
+      return "[" + dumpList(nodeCast<ArrayExpression>(node)->elements) + "]";
+    case NodeKind::ObjectExpression:
+      return "{" + dumpList(nodeCast<ObjectExpression>(node)->properties) + "}";
     case NodeKind::Property: {
       auto n = nodeCast<Property>(node);
       return dump(n->key.get()) + ": " + dump(n->value.get());
     }
-    case NodeKind::FunctionExpression: return dumpFunction(*nodeCast<FunctionExpression>(node), "fn ");
+    case NodeKind::FunctionExpression:
+      return dumpFunction(*nodeCast<FunctionExpression>(node), "fn ");
     case NodeKind::GlrForkExpression:
       return "fork[" + dumpList(nodeCast<GlrForkExpression>(node)->cases, " | ") + "]";
     // Statements.
-    case NodeKind::BlockStatement: return dumpBody(nodeCast<BlockStatement>(node)->body);
-    case NodeKind::EmptyStatement: return ";";
-    case NodeKind::WrongStatement: return "wrong;";
-    case NodeKind::DebuggerStatement: return "debugger;";
-    case NodeKind::DocComment: return nodeCast<DocComment>(node)->text;
+    case NodeKind::BlockStatement:
+      return dumpBody(nodeCast<BlockStatement>(node)->body);
+    case NodeKind::EmptyStatement:
+      return ";";
+    case NodeKind::WrongStatement:
+      return "wrong;";
+    case NodeKind::DebuggerStatement:
+      return "debugger;";
+    case NodeKind::DocComment:
+      return nodeCast<DocComment>(node)->text;
     case NodeKind::ExpressionStatement:
       return dump(nodeCast<ExpressionStatement>(node)->expression.get()) + ";";
-    case NodeKind::ForHeaderStatement: return dump(nodeCast<ForHeaderStatement>(node)->expression.get());
+    case NodeKind::ForHeaderStatement:
+      return dump(nodeCast<ForHeaderStatement>(node)->expression.get());
     case NodeKind::IfStatement: {
       auto n = nodeCast<IfStatement>(node);
       std::string out = "if (" + dump(n->test.get()) + ") " + dump(n->consequent.get());
@@ -226,13 +248,15 @@ inline std::string dump(const Node* node) {
     }
     case NodeKind::SwitchStatement: {
       auto n = nodeCast<SwitchStatement>(node);
-      return "switch (" + dump(n->discriminant.get()) + ") {" + (n->cases.empty() ? "" : " " + dumpList(n->cases, " ") + " ") + "}";
+      return "switch (" + dump(n->discriminant.get()) + ") {" +
+             (n->cases.empty() ? "" : " " + dumpList(n->cases, " ") + " ") + "}";
     }
     case NodeKind::ReturnStatement: {
       auto n = nodeCast<ReturnStatement>(node);
       return n->argument ? "return " + dump(n->argument.get()) + ";" : "return;";
     }
-    case NodeKind::ThrowStatement: return "throw " + dump(nodeCast<ThrowStatement>(node)->argument.get()) + ";";
+    case NodeKind::ThrowStatement:
+      return "throw " + dump(nodeCast<ThrowStatement>(node)->argument.get()) + ";";
     case NodeKind::CatchClause: {
       auto n = nodeCast<CatchClause>(node);
       return "catch (" + (n->param ? dump(n->param.get()) : std::string("...")) + ") " + dump(n->body.get());
@@ -257,12 +281,16 @@ inline std::string dump(const Node* node) {
       return "for (" + (n->init ? dump(n->init.get()) : "") + "; " + (n->test ? dump(n->test.get()) : "") + "; " +
              (n->update ? dump(n->update.get()) : "") + ") " + dump(n->body.get());
     }
-    case NodeKind::ForInStatement: return dumpForHead(*nodeCast<ForInStatement>(node), "for");
-    case NodeKind::ForEachStatement: return dumpForHead(*nodeCast<ForEachStatement>(node), "foreach");
+    case NodeKind::ForInStatement:
+      return dumpForHead(*nodeCast<ForInStatement>(node), "for");
+    case NodeKind::ForEachStatement:
+      return dumpForHead(*nodeCast<ForEachStatement>(node), "foreach");
     case NodeKind::GlrForkStatement:
       return "fork[" + dumpList(nodeCast<GlrForkStatement>(node)->cases, " | ") + "]";
-    case NodeKind::ImportStatement: return "import " + dump(nodeCast<ImportStatement>(node)->name.get()) + ";";
-    case NodeKind::ExportStatement: return "export " + dump(nodeCast<ExportStatement>(node)->name.get()) + ";";
+    case NodeKind::ImportStatement:
+      return "import " + dump(nodeCast<ImportStatement>(node)->name.get()) + ";";
+    case NodeKind::ExportStatement:
+      return "export " + dump(nodeCast<ExportStatement>(node)->name.get()) + ";";
     // Declarations.
     case NodeKind::ModuleDeclaration: {
       auto n = nodeCast<ModuleDeclaration>(node);
@@ -286,7 +314,8 @@ inline std::string dump(const Node* node) {
       auto n = nodeCast<Enumerator>(node);
       return dump(n->name.get()) + (n->init ? " = " + dump(n->init.get()) : "");
     }
-    case NodeKind::FunctionDeclaration: return dumpFunction(*nodeCast<FunctionDeclaration>(node), "function ");
+    case NodeKind::FunctionDeclaration:
+      return dumpFunction(*nodeCast<FunctionDeclaration>(node), "function ");
     case NodeKind::ConstructorDeclaration: {
       auto n = nodeCast<ConstructorDeclaration>(node);
       return "constructor(" + dumpList(n->params) + ") " + (n->body ? dumpBody(n->body->body) : ";");
@@ -307,7 +336,8 @@ inline std::string dump(const Node* node) {
     }
     case NodeKind::ExternalStatement:
       return "external " + dumpList(nodeCast<ExternalStatement>(node)->declarations) + ";";
-    default: return "<" + node->typeName() + ">";
+    default:
+      return "<" + node->typeName() + ">";
   }
 }
 

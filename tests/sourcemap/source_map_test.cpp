@@ -12,8 +12,8 @@ Mapping at(std::int32_t line, std::int32_t column, std::int32_t originalLine, st
 
 TEST(Base64Vlq, EncodesTheSignInTheLowestBit) {
   const std::pair<std::int32_t, const char*> cases[] = {
-      {0, "A"}, {1, "C"}, {-1, "D"}, {15, "e"}, {16, "gB"}, {-16, "hB"}, {1000, "w+B"},
-      {INT32_MAX, "+/////D"}, {INT32_MIN, "B"},
+      {0, "A"},         {1, "C"}, {-1, "D"}, {15, "e"}, {16, "gB"}, {-16, "hB"}, {1000, "w+B"}, {INT32_MAX, "+/////D"},
+      {INT32_MIN, "B"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(encodeBase64Vlq(value), text) << value;
 }
@@ -48,13 +48,12 @@ TEST(SourceMap, OneMappingOnLineThree) {
 TEST(SourceMap, SegmentsAreRelativeAcrossLinesAndNamesToTheLastNamed) {
   SourceMap map("", "", false);
   map.addMapping(at(1, 4, 2, 3, "file:///a.kelv", "x"));
-  map.addMapping(at(1, 9, 2, 7));                                // no name: four fields
-  map.addMapping(at(2, 1, 5, 0, "file:///b.kelv", "y"));         // new line: column restarts
-  map.addMapping(at(2, 3, 5, 2, "file:///b.kelv", "x"));         // name delta from "y", not from 0
-  map.addMapping(Mapping(Position{2, 8}));                       // generated position alone: one field
-  EXPECT_EQ(map.toString(),
-            R"({"version":3,"sources":["file:///a.kelv","file:///b.kelv"],"names":["x","y"],)"
-            R"("mappings":"IACGA,KAAI;CCGPC,EAAED,K"})");
+  map.addMapping(at(1, 9, 2, 7));                         // no name: four fields
+  map.addMapping(at(2, 1, 5, 0, "file:///b.kelv", "y"));  // new line: column restarts
+  map.addMapping(at(2, 3, 5, 2, "file:///b.kelv", "x"));  // name delta from "y", not from 0
+  map.addMapping(Mapping(Position{2, 8}));                // generated position alone: one field
+  EXPECT_EQ(map.toString(), R"({"version":3,"sources":["file:///a.kelv","file:///b.kelv"],"names":["x","y"],)"
+                            R"("mappings":"IACGA,KAAI;CCGPC,EAAED,K"})");
 }
 
 TEST(SourceMap, IdenticalMappingsMakeOneSegment) {
@@ -87,11 +86,11 @@ TEST(SourceMap, SortingOrdersSourcesByTextNotByIndex) {
 
 TEST(SourceMap, InvalidMappingsAreRejectedAndRecordNothing) {
   const Mapping invalid[] = {
-      at(0, 0, 1, 0),                                          // generated line 0
-      at(1, -1, 1, 0),                                         // generated column negative
-      at(1, 0, 0, 0),                                          // original line 0 with a source
-      at(1, 0, 1, 0, ""),                                      // original position without source
-      Mapping(Position{1, 0}, Position{0, -1}, "", "name"),    // name without original position
+      at(0, 0, 1, 0),                                        // generated line 0
+      at(1, -1, 1, 0),                                       // generated column negative
+      at(1, 0, 0, 0),                                        // original line 0 with a source
+      at(1, 0, 1, 0, ""),                                    // original position without source
+      Mapping(Position{1, 0}, Position{0, -1}, "", "name"),  // name without original position
   };
   for (const auto& m : invalid) {
     SourceMap map("", "", false);
@@ -121,7 +120,8 @@ TEST(SourceMap, MovingTransfersEverything) {
   map.addMapping(at(1, 0, 1, 0));
   SourceMap moved(std::move(map));
   EXPECT_EQ(moved.toString(), R"({"version":3,"sources":["file:///a.kelv"],"names":[],"mappings":"AAAA"})");
-  EXPECT_EQ(map.toString(), R"({"version":3,"sources":[],"names":[],"mappings":""})");  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(map.toString(),
+            R"({"version":3,"sources":[],"names":[],"mappings":""})");  // NOLINT(bugprone-use-after-move)
 }
 
 TEST(StringIndexSet, UnknownStringThrows) {

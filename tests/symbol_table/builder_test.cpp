@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "parser/build_symbol_table.h"
 #include "parser/ast/visitor.h"
+#include "parser/build_symbol_table.h"
 #include "tests/symbol_table/dump.h"
 #include "tests/symbol_table/support.h"
 
@@ -43,8 +43,7 @@ const DumpCase kDumpCases[] = {
 declared: A, B, C, x, m, p, local
 structs: class C
 )"},
-    {"DottedModuleNameNests",
-     R"(module A.B { class C { } })",
+    {"DottedModuleNameNests", R"(module A.B { class C { } })",
      R"(global
   A: Module A
   A
@@ -168,10 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, BuilderDump, ::testing::ValuesIn(kDumpCases),
 class ScopeChecker : public parser::VisitorVisitChildrenByDefault {
  public:
   using VisitorVisitChildrenByDefault::visit;
-#define KELV_CHECK_VISIT(Name)                                                     \
-  void visit(parser::Name& node) override {                                        \
-    if (node.scope.expired()) missing.push_back(node.typeName());                  \
-    visitChildren(node);                                                           \
+#define KELV_CHECK_VISIT(Name)                                    \
+  void visit(parser::Name& node) override {                       \
+    if (node.scope.expired()) missing.push_back(node.typeName()); \
+    visitChildren(node);                                          \
   }
   KELV_VISIT_ORDER(KELV_CHECK_VISIT)
 #undef KELV_CHECK_VISIT

@@ -12,17 +12,28 @@ namespace kelv::symbol_table::testing {
 
 inline std::string kindName(std::uint32_t kind) {
   switch (kind) {
-    case Conflict: return "Conflict";
-    case Entity: return "Entity";
-    case ModuleKind: return "Module";
-    case ClassKind: return "Class";
-    case InterfaceKind: return "Interface";
-    case EnumKind: return "Enum";
-    case GenericParameterKind: return "GenericParameter";
-    case OverloadedKind: return "Overloaded";
-    case GetterAndSetterKind: return "GetterAndSetter";
-    case Label: return "Label";
-    default: return "?" + std::to_string(kind);
+    case Conflict:
+      return "Conflict";
+    case Entity:
+      return "Entity";
+    case ModuleKind:
+      return "Module";
+    case ClassKind:
+      return "Class";
+    case InterfaceKind:
+      return "Interface";
+    case EnumKind:
+      return "Enum";
+    case GenericParameterKind:
+      return "GenericParameter";
+    case OverloadedKind:
+      return "Overloaded";
+    case GetterAndSetterKind:
+      return "GetterAndSetter";
+    case Label:
+      return "Label";
+    default:
+      return "?" + std::to_string(kind);
   }
 }
 

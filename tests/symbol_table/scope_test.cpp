@@ -228,10 +228,12 @@ TEST(Lookup, GenerationMovesWithEveryChangeALookupCouldSee) {
       {"base class removed", [&] { derived->removeBaseClass(); }, true},
       {"base class set", [&] { derived->setBaseClass(base.get()); }, true},
       {"parent replaced", [&] { inner->setParent(other); }, true},
-      {"lookups", [&] {
+      {"lookups",
+       [&] {
          lookupQualified(inner, "Base.x", NoLookupOptions);
          lookupQualified(table.globalScope.get(), QualifiedName("Derived.y.z"), MergedModules);
-       }, false},
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "parser/ast/visitor.h"
 #include "parser/build_symbol_table.h"
 #include "parser/parse.h"
-#include "parser/ast/visitor.h"
 #include "tests/symbol_table/dump.h"
 
 namespace kelv::symbol_table::testing {
@@ -16,10 +16,10 @@ namespace {
 // the order in which the walk first met it), so that two trees compare node by node.
 class StampList final : public parser::VisitorVisitChildrenByDefault {
  public:
-#define KELV_STAMP_RECORD(Name)              \
-  void visit(parser::Name& node) override {  \
-    record(node);                            \
-    visitChildren(node);                     \
+#define KELV_STAMP_RECORD(Name)             \
+  void visit(parser::Name& node) override { \
+    record(node);                           \
+    visitChildren(node);                    \
   }
   KELV_VISIT_ORDER(KELV_STAMP_RECORD)
 #undef KELV_STAMP_RECORD

@@ -34,8 +34,7 @@ const parser::IfStatement* leadingIf(const parser::FunctionDeclaration& function
   return nullptr;
 }
 
-bool LoopConditionEvaluator::leadingIfDoesNothing(parser::FunctionDeclaration& function,
-                                                  parser::Node* argument) const {
+bool LoopConditionEvaluator::leadingIfDoesNothing(parser::FunctionDeclaration& function, parser::Node* argument) const {
   auto* expression = dynamic_cast<parser::Expression*>(argument);
   const parser::IfStatement* first = leadingIf(function);
   if (!expression || !first) return false;

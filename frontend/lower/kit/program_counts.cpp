@@ -1,6 +1,6 @@
+#include "frontend/lower/kit/program_counts.h"
 #include "common/file_system.h"
 #include "common/source_location.h"
-#include "frontend/lower/kit/program_counts.h"
 #include "parser/ast/nodes.h"
 
 namespace kelv::frontend {

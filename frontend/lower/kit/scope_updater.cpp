@@ -16,10 +16,10 @@ class ScopeUpdaterVisitor : public parser::VisitorAssertByDefault {
 
   using parser::VisitorAssertByDefault::visit;
 
-#define KELV_STAMP_AND_DESCEND(Name)     \
+#define KELV_STAMP_AND_DESCEND(Name)        \
   void visit(parser::Name& node) override { \
-    node.scope = scope_;                 \
-    visitChildren(node);                 \
+    node.scope = scope_;                    \
+    visitChildren(node);                    \
   }
   KELV_STAMP_AND_DESCEND(MemberExpression)
   KELV_STAMP_AND_DESCEND(CallExpression)

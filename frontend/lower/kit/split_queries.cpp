@@ -1,7 +1,7 @@
 #include "frontend/lower/kit/split_queries.h"
 
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"

@@ -2,10 +2,10 @@
 
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
@@ -17,8 +17,7 @@ namespace ga = global_annotation;
 using parser::BinaryExpression;
 using parser::NodeKind;
 
-KelvType TransformUtils::binaryOperatorResultType(std::uint32_t op, const KelvType& left,
-                                                  const KelvType& right) const {
+KelvType TransformUtils::binaryOperatorResultType(std::uint32_t op, const KelvType& left, const KelvType& right) const {
   if (parser::isComparisonOperator(op) || op == BinaryExpression::Instanceof || op == BinaryExpression::In) {
     return KelvType::boolType();
   }

@@ -125,7 +125,8 @@ parser::VariableDeclaration* TransformationHelper::addInternalField(std::uint32_
   CreatedVariable field = nodeCreator_->createVariableStatement(nullptr, type, utils_->declarationScope(*owner));
   parser::VariableDeclaration* declaration = field.statement->declaration.get();
   if (target == kProgramTarget) {
-    symbolGraph_->addEdge(symbolGraph_->nodeIndex(owner->getSymbol().get()), symbolGraph_->nodeIndex(field.symbol.get()));
+    symbolGraph_->addEdge(symbolGraph_->nodeIndex(owner->getSymbol().get()),
+                          symbolGraph_->nodeIndex(field.symbol.get()));
   }
   PendingStatement pending = std::make_shared<std::unique_ptr<parser::Statement>>(
       nodeCreator_->createStatementModifier(parser::StaticModifier, std::move(field.statement)));
@@ -199,8 +200,8 @@ parser::FunctionDeclaration* TransformationHelper::createFunction(SymbolPtr& out
   auto* structure = parser::asStructure(*classNode);
   if (!structure) throw std::logic_error("createFunction: the owner is not a class declaration");
   auto members = static_cast<symbol_table::MemberedSymbol&>(*ownerClass).memberScope;
-  auto function = nodeCreator_->createFunctionDeclaration(callableType, nodeCreator_->createBlockStatement({}, members),
-                                                          members);
+  auto function =
+      nodeCreator_->createFunctionDeclaration(callableType, nodeCreator_->createBlockStatement({}, members), members);
   parser::FunctionDeclaration* result = function.get();
   auto newBody = body(result, members);
   result->body = std::move(newBody);
@@ -317,7 +318,7 @@ CommitCallback TransformationHelper::makeThisAlias(parser::Node& function) {
 }
 
 std::unique_ptr<parser::Identifier> TransformationHelper::createThisOrSuperReference(const parser::Node& node,
-                                                                                   parser::Node& function) {
+                                                                                     parser::Node& function) {
   auto alias = createThisReference(function);
   if (node.nodeKind() == NodeKind::SuperExpression) annotation::markSuperAlias(*alias);
   return alias;
@@ -350,12 +351,14 @@ TransformationHelper::ScopePtr TransformationHelper::getInternalScopeB() const {
   return mainDecl_ ? utils_->declarationScope(*mainDecl_) : nullptr;
 }
 
-void TransformationHelper::updateScope(parser::Node& node, ScopePtr scope) { scopeUpdater_->update(node, std::move(scope)); }
+void TransformationHelper::updateScope(parser::Node& node, ScopePtr scope) {
+  scopeUpdater_->update(node, std::move(scope));
+}
 
 // Inlining questions
 
 const TransformationHelper::BoxingTypes& TransformationHelper::boxingTypes(const KelvType& valueType,
-                                                                          const KelvType& wrapperType) {
+                                                                           const KelvType& wrapperType) {
   if (boxedBefore_ && lastBoxingWrapper_ == wrapperType && lastBoxedValue_ == valueType) return lastBoxing_;
   KelvType wrapper = wrapperType.isNone() ? wrappers_->wrapType(valueType) : wrapperType;
   KelvType primitive = wrappers_->unwrapType(wrapper);
@@ -434,8 +437,7 @@ bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) con
   if (annotation::isConditionalInline(*declaration)) {
     parser::Node* argument = call.arguments.empty() ? nullptr : call.arguments.front().get();
     // The call becomes the returned value, so the leading test must leave nothing to run.
-    return conditionEvaluator_->leadingIfDoesNothing(static_cast<parser::FunctionDeclaration&>(*declaration),
-                                                             argument);
+    return conditionEvaluator_->leadingIfDoesNothing(static_cast<parser::FunctionDeclaration&>(*declaration), argument);
   }
   return false;
 }
@@ -460,7 +462,7 @@ std::optional<std::int64_t> TransformationHelper::integerLiteralValue(const pars
   }
   if (!negative) return static_cast<std::int64_t>(magnitude);
   return magnitude == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                : -static_cast<std::int64_t>(magnitude);
+                                               : -static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace kelv::frontend

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "common/directed_graph.h"
-#include "frontend/programs.h"
 #include "frontend/lower/kit/loop_condition_evaluator.h"
 #include "frontend/lower/kit/scope_updater.h"
 #include "frontend/lower/kit/tree_building.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/programs.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/nodes.h"
 
@@ -58,8 +58,7 @@ class TransformationHelper : public TreeBuilding {
   static constexpr std::uint32_t kMainTarget = 1;     // in the main program
 
   TransformationHelper(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, ModifiersResolver& modifiers,
-                       ITypeUtils& typeUtils, TransformUtils& utils,
-                       DirectedGraph<symbol_table::Symbol*>& symbolGraph);
+                       ITypeUtils& typeUtils, TransformUtils& utils, DirectedGraph<symbol_table::Symbol*>& symbolGraph);
   TransformationHelper(const TransformationHelper&) = delete;
   TransformationHelper& operator=(const TransformationHelper&) = delete;
   ~TransformationHelper();
@@ -81,8 +80,8 @@ class TransformationHelper : public TreeBuilding {
   // Declarations on the internal classes, built at once and inserted by the commit callback.
   // `usage` is the usage result after elimination, or null in the first phase.
   parser::ClassDeclaration* createInternalClass(std::uint32_t target, DceResult* usage, CommitCallback& commit);
-  parser::FunctionDeclaration* addInternalFunction(std::uint32_t target, const KelvType& callableType,
-                                                   DceResult* usage, CommitCallback& commit);
+  parser::FunctionDeclaration* addInternalFunction(std::uint32_t target, const KelvType& callableType, DceResult* usage,
+                                                   CommitCallback& commit);
   // Returns the field's VariableDeclaration.
   parser::VariableDeclaration* addInternalField(std::uint32_t target, const KelvType& type, DceResult* usage,
                                                 CommitCallback& commit);
@@ -90,9 +89,8 @@ class TransformationHelper : public TreeBuilding {
   static void runPendingCallbacks(std::vector<CommitCallback>& callbacks);
 
   // A method with a fresh name added to the class at once.
-  parser::FunctionDeclaration* createFunction(SymbolPtr& out, const KelvType& callableType,
-                                              const SymbolPtr& ownerClass, const MethodBodyBuilder& body,
-                                              std::uint32_t options);
+  parser::FunctionDeclaration* createFunction(SymbolPtr& out, const KelvType& callableType, const SymbolPtr& ownerClass,
+                                              const MethodBodyBuilder& body, std::uint32_t options);
 
   // Statements at a constructor's head: after its this(...)/super(...) call and after what
   // was inserted there before, in insertion order.

@@ -53,8 +53,7 @@ TreeBuilding::ExpressionPtr TreeBuilding::createStrictUndefinedTest(bool negate,
                                       std::move(expression), std::move(undefined), KelvType::boolType());
 }
 
-TreeBuilding::ExpressionPtr TreeBuilding::createEmptyValueTest(const KelvType& optionalType,
-                                                               ExpressionPtr expression) {
+TreeBuilding::ExpressionPtr TreeBuilding::createEmptyValueTest(const KelvType& optionalType, ExpressionPtr expression) {
   const std::uint32_t kind = optionalType.getTag() == KelvType::Optional ? optionalType.getOptionalKind() : 3;
   if (kind == 2) return createEqualityTest(false, std::move(expression));
   if (kind == 0) return createStrictNullTest(false, std::move(expression));
@@ -175,7 +174,8 @@ TreeBuilding::ExpressionPtr TreeBuilding::createObjectMethodCallee(const std::st
 TreeBuilding::ExpressionList TreeBuilding::createSymbolIdentifiers(const std::vector<SymbolPtr>& symbols,
                                                                    const ScopeRef& scope) {
   ExpressionList identifiers;
-  for (const SymbolPtr& symbol : symbols) identifiers.push_back(self().nodeCreator().createSymbolIdentifier(symbol, scope));
+  for (const SymbolPtr& symbol : symbols)
+    identifiers.push_back(self().nodeCreator().createSymbolIdentifier(symbol, scope));
   return identifiers;
 }
 

@@ -20,8 +20,8 @@ class TransformationHelper;
 
 // Fills the body of a method made by the lowering: receives the new declaration and the scope
 // its body should use, returns the body.
-using MethodBodyBuilder = std::function<std::unique_ptr<parser::BlockStatement>(
-    parser::FunctionDeclaration*, std::weak_ptr<symbol_table::Scope>)>;
+using MethodBodyBuilder = std::function<std::unique_ptr<parser::BlockStatement>(parser::FunctionDeclaration*,
+                                                                                std::weak_ptr<symbol_table::Scope>)>;
 // The same for a generated function expression.
 using FunctionExpressionBodyBuilder = std::function<std::unique_ptr<parser::BlockStatement>(
     parser::FunctionExpression*, std::weak_ptr<symbol_table::Scope>)>;
@@ -86,8 +86,8 @@ class TreeBuilding {
 
   // Names and member accesses
   ExpressionList createSymbolIdentifiers(const std::vector<SymbolPtr>& symbols, const ScopeRef& scope);
-  ExpressionList createTypedSymbolIdentifiers(const std::vector<SymbolPtr>& symbols,
-                                              const std::vector<KelvType>& types, const ScopeRef& scope);
+  ExpressionList createTypedSymbolIdentifiers(const std::vector<SymbolPtr>& symbols, const std::vector<KelvType>& types,
+                                              const ScopeRef& scope);
   std::unique_ptr<parser::Identifier> createParameterIdentifier(parser::Parameter& parameter, const ScopeRef& scope);
   std::unique_ptr<parser::Identifier> createParameterIdentifier(parser::Parameter& parameter,
                                                                 const symbol_table::ScopeHandle& scope);

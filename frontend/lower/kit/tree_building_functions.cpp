@@ -57,7 +57,7 @@ std::unique_ptr<parser::FunctionExpression> TreeBuilding::createFunctionExpressi
 }
 
 parser::FunctionDeclaration* TreeBuilding::createForwardingMethod(SymbolPtr& out,
-                                                                 parser::FunctionDeclaration& staticFunction) {
+                                                                  parser::FunctionDeclaration& staticFunction) {
   TransformationHelper& helper = self();
   const SymbolPtr* ownerPointer = global_annotation::findOwnerClass(staticFunction);
   const SymbolPtr owner = ownerPointer ? *ownerPointer : nullptr;
@@ -84,7 +84,7 @@ parser::FunctionDeclaration* TreeBuilding::createForwardingMethod(SymbolPtr& out
 }
 
 parser::FunctionDeclaration* TreeBuilding::createOverride(SymbolPtr& out, parser::FunctionDeclaration& method,
-                                                         const SymbolPtr& classSymbol, const MethodBodyBuilder& body) {
+                                                          const SymbolPtr& classSymbol, const MethodBodyBuilder& body) {
   const SymbolPtr methodSymbol = method.getSymbol();
   parser::FunctionDeclaration* created = self().createFunction(out, TypeCreator::typeOfSymbolPtr(methodSymbol),
                                                                classSymbol, body, TransformationHelper::kOverride);
@@ -94,7 +94,7 @@ parser::FunctionDeclaration* TreeBuilding::createOverride(SymbolPtr& out, parser
 }
 
 parser::FunctionDeclaration* TreeBuilding::addClassMethod(SymbolPtr& out, const KelvType& callableType,
-                                                         const SymbolPtr& classSymbol) {
+                                                          const SymbolPtr& classSymbol) {
   TypedNodeCreator& nodes = self().nodeCreator();
   auto* membered = static_cast<symbol_table::MemberedSymbol*>(classSymbol.get());
   auto function = nodes.createFunctionDeclaration(callableType, nullptr, membered->memberScope);
@@ -108,21 +108,20 @@ parser::FunctionDeclaration* TreeBuilding::addClassMethod(SymbolPtr& out, const 
 }
 
 parser::FormalParameter* TreeBuilding::addConstructorParameter(SymbolPtr& out,
-                                                              parser::ConstructorDeclaration& constructor,
-                                                              const KelvType& type, bool atEnd) {
+                                                               parser::ConstructorDeclaration& constructor,
+                                                               const KelvType& type, bool atEnd) {
   return addFunctionParameter(out, constructor, type, atEnd);
 }
 
 parser::FormalParameter* TreeBuilding::addFunctionParameter(SymbolPtr& out, parser::Node& function,
-                                                           const KelvType& type, bool atEnd) {
+                                                            const KelvType& type, bool atEnd) {
   ParameterBatch batch = beginAddingParameters(function, atEnd);
   parser::FormalParameter* result = addBatchParameter(batch, out, type);
   finishAddingParameters(batch);
   return result;
 }
 
-parser::FormalParameter* TreeBuilding::addBatchParameter(ParameterBatch& batch, SymbolPtr& out,
-                                                         const KelvType& type) {
+parser::FormalParameter* TreeBuilding::addBatchParameter(ParameterBatch& batch, SymbolPtr& out, const KelvType& type) {
   TypedNodeCreator& nodes = self().nodeCreator();
   parser::Node& function = *batch.function;
   if (batch.count == 0) {
@@ -170,8 +169,8 @@ void TreeBuilding::retypeWithAddedParameters(ParameterBatch& batch) {
   copyFrom(at, oldTypes.size());
   std::uint64_t variadic = source.variadicIndex;
   if (variadic != KelvType::kNoVariadic && variadic >= batch.firstPosition) variadic += batch.count;
-  global_annotation::setType(function, TypeCreator::makeCallable(batch.before.getReturnType(), std::move(types),
-                                                                 std::move(names), variadic));
+  global_annotation::setType(
+      function, TypeCreator::makeCallable(batch.before.getReturnType(), std::move(types), std::move(names), variadic));
   if (!annotation::hasFunctionReturnType(function)) annotation::setFunctionReturnType(function, batch.before);
   batch.count = 0;
 }
@@ -222,8 +221,7 @@ void TreeBuilding::rewriteDoWhileCondition(parser::DoWhileStatement& loop, State
 }
 
 void TreeBuilding::rewriteForCondition(parser::ForStatement& loop, StatementList testStatements,
-                                       StatementList updateStatements, StatementList& enclosing,
-                                       std::size_t& index) {
+                                       StatementList updateStatements, StatementList& enclosing, std::size_t& index) {
   if (testStatements.empty() && updateStatements.empty()) return;
   TypedNodeCreator& nodes = self().nodeCreator();
   moveConditionIntoBody(loop.test, loop.body, std::move(testStatements));

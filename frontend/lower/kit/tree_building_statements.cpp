@@ -58,10 +58,10 @@ std::unique_ptr<parser::IfStatement> TreeBuilding::createNullTextReturn(const Sy
   ExpressionPtr text;
   const bool optional = type.getTag() == KelvType::Optional;
   if (type.isExternal() || (optional && type.getOptionalKind() == 2)) {
-    text = nodes.createBinaryExpression(parser::BinaryExpression::Add,
-                                        createUnsafeCast(nodes.createSymbolIdentifier(symbol, scope),
-                                                         KelvType::stringType()),
-                                        nodes.createEmptyStringLiteral(scope), KelvType::stringType());
+    text = nodes.createBinaryExpression(
+        parser::BinaryExpression::Add,
+        createUnsafeCast(nodes.createSymbolIdentifier(symbol, scope), KelvType::stringType()),
+        nodes.createEmptyStringLiteral(scope), KelvType::stringType());
   } else if (optional && type.getOptionalKind() == 0) {
     text = nodes.createStringLiteral("null", scope);
   } else if (optional && type.getOptionalKind() == 1) {
@@ -150,14 +150,14 @@ IndexLoop TreeBuilding::createIndexLoop(const SymbolPtr& array, const ScopeRef& 
   declarators.push_back(std::move(index));
   declarators.push_back(std::move(count));
   auto init = nodes.createVariableDeclaration(std::move(declarators), intType);
-  auto test = nodes.createBinaryExpression(parser::BinaryExpression::Less,
-                                           nodes.createSymbolIdentifier(indexSymbol, scope),
-                                           nodes.createSymbolIdentifier(countSymbol, scope), KelvType::boolType());
+  auto test =
+      nodes.createBinaryExpression(parser::BinaryExpression::Less, nodes.createSymbolIdentifier(indexSymbol, scope),
+                                   nodes.createSymbolIdentifier(countSymbol, scope), KelvType::boolType());
   auto update = nodes.createUpdateExpression(parser::UpdateExpression::Increment,
                                              nodes.createSymbolIdentifier(indexSymbol, scope), true);
-  auto element = nodes.createMemberExpression(nodes.createSymbolIdentifier(array, scope),
-                                              nodes.createSymbolIdentifier(indexSymbol, scope),
-                                              KelvType::externalType());
+  auto element =
+      nodes.createMemberExpression(nodes.createSymbolIdentifier(array, scope),
+                                   nodes.createSymbolIdentifier(indexSymbol, scope), KelvType::externalType());
   CreatedVariable elementVariable = nodes.createVariableStatement(std::move(element), KelvType::externalType(), scope);
   auto body = nodes.createBlockStatement(makeStatementList(std::move(elementVariable.statement)), scope);
   IndexLoop result;

@@ -30,7 +30,8 @@ bool startsWithInitFunctionCall(const ConstructorStatementRecord& record, const 
   const parser::Node* classDeclaration = nullptr;
   if (!declaration->params.empty()) {
     const KelvType& type = global_annotation::getTypeOrNone(*declaration->params.front());
-    const KelvType parameterType = type.isNone() ? TypeCreator::typeOfParameter(*declaration->params.front(), false) : type;
+    const KelvType parameterType =
+        type.isNone() ? TypeCreator::typeOfParameter(*declaration->params.front(), false) : type;
     if (parameterType.getTag() == KelvType::Struct) {
       parser::Node* node = declarationOf(parameterType.getSymbol());
       if (node && node->nodeKind() == parser::NodeKind::ClassDeclaration) classDeclaration = node;
@@ -54,8 +55,8 @@ void insertAtInitFunctionHead(ConstructorStatementRecord& record,
                               parser::FunctionDeclaration& initFunction) {
   std::size_t& offset = record.headOffsets[&initFunction];
   const std::size_t count = statements.size();
-  insertStatementsWithParent(record.helper->nodeCreator().nodeCreator(), *initFunction.body,
-                             initFunction.body->body, offset, statements);
+  insertStatementsWithParent(record.helper->nodeCreator().nodeCreator(), *initFunction.body, initFunction.body->body,
+                             offset, statements);
   offset += count;
 }
 

@@ -22,8 +22,7 @@ class TypedNodeCreator;
 // Child insertion that keeps parent links right (through the creator's parent linking).
 template <typename T, typename U>
 void insertChildWithParent(const parser::NodeCreator& creator, parser::Node& parent,
-                           std::vector<std::unique_ptr<T>>& children, std::size_t position,
-                           std::unique_ptr<U> node) {
+                           std::vector<std::unique_ptr<T>>& children, std::size_t position, std::unique_ptr<U> node) {
   parser::Node* child = node.get();
   children.insert(children.begin() + static_cast<std::ptrdiff_t>(position), std::move(node));
   parser::setParent(creator, &parent, child);

@@ -8,10 +8,10 @@
 #include "frontend/lower/kit/stamped_node.h"
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/text_helpers.h"
@@ -28,8 +28,8 @@ namespace {
 template <typename ScopeOf>
 std::unique_ptr<parser::IdentifierType> typeReference(const parser::NodeCreator& creator, const KelvType& type,
                                                       const ScopeOf& scope) {
-  auto node = stamped(creator.createIdentifierType(common::AtomTable::current().fakeTypeName(), true, false), scope,
-                      type);
+  auto node =
+      stamped(creator.createIdentifierType(common::AtomTable::current().fakeTypeName(), true, false), scope, type);
   if (type.isStruct()) {
     if (auto symbol = type.getSymbol()) ga::setSymbol(*node, symbol);
   }
@@ -64,8 +64,7 @@ TypedNodeCreator::ExpressionPtr numericLiteral(const parser::NodeCreator& creato
   const KelvType& literalType = type.isNone() ? KelvType::intType() : type;
   TypedNodeCreator::ExpressionPtr literal = stamped(creator.createNumericLiteral(magnitudeText), scope, literalType);
   if (value >= 0) return literal;
-  return stamped(creator.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope,
-                 literalType);
+  return stamped(creator.createUnaryExpression(parser::UnaryExpression::Minus, std::move(literal)), scope, literalType);
 }
 
 // The source form is quoted in place and moved into the node: a literal made here costs one
@@ -245,8 +244,7 @@ std::unique_ptr<parser::Identifier> TypedNodeCreator::createIdentifier(const std
   return typedIdentifier(creator_, common::Atom(name), isReference, scope, type, symbol);
 }
 
-std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(bool isReference,
-                                                                               const ScopeRef& scope,
+std::unique_ptr<parser::Identifier> TypedNodeCreator::createInternalIdentifier(bool isReference, const ScopeRef& scope,
                                                                                const KelvType& type,
                                                                                const SymbolPtr& symbol) {
   return typedIdentifier(creator_, makeInternalAtom(), isReference, scope, type, symbol);
@@ -278,9 +276,9 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createQualifiedReference(const
       continue;
     }
     auto property = createIdentifier(parts[i], false, scope, type);
-    auto member = stamped(creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(result),
-                                                          std::move(property)),
-                          scope, type);
+    auto member =
+        stamped(creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(result), std::move(property)),
+                scope, type);
     if (part) ga::setSymbol(*member, part);
     result = std::move(member);
   }
@@ -299,9 +297,10 @@ TypedNodeCreator::ExpressionPtr TypedNodeCreator::createClassTypeReference(const
   ExpressionPtr reference = createQualifiedReference(classSymbol, scope);
   if (!classType.hasTypeArguments()) return reference;
   std::vector<std::unique_ptr<parser::Type>> arguments;
-  for (const auto& argument : *classType.getTypeArguments()) arguments.push_back(createTypeReference(argument.type, scope));
-  auto instantiation =
-      stamped(creator_.createGenericInstantiationWithTypes(std::move(reference), std::move(arguments)), scope, classType);
+  for (const auto& argument : *classType.getTypeArguments())
+    arguments.push_back(createTypeReference(argument.type, scope));
+  auto instantiation = stamped(creator_.createGenericInstantiationWithTypes(std::move(reference), std::move(arguments)),
+                               scope, classType);
   ga::setSymbol(*instantiation, classSymbol);
   return instantiation;
 }
@@ -357,9 +356,9 @@ std::unique_ptr<parser::MemberExpression> TypedNodeCreator::createSymbolReferenc
   const common::Atom name = member && !member->name.empty() ? symbolName(member) : makeInternalAtom();
   const symbol_table::ScopeHandle& scope = object->scope;
   auto property = typedIdentifier(creator_, name, false, scope, memberType, nullptr);
-  auto access = stamped(
-      creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(object), std::move(property)), scope,
-      memberType);
+  auto access =
+      stamped(creator_.createMemberExpression(parser::MemberExpression::Dot, std::move(object), std::move(property)),
+              scope, memberType);
   if (member) ga::setSymbol(*access, member);
   return access;
 }
@@ -375,8 +374,7 @@ std::unique_ptr<parser::CallExpression> TypedNodeCreator::createThisMethodCall(c
                                                                                const ScopeRef& scope,
                                                                                const KelvType& type) {
   const ScopeRef callScope = firstScopeOr(scope, arguments, "createThisMethodCall");
-  const SymbolPtr* owner = method && method->node ? ga::findOwnerClass(*parser::symbolNode(*method))
-                                                  : nullptr;
+  const SymbolPtr* owner = method && method->node ? ga::findOwnerClass(*parser::symbolNode(*method)) : nullptr;
   auto self = createThisExpression(owner ? *owner : SymbolPtr(), callScope);
   return createCallExpression(createSymbolReference(std::move(self), method), std::move(arguments), type);
 }
@@ -440,16 +438,15 @@ std::unique_ptr<parser::GenericInstantiation> TypedNodeCreator::createGenericIns
     ExpressionPtr base, std::vector<std::unique_ptr<parser::Type>> typeArguments, const KelvType& type) {
   const symbol_table::ScopeHandle& scope = base->scope;
   SymbolPtr symbol = ga::getSymbol(*base);
-  auto node = stamped(creator_.createGenericInstantiationWithTypes(std::move(base), std::move(typeArguments)), scope,
-                      type);
+  auto node =
+      stamped(creator_.createGenericInstantiationWithTypes(std::move(base), std::move(typeArguments)), scope, type);
   if (symbol) ga::setSymbol(*node, symbol);
   return node;
 }
 
 // Operators
 
-std::unique_ptr<parser::BinaryExpression> TypedNodeCreator::createBinaryExpression(std::uint32_t op,
-                                                                                   ExpressionPtr left,
+std::unique_ptr<parser::BinaryExpression> TypedNodeCreator::createBinaryExpression(std::uint32_t op, ExpressionPtr left,
                                                                                    ExpressionPtr right,
                                                                                    const KelvType& type) {
   const KelvType resultType =
@@ -474,12 +471,20 @@ std::unique_ptr<parser::UnaryExpression> TypedNodeCreator::createUnaryExpression
   KelvType type;
   switch (op) {
     case parser::UnaryExpression::Plus:
-    case parser::UnaryExpression::Minus: type = typeOf(*argument); break;
+    case parser::UnaryExpression::Minus:
+      type = typeOf(*argument);
+      break;
     case parser::UnaryExpression::Not:
-    case parser::UnaryExpression::Delete: type = KelvType::boolType(); break;
+    case parser::UnaryExpression::Delete:
+      type = KelvType::boolType();
+      break;
     case parser::UnaryExpression::Typeof:
-    case parser::UnaryExpression::Typeid: type = KelvType::stringType(); break;
-    default: type = KelvType::intType(); break;
+    case parser::UnaryExpression::Typeid:
+      type = KelvType::stringType();
+      break;
+    default:
+      type = KelvType::intType();
+      break;
   }
   const symbol_table::ScopeHandle& scope = argument->scope;
   return stamped(creator_.createUnaryExpression(op, std::move(argument)), scope, type);
@@ -508,11 +513,8 @@ std::unique_ptr<parser::ExpressionStatement> TypedNodeCreator::createAssignmentS
       createAssignmentExpression(parser::AssignmentExpression::Assign, std::move(left), std::move(right)));
 }
 
-std::unique_ptr<parser::AssignmentExpression> TypedNodeCreator::createAssignmentOfBinary(std::uint32_t op,
-                                                                                         ExpressionPtr target,
-                                                                                         ExpressionPtr left,
-                                                                                         ExpressionPtr right,
-                                                                                         const KelvType& type) {
+std::unique_ptr<parser::AssignmentExpression> TypedNodeCreator::createAssignmentOfBinary(
+    std::uint32_t op, ExpressionPtr target, ExpressionPtr left, ExpressionPtr right, const KelvType& type) {
   const KelvType resultType = type.isNone() ? typeOf(*target) : type;
   auto value = createBinaryExpression(op, std::move(left), std::move(right), resultType);
   return createAssignmentExpression(parser::AssignmentExpression::Assign, std::move(target), std::move(value),
@@ -527,8 +529,10 @@ std::unique_ptr<parser::AssignmentExpression> TypedNodeCreator::createCompoundSt
   return createAssignmentOfBinary(op, std::move(target), std::move(source), std::move(one), type);
 }
 
-std::unique_ptr<parser::ConditionalExpression> TypedNodeCreator::createConditionalExpression(
-    ExpressionPtr test, ExpressionPtr consequent, ExpressionPtr alternate, const KelvType& type) {
+std::unique_ptr<parser::ConditionalExpression> TypedNodeCreator::createConditionalExpression(ExpressionPtr test,
+                                                                                             ExpressionPtr consequent,
+                                                                                             ExpressionPtr alternate,
+                                                                                             const KelvType& type) {
   const KelvType resultType = type.isNone() ? typeOf(*consequent) : type;
   const symbol_table::ScopeHandle& scope = test->scope;
   return stamped(creator_.createConditionalExpression(std::move(test), std::move(consequent), std::move(alternate)),

@@ -51,8 +51,7 @@ class TypedNodeCreator {
   using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
   using ScopeRef = std::weak_ptr<symbol_table::Scope>;
 
-  TypedNodeCreator(StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils& typeUtils,
-                   TransformUtils& utils);
+  TypedNodeCreator(StdlibSymbols& stdlib, ModifiersResolver& modifiers, ITypeUtils& typeUtils, TransformUtils& utils);
   TypedNodeCreator(const TypedNodeCreator&) = delete;
   TypedNodeCreator& operator=(const TypedNodeCreator&) = delete;
   ~TypedNodeCreator();
@@ -90,17 +89,14 @@ class TypedNodeCreator {
                                                        const SymbolPtr& symbol = nullptr);
   std::unique_ptr<parser::Identifier> createSymbolIdentifier(const SymbolPtr& symbol, const ScopeHandle& scope);
   ExpressionPtr createSymbolIdentifierExpression(const SymbolPtr& symbol, const ScopeHandle& scope);
-  std::unique_ptr<parser::ThisExpression> createThisExpression(const SymbolPtr& classSymbol,
-                                                               const ScopeHandle& scope);
+  std::unique_ptr<parser::ThisExpression> createThisExpression(const SymbolPtr& classSymbol, const ScopeHandle& scope);
   std::unique_ptr<parser::IdentifierType> createTypeReference(const KelvType& type, const ScopeHandle& scope);
 
   // Names and references
-  std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference,
-                                                       const ScopeRef& scope, const KelvType& type,
-                                                       const SymbolPtr& symbol = nullptr);
+  std::unique_ptr<parser::Identifier> createIdentifier(const std::string& name, bool isReference, const ScopeRef& scope,
+                                                       const KelvType& type, const SymbolPtr& symbol = nullptr);
   std::unique_ptr<parser::Identifier> createInternalIdentifier(bool isReference, const ScopeRef& scope,
-                                                               const KelvType& type,
-                                                               const SymbolPtr& symbol = nullptr);
+                                                               const KelvType& type, const SymbolPtr& symbol = nullptr);
   // Named by the last part of the symbol's name, typed with the symbol's type.
   std::unique_ptr<parser::Identifier> createSymbolIdentifier(const SymbolPtr& symbol, const ScopeRef& scope);
   ExpressionPtr createSymbolIdentifierExpression(const SymbolPtr& symbol, const ScopeRef& scope);
@@ -113,8 +109,7 @@ class TypedNodeCreator {
   std::unique_ptr<parser::ThisExpression> createThisExpression(const SymbolPtr& classSymbol, const ScopeRef& scope);
   std::unique_ptr<parser::ThisExpression> createExternalThisExpression(const ScopeRef& scope);
   // this.member, `this` being the class that declares the member.
-  std::unique_ptr<parser::MemberExpression> createThisMemberReference(const SymbolPtr& member,
-                                                                      const ScopeRef& scope);
+  std::unique_ptr<parser::MemberExpression> createThisMemberReference(const SymbolPtr& member, const ScopeRef& scope);
 
   // Member accesses, calls and instantiations
   std::unique_ptr<parser::MemberExpression> createMemberAccess(ExpressionPtr object, const std::string& name,
@@ -140,11 +135,13 @@ class TypedNodeCreator {
   std::unique_ptr<parser::NewExpression> createNewExpression(const SymbolPtr& constructor, ExpressionList arguments,
                                                              const ScopeRef& scope);
   // The same with the callee's and the result's types given (neither the none type).
-  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
-                                                                  const ScopeRef& scope, const KelvType& calleeType,
+  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor,
+                                                                  ExpressionList arguments, const ScopeRef& scope,
+                                                                  const KelvType& calleeType,
                                                                   const KelvType& resultType);
-  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor, ExpressionList arguments,
-                                                                  const ScopeHandle& scope, const KelvType& calleeType,
+  std::unique_ptr<parser::NewExpression> createNewExpressionTyped(const SymbolPtr& constructor,
+                                                                  ExpressionList arguments, const ScopeHandle& scope,
+                                                                  const KelvType& calleeType,
                                                                   const KelvType& resultType);
   std::unique_ptr<parser::NewExpression> createNewExpressionSimple(ExpressionPtr callee, ExpressionList arguments,
                                                                    const KelvType& type);
@@ -191,8 +188,8 @@ class TypedNodeCreator {
   // A consequent or alternate that is not a block is wrapped in one.
   std::unique_ptr<parser::IfStatement> createIfStatement(ExpressionPtr test, StatementPtr consequent,
                                                          StatementPtr alternate = nullptr);
-  std::unique_ptr<parser::ForStatement> createForStatement(StatementPtr init, ExpressionPtr test,
-                                                           ExpressionPtr update, StatementPtr body);
+  std::unique_ptr<parser::ForStatement> createForStatement(StatementPtr init, ExpressionPtr test, ExpressionPtr update,
+                                                           StatementPtr body);
   std::unique_ptr<parser::ForInStatement> createForInStatement(StatementPtr left, ExpressionPtr right,
                                                                StatementPtr body);
   std::unique_ptr<parser::SwitchStatement> createSwitchStatement(
@@ -220,8 +217,8 @@ class TypedNodeCreator {
   TempVariable createTempVariable(ExpressionPtr initializer, const KelvType& type, const ScopeRef& scope);
   TempVariable createTempVariableOfExpression(ExpressionPtr expression);
   // A declarator whose symbol is entered in the scope under the fresh name.
-  std::unique_ptr<parser::VariableDeclarator> createVariableDeclarator(ExpressionPtr initializer,
-                                                                       const KelvType& type, const ScopeRef& scope);
+  std::unique_ptr<parser::VariableDeclarator> createVariableDeclarator(ExpressionPtr initializer, const KelvType& type,
+                                                                       const ScopeRef& scope);
   // Re-declares the symbol: it takes the fresh name and the new declarator.
   std::unique_ptr<parser::VariableDeclarator> createVariableDeclaratorForSymbol(const SymbolPtr& symbol,
                                                                                 const KelvType& type,
@@ -241,8 +238,9 @@ class TypedNodeCreator {
   std::unique_ptr<parser::FunctionExpression> createFunctionExpression(const KelvType& callableType,
                                                                        std::unique_ptr<parser::BlockStatement> body,
                                                                        const ScopeRef& scope);
-  std::unique_ptr<parser::FunctionDeclaration> createFunctionDeclaration(
-      const KelvType& callableType, std::unique_ptr<parser::BlockStatement> body, const ScopeRef& scope);
+  std::unique_ptr<parser::FunctionDeclaration> createFunctionDeclaration(const KelvType& callableType,
+                                                                         std::unique_ptr<parser::BlockStatement> body,
+                                                                         const ScopeRef& scope);
   std::unique_ptr<parser::FunctionDeclarationLink> createFunctionDeclarationLink(parser::FunctionDeclaration& target,
                                                                                  const ScopeRef& scope);
   // Registered under "<this>" of the class (as an overload when it has constructors), not

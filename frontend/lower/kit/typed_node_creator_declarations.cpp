@@ -137,9 +137,9 @@ std::unique_ptr<parser::ThrowStatement> TypedNodeCreator::createThrowOfNew(const
   return createThrowStatement(createNewExpression(constructor, std::move(arguments), scope));
 }
 
-std::unique_ptr<parser::CatchClause> TypedNodeCreator::createCatchClause(std::unique_ptr<parser::FormalParameter> parameter,
-                                                                         std::unique_ptr<parser::BlockStatement> body,
-                                                                         const ScopeRef& scope) {
+std::unique_ptr<parser::CatchClause> TypedNodeCreator::createCatchClause(
+    std::unique_ptr<parser::FormalParameter> parameter, std::unique_ptr<parser::BlockStatement> body,
+    const ScopeRef& scope) {
   return stamped(creator_.createCatchClause(std::move(parameter), std::move(body)), scope);
 }
 
@@ -244,8 +244,8 @@ std::unique_ptr<parser::FormalParameter> TypedNodeCreator::createFormalParameter
   const ScopeHandle handle = handleOf(live);
   auto typeNode = createTypeReference(type, handle);
   auto identifier = declaredName(creator_, name, handle, type);
-  auto parameter = stamped(creator_.createFormalParameter(std::move(typeNode), std::move(identifier), variadic),
-                           handle, type);
+  auto parameter =
+      stamped(creator_.createFormalParameter(std::move(typeNode), std::move(identifier), variadic), handle, type);
   auto symbol = std::make_shared<Symbol>(symbol_table::Entity, parameter.get());
   live->add(name, symbol);
   parameter->setSymbol(symbol);
@@ -274,9 +274,9 @@ std::unique_ptr<parser::FunctionExpression> TypedNodeCreator::createFunctionExpr
   auto parameters = createFormalParameters(callableType, scopeRef);
   const bool withoutBody = !body;
   if (withoutBody) body = stamped(creator_.createBlockStatement({}), scope);
-  auto function = stamped(
-      creator_.createFunctionExpression(std::move(returnType), nullptr, std::move(parameters), std::move(body)), scope,
-      callableType);
+  auto function =
+      stamped(creator_.createFunctionExpression(std::move(returnType), nullptr, std::move(parameters), std::move(body)),
+              scope, callableType);
   if (withoutBody) function->body.reset();
   return function;
 }

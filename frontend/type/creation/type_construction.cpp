@@ -48,7 +48,8 @@ KelvType TypeCreator::makeDictionaryOfClass(const KelvType& type,
                                             const std::shared_ptr<symbol_table::Symbol>& dictionaryClass) {
   const KelvType& mixed = KelvType::externalDictionaryType();
   switch (type.getTag()) {
-    case KelvType::NestedExternalDictionary: return KelvType::nestedExternalDictionary(type.getDepth() + 1);
+    case KelvType::NestedExternalDictionary:
+      return KelvType::nestedExternalDictionary(type.getDepth() + 1);
     case KelvType::MixedDictionary: {
       KelvType::TypeSet members;
       members.insert(dictionaryOfClass(dictionaryClass, dictionaryOfClass(dictionaryClass, KelvType::externalType())));
@@ -70,7 +71,8 @@ KelvType TypeCreator::makeDictionaryOfClass(const KelvType& type,
       }
       return KelvType::fromTypeSet(std::move(members));
     }
-    default: return dictionaryOfClass(dictionaryClass, type);
+    default:
+      return dictionaryOfClass(dictionaryClass, type);
   }
 }
 

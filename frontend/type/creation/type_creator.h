@@ -52,7 +52,8 @@ class TypeCreator {
   static KelvType typeOfParameter(parser::Node& node, bool asArray);
   static KelvType typeOfFormalParameter(parser::FormalParameter& node, bool asArray);
   // Null as soon as a parameter has no type or the error type.
-  static std::shared_ptr<const TypeVector> parameterTypesOf(std::vector<std::unique_ptr<parser::Parameter>>& parameters);
+  static std::shared_ptr<const TypeVector> parameterTypesOf(
+      std::vector<std::unique_ptr<parser::Parameter>>& parameters);
   static std::vector<std::string> parameterNamesOf(std::vector<std::unique_ptr<parser::Parameter>>& parameters);
   static std::shared_ptr<const TypeVector> genericParameterTypesOf(const parser::GenericParameterList* list);
   static KelvType typeOfStruct(const std::shared_ptr<symbol_table::Symbol>& symbol);

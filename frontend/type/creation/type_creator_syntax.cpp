@@ -38,12 +38,16 @@ KelvType typeOfTypeNode(parser::Node& node) {
       if (!isPrimitiveTypeName(name.name) && !global_annotation::getSymbol(name)) return KelvType::noneType();
       return TypeCreator::primitiveTypeByName(name);
     }
-    case NodeKind::ArrayType: return TypeCreator::typeOfArrayTypeNode(parser::nodeCast<parser::ArrayType>(node));
-    case NodeKind::CallbackType: return TypeCreator::typeOfCallbackTypeNode(parser::nodeCast<parser::CallbackType>(node));
+    case NodeKind::ArrayType:
+      return TypeCreator::typeOfArrayTypeNode(parser::nodeCast<parser::ArrayType>(node));
+    case NodeKind::CallbackType:
+      return TypeCreator::typeOfCallbackTypeNode(parser::nodeCast<parser::CallbackType>(node));
     case NodeKind::GenericInstantiationType:
       return TypeCreator::typeOfGenericInstantiationTypeNode(parser::nodeCast<parser::GenericInstantiationType>(node));
-    case NodeKind::MemberedType: return TypeCreator::typeOfMemberedTypeNode(parser::nodeCast<parser::MemberedType>(node));
-    default: return KelvType::noneType();
+    case NodeKind::MemberedType:
+      return TypeCreator::typeOfMemberedTypeNode(parser::nodeCast<parser::MemberedType>(node));
+    default:
+      return KelvType::noneType();
   }
 }
 
@@ -66,7 +70,8 @@ KelvType declaredTypeOf(parser::Node& node) {
     case NodeKind::ConstructorDeclaration:
       return TypeCreator::typeOfConstructor(parser::nodeCast<parser::ConstructorDeclaration>(node));
     case NodeKind::FunctionDeclaration:
-    case NodeKind::FunctionExpression: return TypeCreator::typeOfFunction(node);
+    case NodeKind::FunctionExpression:
+      return TypeCreator::typeOfFunction(node);
     case NodeKind::VariableDeclarator: {
       auto* declaration = declarationOfDeclarator(node);
       if (declaration == nullptr || !declaration->type) return KelvType::noneType();
@@ -74,10 +79,12 @@ KelvType declaredTypeOf(parser::Node& node) {
       if (isAutoTypeNode(declaration->type.get())) return KelvType::errorType();
       return global_annotation::getTypeOrNone(*declaration->type);
     }
-    case NodeKind::ExternalDeclarator: return KelvType::externalType();
+    case NodeKind::ExternalDeclarator:
+      return KelvType::externalType();
     case NodeKind::FormalParameter: {
       auto& parameter = parser::nodeCast<parser::FormalParameter>(node);
-      const KelvType& declared = parameter.type ? global_annotation::getTypeOrNone(*parameter.type) : KelvType::noneType();
+      const KelvType& declared =
+          parameter.type ? global_annotation::getTypeOrNone(*parameter.type) : KelvType::noneType();
       return declared.isNone() ? KelvType::externalType() : declared;
     }
     case NodeKind::Enumerator: {
@@ -85,7 +92,8 @@ KelvType declaredTypeOf(parser::Node& node) {
       if (!enumeration) return KelvType::noneType();
       return TypeCreator::typeOfEnum(getDeclarationSymbol(*enumeration));
     }
-    default: return KelvType::noneType();
+    default:
+      return KelvType::noneType();
   }
 }
 
@@ -135,11 +143,13 @@ KelvType TypeCreator::createForCallbackNode(parser::CallbackType& node) {
 }
 
 KelvType TypeCreator::createForGenericInstantiationNode(parser::GenericInstantiationType& node) {
-  return cachedOrComputed(node, [](parser::GenericInstantiationType& n) { return typeOfGenericInstantiationTypeNode(n); });
+  return cachedOrComputed(node,
+                          [](parser::GenericInstantiationType& n) { return typeOfGenericInstantiationTypeNode(n); });
 }
 
 KelvType TypeCreator::primitiveTypeByName(parser::IdentifierType& node) {
-  if (const std::uint32_t kind = findPrimitiveKind(node.name); kind != NoPrimitive) return KelvType::fromPrimitive(kind);
+  if (const std::uint32_t kind = findPrimitiveKind(node.name); kind != NoPrimitive)
+    return KelvType::fromPrimitive(kind);
   // A user type name: what the linker bound it to.
   const auto& symbol = global_annotation::getSymbol(node);
   return symbol ? typeOfSymbol(*symbol) : KelvType::errorType();
@@ -198,7 +208,8 @@ KelvType TypeCreator::typeOfMemberedTypeNode(parser::MemberedType& node) {
 
 KelvType TypeCreator::typeOfSymbol(symbol_table::Symbol& symbol) {
   switch (symbol.kind) {
-    case 0: return KelvType::noneType();
+    case 0:
+      return KelvType::noneType();
     case symbol_table::Entity: {
       parser::Node* node = declarationNode(symbol);
       if (node == nullptr) return KelvType::errorType();
@@ -214,18 +225,25 @@ KelvType TypeCreator::typeOfSymbol(symbol_table::Symbol& symbol) {
       global_annotation::setType(*node, declared);
       return declared;
     }
-    case symbol_table::ModuleKind: return KelvType::moduleType();
+    case symbol_table::ModuleKind:
+      return KelvType::moduleType();
     case symbol_table::ClassKind:
-    case symbol_table::InterfaceKind: return typeOfStruct(symbol.getShared());
-    case symbol_table::EnumKind: return typeOfEnum(symbol.getShared());
-    case symbol_table::GenericParameterKind: return typeOfGenericParameter(symbol.getShared());
-    case symbol_table::OverloadedKind: return KelvType::overloadType();
+    case symbol_table::InterfaceKind:
+      return typeOfStruct(symbol.getShared());
+    case symbol_table::EnumKind:
+      return typeOfEnum(symbol.getShared());
+    case symbol_table::GenericParameterKind:
+      return typeOfGenericParameter(symbol.getShared());
+    case symbol_table::OverloadedKind:
+      return KelvType::overloadType();
     case symbol_table::GetterAndSetterKind: {
       auto& accessors = static_cast<symbol_table::GetterAndSetter&>(symbol);
       return accessors.getter ? typeOfSymbol(*accessors.getter) : KelvType::errorType();
     }
-    case symbol_table::Label: return KelvType::labelType();
-    default: return KelvType::errorType();
+    case symbol_table::Label:
+      return KelvType::labelType();
+    default:
+      return KelvType::errorType();
   }
 }
 

@@ -1,9 +1,9 @@
 #include "frontend/type/utils/generic_constraints.h"
 
 #include "frontend/link/stdlib_symbols.h"
-#include "symbol_table/symbol.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 
@@ -16,8 +16,8 @@ std::vector<KelvType> getGenericParameterConstraints(const KelvType& genericPara
     for (const auto& node : declaration->constraints) {
       const KelvType& type = node ? global_annotation::getTypeOrNone(*node) : KelvType::noneType();
       if (type.isNone() || type.isError()) continue;
-      if ((type.isStruct() && type.getSymbol() && type.getSymbol()->kind == symbol_table::ClassKind) ||
-          type.isStar() || type.isEnumKeywordType() || type.isFunctionKeywordType()) {
+      if ((type.isStruct() && type.getSymbol() && type.getSymbol()->kind == symbol_table::ClassKind) || type.isStar() ||
+          type.isEnumKeywordType() || type.isFunctionKeywordType()) {
         classOrKeyword = true;
       }
       constraints.push_back(type);

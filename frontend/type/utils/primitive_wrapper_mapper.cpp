@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "frontend/link/stdlib_symbols.h"
-#include "parser/ast/symbol_node.h"
-#include "symbol_table/symbol.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/symbol_node.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 

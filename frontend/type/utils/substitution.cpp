@@ -79,9 +79,12 @@ SubstitutionMapPtr TypeUtilsImpl::getSubstitutionMap(const KelvType& type) {
 
 const type::UtilityMemo* TypeUtilsImpl::memoOf(const KelvType& type) {
   switch (type.getTag()) {
-    case KelvType::Struct: return &type.getStructObj().memo;
-    case KelvType::Array: return &type.getArrayObj().memo;
-    default: return nullptr;
+    case KelvType::Struct:
+      return &type.getStructObj().memo;
+    case KelvType::Array:
+      return &type.getArrayObj().memo;
+    default:
+      return nullptr;
   }
 }
 
@@ -168,7 +171,8 @@ SubstitutionMapPtr TypeUtilsImpl::computeSubstitutionMap(const KelvType& type) {
       }
       return map->empty() ? nullptr : map;
     }
-    default: break;
+    default:
+      break;
   }
   if (libraryIncluded_) {
     if (type.isArray()) return libraryClassMap(stdlib_->getArrayClass(), type.getElementType());
@@ -273,7 +277,7 @@ KelvType TypeUtilsImpl::substituteOwnGenericParameters(const KelvType& type, con
 }
 
 KelvType TypeUtilsImpl::instantiateWithOwnGenericParameters(const KelvType& callable,
-                                                             parser::FunctionDeclaration& function) {
+                                                            parser::FunctionDeclaration& function) {
   auto arguments = std::make_shared<GenericArgs>();
   if (function.symbol) {
     if (const parser::GenericParameterList* parameters = getGenericParameters(*function.symbol)) {
@@ -286,11 +290,10 @@ KelvType TypeUtilsImpl::instantiateWithOwnGenericParameters(const KelvType& call
 }
 
 KelvType TypeUtilsImpl::instantiateWithExplicitArguments(const KelvType& callable, parser::FunctionDeclaration&,
-                                                          parser::GenericInstantiation& instantiation) {
+                                                         parser::GenericInstantiation& instantiation) {
   auto arguments = std::make_shared<GenericArgs>();
   for (const auto& argument : instantiation.genericArguments) {
-    arguments->push_back(
-        {argument ? global_annotation::getTypeOrError(*argument) : KelvType::errorType(), NoVariance});
+    arguments->push_back({argument ? global_annotation::getTypeOrError(*argument) : KelvType::errorType(), NoVariance});
   }
   return TypeCreator::instantiateCallable(callable, std::move(arguments), *this);
 }
@@ -357,7 +360,8 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
       if (element.isExternal()) return {true, element};
       return {true, TypeCreator::makeArray(element, type.getArrayDimensions(), type.getArrayVariance())};
     }
-    default: return unchanged;
+    default:
+      return unchanged;
   }
 }
 

@@ -34,7 +34,8 @@ class TypeUtilsImpl final : public ITypeUtils {
   KelvType getBaseClassType(parser::ClassDeclaration& declaration) override;
   KelvType substituteGenericArguments(const KelvType& type, const SubstitutionMapPtr& map) override;
   KelvType substituteOwnGenericParameters(const KelvType& type, const symbol_table::Struct* owner) override;
-  KelvType instantiateWithOwnGenericParameters(const KelvType& callable, parser::FunctionDeclaration& function) override;
+  KelvType instantiateWithOwnGenericParameters(const KelvType& callable,
+                                               parser::FunctionDeclaration& function) override;
   KelvType instantiateWithExplicitArguments(const KelvType& callable, parser::FunctionDeclaration& function,
                                             parser::GenericInstantiation& instantiation) override;
   std::shared_ptr<const VarianceMap> computeVariance(const KelvType& type) const override;

@@ -29,8 +29,8 @@ std::string compileWhole(const std::string& source) { return compileWhole({{"/t/
 
 // The identifier at `at`, and `at` moved past it.
 std::string identifierAt(const std::string& text, std::size_t& at) {
-  const std::size_t end = text.find_first_not_of(
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$", at);
+  const std::size_t end =
+      text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_$", at);
   std::string name = text.substr(at, end - at);
   at = end;
   return name;
@@ -133,10 +133,12 @@ TEST(CodeGenFrame, Names) {
   for (const auto& c : cases) {
     std::vector<compiler::SourceFile> files{{"/t/main.kelv", c.source, false}};
     if (std::string(c.source).find("import M;") != std::string::npos) {
-      files.insert(files.begin(), {"/t/m.kelv", "import System; module M { class C { int v() { return 1; } } }", false});
+      files.insert(files.begin(),
+                   {"/t/m.kelv", "import System; module M { class C { int v() { return 1; } } }", false});
     }
     const std::string text = compileWhole(files);
-    EXPECT_TRUE(std::regex_search(text, std::regex(c.pattern))) << c.what << "\n" << text.substr(text.rfind("!function(){"));
+    EXPECT_TRUE(std::regex_search(text, std::regex(c.pattern))) << c.what << "\n"
+                                                                << text.substr(text.rfind("!function(){"));
   }
 }
 

@@ -108,7 +108,8 @@ TEST(CodeGenText, StatementsAndExpressions) {
       {"external a; a.x += 1; a.y >>>= 2; a.z |= 1;", "a.x+=1;a.y>>>=2;a.z|=1;"},
       {"external a; var x = (a + 1) * (a - 1) % 2 << 1 | 4 & 2 ^ 1;", "var x=(a+1)*(a-1)%2<<1|4&2^1;"},
       // Object and function literals keep their parentheses only where JavaScript needs them.
-      {"var o = {x: 1, \"y\": [2], z: {w: null}}; var u = undefined;", "var o={x:1,\"y\":[2],z:{w:null}};var u=void 0;"},
+      {"var o = {x: 1, \"y\": [2], z: {w: null}}; var u = undefined;",
+       "var o={x:1,\"y\":[2],z:{w:null}};var u=void 0;"},
       {"var f = function g(x) { return this; };", "var f=function g(x){return(this);};"},
       {"external h; var q = [{}]; h(function() { }());", "var q=[({})];h((function(){})());"},
   };

@@ -21,21 +21,28 @@ std::string searchFromZero(const std::string& base, const NameSet& taken, Side s
 // written with signs, a base that is another's signed form): each answer is the search's.
 TEST(DollarNames, GivesTheNamesOfTheSearchFromZero) {
   struct Step {
-    const char* base;   // asked, or taken by another when `other` is set
+    const char* base;  // asked, or taken by another when `other` is set
     Side side;
     bool other;
   };
-  const std::vector<Step> steps = {
-      {"Calc.scale", Side::Suffix, false}, {"Calc.scale", Side::Suffix, false},
-      {"Calc.scale$$$", Side::Suffix, true}, {"Calc.scale", Side::Suffix, false},
-      {"Calc.scale", Side::Suffix, false},  // skips the three signs taken by another
-      {"Calc.scale$", Side::Suffix, false}, // a base that is a signed form already given
-      {"main", Side::Prefix, false},        {"$$main", Side::Prefix, true},
-      {"main", Side::Prefix, false},        {"main", Side::Prefix, false},
-      {"$main", Side::Prefix, false},       {"x", Side::Suffix, false},
-      {"x", Side::Prefix, false},           {"x$", Side::Suffix, true},
-      {"x", Side::Suffix, false},
-  };
+  const std::vector<Step> steps =
+      {
+          {"Calc.scale", Side::Suffix, false},
+          {"Calc.scale", Side::Suffix, false},
+          {"Calc.scale$$$", Side::Suffix, true},
+          {"Calc.scale", Side::Suffix, false},
+          {"Calc.scale", Side::Suffix, false},   // skips the three signs taken by another
+          {"Calc.scale$", Side::Suffix, false},  // a base that is a signed form already given
+          {"main", Side::Prefix, false},
+          {"$$main", Side::Prefix, true},
+          {"main", Side::Prefix, false},
+          {"main", Side::Prefix, false},
+          {"$main", Side::Prefix, false},
+          {"x", Side::Suffix, false},
+          {"x", Side::Prefix, false},
+          {"x$", Side::Suffix, true},
+          {"x", Side::Suffix, false},
+      };
   NameSet taken;
   DollarNames names;
   for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -76,7 +76,7 @@ TEST(NameSet, ShortLetterNamesAreAllDistinct) {
   const struct {
     const char* text;
     bool fresh;
-  } cases[] = {{"Za", false}, {"zZz", false}, {"abcd", true}, {"a1", true}, {"_a", true},
+  } cases[] = {{"Za", false}, {"zZz", false},     {"abcd", true},  {"a1", true}, {"_a", true},
                {"$", true},   {"\xC3\xA9", true}, {"abcd", false}, {"a1", false}};
   for (const auto& c : cases) EXPECT_EQ(names.insert(c.text), c.fresh) << '"' << c.text << '"';
   EXPECT_FALSE(names.contains("abcde"));

@@ -55,7 +55,7 @@ TEST_F(Fixture, TheOutermostStartWinsAmongOtherNodes) {
 
 TEST_F(Fixture, AStartBeatsAnEndAtTheSamePosition) {
   position.column = 5;
-  builder.addEndMapping(*left, nullptr);    // ends at source column 1
+  builder.addEndMapping(*left, nullptr);     // ends at source column 1
   builder.addStartMapping(*right, nullptr);  // starts at source column 4
   builder.addEndMapping(*binary, nullptr);   // an end never replaces a start
   EXPECT_EQ(mappings(), R"({"version":3,"sources":["file:///src/app.kelv"],"names":["bb"],"mappings":";;KAAIA"})");
@@ -68,8 +68,7 @@ TEST_F(Fixture, TheLastEndWinsAndPositionsKeepOutputOrder) {
   position.column = 2;
   builder.addStartMapping(*binary, nullptr);
   // Column 2 first, then column 6, whose entry is the identifier's end (identifiers win).
-  EXPECT_EQ(mappings(),
-            R"({"version":3,"sources":["file:///src/app.kelv"],"names":["bb"],"mappings":";;EAAA,IAAMA"})");
+  EXPECT_EQ(mappings(), R"({"version":3,"sources":["file:///src/app.kelv"],"names":["bb"],"mappings":";;EAAA,IAAMA"})");
 }
 
 // A position met again after a later one is settled with what it held: the identifier's
@@ -80,8 +79,8 @@ TEST_F(Fixture, APositionMetAgainLaterIsSettledWithItsFirstEntries) {
   position.column = 6;
   builder.addEndMapping(*right, nullptr);
   position.column = 2;
-  builder.addEndMapping(*binary, nullptr);   // an end never replaces a start
-  builder.addStartMapping(*left, nullptr);   // an identifier's start replaces the expression's
+  builder.addEndMapping(*binary, nullptr);    // an end never replaces a start
+  builder.addStartMapping(*left, nullptr);    // an identifier's start replaces the expression's
   builder.addStartMapping(*binary, nullptr);  // a later start of a plain node changes nothing
   EXPECT_EQ(mappings(),
             R"({"version":3,"sources":["file:///src/app.kelv"],"names":["a","bb"],"mappings":";;EAAAA,IAAMC"})");

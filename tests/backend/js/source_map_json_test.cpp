@@ -71,8 +71,10 @@ TEST(SourceMapJson, DebugOutputIsAVersion3MapThatLandsInsideItsSources) {
   const std::string folder = "/t/my dir #1/100% \xC3\xBC";
   const std::string encoded = "file:///t/my%20dir%20%231/100%25%20%C3%BC";
   const std::vector<compiler::SourceFile> files{
-      {folder + "/a b.kelv", "import M;\nexternal console;\nvar s = \"\xC3\xA9\xF0\x9F\x98\x80\xC3\xBC\"; console.log(s);\n"
-                             "console.log(M.f());\n", false},
+      {folder + "/a b.kelv",
+       "import M;\nexternal console;\nvar s = \"\xC3\xA9\xF0\x9F\x98\x80\xC3\xBC\"; console.log(s);\n"
+       "console.log(M.f());\n",
+       false},
       {folder + "/m.kelv", "module M {\n  int f() {\n    return 2;\n  }\n}\n", false}};
   auto compiler = compiler::ICompiler::create();
   compiler->disableStandardLibrary();

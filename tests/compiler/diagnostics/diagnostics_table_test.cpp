@@ -75,9 +75,15 @@ TEST(DiagnosticsTable, NamesAndCodesAreUniqueAndTheTablesAreMadeOfTheRows) {
     EXPECT_TRUE(names.insert(row.name).second) << row.name;
     EXPECT_TRUE(codes[row.kind].insert(row.code).second) << row.name << " repeats code " << row.code;
     switch (row.kind) {
-      case diag::Kind::Error: EXPECT_EQ(errorMessages.at(row.code), row.text) << row.name; break;
-      case diag::Kind::Warning: EXPECT_EQ(warningMessages.at(row.code), row.text) << row.name; break;
-      case diag::Kind::Internal: EXPECT_EQ(internalErrorMessages().at(row.code), row.text) << row.name; break;
+      case diag::Kind::Error:
+        EXPECT_EQ(errorMessages.at(row.code), row.text) << row.name;
+        break;
+      case diag::Kind::Warning:
+        EXPECT_EQ(warningMessages.at(row.code), row.text) << row.name;
+        break;
+      case diag::Kind::Internal:
+        EXPECT_EQ(internalErrorMessages().at(row.code), row.text) << row.name;
+        break;
     }
   }
   EXPECT_EQ(errorMessages.size(), codes[diag::Kind::Error].size());
@@ -101,12 +107,15 @@ Exempt exempt(const diag::Entry<K, Args>& entry, const char* reason) {
 // The diagnostics no rule reports or throws, each with its reason.
 const std::vector<Exempt>& unreported() {
   static const std::vector<Exempt> list = {
-      exempt(diag::ModifierOnClassMethod, "no rule: a method's modifiers are checked by the rules of 145, 148, 211, "
-                                          "234, 235 and 254"),
-      exempt(diag::PropertyOnPrimitive, "no rule: a property is declared in a class or interface, never on a "
-                                        "primitive type"),
-      exempt(diag::ConversionParameterCount, "user-defined conversions cannot be declared: 'implicit' and "
-                                             "'explicit' are reserved words"),
+      exempt(diag::ModifierOnClassMethod,
+             "no rule: a method's modifiers are checked by the rules of 145, 148, 211, "
+             "234, 235 and 254"),
+      exempt(diag::PropertyOnPrimitive,
+             "no rule: a property is declared in a class or interface, never on a "
+             "primitive type"),
+      exempt(diag::ConversionParameterCount,
+             "user-defined conversions cannot be declared: 'implicit' and "
+             "'explicit' are reserved words"),
       exempt(diag::VariadicConversion, "user-defined conversions cannot be declared"),
       exempt(diag::ConversionNotStatic, "user-defined conversions cannot be declared"),
       exempt(diag::AutoBoxFailed, "no rule: the library the compiler always adds holds every wrapper class"),

@@ -39,11 +39,11 @@ TEST_F(ErrorReporterTest, ShadowingWarningsAreAlwaysDropped) {
 TEST_F(ErrorReporterTest, SuppressionRangesDropWarningsInsideThem) {
   reporter.addSuppressedRange(diag::ImplicitBoolConversion.code, SourceLocation{10, 0, 20, 1, userFile, false});
   const std::vector<std::pair<SourceLocation, bool>> cases = {
-      {SourceLocation{10, 0, 10, 5, userFile, false}, false},    // start boundary
-      {SourceLocation{20, 0, 20, 1, userFile, false}, false},    // end boundary
-      {SourceLocation{15, 2, 21, 0, userFile, false}, true},     // runs past the end
-      {SourceLocation{15, 2, 15, 4, otherFile, false}, true},    // another file
-      {SourceLocation{9, 80, 10, 2, userFile, false}, true},     // starts before
+      {SourceLocation{10, 0, 10, 5, userFile, false}, false},  // start boundary
+      {SourceLocation{20, 0, 20, 1, userFile, false}, false},  // end boundary
+      {SourceLocation{15, 2, 21, 0, userFile, false}, true},   // runs past the end
+      {SourceLocation{15, 2, 15, 4, otherFile, false}, true},  // another file
+      {SourceLocation{9, 80, 10, 2, userFile, false}, true},   // starts before
   };
   for (const auto& [loc, kept] : cases) {
     reporter.clear();
@@ -51,7 +51,8 @@ TEST_F(ErrorReporterTest, SuppressionRangesDropWarningsInsideThem) {
     EXPECT_EQ(reporter.warnings.size(), kept ? 1u : 0u) << loc.startLine << ":" << loc.startColumn;
   }
   reporter.clear();
-  reporter.report(diag::ImportedSymbolConflict, {SourceLocation{12, 0, 12, 1, userFile, false}}, arg::fqn1("a"), arg::fqn2("b"));
+  reporter.report(diag::ImportedSymbolConflict, {SourceLocation{12, 0, 12, 1, userFile, false}}, arg::fqn1("a"),
+                  arg::fqn2("b"));
   EXPECT_EQ(reporter.warnings.size(), 1u);
 }
 
@@ -68,9 +69,11 @@ TEST_F(ErrorReporterTest, MuteGuardSilencesEverythingWhileItLives) {
 }
 
 TEST_F(ErrorReporterTest, LibraryLocationsOnlyWhenTheFirstIsInTheLibrary) {
-  reporter.report(diag::Redeclaration, {at(1, 0), at(5, 5, true), SourceLocation::emptyLocation(), at(2, 0)}, arg::symbol("a"));
+  reporter.report(diag::Redeclaration, {at(1, 0), at(5, 5, true), SourceLocation::emptyLocation(), at(2, 0)},
+                  arg::symbol("a"));
   reporter.report(diag::Redeclaration, {at(5, 5, true), at(1, 0), at(6, 1, true)}, arg::symbol("b"));
-  reporter.report(diag::Redeclaration, {SourceLocation{1, SourceLocation::kUnknown, 1, 2, userFile, false}}, arg::symbol("c"));
+  reporter.report(diag::Redeclaration, {SourceLocation{1, SourceLocation::kUnknown, 1, 2, userFile, false}},
+                  arg::symbol("c"));
   ASSERT_EQ(reporter.errors.size(), 3u);
   EXPECT_EQ(reporter.errors[0].locations, (std::vector<SourceLocation>{at(1, 0), at(2, 0)}));
   EXPECT_EQ(reporter.errors[1].locations.size(), 3u);

@@ -14,10 +14,14 @@ TEST(PrimitiveTablesTest, ImplicitTableAndRanks) {
     bool expected;
   };
   const std::vector<Case> cases{
-      {T::intType(), T::floatType(), true},         {T::longType(), T::floatType(), true},
-      {T::floatType(), T::longType(), false},       {T::externalType(), T::longType(), false},
-      {T::externalArrayType(), T::externalType(), true}, {T::intType(), T::intType(), true},
-      {T::autoType(), T::autoType(), false},        {T::charType(), T::unsignedShortType(), true},
+      {T::intType(), T::floatType(), true},
+      {T::longType(), T::floatType(), true},
+      {T::floatType(), T::longType(), false},
+      {T::externalType(), T::longType(), false},
+      {T::externalArrayType(), T::externalType(), true},
+      {T::intType(), T::intType(), true},
+      {T::autoType(), T::autoType(), false},
+      {T::charType(), T::unsignedShortType(), true},
       {T::shortType(), T::charType(), false},
   };
   for (const Case& c : cases)
@@ -74,8 +78,8 @@ TEST_F(CommonTypesTest, PreferredMembers) {
   for (const Case& c : cases) {
     const KelvType common = rules_->commonConversion(c.a, c.b);
     ASSERT_FALSE(common.isError()) << c.a.toString() << " / " << c.b.toString();
-    EXPECT_EQ(common.resolveTypeList().toString(), c.first) << c.a.toString() << " / " << c.b.toString() << ": "
-                                                           << listText(common);
+    EXPECT_EQ(common.resolveTypeList().toString(), c.first)
+        << c.a.toString() << " / " << c.b.toString() << ": " << listText(common);
   }
 }
 

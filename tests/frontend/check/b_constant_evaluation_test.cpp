@@ -76,7 +76,7 @@ TEST_F(ConstantEvaluationTest, LeadingTestKnownFalse) {
       {"n + 1 > 3", "0", false},
       {"n !== 2", "2", true},
       {"-n >= 0", "4", true},
-      {"n < 0", "2.9", true},  // the integer part counts
+      {"n < 0", "2.9", true},                    // the integer part counts
       {"n < 0", "99999999999999999999", false},  // beyond 64 bits: unknown
   };
   for (const Case& c : cases) {

@@ -165,9 +165,9 @@ TEST_F(HelperTest, BitwiseAndShiftOperands) {
   for (const Case& c : cases) {
     reporter_.clear();
     const KelvType result = helper_->checkOperatorOperands(expression(c.source), c.left, c.right, reporter_);
-    const std::string text =
-        result.isError() && !reporter_.errors.empty() ? "error " + std::to_string(reporter_.errors[0].code)
-                                                      : result.toString();
+    const std::string text = result.isError() && !reporter_.errors.empty()
+                                 ? "error " + std::to_string(reporter_.errors[0].code)
+                                 : result.toString();
     EXPECT_EQ(text, c.expected) << c.source << " with " << c.left.toString() << ", " << c.right.toString();
     EXPECT_LE(reporter_.errors.size(), 1u) << c.source;
   }
@@ -205,7 +205,8 @@ TEST_F(HelperTest, NullCoalescing) {
 
   reporter_.clear();
   auto& assignment = as<parser::AssignmentExpression>("s ?= v");
-  EXPECT_TRUE(helper_->checkNullCoalescingAssignment(assignment, T::stringType(), T::stringType(), reporter_).isError());
+  EXPECT_TRUE(
+      helper_->checkNullCoalescingAssignment(assignment, T::stringType(), T::stringType(), reporter_).isError());
   EXPECT_EQ(codes(), std::vector<std::uint32_t>{5039});
   EXPECT_EQ(reporter_.errors[0].locations.at(0).startColumn, assignment.left->getLocation().startColumn);
   reporter_.clear();

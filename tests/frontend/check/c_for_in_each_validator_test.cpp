@@ -67,7 +67,8 @@ TEST_F(ForInEachValidatorTest, AutoKeysTakeTheContainersKeyType) {
 TEST_F(ForInEachValidatorTest, KeyTypeMismatches) {
   // Columns count from 0: the loop variable starts at 5, the container of `in` at 13.
   EXPECT_FALSE(validator_->checkForIn(KelvType::stringType(), intArray(), *forIn_));
-  EXPECT_EQ(messages(), std::vector<std::string>{"5036 Left-hand side of 'in' operator expects type `int' or 'external' @5"});
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"5036 Left-hand side of 'in' operator expects type `int' or 'external' @5"});
   EXPECT_TRUE(validator_->checkForIn(KelvType::externalType(), intArray(), *forIn_));
   EXPECT_FALSE(validator_->checkForIn(KelvType::intType(), KelvType::externalType(), *forIn_));
   EXPECT_EQ(messages(),
@@ -98,12 +99,15 @@ TEST_F(ForInEachValidatorTest, ElementChecks) {
       {KelvType::doubleType(), intArray(), {}},
       {KelvType::longType(), KelvType::externalType(), {fromExternal}},
       {KelvType::intType(), KelvType::externalType(), {}},
-      {KelvType::autoType(), KelvType::nestedExternalArray(1),
+      {KelvType::autoType(),
+       KelvType::nestedExternalArray(1),
        {"282 Variables declared with 'auto' cannot be initialized by an empty array @9"}},
       {KelvType::intType(), KelvType::nestedExternalArray(1), {}},
-      {KelvType::autoType(), KelvType::nestedExternalDictionary(1),
+      {KelvType::autoType(),
+       KelvType::nestedExternalDictionary(1),
        {"283 Variables declared with 'auto' cannot be initialized by an empty container expression @9"}},
-      {KelvType::intType(), KelvType::intType(),
+      {KelvType::intType(),
+       KelvType::intType(),
        {"5037 Right-hand side for 'in' operator expects type 'external' or container (such as an array or "
         "dictionary) @19"}},
   };

@@ -45,7 +45,8 @@ class GenericArgsInferencerTest : public testing::TypeFixture {
     global_annotation::setSymbol(*call_->callee, declared);
     KelvType callable = TypeCreator::typeOfSymbol(*declared);
     auto* declaration = parser::symbolNode<parser::FunctionDeclaration>(*declared);
-    if (callable.isGenericWithoutArguments()) callable = utils_->instantiateWithOwnGenericParameters(callable, *declaration);
+    if (callable.isGenericWithoutArguments())
+      callable = utils_->instantiateWithOwnGenericParameters(callable, *declaration);
     inferencer_->infer(callable, *call_, arguments, reporter_);
     return callable;
   }

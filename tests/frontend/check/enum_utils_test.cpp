@@ -45,7 +45,9 @@ struct Analysed {
   std::unique_ptr<parser::Program> program;
   common::ErrorReporter reporter;
   std::unique_ptr<IEnumUtils> utils;
-  parser::EnumDeclaration& declaration(std::size_t i) { return static_cast<parser::EnumDeclaration&>(*program->body[i]); }
+  parser::EnumDeclaration& declaration(std::size_t i) {
+    return static_cast<parser::EnumDeclaration&>(*program->body[i]);
+  }
 };
 
 std::unique_ptr<Analysed> analyse(const std::string& source, const KelvType& underlying) {
@@ -81,8 +83,9 @@ TEST(EnumUtils, ImplicitValuesContinueFromTheLastValue) {
 }
 
 TEST(EnumUtils, RangeOnlyForOneRunOfConsecutiveValues) {
-  auto analysed = analyse("enum A : int { X = 3, Y = 1, Z = 2 }\nenum B : int { P, Q, R = 3 }\nenum C : int { S = 1, T = 1 }",
-                          KelvType::intType());
+  auto analysed =
+      analyse("enum A : int { X = 3, Y = 1, Z = 2 }\nenum B : int { P, Q, R = 3 }\nenum C : int { S = 1, T = 1 }",
+              KelvType::intType());
   ASSERT_FALSE(analysed->reporter.hasErrors());
   EXPECT_EQ(analysed->utils->contiguousRange(analysed->declaration(0)), (IEnumUtils::Range{1, 3}));
   EXPECT_FALSE(analysed->utils->contiguousRange(analysed->declaration(1)).has_value());

@@ -49,11 +49,11 @@ class TypeListCounter : public parser::VisitorVisitChildrenByDefault {
  public:
   using VisitorVisitChildrenByDefault::visit;
   int count = 0;
-#define KELV_COUNT_VISIT(Name)                                              \
-  void visit(parser::Name& node) override {                                 \
-    const KelvType* type = global_annotation::findType(node);               \
-    if (type && type->getTag() == KelvType::TypeList) ++count;              \
-    visitChildren(node);                                                    \
+#define KELV_COUNT_VISIT(Name)                                 \
+  void visit(parser::Name& node) override {                    \
+    const KelvType* type = global_annotation::findType(node);  \
+    if (type && type->getTag() == KelvType::TypeList) ++count; \
+    visitChildren(node);                                       \
   }
   KELV_VISIT_ORDER(KELV_COUNT_VISIT)
 #undef KELV_COUNT_VISIT
@@ -85,7 +85,8 @@ TEST(SettledLiteralTypes, EachPositionGivesItsExpectedType) {
       {"nothing expected: the first candidate", "external g;\ng(5);\n", {"2:2 int"}},
       {"a declared variable", "unsigned short v = 7;\nvar w = 7;\n", {"1:19 unsigned short", "2:8 int"}},
       {"a parameter whose type is no candidate", "void f(float x) {}\nf(5);\n", {"2:2 int"}},
-      {"a division handed a double", "void f(double x) {}\nint a = 1;\nf(a / 2);\n",
+      {"a division handed a double",
+       "void f(double x) {}\nint a = 1;\nf(a / 2);\n",
        {"2:8 int", "3:2 double", "3:6 int"}},
       {"a division where nothing is expected", "int a = 1;\nvar q = a / 2;\n", {"1:8 int", "2:8 int", "2:12 int"}},
       // The operands keep the type recorded when the sum was typed, the first candidate.
@@ -93,18 +94,22 @@ TEST(SettledLiteralTypes, EachPositionGivesItsExpectedType) {
       {"only the last element of a sequence", "long v = (1, 2);\n", {"1:10 int", "1:13 long"}},
       {"a conditional's branches", "bool c = true;\nlong v = c ? 1 : 2;\n", {"2:13 long", "2:17 long"}},
       {"array elements", "long[] a = [1, 2];\n", {"1:11 long[]", "1:12 long", "1:15 long"}},
-      {"an array literal expected as external", "void f(external x) {}\nf([1, 2]);\n",
+      {"an array literal expected as external",
+       "void f(external x) {}\nf([1, 2]);\n",
        {"2:2 <MIXED_ARRAY>", "2:3 int", "2:6 int"}},
-      {"an object literal expected as external", "void f(external x) {}\nf({a: 1});\n",
+      {"an object literal expected as external",
+       "void f(external x) {}\nf({a: 1});\n",
        {"2:2 <MIXED_DICT>", "2:6 int"}},
       {"an empty object literal takes the dictionary it is assigned to",
        "import System;\nDictionary<int> d = {};\nd = {};\n",
        {"2:20 Dictionary<int>", "3:4 Dictionary<int>"}},
-      {"a dictionary's values", "import System;\nDictionary<long> d = {a: 1};\n",
+      {"a dictionary's values",
+       "import System;\nDictionary<long> d = {a: 1};\n",
        {"2:21 Dictionary<long>", "2:25 long"}},
       {"an enumerator's initialiser", "enum E : byte { A = 3 }\n", {"1:20 byte"}},
       {"a case expression", "long d = 1;\nswitch (d) { case 2: break; }\n", {"1:9 long", "2:18 long"}},
-      {"a whole array for a variadic parameter", "void f(...long xs) {}\nlong[] a = [1, 2];\nf(a);\nf([3, 4]);\n",
+      {"a whole array for a variadic parameter",
+       "void f(...long xs) {}\nlong[] a = [1, 2];\nf(a);\nf([3, 4]);\n",
        {"2:11 long[]", "2:12 long", "2:15 long", "4:2 long[]", "4:3 long", "4:6 long"}},
       {"variadic arguments one by one", "void f(...long xs) {}\nf(1, 2);\n", {"2:2 long", "2:5 long"}},
   };
@@ -129,18 +134,28 @@ TEST(SettledLiteralTypes, LiteralsInBodiesAreSettledWhereverTheBodySits) {
   };
   const std::vector<Case> cases{
       {"a function's body", "void f() { long v = 1; }\n", {"1:20 long"}, false},
-      {"a method's and a constructor's bodies", "class C {\n  C() { long v = 1; }\n  void m() { short s = 2; }\n}\n",
-       {"2:17 long", "3:23 short"}, false},
-      {"a function inside a function", "void f() {\n  void g() { long v = 1; }\n  short s = 2;\n}\n",
-       {"2:22 long", "3:12 short"}, false},
-      {"a function inside a field's initialiser", "class C {\n  var h = function() { void g() { long v = 1; } };\n}\n",
-       {"2:43 long"}, false},
-      {"a body next to code outside any body", "void f() { long v = 1; }\nlong w = 2;\n", {"1:20 long", "2:9 long"},
+      {"a method's and a constructor's bodies",
+       "class C {\n  C() { long v = 1; }\n  void m() { short s = 2; }\n}\n",
+       {"2:17 long", "3:23 short"},
+       false},
+      {"a function inside a function",
+       "void f() {\n  void g() { long v = 1; }\n  short s = 2;\n}\n",
+       {"2:22 long", "3:12 short"},
+       false},
+      {"a function inside a field's initialiser",
+       "class C {\n  var h = function() { void g() { long v = 1; } };\n}\n",
+       {"2:43 long"},
+       false},
+      {"a body next to code outside any body",
+       "void f() { long v = 1; }\nlong w = 2;\n",
+       {"1:20 long", "2:9 long"},
        false},
       // A nested class is refused and its members are never typed (they are marked wrong): its body is left to the
-  // final walk.
-      {"a method of a nested class", "class C {\n  class D {\n    void m() { long v = 1; }\n  }\n}\n",
-       {"3:24 <ERROR>"}, true},
+      // final walk.
+      {"a method of a nested class",
+       "class C {\n  class D {\n    void m() { long v = 1; }\n  }\n}\n",
+       {"3:24 <ERROR>"},
+       true},
   };
   for (const Case& c : cases) {
     auto compiler = typeCheck(c.source);

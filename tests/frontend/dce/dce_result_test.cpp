@@ -17,7 +17,8 @@ namespace kelv::frontend {
 namespace {
 
 std::shared_ptr<symbol_table::Class> makeClass(const std::string& name) {
-  auto cls = std::make_shared<symbol_table::Class>(nullptr, std::make_shared<symbol_table::Scope>(std::weak_ptr<symbol_table::Scope>(), name, true));
+  auto cls = std::make_shared<symbol_table::Class>(
+      nullptr, std::make_shared<symbol_table::Scope>(std::weak_ptr<symbol_table::Scope>(), name, true));
   cls->name = name;
   return cls;
 }

@@ -18,10 +18,11 @@ std::vector<std::string> sameNamedOverrides(int modules) {
   std::string main = "import System;\nimport App;\n";
   for (int i = 0; i < modules; ++i) {
     const std::string m = "App.M" + std::to_string(i);
-    declarations += "module " + m + " {\n" +
-                    "  public class Base { public virtual int scale() { return 1; } public Base me() { return this; } }\n"
-                    "  public class Derived : Base { public override int scale() { return 2; } }\n"
-                    "}\n";
+    declarations +=
+        "module " + m + " {\n" +
+        "  public class Base { public virtual int scale() { return 1; } public Base me() { return this; } }\n"
+        "  public class Derived : Base { public override int scale() { return 2; } }\n"
+        "}\n";
     main += m + ".Base b" + std::to_string(i) + " = new " + m + ".Derived();\n";
     main += "Console.log(b" + std::to_string(i) + ".me().scale());\n";
   }

@@ -3,8 +3,8 @@
 
 #include "frontend/dce/dce.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "tests/frontend/dce/usage_support.h"
 
 namespace kelv::frontend::testing {
@@ -25,7 +25,8 @@ void expectUsage(const std::vector<std::string>& sources, const std::vector<Expe
 }
 
 TEST(UsageAnalysis, UnreferencedDeclarationsAreDropped) {
-  expectUsage({"class Used { void called() { } void neverCalled() { } public static int usedStatic = 1; static int unusedStatic = 2; }\n"
+  expectUsage({"class Used { void called() { } void neverCalled() { } public static int usedStatic = 1; static int "
+               "unusedStatic = 2; }\n"
                "class Unused { void f() { } }\n"
                "function helper() { }\n"
                "function unusedHelper() { }\n"
@@ -90,13 +91,12 @@ TEST(UsageAnalysis, OfTwoUncalledConstructorsTheOneWithFewerParametersStays) {
 }
 
 TEST(UsageAnalysis, HelloWorldKeepsOnlyTheLibraryMembersItUses) {
-  expectUsage({"import System;\nConsole.log(\"hello\");\n"},
-              {{"System.Console.jsLog", 1},
-               {"System.Console.error", 0},
-               {"System.Console.trace", 0},
-               {"System.Dictionary", 0},
-               {"System.Exception", 0},
-               {"System.Math", 0}});
+  expectUsage({"import System;\nConsole.log(\"hello\");\n"}, {{"System.Console.jsLog", 1},
+                                                              {"System.Console.error", 0},
+                                                              {"System.Console.trace", 0},
+                                                              {"System.Dictionary", 0},
+                                                              {"System.Exception", 0},
+                                                              {"System.Math", 0}});
 }
 
 // The first analysis records where a dictionary is handed on as an Object: through a
@@ -145,7 +145,6 @@ TEST(UsageAnalysis, ConstructorArgumentsHandADictionaryOnAsTheirParameters) {
   }
 }
 
-
 std::vector<std::string> warningNames(const Compiled& compiled) {
   std::vector<std::string> texts;
   for (const auto& w : compiled.warnings()) texts.push_back(std::to_string(w.code) + " " + w.message);
@@ -166,9 +165,10 @@ TEST(UsageAnalysis, InitializedExternalsStayAndAreWarnedAboutOnceWhenUnused) {
 }
 
 TEST(UsageAnalysis, AnExternalUsedOnlyByAStaticConstructorIsNotWarnedAbout) {
-  auto compiled = compileAndAnalyze({"external fromStatic = 5;\n"
-                                     "module M { class K { static int k; static K() { k = fromStatic; } } }\n",
-                                     "import M;\nint x = 1;\n"});
+  auto compiled =
+      compileAndAnalyze({"external fromStatic = 5;\n"
+                         "module M { class K { static int k; static K() { k = fromStatic; } } }\n",
+                         "import M;\nint x = 1;\n"});
   ASSERT_EQ(compiled->errors, "");
   EXPECT_EQ(compiled->used("fromStatic"), 1);
   EXPECT_EQ(compiled->used("M.K"), 1);

@@ -188,8 +188,9 @@ TEST(CfgGraphFromAst, InlinedCallSplitsTheBlock) {
 }
 
 TEST(FunctionExpressionsCollector, OutermostFunctionExpressionsInOrder) {
-  auto run = prepare({{"a.kelv", "var a = c ? int () { return 1; } : int () { return int () { return 3; }(); };\n"
-                                 "var b = 1;\n"}});
+  auto run = prepare({{"a.kelv",
+                       "var a = c ? int () { return 1; } : int () { return int () { return 3; }(); };\n"
+                       "var b = 1;\n"}});
   ASSERT_TRUE(run);
   auto collector = createFunctionExpressionsCollector();
   auto& first = static_cast<parser::VariableStatement&>(*run->programs[0]->body[0]);

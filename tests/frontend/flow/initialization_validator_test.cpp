@@ -21,8 +21,9 @@ TEST(FlowCheckDriver, RunsAfterWarningsButNotAfterErrors) {
 
 // Each validator sees the whole program before the next; programs in vector order.
 TEST(FlowCheckDriver, ValidatesEveryUserProgramInOrder) {
-  auto run = prepare({{"a.kelv", "module A {\n  class C {\n    static int s;\n    int f;\n    C() { }\n  }\n"
-                                 "  int g() { }\n}\n"},
+  auto run = prepare({{"a.kelv",
+                       "module A {\n  class C {\n    static int s;\n    int f;\n    C() { }\n  }\n"
+                       "  int g() { }\n}\n"},
                       {"b.kelv", "int x;\n"}});
   ASSERT_TRUE(run);
   validate(*run);

@@ -67,7 +67,8 @@ TEST(ForkResolution, NamesBoundToAWithdrawnDeclaratorAreLinkedAgain) {
   prepared->finish();
   EXPECT_EQ(program.body[2]->kind, NodeKind::ExpressionStatement);
   EXPECT_FALSE(program.symbolTable->globalScope->find("c"));
-  ASSERT_EQ(prepared->messages(), (std::vector<std::string>{"1 `c' has not been declared", "1 `c' has not been declared"}));
+  ASSERT_EQ(prepared->messages(),
+            (std::vector<std::string>{"1 `c' has not been declared", "1 `c' has not been declared"}));
   EXPECT_EQ(prepared->diagnostics.errors[0].locations.at(0).startLine, 3u);
   EXPECT_EQ(prepared->diagnostics.errors[0].locations.at(0).startColumn, 5u);
   EXPECT_EQ(prepared->diagnostics.errors[1].locations.at(0).startLine, 4u);
@@ -79,7 +80,8 @@ TEST(ForkResolution, ScopeEntryOfAnotherDeclarationStays) {
   EXPECT_TRUE(linked->diagnostics.errors.empty());
   auto c = linked->program(0).symbolTable->globalScope->find("c");
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->node, static_cast<parser::VariableStatement&>(*linked->program(0).body[2]).declaration->declarations[0].get());
+  EXPECT_EQ(c->node,
+            static_cast<parser::VariableStatement&>(*linked->program(0).body[2]).declaration->declarations[0].get());
 }
 
 TEST(ForkResolution, LosersNamesLeaveTheLinkRecords) {
@@ -100,8 +102,8 @@ TEST(ForkResolution, LosersNamesLeaveTheLinkRecords) {
 }
 
 TEST(ForkResolution, ANameOnlyAnImportResolvesDecidesTheFork) {
-  auto linked = linkAll({{"lib.kelv", "module Lib { class T { } }"},
-                         {"main.kelv", "import Lib;\nvar x = 1;\nvar y = (T)(x);\n"}});
+  auto linked = linkAll(
+      {{"lib.kelv", "module Lib { class T { } }"}, {"main.kelv", "import Lib;\nvar x = 1;\nvar y = (T)(x);\n"}});
   ASSERT_TRUE(linked);
   EXPECT_TRUE(linked->diagnostics.errors.empty());
   EXPECT_EQ(initializerOf(linked->program(1).body[2].get())->kind, NodeKind::CastExpression);

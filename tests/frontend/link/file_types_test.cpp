@@ -70,10 +70,13 @@ TEST_P(FileTypes, KindsAndMainFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FileTypes, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FileTypesCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FileTypesCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(FileTypesDiagnostics, SeveralMainFilesCarryEveryLocationInOrder) {
-  auto linked = parseAll({{"one.kelv", "f();"}, {"lib.kelv", "module M { }"}, {"two.kelv", "g();"}, {"three.kelv", "h();"}});
+  auto linked =
+      parseAll({{"one.kelv", "f();"}, {"lib.kelv", "module M { }"}, {"two.kelv", "g();"}, {"three.kelv", "h();"}});
   ASSERT_TRUE(linked);
   auto fileTypes = frontend::IFileTypes::create(false);
   fileTypes->compute(linked->diagnostics, linked->programs);

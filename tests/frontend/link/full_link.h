@@ -63,7 +63,8 @@ inline std::unique_ptr<FullyLinked> prepareLink(const std::vector<std::pair<std:
   linked->fileTypes->compute(linked->diagnostics, linked->programs);
   linked->builder = std::make_unique<frontend::ModuleMapBuilder>(linked->diagnostics);
   for (auto& program : linked->programs) {
-    if (linked->fileTypes->getFileType(*program) == frontend::FileType::Module) linked->builder->addModuleFile(*program);
+    if (linked->fileTypes->getFileType(*program) == frontend::FileType::Module)
+      linked->builder->addModuleFile(*program);
   }
   if (parser::Program* main = linked->fileTypes->getMainFile()) {
     linked->builder->registerClassesInScope(*main->symbolTable->globalScope);

@@ -43,7 +43,8 @@ TEST(Intrinsics, DirectiveStatementsSetTheirFlagAndLeaveTheBody) {
   EXPECT_TRUE(an::isInternal(f));
   EXPECT_TRUE(an::isDontCauseSplit(f));
   // The ordinary statements stay, in their order.
-  EXPECT_EQ(statementKinds(*f.body), (std::vector<NodeKind>{NodeKind::VariableStatement, NodeKind::ExpressionStatement}));
+  EXPECT_EQ(statementKinds(*f.body),
+            (std::vector<NodeKind>{NodeKind::VariableStatement, NodeKind::ExpressionStatement}));
   auto& g = methodAt(*linked, 0, {0, 0, 1});
   EXPECT_TRUE(an::isNative(g));
   EXPECT_TRUE(an::isForceInline(g));
@@ -142,7 +143,9 @@ TEST_P(MisplacedIntrinsics, ReportTheirTextThenTheUndeclaredName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Library, MisplacedIntrinsics, ::testing::ValuesIn(kMisplaced),
-                         [](const ::testing::TestParamInfo<MisplacedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MisplacedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Intrinsics, CallShapedIntrinsicsApplyOnlyToTheirShape) {
   auto linked = linkAll({{"lib:lib.kelv",
@@ -172,14 +175,13 @@ TEST(Intrinsics, DceFlagOfAnotherShapeIsAnOrdinaryName) {
 TEST(Intrinsics, UserCodeCannotUseIntrinsics) {
   auto linked = linkAll({{"main.kelv", "void f() { INTERNAL; }\nvar x = unsafe_cast<int>(1);\n"}});
   ASSERT_TRUE(linked);
-  EXPECT_EQ(linked->messages(), (std::vector<std::string>{"1 `INTERNAL' has not been declared",
-                                                          "1 `unsafe_cast' has not been declared"}));
+  EXPECT_EQ(linked->messages(),
+            (std::vector<std::string>{"1 `INTERNAL' has not been declared", "1 `unsafe_cast' has not been declared"}));
 }
 
 TEST(Intrinsics, UnsafeCastIsBoundToTheLibraryFunction) {
-  auto linked = prepareLink({{"lib:lib.kelv", "module L { class C { int f(external x) { return unsafe_cast<int>(x); } } }"},
-                             kMain},
-                            true);
+  auto linked = prepareLink(
+      {{"lib:lib.kelv", "module L { class C { int f(external x) { return unsafe_cast<int>(x); } } }"}, kMain}, true);
   ASSERT_TRUE(linked);
   auto& f = methodAt(*linked, 0, {0, 0, 0});
   auto& ret = static_cast<parser::ReturnStatement&>(*f.body->body[0]);

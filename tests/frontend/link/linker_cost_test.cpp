@@ -17,8 +17,7 @@ TEST(LinkerCost, HitsSortedGrowLinearlyWithFilesReopeningOneModule) {
     std::vector<std::pair<std::string, std::string>> sources;
     for (int i = 0; i < files; ++i) {
       const std::string n = std::to_string(i);
-      sources.emplace_back("m" + n + ".kelv", "import App;\nmodule App { class Shape" + n +
-                                                  " { } }\nmodule App.M" + n +
+      sources.emplace_back("m" + n + ".kelv", "import App;\nmodule App { class Shape" + n + " { } }\nmodule App.M" + n +
                                                   " { class Shape { } class Box { } void run() { } }");
     }
     sources.emplace_back("main.kelv", "import App;\nvar total = 1;");

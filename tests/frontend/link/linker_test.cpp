@@ -5,8 +5,8 @@
 
 #include "frontend/link/link_helpers.h"
 #include "parser/ast/parser_annotations.h"
-#include "parser/ast/type_printer.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/type_printer.h"
 #include "tests/frontend/link/full_link.h"
 
 namespace kelv::symbol_table::testing {
@@ -30,7 +30,8 @@ std::shared_ptr<Symbol> boundSymbol(parser::Node& node) { return frontend::globa
 // ---- imports -------------------------------------------------------------------------------
 
 TEST(LinkerImports, ImportingAModuleTwiceNamesBothStatementsLaterFirst) {
-  auto linked = linkAll({{"lib.kelv", "module a.b { class C { } }"}, {"main.kelv", "import a.b;\nimport a.b;\nvar x = 1;\n"}});
+  auto linked =
+      linkAll({{"lib.kelv", "module a.b { class C { } }"}, {"main.kelv", "import a.b;\nimport a.b;\nvar x = 1;\n"}});
   ASSERT_TRUE(linked);
   ASSERT_EQ(linked->diagnostics.errors.size(), 1u);
   const Diagnostic& error = linked->diagnostics.errors[0];
@@ -45,12 +46,11 @@ TEST(LinkerImports, ImportingAModuleTwiceNamesBothStatementsLaterFirst) {
 }
 
 TEST(LinkerImports, OnlyModulesCanBeImported) {
-  auto linked = linkAll({{"lib.kelv", "module x { class y { } }"},
-                         {"main.kelv", "import x.y;\nimport nowhere.at.all;\nvar v = 1;\n"}});
+  auto linked = linkAll(
+      {{"lib.kelv", "module x { class y { } }"}, {"main.kelv", "import x.y;\nimport nowhere.at.all;\nvar v = 1;\n"}});
   ASSERT_TRUE(linked);
-  ASSERT_EQ(linked->messages(), (std::vector<std::string>{
-                                    "105 `x.y' cannot be imported. Only modules can be imported",
-                                    "104 The module `nowhere.at.all' could not be found"}));
+  ASSERT_EQ(linked->messages(), (std::vector<std::string>{"105 `x.y' cannot be imported. Only modules can be imported",
+                                                          "104 The module `nowhere.at.all' could not be found"}));
   EXPECT_EQ(places(linked->diagnostics.errors[1]), (std::vector<std::string>{"main.kelv:2:0"}));
 }
 
@@ -193,7 +193,8 @@ TEST(LinkerReferences, ImportedModuleNamedLikeTheReferenceWinsWithWarning14) {
   ASSERT_EQ(linked->diagnostics.warnings.size(), 1u);
   const Diagnostic& warning = linked->diagnostics.warnings[0];
   EXPECT_EQ(warning.code, 14u);
-  EXPECT_EQ(warning.message, "Symbol `a.b' conflicts with `a.b.b'. Try renaming one of the symbols to resolve the collision");
+  EXPECT_EQ(warning.message,
+            "Symbol `a.b' conflicts with `a.b.b'. Try renaming one of the symbols to resolve the collision");
   EXPECT_EQ(places(warning), (std::vector<std::string>{"main.kelv:2:8", "lib.kelv:1:0", "lib.kelv:1:13"}));
   auto references = referencesNamed(linked->program(1), "b");
   ASSERT_EQ(references.size(), 1u);
@@ -217,9 +218,10 @@ TEST(LinkerReferences, NameInTwoImportedModulesIsAmbiguous) {
 // Members of one- and two-part modules declared over several files, each found in its own file.
 TEST(LinkerReferences, MembersOfModulesSpreadOverFilesAreFoundInEachFile) {
   for (const std::string module : {"p", "p.q"}) {
-    auto linked = linkAll({{"one.kelv", "module " + module + " { class T { } }"},
-                           {"two.kelv", "module " + module + " { class U { } }"},
-                           {"main.kelv", "import " + module + ";\nvar t = new T();\nvar u = new U();\nvar w = new W();\n"}});
+    auto linked =
+        linkAll({{"one.kelv", "module " + module + " { class T { } }"},
+                 {"two.kelv", "module " + module + " { class U { } }"},
+                 {"main.kelv", "import " + module + ";\nvar t = new T();\nvar u = new U();\nvar w = new W();\n"}});
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->messages(), (std::vector<std::string>{"1 `W' has not been declared"})) << module;
     for (const char* name : {"T", "U"}) {
@@ -242,8 +244,8 @@ TEST(LinkerReferences, ModuleOfAnotherFileNeedsAnImport) {
   auto without = linkAll({{"lib.kelv", "module Shop { class Cart { } }"}, {"main.kelv", "var c = new Shop.Cart();\n"}});
   ASSERT_TRUE(without);
   EXPECT_EQ(without->messages(), (std::vector<std::string>{"1 `Shop' has not been declared"}));
-  auto with = linkAll({{"lib.kelv", "module Shop { class Cart { } }"},
-                       {"main.kelv", "import Shop;\nvar c = new Shop.Cart();\n"}});
+  auto with = linkAll(
+      {{"lib.kelv", "module Shop { class Cart { } }"}, {"main.kelv", "import Shop;\nvar c = new Shop.Cart();\n"}});
   ASSERT_TRUE(with);
   EXPECT_TRUE(with->diagnostics.errors.empty());
 }
@@ -265,8 +267,7 @@ TEST(LinkerReferences, RecordsAreConsumed) {
 // The linker tells by the symbol's kind whether a dotted name can resolve through it; every
 // answer must be the one spelling the name out and looking it up gives.
 TEST(LinkerReferences, QualifiedNameTestAgreesWithTheSpelledOutLookup) {
-  auto linked = linkAll({{"lib.kelv",
-                          "module A.B { class C { static int s; int f; } enum E { one } void g() { } }\n"},
+  auto linked = linkAll({{"lib.kelv", "module A.B { class C { static int s; int f; } enum E { one } void g() { } }\n"},
                          {"main.kelv",
                           "import A.B;\n"
                           "external ext;\n"
@@ -298,8 +299,8 @@ TEST(LinkerReferences, QualifiedNameTestAgreesWithTheSpelledOutLookup) {
 // ---- conflicts -----------------------------------------------------------------------------
 
 TEST(LinkerConflicts, DeclarationNamedLikeAnImportedModule) {
-  auto linked = linkAll({{"lib.kelv", "module Util { void f() { } }"},
-                         {"main.kelv", "import Util;\nvoid Util() { }\n"}});
+  auto linked =
+      linkAll({{"lib.kelv", "module Util { void f() { } }"}, {"main.kelv", "import Util;\nvoid Util() { }\n"}});
   ASSERT_TRUE(linked);
   ASSERT_EQ(linked->messages(), (std::vector<std::string>{"197 Symbol `Util' conflicts with `Util'. Try renaming one "
                                                           "of the symbols to resolve the collision"}));
@@ -314,12 +315,13 @@ TEST(LinkerConflicts, RepeatedDeclarationNamesAreEachReported) {
                          {"b.kelv", "import Other;\nmodule C { class Util { } }\n"},
                          {"main.kelv", "var v = 1;"}});
   ASSERT_TRUE(linked);
-  const std::string message = "197 Symbol `A.Util' conflicts with `Util'. Try renaming one of the symbols to "
-                              "resolve the collision";
-  ASSERT_EQ(linked->messages(), (std::vector<std::string>{
-                                    message,
-                                    "197 Symbol `B.Util' conflicts with `Util'. Try renaming one of the symbols "
-                                    "to resolve the collision"}));
+  const std::string message =
+      "197 Symbol `A.Util' conflicts with `Util'. Try renaming one of the symbols to "
+      "resolve the collision";
+  ASSERT_EQ(linked->messages(),
+            (std::vector<std::string>{message,
+                                      "197 Symbol `B.Util' conflicts with `Util'. Try renaming one of the symbols "
+                                      "to resolve the collision"}));
   EXPECT_EQ(places(linked->diagnostics.errors[0]), (std::vector<std::string>{"a.kelv:2:17", "lib.kelv:1:0"}));
   EXPECT_EQ(places(linked->diagnostics.errors[1]), (std::vector<std::string>{"a.kelv:3:17", "lib.kelv:1:0"}));
 }
@@ -336,8 +338,9 @@ TEST(LinkerConflicts, ShadowingAQualifiedImportIsNeverShown) {
 // The name of a function expression lives in the function's own scope.
 TEST(LinkerConflicts, NamedFunctionExpressionIsTestedWithItsOwnSymbol) {
   auto linked = linkAll({{"lib.kelv", "module Sys { class Console { } }\nmodule Top { }\n"},
-                         {"main.kelv", "import Sys;\nimport Top;\nvar f = function Console() { };\n"
-                                       "var g = function Top() { };\n"}});
+                         {"main.kelv",
+                          "import Sys;\nimport Top;\nvar f = function Console() { };\n"
+                          "var g = function Top() { };\n"}});
   ASSERT_TRUE(linked);
   ASSERT_EQ(linked->messages(), (std::vector<std::string>{"197 Symbol `Top' conflicts with `Top'. Try renaming one "
                                                           "of the symbols to resolve the collision"}));
@@ -386,7 +389,8 @@ TEST(LinkerInheritance, ObjectIsTheBaseOfClassesWithoutOneOnlyWithTheLibrary) {
   auto object = linked->stdlib->getObjectClass();
   ASSERT_TRUE(object);
   auto a = structNamed(linked->program(0), "A");
-  EXPECT_EQ(a->bases, (std::vector<Struct*>{static_cast<Struct*>(object.get()), structNamed(linked->program(0), "I").get()}));
+  EXPECT_EQ(a->bases,
+            (std::vector<Struct*>{static_cast<Struct*>(object.get()), structNamed(linked->program(0), "I").get()}));
   EXPECT_EQ(structNamed(linked->program(0), "B")->bases, (std::vector<Struct*>{a.get()}));
   EXPECT_TRUE(structNamed(linked->program(0), "I")->bases.empty());
   EXPECT_TRUE(static_cast<Struct&>(*object).bases.empty());
@@ -403,7 +407,8 @@ TEST(LinkerInheritance, BaseClassOfAnotherFileComesThroughTheEnclosingModule) {
                          {"main.kelv", "var v = 1;"}});
   ASSERT_TRUE(linked);
   EXPECT_TRUE(linked->diagnostics.errors.empty());
-  auto derived = std::dynamic_pointer_cast<Struct>(linked->builder->modules.find("M")->records[1].module->findMember("Derived"));
+  auto derived =
+      std::dynamic_pointer_cast<Struct>(linked->builder->modules.find("M")->records[1].module->findMember("Derived"));
   ASSERT_TRUE(derived);
   ASSERT_EQ(derived->bases.size(), 1u);
   EXPECT_EQ(derived->bases[0]->name, "M.Base");

@@ -24,20 +24,37 @@ struct ModifierCase {
 };
 
 const ModifierCase kCases[] = {
-    {"FinalMethodIsVirtualOverride", "class C { final void f() { } }", {0, 0},
+    {"FinalMethodIsVirtualOverride",
+     "class C { final void f() { } }",
+     {0, 0},
      bit(fe::FinalModifier) | bit(fe::VirtualModifier) | bit(fe::OverrideModifier) | bit(fe::PublicModifier),
      bit(fe::FinalModifier)},
-    {"OverrideIsVirtual", "class C { override void f() { } }", {0, 0},
-     bit(fe::OverrideModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier), bit(fe::OverrideModifier)},
-    {"AbstractMethodWithBody", "class C { abstract void f() { } }", {0, 0},
-     bit(fe::AbstractModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier), bit(fe::AbstractModifier)},
-    {"InterfaceMethodWithoutBody", "interface I { void f(); }", {0, 0},
-     bit(fe::AbstractModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier), 0},
+    {"OverrideIsVirtual",
+     "class C { override void f() { } }",
+     {0, 0},
+     bit(fe::OverrideModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier),
+     bit(fe::OverrideModifier)},
+    {"AbstractMethodWithBody",
+     "class C { abstract void f() { } }",
+     {0, 0},
+     bit(fe::AbstractModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier),
+     bit(fe::AbstractModifier)},
+    {"InterfaceMethodWithoutBody",
+     "interface I { void f(); }",
+     {0, 0},
+     bit(fe::AbstractModifier) | bit(fe::VirtualModifier) | bit(fe::PublicModifier),
+     0},
     {"InterfaceIsAbstract", "interface I { }", {0}, bit(fe::AbstractModifier) | bit(fe::PublicModifier), 0},
     {"PlainMethodIsPublic", "class C { void f() { } }", {0, 0}, bit(fe::PublicModifier), 0},
-    {"StaticFieldIsPrivate", "class C { static var x; }", {0, 0}, bit(fe::StaticModifier) | bit(fe::PrivateModifier),
+    {"StaticFieldIsPrivate",
+     "class C { static var x; }",
+     {0, 0},
+     bit(fe::StaticModifier) | bit(fe::PrivateModifier),
      bit(fe::StaticModifier)},
-    {"ProtectedFieldHasNoDefaultAccess", "class C { protected var y; }", {0, 0}, bit(fe::ProtectedModifier),
+    {"ProtectedFieldHasNoDefaultAccess",
+     "class C { protected var y; }",
+     {0, 0},
+     bit(fe::ProtectedModifier),
      bit(fe::ProtectedModifier)},
     {"ClassIsPublic", "class C { }", {0}, bit(fe::PublicModifier), 0},
     {"PrivateClass", "private class C { }", {0}, bit(fe::PrivateModifier), bit(fe::PrivateModifier)},
@@ -59,7 +76,9 @@ TEST_P(DeclarationModifiers, ResolveWrittenDefaultAndImplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DeclarationModifiers, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ModifierCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ModifierCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 parser::VariableDeclarator& firstDeclarator(parser::Node& statement) {
   return *static_cast<parser::VariableStatement&>(statement).declaration->declarations[0];
@@ -73,10 +92,12 @@ TEST(Modifiers, DeclaratorsAndParametersAskTheirStatement) {
   EXPECT_EQ(resolver.getModifiers(declarator).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
   auto& function = static_cast<parser::FunctionDeclaration&>(*statementAt(*program, {0, 1}));
   EXPECT_EQ(resolver.getModifiers(*function.params[0]).bits, bit(fe::PrivateModifier));
-  EXPECT_EQ(resolver.getSymbolModifiers(*declarator.getSymbol()).bits, bit(fe::StaticModifier) | bit(fe::PrivateModifier));
+  EXPECT_EQ(resolver.getSymbolModifiers(*declarator.getSymbol()).bits,
+            bit(fe::StaticModifier) | bit(fe::PrivateModifier));
   // A module symbol carries no modifiers.
   auto module = parseSource("module M { }");
-  EXPECT_EQ(resolver.getSymbolModifiers(*static_cast<parser::ModuleDeclaration&>(*module->body[0]).getSymbol()).bits, 0u);
+  EXPECT_EQ(resolver.getSymbolModifiers(*static_cast<parser::ModuleDeclaration&>(*module->body[0]).getSymbol()).bits,
+            0u);
 }
 
 TEST(Modifiers, FunctionsAreCachedOnlyOnceTypeCheckingHasFinished) {
@@ -143,7 +164,8 @@ TEST(Modifiers, RepeatedRequestsSeeTheCurrentAnswer) {
 // Locals and parameters are answered without the cache when nothing is written above them;
 // a modifier node put above one later counts all the same.
 TEST(Modifiers, LocalsAndParametersAreNoPropertiesUnlessWritten) {
-  auto program = parseSource("class C { property int p; void f(int a) { int b = 1; for (int c = 0; c < 1; c++) { } } }");
+  auto program =
+      parseSource("class C { property int p; void f(int a) { int b = 1; for (int c = 0; c < 1; c++) { } } }");
   ASSERT_TRUE(program);
   auto& function = static_cast<parser::FunctionDeclaration&>(*statementAt(*program, {0, 1}));
   auto& parameter = static_cast<parser::FormalParameter&>(*function.params[0]);

@@ -26,7 +26,8 @@ std::vector<std::string> errorFiles(const common::Diagnostic& error) {
 const char* const kMain = "main();";
 
 TEST(ModuleMerging, SameNamedFunctionsOfTwoFilesShareOneOverloadSet) {
-  auto linked = link({{"a.kelv", "module M { void f() {} }"}, {"b.kelv", "module M { void f(int x) {} }"}, {"m.kelv", kMain}});
+  auto linked =
+      link({{"a.kelv", "module M { void f() {} }"}, {"b.kelv", "module M { void f(int x) {} }"}, {"m.kelv", kMain}});
   ASSERT_TRUE(linked);
   EXPECT_TRUE(linked->diagnostics.errors.empty());
   auto first = moduleOf(linked->program(0), {0});
@@ -119,7 +120,9 @@ TEST_P(DuplicateMembers, ReportError107) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, DuplicateMembers, ::testing::ValuesIn(kDuplicates),
-                         [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DuplicateCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ModuleMerging, DuplicateReportsEarlierDeclarationFirstAndKeepsItsSymbol) {
   auto linked = link({{"a.kelv", "module M { void f() { } }"},
@@ -165,8 +168,8 @@ TEST(DefaultConstructors, ClassesWithoutConstructorGetOneWithParsedScopes) {
   EXPECT_EQ(defaultConstructorOf(statementAt(main, {1, 0})), nullptr);  // B's own
   EXPECT_EQ(static_cast<parser::ClassDeclaration*>(statementAt(main, {1}))->body.size(), 1u);
   EXPECT_EQ(static_cast<parser::InterfaceDeclaration*>(statementAt(lib, {1, 1}))->body.size(), 0u);
-  for (auto* classNode : {statementAt(lib, {1, 0}), statementAt(lib, {1, 0, 0}), statementAt(main, {0}),
-                          statementAt(main, {0, 0})}) {
+  for (auto* classNode :
+       {statementAt(lib, {1, 0}), statementAt(lib, {1, 0, 0}), statementAt(main, {0}), statementAt(main, {0, 0})}) {
     auto* constructor = defaultConstructorOf(classNode);
     ASSERT_TRUE(constructor) << classNode->typeName();
     auto cls = std::static_pointer_cast<Class>(static_cast<parser::ClassDeclaration*>(classNode)->getSymbol());
@@ -190,7 +193,8 @@ TEST(DefaultConstructors, ClassesWithoutConstructorGetOneWithParsedScopes) {
 }
 
 TEST(DefaultConstructors, ClassMapIsSharedAndKeepsTheFirstClassOfAName) {
-  auto linked = link({{"a.kelv", "module M { class C { } }"}, {"b.kelv", "module M { class C { } }"}, {"m.kelv", kMain}});
+  auto linked =
+      link({{"a.kelv", "module M { class C { } }"}, {"b.kelv", "module M { class C { } }"}, {"m.kelv", kMain}});
   ASSERT_TRUE(linked);
   auto* classes = frontend::getProgramInfo(linked->program(0));
   ASSERT_TRUE(classes);

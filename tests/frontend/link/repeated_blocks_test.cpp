@@ -38,10 +38,16 @@ struct ShapeCase {
 const int kBlocks = 4;
 
 const ShapeCase kShapes[] = {
-    {"DistinctClasses", [](int i) { return "module M { class C" + std::to_string(i) + " { } }\n"; },
-     {"C0", "C1", "C2", "C3"}, {}, {"M.C0", "M.C1", "M.C2", "M.C3"}},
-    {"DottedNames", [](int i) { return "module M.N" + std::to_string(i) + " { class C { } }\n"; },
-     {"N0", "N1", "N2", "N3"}, {"M.N0", "M.N1", "M.N2", "M.N3"}, {"M.N0.C", "M.N1.C", "M.N2.C", "M.N3.C"}},
+    {"DistinctClasses",
+     [](int i) { return "module M { class C" + std::to_string(i) + " { } }\n"; },
+     {"C0", "C1", "C2", "C3"},
+     {},
+     {"M.C0", "M.C1", "M.C2", "M.C3"}},
+    {"DottedNames",
+     [](int i) { return "module M.N" + std::to_string(i) + " { class C { } }\n"; },
+     {"N0", "N1", "N2", "N3"},
+     {"M.N0", "M.N1", "M.N2", "M.N3"},
+     {"M.N0.C", "M.N1.C", "M.N2.C", "M.N3.C"}},
     {"SameClass", [](int) { return std::string("module M { class C { } }\n"); }, {"C"}, {}, {"M.C"}},
 };
 
@@ -143,16 +149,21 @@ TEST_P(RepeatedCollisions, ReportEachCollisionOnceInRegistrationOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, RepeatedCollisions, ::testing::ValuesIn(kCollisions),
-                         [](const ::testing::TestParamInfo<CollisionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CollisionCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(RepeatedBlocks, FunctionsOfRepeatedBlocksJoinOneOverloadSetPerName) {
-  auto linked = link({{"a.kelv", "module M { void f() { } }\nmodule M { void g() { } }\n"},
-                      {"b.kelv", "module M { void f(int x) { } }\nmodule M { void f(string s) { } void g(int y) { } }\n"},
-                      {"m.kelv", kMain}});
+  auto linked =
+      link({{"a.kelv", "module M { void f() { } }\nmodule M { void g() { } }\n"},
+            {"b.kelv", "module M { void f(int x) { } }\nmodule M { void f(string s) { } void g(int y) { } }\n"},
+            {"m.kelv", kMain}});
   ASSERT_TRUE(linked);
   EXPECT_TRUE(linked->diagnostics.errors.empty());
-  auto a = std::static_pointer_cast<Module>(static_cast<parser::ModuleDeclaration*>(statementAt(linked->program(0), {0}))->getSymbol());
-  auto b = std::static_pointer_cast<Module>(static_cast<parser::ModuleDeclaration*>(statementAt(linked->program(1), {1}))->getSymbol());
+  auto a = std::static_pointer_cast<Module>(
+      static_cast<parser::ModuleDeclaration*>(statementAt(linked->program(0), {0}))->getSymbol());
+  auto b = std::static_pointer_cast<Module>(
+      static_cast<parser::ModuleDeclaration*>(statementAt(linked->program(1), {1}))->getSymbol());
   EXPECT_EQ(a->mergedScope, b->mergedScope);
   EXPECT_EQ(namesOf(*a->mergedScope), (std::vector<std::string>{"f", "g"}));
   auto nodes = [](const SymbolSet& set) {
@@ -166,17 +177,17 @@ TEST(RepeatedBlocks, FunctionsOfRepeatedBlocksJoinOneOverloadSetPerName) {
   ASSERT_EQ(fb->kind, OverloadedKind);
   EXPECT_EQ(a->mergedScope->find("f"), fa);
   EXPECT_EQ(&getOverloadSet(*fa), &getOverloadSet(*fb));
-  EXPECT_EQ(nodes(getOverloadSet(*fa)), (std::vector<NodeBase*>{statementAt(linked->program(0), {0, 0}),
-                                                                 statementAt(linked->program(1), {0, 0}),
-                                                                 statementAt(linked->program(1), {1, 0})}));
-  EXPECT_EQ(nodes(getOverloadSetDirect(*fb)), (std::vector<NodeBase*>{statementAt(linked->program(1), {0, 0}),
-                                                                       statementAt(linked->program(1), {1, 0})}));
+  EXPECT_EQ(nodes(getOverloadSet(*fa)),
+            (std::vector<NodeBase*>{statementAt(linked->program(0), {0, 0}), statementAt(linked->program(1), {0, 0}),
+                                    statementAt(linked->program(1), {1, 0})}));
+  EXPECT_EQ(nodes(getOverloadSetDirect(*fb)),
+            (std::vector<NodeBase*>{statementAt(linked->program(1), {0, 0}), statementAt(linked->program(1), {1, 0})}));
   auto ga = a->memberScope->find("g");
   auto gb = b->memberScope->find("g");
   ASSERT_EQ(ga->kind, OverloadedKind);
   EXPECT_EQ(&getOverloadSet(*ga), &getOverloadSet(*gb));
-  EXPECT_EQ(nodes(getOverloadSet(*gb)), (std::vector<NodeBase*>{statementAt(linked->program(0), {1, 0}),
-                                                                 statementAt(linked->program(1), {1, 1})}));
+  EXPECT_EQ(nodes(getOverloadSet(*gb)),
+            (std::vector<NodeBase*>{statementAt(linked->program(0), {1, 0}), statementAt(linked->program(1), {1, 1})}));
 }
 
 // The work of merging one module reopened in many files, counted: each file meets only what
@@ -184,10 +195,10 @@ TEST(RepeatedBlocks, FunctionsOfRepeatedBlocksJoinOneOverloadSetPerName) {
 // pair is an error of its own.
 struct ReopenedCase {
   const char* name;
-  std::function<std::string(int)> file;  // the i-th file's text
+  std::function<std::string(int)> file;           // the i-th file's text
   std::function<std::size_t(std::size_t)> pairs;  // pairs met for n files
   std::function<std::size_t(std::size_t)> errors;
-  const char* mergedModule;                         // whose merged scope sees one member per file
+  const char* mergedModule;  // whose merged scope sees one member per file
 };
 
 const ReopenedCase kReopened[] = {
@@ -223,7 +234,9 @@ TEST_P(ReopenedModule, MeetsOnlyWhatCollides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReopenedModule, ::testing::ValuesIn(kReopened),
-                         [](const ::testing::TestParamInfo<ReopenedCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReopenedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ReopenedModule, OverloadsOfEveryFileShareOneSet) {
   std::vector<std::pair<std::string, std::string>> sources;

@@ -193,8 +193,8 @@ TEST_F(LibrarySymbols, RegisteredModulesAreSeenByLaterLookups) {
 }
 
 TEST(ExceptionGetMessage, OnlyTheMethodOfExceptionItself) {
-  auto linked = linkAll({{"main.kelv", "import System;\nclass Mine : Exception { string getMessage() { return \"\"; } }\n"}},
-                        true);
+  auto linked = linkAll(
+      {{"main.kelv", "import System;\nclass Mine : Exception { string getMessage() { return \"\"; } }\n"}}, true);
   ASSERT_TRUE(linked);
   EXPECT_TRUE(linked->diagnostics.errors.empty());
   auto exception = linked->stdlib->getExceptionClass();

@@ -8,7 +8,8 @@ namespace kelv::frontend::testing {
 namespace {
 
 TEST(DependencyGraph, NestedModulesFollowTheirEnclosingModule) {
-  auto run = analyse({{"/p/a.kelv", "module A { module B { module C { } } }"}, {"/p/m.kelv", "import A;\nvar x = 1;\n"}});
+  auto run =
+      analyse({{"/p/a.kelv", "module A { module B { module C { } } }"}, {"/p/m.kelv", "import A;\nvar x = 1;\n"}});
   ASSERT_TRUE(run);
   EXPECT_TRUE(run->hasEdge("A", "A.B"));
   EXPECT_TRUE(run->hasEdge("A.B", "A.B.C"));
@@ -36,9 +37,9 @@ TEST(DependencyGraph, InitializedExternalsOutsideModulesGetANodeOnly) {
 }
 
 TEST(DependencyGraph, BaseClassesInModulesComeBeforeTheirSubclasses) {
-  auto run = analyse({{"/p/a.kelv",
-                       "module M { class C : B { } class B : A { } class A { } interface I { } class D : A, I { } }"},
-                      {"/p/m.kelv", "import M;\nclass Outside : M.A { }\nvar x = 1;\n"}});
+  auto run = analyse(
+      {{"/p/a.kelv", "module M { class C : B { } class B : A { } class A { } interface I { } class D : A, I { } }"},
+       {"/p/m.kelv", "import M;\nclass Outside : M.A { }\nvar x = 1;\n"}});
   ASSERT_TRUE(run);
   EXPECT_EQ(run->errors(), std::vector<Diagnostic>{});
   EXPECT_TRUE(run->hasEdge("M.A", "M.B"));
@@ -56,7 +57,8 @@ TEST(DependencyGraph, BaseClassesInModulesComeBeforeTheirSubclasses) {
 }
 
 TEST(DependencyGraph, CyclicInheritanceSkipsTheCopyIntoTheGraph) {
-  auto run = analyse({{"/p/a.kelv", "module M { class A : B { } class B : A { } }"}, {"/p/m.kelv", "import M;\nvar x = 1;\n"}});
+  auto run = analyse(
+      {{"/p/a.kelv", "module M { class A : B { } class B : A { } }"}, {"/p/m.kelv", "import M;\nvar x = 1;\n"}});
   ASSERT_TRUE(run);
   EXPECT_EQ(run->errors(), (std::vector<Diagnostic>{{164, "Cyclic inheritance is not allowed", "1:21 1:37"}}));
   EXPECT_FALSE(run->hasEdge("M.A", "M.B"));

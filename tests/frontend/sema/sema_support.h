@@ -75,7 +75,8 @@ struct SemaRun {
 
   std::vector<Diagnostic> errors() const {
     std::vector<Diagnostic> result;
-    for (const auto& error : diagnostics.errors) result.push_back({error.code, error.message, positions(error.locations)});
+    for (const auto& error : diagnostics.errors)
+      result.push_back({error.code, error.message, positions(error.locations)});
     return result;
   }
 

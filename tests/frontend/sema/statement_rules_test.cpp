@@ -21,7 +21,8 @@ TEST(StatementRules, Assignments) {
       {"final local updated", "final int a = 1;\na++;\n", {reassigned("a", "2:0 1:0")}},
       {"final parameter", "function f(final int p) {\n p = 1;\n}\nvar x = 1;\n", {reassigned("p", "2:1 1:11")}},
       {"final field in a method",
-       "class C {\n final int f = 1;\n void m() { f = 2; }\n}\nvar x = 1;\n", {reassigned("C.f", "3:12 2:1")}},
+       "class C {\n final int f = 1;\n void m() { f = 2; }\n}\nvar x = 1;\n",
+       {reassigned("C.f", "3:12 2:1")}},
       {"final field in a constructor", "class C {\n final int f;\n C() { f = 2; }\n}\nvar x = 1;\n", {}},
       {"a function", "function f() { }\nf = 1;\n", {illegal("f", "2:0")}},
       {"a class", "class C { }\nC = null;\n", {illegal("C", "2:0")}},
@@ -80,7 +81,8 @@ TEST(ConditionalInline, TheShapeTheInlinerExpects) {
             (std::vector<Diagnostic>{shape(one, "1:0")}));
   EXPECT_EQ(conditionalInline("function f(int a) { if (a == 1) { } }\nvar x = 1;\n", "f"),
             (std::vector<Diagnostic>{shape(end, "1:0")}));
-  EXPECT_EQ(conditionalInline("function f(int a) { }\nvar x = 1;\n", "f"), (std::vector<Diagnostic>{shape(end, "1:0")}));
+  EXPECT_EQ(conditionalInline("function f(int a) { }\nvar x = 1;\n", "f"),
+            (std::vector<Diagnostic>{shape(end, "1:0")}));
   EXPECT_EQ(conditionalInline("function f(int a) { var b = a; return b; }\nvar x = 1;\n", "f"),
             (std::vector<Diagnostic>{shape(begin, "1:0")}));
   EXPECT_EQ(conditionalInline("function f(int a) { if (a == 1) { return 1; } return 2; }\nvar x = 1;\n", "f"),

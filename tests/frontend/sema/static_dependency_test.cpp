@@ -25,12 +25,15 @@ Diagnostic cycle(const std::string& fqn, const char* at) {
 
 TEST(StaticDependencies, Cycles) {
   const std::vector<Case> cases = {
-      {"two fields of one class", "module M { class A {\n static int a = b;\n static int b = a;\n} }",
+      {"two fields of one class",
+       "module M { class A {\n static int a = b;\n static int b = a;\n} }",
        {undeclared("b", "2:16"), cycle("b", "3:16")}},
-      {"fields of two classes", "module M { class A {\n static int a = B.b;\n}\nclass B {\n static int b = A.a;\n} }",
+      {"fields of two classes",
+       "module M { class A {\n static int a = B.b;\n}\nclass B {\n static int b = A.a;\n} }",
        {cycle("b", "5:16")}},
       {"through a static method",
-       "module M { class S {\n static int s = get();\n static int get() { return s; }\n} }", {cycle("s", "2:16")}},
+       "module M { class S {\n static int s = get();\n static int get() { return s; }\n} }",
+       {cycle("s", "2:16")}},
       {"through a constructor",
        "module M { class S {\n static S one = new S();\n int v = S.one == null ? 0 : 1;\n S() { }\n} }",
        {cycle("one", "2:16")}},
@@ -55,8 +58,10 @@ TEST(StaticDependencies, Accepted) {
 }
 
 TEST(StaticDependencies, AFieldWithoutInitializerDependsOnTheStaticConstructor) {
-  auto run = analyse({{"/p/a.kelv", "module M { class A {\n static int a;\n static A() { a = 1; }\n}\nclass B {\n static int b = A.a;\n} }"},
-                      {"/p/m.kelv", "import M;\nvar x = 1;\n"}});
+  auto run = analyse(
+      {{"/p/a.kelv",
+        "module M { class A {\n static int a;\n static A() { a = 1; }\n}\nclass B {\n static int b = A.a;\n} }"},
+       {"/p/m.kelv", "import M;\nvar x = 1;\n"}});
   ASSERT_TRUE(run);
   ASSERT_EQ(run->staticConstructors.size(), 1u);
   Symbol* constructor = run->staticConstructors.front();

@@ -120,8 +120,7 @@ TEST_F(BuildersTest, CallableEdits) {
   EXPECT_EQ(inserted.getVariadicParameterIndex(), 1u);
   EXPECT_EQ(TypeCreator::withInsertedParameter(variadicFirst, stringType, 1).getVariadicParameterIndex(), 0u);
 
-  const KelvType variadicThird =
-      TypeCreator::makeCallable(intType, {stringType, intType, intType}, {"a", "b", "c"}, 2);
+  const KelvType variadicThird = TypeCreator::makeCallable(intType, {stringType, intType, intType}, {"a", "b", "c"}, 2);
   const KelvType removed = TypeCreator::withRemovedParameter(variadicThird, 0);
   EXPECT_EQ(removed.toString(), "int(int b, ...int c)");
   EXPECT_EQ(removed.getVariadicParameterIndex(), 1u);

@@ -66,8 +66,7 @@ TEST_F(KelvTypeTest, EqualityAndHashAgree) {
       {"GenericArgumentsOnOtherSide", instantiated, generic, false},
       {"StructWithAndWithoutArguments", typeOf("Pair"), instance("Pair", {intType, stringType}), false},
       {"StructSameArguments", instance("Pair", {intType, stringType}), instance("Pair", {intType, stringType}), true},
-      {"StructOtherArguments", instance("Pair", {intType, stringType}), instance("Pair", {stringType, intType}),
-       false},
+      {"StructOtherArguments", instance("Pair", {intType, stringType}), instance("Pair", {stringType, intType}), false},
       {"EnumBySymbol", typeOf("Color"), typeOf("Color"), true},
       {"EnumsOfSameShape", typeOf("Color"), typeOf("Other"), false},
       {"SelfGenericParameter", parameter, TypeCreator::typeOfSelfGenericParameter(parameter.getSymbol()), false},
@@ -165,8 +164,8 @@ TEST_F(KelvTypeTest, TextsAsMessagesPrintThem) {
   const KelvType& intType = KelvType::intType();
   const KelvType& stringType = KelvType::stringType();
   const KelvType shape = typeOf("Shape");
-  const auto ascendShape = std::make_shared<const GenericArgs>(
-      GenericArgs{{stringType, NoVariance}, {shape, AscendVariance}});
+  const auto ascendShape =
+      std::make_shared<const GenericArgs>(GenericArgs{{stringType, NoVariance}, {shape, AscendVariance}});
   struct Case {
     KelvType type;
     const char* text;

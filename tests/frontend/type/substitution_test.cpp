@@ -56,8 +56,7 @@ class Plain {}
 class Other {}
 )");
   auto& types = utils();
-  EXPECT_EQ(bindingsOf(types.getBaseSubstitutionMaps(structure("B"), structure("C")).at(0)),
-            (Bindings{{"B.T", "U"}}));
+  EXPECT_EQ(bindingsOf(types.getBaseSubstitutionMaps(structure("B"), structure("C")).at(0)), (Bindings{{"B.T", "U"}}));
   EXPECT_EQ(bindingsOf(types.getHierarchySubstitutionMap(structure("D"))), (Bindings{{"C.U", "int"}, {"B.T", "int"}}));
   // A compound binding of a farther base stays in the intermediate class's terms.
   EXPECT_EQ(bindingsOf(types.getHierarchySubstitutionMap(structure("E"))),
@@ -126,8 +125,8 @@ class Box<W> {}
 
   const KelvType t = parameterOf("A", "T");
   const KelvType member = TypeCreator::makeCallable(
-      TypeCreator::makeArray(t, 2, NoVariance),
-      {TypeCreator::makeNullable(instance("Box", {t})), KelvType::intType()}, {"box", "count"}, KelvType::kNoVariadic);
+      TypeCreator::makeArray(t, 2, NoVariance), {TypeCreator::makeNullable(instance("Box", {t})), KelvType::intType()},
+      {"box", "count"}, KelvType::kNoVariadic);
   EXPECT_EQ(types.substituteGenericArguments(member, map).toString(), "string[][](Box<string>? box, int count)");
   // Parts without parameters stay shared.
   const KelvType plain = TypeCreator::makeCallable(KelvType::intType(), {KelvType::intType()}, {""}, 0);
@@ -154,9 +153,9 @@ TEST_F(SubstitutionTest, SubstitutionRules) {
 
   EXPECT_EQ(types.getThisType(symbol("Foo")).toString(), "Foo<T,U>");
   EXPECT_EQ(types.getThisType(symbol("Plain")), typeOf("Plain"));
-  EXPECT_EQ(types.substituteOwnGenericParameters(TypeCreator::makeArray(typeOf("Foo"), 1, 0), structure("Foo"))
-                .toString(),
-            "Foo<T,U>[]");
+  EXPECT_EQ(
+      types.substituteOwnGenericParameters(TypeCreator::makeArray(typeOf("Foo"), 1, 0), structure("Foo")).toString(),
+      "Foo<T,U>[]");
 
   EXPECT_EQ(types.getSubstitutionMap(KelvType::intType()), nullptr);
   EXPECT_EQ(types.getSubstitutionMap(array), nullptr);
@@ -226,8 +225,8 @@ class Holder<Free, Boxed : Shape, Primitive : int, Nullable : Shape?> {}
   const KelvType t = parameterOf("Foo", "T");
   const KelvType u = parameterOf("Bar", "T");
   auto args = [](std::vector<GenericArgType> list) { return std::make_shared<const GenericArgs>(std::move(list)); };
-  const KelvType callable = TypeCreator::makeCallable(TypeCreator::makeNullable(t), {t, u, t}, {"", "", ""},
-                                                      KelvType::kNoVariadic);
+  const KelvType callable =
+      TypeCreator::makeCallable(TypeCreator::makeNullable(t), {t, u, t}, {"", "", ""}, KelvType::kNoVariadic);
 
   EXPECT_TRUE(types.containsGenericParameter(t));
   EXPECT_FALSE(types.containsGenericParameter(TypeCreator::makeArray(KelvType::intType(), 1, 0)));

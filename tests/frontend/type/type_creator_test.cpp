@@ -92,8 +92,8 @@ T id<T>(T value) { return value; }
   EXPECT_EQ(typeOf("untypedParameter").toString(), "void(external p)");
   EXPECT_TRUE(typeOf("id").isGenericWithoutArguments());
 
-  auto& constructor = static_cast<parser::ConstructorDeclaration&>(
-      *static_cast<parser::ClassDeclaration&>(declarationOf("K")).body[0]);
+  auto& constructor =
+      static_cast<parser::ConstructorDeclaration&>(*static_cast<parser::ClassDeclaration&>(declarationOf("K")).body[0]);
   const KelvType constructorType = TypeCreator::getConstructorType(constructor);
   EXPECT_EQ(constructorType.toString(), "K(int a, ...string more)");
   EXPECT_EQ(global_annotation::getTypeOrNone(constructor), constructorType);

@@ -52,7 +52,8 @@ class TypeNodeBinder final : public parser::VisitorVisitChildrenByDefault {
   }
   void visit(parser::NullableType& node) override {
     visitChildren(node);
-    if (node.type) global_annotation::setType(node, TypeCreator::makeNullable(global_annotation::getTypeOrNone(*node.type)));
+    if (node.type)
+      global_annotation::setType(node, TypeCreator::makeNullable(global_annotation::getTypeOrNone(*node.type)));
   }
   void visit(parser::ClassDeclaration& node) override {
     visitChildren(node);
@@ -94,7 +95,8 @@ class TypeFixture : public ::testing::Test {
 
   std::shared_ptr<symbol_table::Symbol> symbol(const std::string& name) const {
     for (const auto& program : programs_) {
-      auto found = symbol_table::lookupQualified(program->symbolTable->globalScope, name, symbol_table::NoLookupOptions);
+      auto found =
+          symbol_table::lookupQualified(program->symbolTable->globalScope, name, symbol_table::NoLookupOptions);
       if (found) return found;
     }
     ADD_FAILURE() << "no symbol " << name;

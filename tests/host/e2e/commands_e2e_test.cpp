@@ -6,15 +6,15 @@ namespace {
 
 using CommandsTest = HostFixture;
 
-const std::string kMyModListing = object({R"("1": 4)", R"("2": 1)", R"("answer": 3)", R"("count": 6)",
-                                          R"("echo": 6)", R"("fail": 6)", R"("greet": 6)", R"("handle": 6)",
-                                          R"("multi": 6)", R"("nested": 5)", R"("none": 6)"});
+const std::string kMyModListing =
+    object({R"("1": 4)", R"("2": 1)", R"("answer": 3)", R"("count": 6)", R"("echo": 6)", R"("fail": 6)",
+            R"("greet": 6)", R"("handle": 6)", R"("multi": 6)", R"("nested": 5)", R"("none": 6)"});
 
 TEST_F(CommandsTest, ListsTheStringLibraryDroppingNonIdentifierCharacters) {
   EXPECT_EQ(json(1, "str%ing"),
-            object({R"("byte": 6)", R"("char": 6)", R"("dump": 6)", R"("find": 6)", R"("format": 6)",
-                    R"("gfind": 6)", R"("gmatch": 6)", R"("gsub": 6)", R"("len": 6)", R"("lower": 6)",
-                    R"("match": 6)", R"("rep": 6)", R"("reverse": 6)", R"("sub": 6)", R"("upper": 6)"}));
+            object({R"("byte": 6)", R"("char": 6)", R"("dump": 6)", R"("find": 6)", R"("format": 6)", R"("gfind": 6)",
+                    R"("gmatch": 6)", R"("gsub": 6)", R"("len": 6)", R"("lower": 6)", R"("match": 6)", R"("rep": 6)",
+                    R"("reverse": 6)", R"("sub": 6)", R"("upper": 6)"}));
 }
 
 TEST_F(CommandsTest, ListsMathWithTheTypesOfItsValues) {
@@ -49,20 +49,19 @@ TEST_F(CommandsTest, CallsWithResultsOfEachKind) {
   } cases[] = {
       {R"({"lib":"string","field":"upper","argc":1,"arg1value":"ab"})",
        object({R"("resc": 1)", R"("res0value": "AB")", R"("res0type": 4)"})},
-      {R"({"lib":"mymod","field":"multi"})",
-       object({R"("resc": 3)", R"("res0value": true)", R"("res0type": 1)", R"("res1value": 2.5)",
-               R"("res1type": 3)", R"("res2type": 0)"})},
+      {R"({"lib":"mymod","field":"multi"})", object({R"("resc": 3)", R"("res0value": true)", R"("res0type": 1)",
+                                                     R"("res1value": 2.5)", R"("res1type": 3)", R"("res2type": 0)"})},
       // argc 2 with only the first argument: the second arrives as nil.
       {R"({"lib":"mymod","field":"count","argc":2,"arg1value":"x"})",
-       object({R"("resc": 2)", R"("res0value": 2.0)", R"("res0type": 3)", R"("res1value": true)",
-               R"("res1type": 1)"})},
+       object({R"("resc": 2)", R"("res0value": 2.0)", R"("res0type": 3)", R"("res1value": true)", R"("res1type": 1)"})},
       {R"({"lib":"mymod","field":"none"})", object({R"("resc": 0)"})},
       // A number argument, and a userdata result that carries no value.
       {R"({"lib":"math","field":"floor","argc":1,"arg1value":7.9})",
        object({R"("resc": 1)", R"("res0value": 7.0)", R"("res0type": 3)"})},
       {R"({"lib":"mymod","field":"handle"})", object({R"("resc": 1)", R"("res0type": 7)"})},
       // Whole strings: a zero byte and characters beyond the BMP survive both ways.
-      {"{\"lib\":\"mymod\",\"field\":\"echo\",\"argc\":1,\"arg1value\":\"\xC3\xA9\\u0000\xE2\x82\xAC\xF0\x9F\x98\x80/\"}",
+      {"{\"lib\":\"mymod\",\"field\":\"echo\",\"argc\":1,\"arg1value\":\"\xC3\xA9\\u0000\xE2\x82\xAC\xF0\x9F\x98\x80/"
+       "\"}",
        object({R"("resc": 1)", R"("res0value": "\u00e9\u0000\u20ac\ud83d\ude00\/")", R"("res0type": 4)"})},
   };
   for (const auto& c : cases) EXPECT_EQ(json(2, c.request), c.answer) << c.request;
@@ -85,10 +84,10 @@ TEST_F(CommandsTest, FailingRequestsCloseTheConnectionAndTheHostGoesOn) {
     int cmd;
     const char* request;
   } failing[] = {
-      {2, R"({"lib":"mymod","field":"fail"})"},                   // Lua error in the call
-      {2, "not json"},                                            // request text not JSON
-      {2, R"({"lib":"string","field":"upper","argc":-1})"},       // argc out of range
-      {2, R"({"lib":"string","field":"upper","argc":100000})"},   // argc out of range
+      {2, R"({"lib":"mymod","field":"fail"})"},                  // Lua error in the call
+      {2, "not json"},                                           // request text not JSON
+      {2, R"({"lib":"string","field":"upper","argc":-1})"},      // argc out of range
+      {2, R"({"lib":"string","field":"upper","argc":100000})"},  // argc out of range
       {3, R"({"lib":"nosuchlib","field":"x","method":"get"})"},  // indexing nil
       {3, R"({"lib":"nosuchlib","field":"x","method":"set","settype":4})"},
   };

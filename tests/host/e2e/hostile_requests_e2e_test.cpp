@@ -22,7 +22,8 @@ TEST_F(HostileRequestsTest, EnumCalledWithoutAnArgumentListsNothing) {
 
 TEST_F(HostileRequestsTest, DeepNestingBehindACommentIsRefused) {
   const std::string deep(200000, '[');
-  for (const std::string& prefix : {std::string("/*\"*/"), std::string("//\"\n"), "/*" + std::string(200000, ']') + "*/"}) {
+  for (const std::string& prefix :
+       {std::string("/*\"*/"), std::string("//\"\n"), "/*" + std::string(200000, ']') + "*/"}) {
     for (int cmd : {2, 3}) {
       auto c = connect();
       ASSERT_TRUE(c->send(request(cmd, prefix + deep)));
@@ -75,7 +76,7 @@ TEST_F(HostileRequestsTest, DeepRecursionInsideLuaFitsTheStack) {
   auto reply = c->readAnswer(std::chrono::seconds(180));
   ASSERT_TRUE(reply) << host_->stderrText();
   EXPECT_EQ(reply->text("json"), object({R"("resc": 2)", R"("res0value": 1.0)", R"("res0type": 3)",
-                             R"("res1value": 1000000.0)", R"("res1type": 3)"}));
+                                         R"("res1value": 1000000.0)", R"("res1type": 3)"}));
   EXPECT_EQ(json(2, kUpper), kUpperAnswer);
 }
 

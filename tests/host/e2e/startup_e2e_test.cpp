@@ -26,9 +26,15 @@ const std::string kUpperAnswer = object({R"("resc": 1)", R"("res0value": "AB")",
 
 TEST(StartupTest, WrongArgumentsPrintUsageAndExitTwo) {
   TempDir dir;
-  const std::vector<std::vector<std::string>> cases = {
-      {}, {"RUN", "x"}, {"Run", "x"}, {"run"}, {"run", ""}, {"run", "a", "b"}, {"run", ".hidden"}, {"run", "a/b"},
-      {"serve", "x"}};
+  const std::vector<std::vector<std::string>> cases = {{},
+                                                       {"RUN", "x"},
+                                                       {"Run", "x"},
+                                                       {"run"},
+                                                       {"run", ""},
+                                                       {"run", "a", "b"},
+                                                       {"run", ".hidden"},
+                                                       {"run", "a/b"},
+                                                       {"serve", "x"}};
   for (const auto& args : cases) {
     HostProcess host(kHostPath, args, dir.path(), dir.path());
     EXPECT_EQ(host.waitExit(), 2) << args.size();

@@ -44,8 +44,7 @@ TEST_F(WireTest, ThreeRequestsOnOneConnection) {
   for (const char* arg : {"a", "b", "c"}) {
     auto json = c->json(2, std::string(R"({"lib":"string","field":"upper","argc":1,"arg1value":")") + arg + "\"}");
     ASSERT_TRUE(json);
-    EXPECT_NE(json->find(std::string("\"res0value\": \"") + static_cast<char>(arg[0] - 32) + "\""),
-              std::string::npos);
+    EXPECT_NE(json->find(std::string("\"res0value\": \"") + static_cast<char>(arg[0] - 32) + "\""), std::string::npos);
   }
 }
 

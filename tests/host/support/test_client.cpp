@@ -26,10 +26,14 @@ std::string utf16(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     unsigned cp;
     std::size_t n;
-    if (c < 0x80) cp = c, n = 1;
-    else if (c < 0xE0) cp = c & 0x1F, n = 2;
-    else if (c < 0xF0) cp = c & 0x0F, n = 3;
-    else cp = c & 0x07, n = 4;
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if (c < 0xE0)
+      cp = c & 0x1F, n = 2;
+    else if (c < 0xF0)
+      cp = c & 0x0F, n = 3;
+    else
+      cp = c & 0x07, n = 4;
     for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     i += n;
     if (cp >= 0x10000) {
@@ -149,7 +153,8 @@ std::optional<std::string> Client::readExact(std::size_t size, std::chrono::mill
   out.reserve(size);
   char buf[65536];
   while (out.size() < size) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     pollfd p{fd_, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -165,7 +170,8 @@ std::optional<std::string> Client::readExact(std::size_t size, std::chrono::mill
 
 static std::int64_t readLe(const std::string& b, std::size_t pos, std::size_t n) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b[pos + i])) << (8 * i);
+  for (std::size_t i = 0; i < n; ++i)
+    v |= static_cast<std::uint64_t>(static_cast<unsigned char>(b[pos + i])) << (8 * i);
   return static_cast<std::int64_t>(v);
 }
 

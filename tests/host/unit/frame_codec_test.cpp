@@ -56,8 +56,8 @@ class BufferSink final : public IByteSink {
 };
 
 TEST(FrameCodec, ReadsARequestWithItsNamedValues) {
-  BufferSource source(frame(utf16("id"), intValue("CmdID", 2) + stringValue("Command", "x\xC3\xA9") +
-                                             namedValue("Other", "\x01\x02")));
+  BufferSource source(
+      frame(utf16("id"), intValue("CmdID", 2) + stringValue("Command", "x\xC3\xA9") + namedValue("Other", "\x01\x02")));
   Message m;
   ASSERT_EQ(readRequest(source, m), ReadResult::Message);
   EXPECT_EQ(m.id(), "id");
@@ -136,8 +136,9 @@ TEST(Message, ManyNamesAreReadAndAnyRepeatIsFound) {
   EXPECT_EQ(m.fieldCount(), 5000u);
   EXPECT_EQ(m.getInteger("n4999"), 4999);
   // Names are bytes: names that differ only past a zero unit or in length are distinct.
-  EXPECT_EQ(Message::fromWire("", intValue("a", 1) + intValue(std::string("a\0", 2), 2) + intValue("aa", 3)).fieldCount(),
-            3u);
+  EXPECT_EQ(
+      Message::fromWire("", intValue("a", 1) + intValue(std::string("a\0", 2), 2) + intValue("aa", 3)).fieldCount(),
+      3u);
   for (const char* repeat : {"n0", "n2500", "n4999"})
     EXPECT_THROW(Message::fromWire("", data + intValue(repeat, 0)), WireError) << repeat;
 }

@@ -123,13 +123,38 @@ TEST(JsonDocument, NestingIsBoundedWhateverCommentsHold) {
 
 // The values the full-precision reader gives for these texts, read the same way.
 TEST(JsonDocument, NumbersReadAsTheFullPrecisionReaderReadsThem) {
-  const char* const texts[] = {
-      "0", "-0", "-0.0", "1", "-1", "2147483647", "2147483648", "-2147483649", "4294967296",
-      "9223372036854775807", "-9223372036854775808", "9223372036854775808", "18446744073709551615",
-      "18446744073709551616", "-9223372036854775809", "123456789012345678901234567890", "0.1", "2.5", "1e21",
-      "1E-7", "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9e-324", "2.4703282292062328e-324",
-      "1.7976931348623157e308", "9007199254740993", "9007199254740993.0", "0.30000000000000004441",
-      "1.00000000000000011102230246251565404236316680908203125", "7.0e-10", "-1.5E+3", "1e-400"};
+  const char* const texts[] = {"0",
+                               "-0",
+                               "-0.0",
+                               "1",
+                               "-1",
+                               "2147483647",
+                               "2147483648",
+                               "-2147483649",
+                               "4294967296",
+                               "9223372036854775807",
+                               "-9223372036854775808",
+                               "9223372036854775808",
+                               "18446744073709551615",
+                               "18446744073709551616",
+                               "-9223372036854775809",
+                               "123456789012345678901234567890",
+                               "0.1",
+                               "2.5",
+                               "1e21",
+                               "1E-7",
+                               "2.2250738585072011e-308",
+                               "2.2250738585072014e-308",
+                               "4.9e-324",
+                               "2.4703282292062328e-324",
+                               "1.7976931348623157e308",
+                               "9007199254740993",
+                               "9007199254740993.0",
+                               "0.30000000000000004441",
+                               "1.00000000000000011102230246251565404236316680908203125",
+                               "7.0e-10",
+                               "-1.5E+3",
+                               "1e-400"};
   for (const char* t : texts) {
     rapidjson::Document reference;
     reference.Parse<rapidjson::kParseFullPrecisionFlag>((std::string("{\"v\":") + t + "}").c_str());
@@ -140,9 +165,12 @@ TEST(JsonDocument, NumbersReadAsTheFullPrecisionReaderReadsThem) {
     EXPECT_EQ(doc->getValue("v", Variant()), expected) << t;
     EXPECT_EQ(doc->text(), [&] {
       std::string out = "{\r\n \"v\": ";
-      if (r.IsInt64()) out += std::to_string(r.GetInt64());
-      else if (r.IsUint64()) out += std::to_string(r.GetUint64());
-      else out += formatJsonDouble(r.GetDouble());
+      if (r.IsInt64())
+        out += std::to_string(r.GetInt64());
+      else if (r.IsUint64())
+        out += std::to_string(r.GetUint64());
+      else
+        out += formatJsonDouble(r.GetDouble());
       return out + "\r\n}";
     }()) << t;
   }
@@ -162,8 +190,7 @@ TEST(JsonDocument, LongDigitRunsReadWithoutOverflow) {
   };
   for (const auto& c : cases) {
     auto doc = makeJsonDocument("{\"v\":[" + c.text + "]}");
-    EXPECT_EQ(doc->text(), "{\r\n \"v\": [\r\n  " + formatJsonDouble(c.value) + "\r\n ]\r\n}")
-        << c.text.substr(0, 20);
+    EXPECT_EQ(doc->text(), "{\r\n \"v\": [\r\n  " + formatJsonDouble(c.value) + "\r\n ]\r\n}") << c.text.substr(0, 20);
   }
   for (const std::string& tooBig : {"1" + zeros, std::string("1e309"), std::string("-1.8e308"), "0." + zeros + "1e660"})
     EXPECT_THROW(makeJsonDocument("[" + tooBig + "]"), JsonError) << tooBig.substr(0, 20);

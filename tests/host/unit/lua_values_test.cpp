@@ -98,8 +98,9 @@ TEST_F(LuaTest, ChunksDiscardTheirErrorsAndKeepTheStack) {
 }
 
 TEST_F(LuaTest, CallsFunctionsOfGlobalTables) {
-  binding->runChunk("t = { none = function() end, two = function(a, b) return b, a end, "
-                    "fail = function() error('x') end, failt = function() error({}) end, v = 1 }");
+  binding->runChunk(
+      "t = { none = function() end, two = function(a, b) return b, a end, "
+      "fail = function() error('x') end, failt = function() error({}) end, v = 1 }");
   EXPECT_TRUE(binding->tableFunctionExists("t", "two"));
   EXPECT_TRUE(binding->tableFunctionExists("string", "upper"));  // a C function
   EXPECT_FALSE(binding->tableFunctionExists("t", "v"));
@@ -125,8 +126,9 @@ TEST_F(LuaTest, CallsFunctionsOfGlobalTables) {
 }
 
 TEST_F(LuaTest, FieldAccessRunsProtected) {
-  binding->runChunk("guarded = setmetatable({}, { __index = function() error('no read') end, "
-                    "__newindex = function() error('no write') end })");
+  binding->runChunk(
+      "guarded = setmetatable({}, { __index = function() error('no read') end, "
+      "__newindex = function() error('no write') end })");
   const int top = lua_gettop(L);
   const int missing = binding->pushGlobal("nothere");
   EXPECT_THROW(binding->setTableField(missing, "x", Variant::integer(1)), LuaError);
@@ -142,8 +144,9 @@ TEST_F(LuaTest, FieldAccessRunsProtected) {
 }
 
 TEST_F(LuaTest, ListingIsSortedAndNamesEveryStringAndNumberKey) {
-  eval("return _enum32({ [2] = 'b', [1] = 'a', [1.5] = true, zed = 1, alpha = {}, "
-       "[print] = 1, [true] = 2, ['1'] = false })");
+  eval(
+      "return _enum32({ [2] = 'b', [1] = 'a', [1.5] = true, zed = 1, alpha = {}, "
+      "[print] = 1, [true] = 2, ['1'] = false })");
   EXPECT_STREQ(lua_tostring(L, -1),
                "{\r\n \"1\": 1,\r\n \"1.5\": 1,\r\n \"2\": 4,\r\n \"alpha\": 5,\r\n \"zed\": 3\r\n}");
   eval("return _enum32(), _enum32(5), _enum32({}, {x = 1})");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <atomic>
 #include <condition_variable>
-#include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <thread>

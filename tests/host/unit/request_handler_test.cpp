@@ -46,8 +46,10 @@ TEST_F(HandlerTest, EveryWayOutOfARequestRestoresTheStack) {
   };
   for (int round = 0; round < 2000; ++round) {
     for (const auto& r : requests) {
-      if (r.fails) EXPECT_ANY_THROW(send(r.cmd, r.command)) << r.command;
-      else EXPECT_NO_THROW(send(r.cmd, r.command)) << r.command;
+      if (r.fails)
+        EXPECT_ANY_THROW(send(r.cmd, r.command)) << r.command;
+      else
+        EXPECT_NO_THROW(send(r.cmd, r.command)) << r.command;
     }
   }
   EXPECT_EQ(lua_gettop(lua->state()), top);
@@ -117,8 +119,8 @@ TEST_F(HandlerTest, SessionIdsCompareAsTheUnitsReceived) {
   EXPECT_TRUE(rawRequest(1, math, loneHigh));
   // A trailing odd byte is no unit: the id is the same.
   EXPECT_TRUE(rawRequest(1, math, loneHigh + "x"));
-  for (const std::string& other : {std::string("\x01\xD8", 2), std::string("\x00\xDC", 2),
-                                   std::string("\xFD\xFF", 2), loneHigh + loneHigh, std::string()})
+  for (const std::string& other : {std::string("\x01\xD8", 2), std::string("\x00\xDC", 2), std::string("\xFD\xFF", 2),
+                                   loneHigh + loneHigh, std::string()})
     EXPECT_FALSE(rawRequest(1, math, other)) << hosttest::utf8(other);
   // Nor can a later command 5 replace it.
   ASSERT_FALSE(rawRequest(5, std::string("\xFD\xFF", 2), loneHigh));

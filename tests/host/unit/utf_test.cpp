@@ -23,13 +23,13 @@ TEST(Utf, ConvertsBothWaysKeepingZerosAndAstralCharacters) {
 
 TEST(Utf, BrokenInputBecomesReplacementCharacters) {
   const std::string fffd = "\xEF\xBF\xBD";
-  EXPECT_EQ(utf16leToUtf8(le({0xD800, 'x'})), fffd + "x");   // lone high surrogate
-  EXPECT_EQ(utf16leToUtf8(le({0xDC00})), fffd);              // lone low surrogate
-  EXPECT_EQ(utf16leToUtf8(le({'a'}) + "\x01"), "a");         // trailing odd byte
+  EXPECT_EQ(utf16leToUtf8(le({0xD800, 'x'})), fffd + "x");  // lone high surrogate
+  EXPECT_EQ(utf16leToUtf8(le({0xDC00})), fffd);             // lone low surrogate
+  EXPECT_EQ(utf16leToUtf8(le({'a'}) + "\x01"), "a");        // trailing odd byte
   EXPECT_EQ(utf8ToUtf16le("\xFF"), le({0xFFFD}));
-  EXPECT_EQ(utf8ToUtf16le("\xC0\x80"), le({0xFFFD, 0xFFFD}));  // overlong zero
+  EXPECT_EQ(utf8ToUtf16le("\xC0\x80"), le({0xFFFD, 0xFFFD}));              // overlong zero
   EXPECT_EQ(utf8ToUtf16le("\xED\xA0\x80"), le({0xFFFD, 0xFFFD, 0xFFFD}));  // encoded surrogate
-  EXPECT_EQ(utf8ToUtf16le("\xE2\x82"), le({0xFFFD, 0xFFFD}));  // cut short
+  EXPECT_EQ(utf8ToUtf16le("\xE2\x82"), le({0xFFFD, 0xFFFD}));              // cut short
 }
 
 }  // namespace

@@ -37,9 +37,8 @@ TEST(CloneTest, OptionalListsKeepPresenceAndOnlyTreeChildrenAreLinked) {
   own->push_back(creator().createGenericParameter(id("T", false), {}));
   auto where = std::make_unique<GenericParameterList>();
   where->push_back(creator().createGenericParameter(id("U", false), listOf<Type>(typeNamed("Foo"))));
-  auto generic = creator().createFunctionDeclaration(typeNamed("void", true), id("g"), {},
-                                                     creator().createBlockStatement({}), std::move(own),
-                                                     std::move(where));
+  auto generic = creator().createFunctionDeclaration(
+      typeNamed("void", true), id("g"), {}, creator().createBlockStatement({}), std::move(own), std::move(where));
   auto copy = cloneAs(*generic);
   EXPECT_EQ((*copy->genericParams)[0]->parent, copy.get());
   ASSERT_EQ(copy->externalGenericConstraints->size(), 1u);

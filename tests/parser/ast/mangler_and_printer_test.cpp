@@ -28,8 +28,8 @@ std::unique_ptr<CallbackType> callback(bool withNames) {
     names.push_back(id("rest", false));
   }
   return creator().createCallbackType(typeNamed("void", true),
-                                      listOf<Type>(typeNamed("int", true), typeNamed("string", true)),
-                                      std::move(names), 1, nullptr);
+                                      listOf<Type>(typeNamed("int", true), typeNamed("string", true)), std::move(names),
+                                      1, nullptr);
 }
 
 std::unique_ptr<FunctionDeclaration> addFunction() {
@@ -90,17 +90,18 @@ TEST(TypePrinterTest, SignatureTexts) {
   auto constructor = creator().createConstructorDeclaration(listOf<Parameter>(param(typeNamed("int", true), "n")),
                                                             creator().createBlockStatement({}));
   ConstructorDeclaration* inner = constructor.get();
-  auto klass = creator().createClassDeclaration(id("Point", false), listOf<Statement>(std::move(constructor)), {},
-                                                nullptr);
-  EXPECT_EQ(frontend::constructorSignatureText(*inner), "Point(int)") << "types only: names do not tell overloads apart";
+  auto klass =
+      creator().createClassDeclaration(id("Point", false), listOf<Statement>(std::move(constructor)), {}, nullptr);
+  EXPECT_EQ(frontend::constructorSignatureText(*inner), "Point(int)")
+      << "types only: names do not tell overloads apart";
 
   auto anonymous = creator().createFunctionExpression(typeNamed("void", true), nullptr, {}, nullptr);
   EXPECT_EQ(frontend::functionExpressionSignatureText(*anonymous), "void()");
 }
 
 TEST(TypePrinterTest, BaseIdentifiersAndDottedNames) {
-  auto instantiation = creator().createGenericInstantiationType(typeNamed("List"), listOf<Type>(typeNamed("T")),
-                                                                {Variance::None});
+  auto instantiation =
+      creator().createGenericInstantiationType(typeNamed("List"), listOf<Type>(typeNamed("T")), {Variance::None});
   IdentifierType* list = static_cast<IdentifierType*>(instantiation->base.get());
   EXPECT_EQ(baseIdentifierType(*instantiation), list);
   EXPECT_EQ(baseIdentifierType(*creator().createArrayType(typeNamed("a"), 1, 0)), nullptr);
@@ -112,8 +113,8 @@ TEST(TypePrinterTest, BaseIdentifiersAndDottedNames) {
   EXPECT_EQ(baseIdentifierType(*abc), nullptr);
   EXPECT_EQ(frontend::qualifiedMemberedTypeName(*leftmost), "a.b.c");
 
-  auto chain = creator().createMemberExpression(0, creator().createMemberExpression(0, id("x"), id("y", false)),
-                                                id("z", false));
+  auto chain =
+      creator().createMemberExpression(0, creator().createMemberExpression(0, id("x"), id("y", false)), id("z", false));
   Identifier& x = static_cast<Identifier&>(*static_cast<MemberExpression&>(*chain->object).object);
   EXPECT_EQ(frontend::qualifiedTypeNameOfType(x), "x.y.z");
 

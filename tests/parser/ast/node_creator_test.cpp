@@ -31,9 +31,8 @@ TEST(NodeCreatorTest, WhereClauseConstraintsAreNotLinkedToTheFunction) {
   external->push_back(creator().createGenericParameter(id("U", false), listOf<Type>(typeNamed("Foo"))));
   GenericParameter* constraint = (*external)[0].get();
 
-  auto function = creator().createFunctionDeclaration(typeNamed("void", true), id("f"), {},
-                                                      creator().createBlockStatement({}), std::move(own),
-                                                      std::move(external));
+  auto function = creator().createFunctionDeclaration(
+      typeNamed("void", true), id("f"), {}, creator().createBlockStatement({}), std::move(own), std::move(external));
   EXPECT_EQ((*function->genericParams)[0]->parent, function.get());
   EXPECT_EQ(constraint->parent, nullptr);
   EXPECT_FALSE(function->name->isReference) << "a function's name is never a reference";
@@ -69,8 +68,8 @@ TEST(NodeCreatorTest, FieldsTakeTheirArgumentsInTheirRoles) {
     bool computed;
     bool optional;
   };
-  for (const Access& a : {Access{0, false, false}, Access{1, false, true}, Access{2, true, false},
-                          Access{7, false, false}}) {
+  for (const Access& a :
+       {Access{0, false, false}, Access{1, false, true}, Access{2, true, false}, Access{7, false, false}}) {
     auto member = creator().createMemberExpression(a.kind, id("o"), id("p", false));
     EXPECT_EQ(member->computed, a.computed) << a.kind;
     EXPECT_EQ(member->optional, a.optional) << a.kind;
@@ -114,8 +113,8 @@ TEST(NodeCreatorTest, LiteralsAndGenericInstantiations) {
   EXPECT_TRUE(none->genericArguments.empty());
   EXPECT_TRUE(none->variances.empty());
 
-  auto withVariance = creator().createGenericInstantiationType(typeNamed("List"), listOf<Type>(typeNamed("a")),
-                                                               {Variance::Descend});
+  auto withVariance =
+      creator().createGenericInstantiationType(typeNamed("List"), listOf<Type>(typeNamed("a")), {Variance::Descend});
   EXPECT_TRUE(withVariance->hasVariances());
 }
 

@@ -29,16 +29,16 @@ const Node* nodeOfPart(T& node) {
 // Instantiates every concrete class without the factories, as the library loader does.
 TEST(NodeTest, EveryClassAnswersItsKindAndName) {
   std::set<std::uint64_t> kinds;
-#define KELV_CHECK_CLASS(Name, number, Category)                    \
-  {                                                                 \
-    Name node;                                                      \
+#define KELV_CHECK_CLASS(Name, number, Category)                                   \
+  {                                                                                \
+    Name node;                                                                     \
     EXPECT_EQ(static_cast<std::uint64_t>(node.nodeKind()), std::uint64_t{number}); \
-    EXPECT_EQ(node.typeName(), #Name);                              \
-    EXPECT_EQ(node.clone()->typeName(), #Name);                     \
-    EXPECT_EQ(&static_cast<INode&>(node).node(), &node);            \
-    EXPECT_EQ(nodeOfPart(node), &node) << #Name;                    \
-    EXPECT_EQ(node.startIndex, -1);                                 \
-    kinds.insert(static_cast<std::uint64_t>(node.nodeKind()));     \
+    EXPECT_EQ(node.typeName(), #Name);                                             \
+    EXPECT_EQ(node.clone()->typeName(), #Name);                                    \
+    EXPECT_EQ(&static_cast<INode&>(node).node(), &node);                           \
+    EXPECT_EQ(nodeOfPart(node), &node) << #Name;                                   \
+    EXPECT_EQ(node.startIndex, -1);                                                \
+    kinds.insert(static_cast<std::uint64_t>(node.nodeKind()));                     \
   }
   KELV_NODE_KINDS(KELV_CHECK_CLASS)
 #undef KELV_CHECK_CLASS
@@ -49,17 +49,17 @@ TEST(NodeTest, EveryClassAnswersItsKindAndName) {
 
 // The typed casts answer from the kind alone: a class passes for itself and for no other.
 TEST(NodeTest, TypedCastsAnswerByKind) {
-#define KELV_CHECK_CAST(Name, number, Category)                                            \
-  {                                                                                        \
-    Name node;                                                                             \
-    Node* base = &node;                                                                    \
-    EXPECT_EQ(nodeAs<Name>(base), &node) << #Name;                                         \
-    EXPECT_EQ(nodeAs<Name>(static_cast<const Node*>(base)), &node) << #Name;               \
-    EXPECT_EQ(nodeCast<Name>(base), &node) << #Name;                                       \
-    EXPECT_EQ(&nodeCast<Name>(*base), &node) << #Name;                                     \
+#define KELV_CHECK_CAST(Name, number, Category)                                                      \
+  {                                                                                                  \
+    Name node;                                                                                       \
+    Node* base = &node;                                                                              \
+    EXPECT_EQ(nodeAs<Name>(base), &node) << #Name;                                                   \
+    EXPECT_EQ(nodeAs<Name>(static_cast<const Node*>(base)), &node) << #Name;                         \
+    EXPECT_EQ(nodeCast<Name>(base), &node) << #Name;                                                 \
+    EXPECT_EQ(&nodeCast<Name>(*base), &node) << #Name;                                               \
     EXPECT_EQ(nodeAs<Identifier>(base) != nullptr, NodeKind::Name == NodeKind::Identifier) << #Name; \
-    EXPECT_EQ(nodeAs<Name>(static_cast<Node*>(nullptr)), nullptr);                         \
-    EXPECT_EQ(nodeCast<Name>(static_cast<Node*>(nullptr)), nullptr);                       \
+    EXPECT_EQ(nodeAs<Name>(static_cast<Node*>(nullptr)), nullptr);                                   \
+    EXPECT_EQ(nodeCast<Name>(static_cast<Node*>(nullptr)), nullptr);                                 \
   }
   KELV_NODE_KINDS(KELV_CHECK_CAST)
 #undef KELV_CHECK_CAST
@@ -200,7 +200,8 @@ TEST(NodeTest, ExternalDeclarationsFollowTheirTypes) {
   EXPECT_TRUE(function->isExternal());
   EXPECT_TRUE(creator().createExternalStatement({})->isExternal());
   EXPECT_TRUE(creator().createExternalDeclarator(id("e", false), nullptr)->isExternal());
-  EXPECT_FALSE(creator().createMemberedType(typeNamed("a"), creator().createIdentifierType("external", false, true))
+  EXPECT_FALSE(creator()
+                   .createMemberedType(typeNamed("a"), creator().createIdentifierType("external", false, true))
                    ->isExternalType());
 }
 

@@ -53,8 +53,8 @@ TEST(OperatorsTest, CompoundAssignmentsPerformTheirBinaryOperation) {
 }
 
 TEST(OperatorsTest, ModifierTexts) {
-  const char* keywords[] = {"public", "protected", "private",  "static",   "final",    "property",
-                            "abstract", "virtual", "override", "overwrite", "prototype"};
+  const char* keywords[] = {"public",   "protected", "private",  "static",    "final",    "property",
+                            "abstract", "virtual",   "override", "overwrite", "prototype"};
   for (std::uint32_t id = 0; id <= 10; ++id) EXPECT_EQ(modifierText(id), keywords[id]);
   EXPECT_EQ(modifierText(11), "unknown");
   std::string text = "a ";

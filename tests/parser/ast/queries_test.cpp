@@ -24,10 +24,10 @@ TEST(QueriesTest, TopLevelCode) {
   auto inFunction = exprStatement(id("z"));
   Node* local = inFunction->expression.get();
   auto function = creator().createFunctionDeclaration(
-      typeNamed("void", true), id("f", false), {}, creator().createBlockStatement(listOf<Statement>(std::move(inFunction))),
-      nullptr);
-  auto root = program(listOf<Statement>(std::move(atTop), creator().createIfStatement(id("c"), std::move(inIf), nullptr),
-                                        std::move(function)));
+      typeNamed("void", true), id("f", false), {},
+      creator().createBlockStatement(listOf<Statement>(std::move(inFunction))), nullptr);
+  auto root = program(listOf<Statement>(
+      std::move(atTop), creator().createIfStatement(id("c"), std::move(inIf), nullptr), std::move(function)));
   EXPECT_TRUE(isTopLevelCode(top));
   EXPECT_TRUE(isTopLevelCode(nested));
   EXPECT_FALSE(isTopLevelCode(local));
@@ -76,9 +76,10 @@ TEST(QueriesTest, ReadsBelowALoopAreNoTargets) {
   auto overLiteral = creator().createForEachStatement(
       variable("n", typeNamed("int", true)), creator().createArrayExpression(listOf<Expression>(std::move(element))),
       std::move(statement));
-  auto overCall = creator().createForInStatement(
-      variable("i", typeNamed("int", true)), creator().createCallExpression(id("f"), listOf<Expression>(std::move(argument))),
-      creator().createEmptyStatement());
+  auto overCall =
+      creator().createForInStatement(variable("i", typeNamed("int", true)),
+                                     creator().createCallExpression(id("f"), listOf<Expression>(std::move(argument))),
+                                     creator().createEmptyStatement());
   for (Node* read : {inLiteral, inCall, inBody}) {
     EXPECT_FALSE(isLoopHeaderTarget(read));
     EXPECT_FALSE(isAssignmentTarget(read));
@@ -100,8 +101,8 @@ TEST(QueriesTest, Callees) {
 }
 
 TEST(QueriesTest, DottedNames) {
-  auto abc = creator().createMemberExpression(0, creator().createMemberExpression(0, id("a"), id("b", false)),
-                                              id("c", false));
+  auto abc =
+      creator().createMemberExpression(0, creator().createMemberExpression(0, id("a"), id("b", false)), id("c", false));
   EXPECT_EQ(getDottedName(*abc), "a.b.c");
   EXPECT_TRUE(isDottedName(abc.get()));
 
@@ -150,9 +151,9 @@ TEST(QueriesTest, ConstructorDelegation) {
               listOf<Statement>(exprStatement(creator().createCallExpression(creator().createSuperExpression(), {})))));
   EXPECT_EQ(getConstructorDelegationCallIndex(*delegating), 0);
   auto second = creator().createConstructorDeclaration(
-      {}, creator().createBlockStatement(listOf<Statement>(
-              creator().createEmptyStatement(),
-              exprStatement(creator().createCallExpression(creator().createThisExpression(), {})))));
+      {}, creator().createBlockStatement(
+              listOf<Statement>(creator().createEmptyStatement(),
+                                exprStatement(creator().createCallExpression(creator().createThisExpression(), {})))));
   EXPECT_EQ(getConstructorDelegationCallIndex(*second), -1);
   auto bodiless = creator().createConstructorDeclaration({}, nullptr);
   EXPECT_EQ(getConstructorDelegationCall(*bodiless), nullptr);
@@ -165,9 +166,10 @@ TEST(QueriesTest, MembersModifiersAndModules) {
   FunctionDeclaration* methodNode = method.get();
   auto klass = creator().createClassDeclaration(
       id("C", false),
-      listOf<Statement>(creator().createStatementModifier(
-                            PublicModifier, creator().createStatementModifier(StaticModifier, std::move(fieldStatement))),
-                        std::move(method)),
+      listOf<Statement>(
+          creator().createStatementModifier(
+              PublicModifier, creator().createStatementModifier(StaticModifier, std::move(fieldStatement))),
+          std::move(method)),
       {}, nullptr);
   auto module = creator().createModuleDeclaration(false, id("M", false), listOf<Statement>(std::move(klass)));
 
@@ -211,8 +213,8 @@ TEST(QueriesTest, SymbolCategoriesAndEnclosingDeclarations) {
 
   auto fieldStatement = variable("x", typeNamed("int", true));
   VariableDeclarator* field = fieldStatement->declaration->declarations[0].get();
-  auto klass = creator().createClassDeclaration(id("C", false), listOf<Statement>(std::move(fieldStatement)), {},
-                                                nullptr);
+  auto klass =
+      creator().createClassDeclaration(id("C", false), listOf<Statement>(std::move(fieldStatement)), {}, nullptr);
   ClassDeclaration* klassNode = klass.get();
   auto module = creator().createModuleDeclaration(false, id("M", false), listOf<Statement>(std::move(klass)));
 
@@ -241,13 +243,13 @@ namespace {
 
 // The kind-table answers must be the casts' for every node class.
 TEST(QueriesTest, CategoryAndMixinTestsByKindAgreeWithCasts) {
-#define KELV_CHECK_KIND(Name, number, Category)                                          \
-  {                                                                                      \
-    auto node = std::make_unique<Name>();                                                \
-    Node* base = node.get();                                                             \
-    EXPECT_EQ(isExpression(base), dynamic_cast<Expression*>(base) != nullptr) << #Name;  \
-    EXPECT_EQ(asNamed(base), dynamic_cast<Named*>(base)) << #Name;                       \
-    EXPECT_EQ(asSymboled(base), dynamic_cast<Symboled*>(base)) << #Name;                 \
+#define KELV_CHECK_KIND(Name, number, Category)                                         \
+  {                                                                                     \
+    auto node = std::make_unique<Name>();                                               \
+    Node* base = node.get();                                                            \
+    EXPECT_EQ(isExpression(base), dynamic_cast<Expression*>(base) != nullptr) << #Name; \
+    EXPECT_EQ(asNamed(base), dynamic_cast<Named*>(base)) << #Name;                      \
+    EXPECT_EQ(asSymboled(base), dynamic_cast<Symboled*>(base)) << #Name;                \
   }
   KELV_NODE_KINDS(KELV_CHECK_KIND)
 #undef KELV_CHECK_KIND

@@ -43,7 +43,8 @@ inline std::unique_ptr<ExpressionStatement> exprStatement(std::unique_ptr<Expres
 inline std::unique_ptr<VariableStatement> variable(const std::string& name, std::unique_ptr<Type> type,
                                                    std::unique_ptr<Expression> init = nullptr) {
   auto declarator = creator().createVariableDeclarator(id(name, false), std::move(init));
-  auto declaration = creator().createVariableDeclaration(listOf<VariableDeclarator>(std::move(declarator)), std::move(type));
+  auto declaration =
+      creator().createVariableDeclaration(listOf<VariableDeclarator>(std::move(declarator)), std::move(type));
   return creator().createVariableStatement(std::move(declaration));
 }
 

@@ -15,10 +15,10 @@ using ::testing::ElementsAre;
 // Records every node met: identifiers by name, others by class name.
 class Recorder : public VisitorVisitChildrenByDefault {
  public:
-#define KELV_RECORD(Name)                   \
-  void visit(Name& node) override {         \
-    met.push_back(describe(node));          \
-    visitChildren(node);                    \
+#define KELV_RECORD(Name)           \
+  void visit(Name& node) override { \
+    met.push_back(describe(node));  \
+    visitChildren(node);            \
   }
   KELV_VISIT_ORDER(KELV_RECORD)
 #undef KELV_RECORD
@@ -73,11 +73,11 @@ TEST(VisitorTest, LoopsAndJumps) {
 TEST(VisitorTest, FunctionsSkipConstraintsOfOtherDeclarations) {
   auto external = std::make_unique<GenericParameterList>();
   external->push_back(creator().createGenericParameter(id("U", false), {}));
-  auto function = creator().createFunctionDeclaration(
-      typeNamed("void", true), id("f", false), listOf<Parameter>(param(typeNamed("int", true), "p")),
-      creator().createBlockStatement({}), nullptr, std::move(external));
-  EXPECT_THAT(walk(*function), ElementsAre("FunctionDeclaration", "type void", "f", "FormalParameter", "type int",
-                                           "p", "BlockStatement"));
+  auto function = creator().createFunctionDeclaration(typeNamed("void", true), id("f", false),
+                                                      listOf<Parameter>(param(typeNamed("int", true), "p")),
+                                                      creator().createBlockStatement({}), nullptr, std::move(external));
+  EXPECT_THAT(walk(*function), ElementsAre("FunctionDeclaration", "type void", "f", "FormalParameter", "type int", "p",
+                                           "BlockStatement"));
 
   auto callback = creator().createCallbackType(typeNamed("void", true), listOf<Type>(typeNamed("int", true)),
                                                listOf<Identifier>(id("name", false)), -1, nullptr);
@@ -92,9 +92,9 @@ TEST(VisitorTest, SkippingTypeNodesLeavesOnlyTheTypeSubtreesOut) {
   EXPECT_THAT(walk(*declaration), ElementsAre("VariableStatement", "VariableDeclaration", "VariableDeclarator", "v",
                                               "NumericLiteral", "NullableType", "type int"));
 
-  auto function = creator().createFunctionDeclaration(
-      typeNamed("void", true), id("f", false), listOf<Parameter>(param(typeNamed("int", true), "p")),
-      creator().createBlockStatement({}), nullptr, nullptr);
+  auto function = creator().createFunctionDeclaration(typeNamed("void", true), id("f", false),
+                                                      listOf<Parameter>(param(typeNamed("int", true), "p")),
+                                                      creator().createBlockStatement({}), nullptr, nullptr);
   EXPECT_THAT(walk(*function, true), ElementsAre("FunctionDeclaration", "f", "FormalParameter", "p", "BlockStatement"));
 
   auto instantiation = creator().createGenericInstantiationWithTypes(id("f"), listOf<Type>(typeNamed("T")));
@@ -221,16 +221,16 @@ struct CountingPolicy {
 
 class Depth : public VisitorWithResult<int, CountingPolicy> {
  public:
-#define KELV_DEPTH(Name)                                  \
-  int visitWithResult(Name& node) override {              \
-    int deepest = 0;                                      \
-    Collector collector;                                  \
-    collector.visitChildren(node);                        \
-    for (Node* child : collector.children) {              \
-      child->accept(*this);                               \
-      deepest = std::max(deepest, result);                \
-    }                                                     \
-    return deepest + 1;                                   \
+#define KELV_DEPTH(Name)                      \
+  int visitWithResult(Name& node) override {  \
+    int deepest = 0;                          \
+    Collector collector;                      \
+    collector.visitChildren(node);            \
+    for (Node * child : collector.children) { \
+      child->accept(*this);                   \
+      deepest = std::max(deepest, result);    \
+    }                                         \
+    return deepest + 1;                       \
   }
   KELV_VISIT_ORDER(KELV_DEPTH)
 #undef KELV_DEPTH

@@ -32,9 +32,10 @@ TEST(ArchiveNames, EachNameOnceInOrderOfFirstUseAndTheBytesUnchanged) {
   auto& c = CorpusBuilder::make();
   OwnedList<Statement> body;
   body.push_back(CorpusBuilder::exprStatement(CorpusBuilder::ref("x")));
-  body.push_back(c.createVariableStatement(c.createVariableDeclaration(
-      CorpusBuilder::list<VariableDeclarator>(c.createVariableDeclarator(CorpusBuilder::name("y"), CorpusBuilder::ref("x"))),
-      CorpusBuilder::type("int", true))));
+  body.push_back(c.createVariableStatement(
+      c.createVariableDeclaration(CorpusBuilder::list<VariableDeclarator>(
+                                      c.createVariableDeclarator(CorpusBuilder::name("y"), CorpusBuilder::ref("x"))),
+                                  CorpusBuilder::type("int", true))));
   body.push_back(CorpusBuilder::exprStatement(c.createStringLiteral("x", "'x'")));  // a text, not a name
   body.push_back(CorpusBuilder::exprStatement(CorpusBuilder::ref("y")));
   Programs programs;

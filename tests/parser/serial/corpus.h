@@ -31,9 +31,7 @@ class CorpusBuilder {
   static Owned<BlockStatement> block(OwnedList<Statement> body = {}) {
     return make().createBlockStatement(std::move(body));
   }
-  static Owned<Statement> exprStatement(Owned<Expression> e) {
-    return make().createExpressionStatement(std::move(e));
-  }
+  static Owned<Statement> exprStatement(Owned<Expression> e) { return make().createExpressionStatement(std::move(e)); }
   template <typename T, typename... Items>
   static OwnedList<T> list(Items&&... items) {
     OwnedList<T> result;
@@ -78,8 +76,8 @@ class CorpusBuilder {
     all.push_back(c.createLogicalExpression(LogicalExpression::Or, c.createNullLiteral(), c.createUndefinedLiteral()));
     all.push_back(c.createConditionalExpression(ref("t"), ref("yes"), ref("no")));
     all.push_back(c.createNewExpression(ref("C"), list<Expression>(num("2"))));
-    all.push_back(c.createCallExpression(
-        c.createMemberExpression(MemberExpression::OptionalDot, ref("obj"), name("m")), list<Expression>(ref("arg"))));
+    all.push_back(c.createCallExpression(c.createMemberExpression(MemberExpression::OptionalDot, ref("obj"), name("m")),
+                                         list<Expression>(ref("arg"))));
     all.push_back(c.createMemberExpression(MemberExpression::Computed, ref("arr"), num("0")));
     all.push_back(c.createArrayExpression(list<Expression>(num("1"), nullptr, c.createBooleanLiteral(true))));
     all.push_back(c.createObjectExpression(list<Property>(c.createProperty("init", name("key"), num("3")))));
@@ -117,9 +115,8 @@ class CorpusBuilder {
     all.push_back(
         c.createIfStatement(ref("c"), block(), c.createIfStatement(ref("d"), c.createEmptyStatement(), nullptr)));
     all.push_back(c.createLabeledStatement(
-        name("outer"),
-        c.createWhileStatement(ref("w"), block(list<Statement>(c.createBreakStatement(name("outer")),
-                                                               c.createContinueStatement(nullptr))))));
+        name("outer"), c.createWhileStatement(ref("w"), block(list<Statement>(c.createBreakStatement(name("outer")),
+                                                                              c.createContinueStatement(nullptr))))));
     all.push_back(c.createWithStatement(ref("scope"), c.createEmptyStatement()));
     all.push_back(c.createSwitchStatement(
         ref("s"), list<SwitchCase>(c.createSwitchCase(num("1"), list<Statement>(c.createBreakStatement(nullptr))),
@@ -127,17 +124,15 @@ class CorpusBuilder {
     all.push_back(c.createThrowStatement(c.createNewExpression(ref("Error"), {})));
     all.push_back(c.createTryStatement(
         block(list<Statement>(c.createReturnStatement(nullptr))),
-        list<CatchClause>(c.createCatchClause(c.createFormalParameter(type("Exception"), name("e"), false),
-                                              block()),
+        list<CatchClause>(c.createCatchClause(c.createFormalParameter(type("Exception"), name("e"), false), block()),
                           c.createCatchClause(nullptr, block())),
         block()));
     all.push_back(c.createTryStatement(block(), {}, nullptr));
     all.push_back(c.createDoWhileStatement(block(), c.createBooleanLiteral(false)));
     all.push_back(c.createForStatement(
-        c.createVariableDeclaration(
-            list<VariableDeclarator>(c.createVariableDeclarator(name("i"), num("0")),
-                                     c.createVariableDeclarator(name("j"), nullptr)),
-            type("int", true)),
+        c.createVariableDeclaration(list<VariableDeclarator>(c.createVariableDeclarator(name("i"), num("0")),
+                                                             c.createVariableDeclarator(name("j"), nullptr)),
+                                    type("int", true)),
         c.createBinaryExpression(BinaryExpression::Less, ref("i"), num("9")),
         c.createUpdateExpression(UpdateExpression::Increment, ref("i"), false), c.createEmptyStatement()));
     all.push_back(c.createForStatement(nullptr, nullptr, nullptr, block()));
@@ -150,9 +145,8 @@ class CorpusBuilder {
     all.push_back(c.createEnumDeclaration(
         name("Color"), type("int", true),
         list<Enumerator>(c.createEnumerator(name("Red"), num("1")), c.createEnumerator(name("Green"), nullptr))));
-    all.push_back(c.createVariableStatement(
-        c.createVariableDeclaration(list<VariableDeclarator>(c.createVariableDeclarator(name("v"), ref("w"))),
-                                    types())));
+    all.push_back(c.createVariableStatement(c.createVariableDeclaration(
+        list<VariableDeclarator>(c.createVariableDeclarator(name("v"), ref("w"))), types())));
     all.push_back(c.createExternalStatement(list<ExternalDeclarator>(
         c.createExternalDeclarator(name("window"), nullptr), c.createExternalDeclarator(name("x"), num("4")))));
     all.push_back(
@@ -165,21 +159,22 @@ class CorpusBuilder {
     auto& c = make();
     OwnedList<Statement> members;
     members.push_back(c.createConstructorDeclaration(
-        list<Parameter>(c.createParameterModifier(
-            PrivateModifier, c.createFormalParameter(type("int", true), name("rest"), true))),
+        list<Parameter>(
+            c.createParameterModifier(PrivateModifier, c.createFormalParameter(type("int", true), name("rest"), true))),
         block()));
     members.push_back(c.createConstructorDeclaration({}, nullptr));
     // A generic method with a where clause on the class's parameter.
     members.push_back(c.createStatementModifier(
-        StaticModifier, c.createFunctionDeclaration(type("void", true), name("sort"), {}, block(statements()),
-                                       genericParams("U", type("V")), genericParams("T", type("IComparable")))));
-    members.push_back(c.createFunctionDeclaration(nullptr, name("bodiless"), {}, nullptr,
-                                                  std::make_unique<GenericParameterList>()));
+        StaticModifier,
+        c.createFunctionDeclaration(type("void", true), name("sort"), {}, block(statements()),
+                                    genericParams("U", type("V")), genericParams("T", type("IComparable")))));
+    members.push_back(
+        c.createFunctionDeclaration(nullptr, name("bodiless"), {}, nullptr, std::make_unique<GenericParameterList>()));
     auto theClass = c.createClassDeclaration(name("Box"), std::move(members), list<Type>(type("Base"), type("I")),
                                              genericParams("T", type("Object")));
     auto theInterface = c.createInterfaceDeclaration(name("I"), {}, {}, nullptr);
-    auto inner = c.createModuleDeclaration(false, name("Inner"), list<Statement>(std::move(theClass),
-                                                                                std::move(theInterface)));
+    auto inner =
+        c.createModuleDeclaration(false, name("Inner"), list<Statement>(std::move(theClass), std::move(theInterface)));
     return c.createModuleDeclaration(true, name("Outer"), list<Statement>(std::move(inner)));
   }
 
@@ -202,11 +197,11 @@ class KindCollector : public VisitorVisitChildrenByDefault {
  public:
   std::set<std::uint64_t> kinds;
 
-#define KELV_COLLECT_VISIT(Name)           \
-  void visit(Name& node) override {        \
+#define KELV_COLLECT_VISIT(Name)                               \
+  void visit(Name& node) override {                            \
     kinds.insert(static_cast<std::uint64_t>(node.nodeKind())); \
-    visitChildren(node);                   \
-    visitExtra(node);                      \
+    visitChildren(node);                                       \
+    visitExtra(node);                                          \
   }
   KELV_VISIT_ORDER(KELV_COLLECT_VISIT)
 #undef KELV_COLLECT_VISIT

@@ -21,9 +21,8 @@ class ParentCheck {
   std::size_t checked = 0;
 
   void check(Node& holder) {
-    withConcreteClass(holder, [&](auto& concrete) {
-      forEachField(concrete, [&](auto& f) { field(holder, f, false); });
-    });
+    withConcreteClass(holder,
+                      [&](auto& concrete) { forEachField(concrete, [&](auto& f) { field(holder, f, false); }); });
   }
 
  private:
@@ -112,8 +111,7 @@ TEST(PostDeserialize, NamedCases) {
   auto& callback = static_cast<CallbackType&>(*variable->declaration->type);
   EXPECT_EQ(callback.paramNames[0]->parent, &callback);
 
-  auto& sequence = static_cast<SequenceExpression&>(
-      *static_cast<ExpressionStatement&>(*statements.body[4]).expression);
+  auto& sequence = static_cast<SequenceExpression&>(*static_cast<ExpressionStatement&>(*statements.body[4]).expression);
   auto& function = static_cast<FunctionExpression&>(*sequence.expressions[0]);
   ASSERT_NE(function.genericParams, nullptr);
   EXPECT_EQ(function.genericParams->at(0)->parent, nullptr);

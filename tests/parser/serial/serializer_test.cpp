@@ -1,5 +1,5 @@
-#include <cereal/details/helpers.hpp>
 #include <gtest/gtest.h>
+#include <cereal/details/helpers.hpp>
 
 #include <set>
 #include <sstream>
@@ -122,11 +122,21 @@ TEST(SerializerBytes, ProgramsAndPaths) {
   programs.push_back(c.createProgram({}, std::make_shared<std::string>("p.kelv"), {}));
   const std::string expected = Bytes()
                                    .u64(5)
-                                   .u8(1).u32(0x80000001).text("p.kelv").u64(0)
-                                   .u8(1).u32(1).u64(0)  // the shared object again: its id alone
+                                   .u8(1)
+                                   .u32(0x80000001)
+                                   .text("p.kelv")
+                                   .u64(0)
+                                   .u8(1)
+                                   .u32(1)
+                                   .u64(0)  // the shared object again: its id alone
                                    .u8(0)
-                                   .u8(1).u32(0).u64(0)  // no path
-                                   .u8(1).u32(0x80000002).text("p.kelv").u64(0)
+                                   .u8(1)
+                                   .u32(0)
+                                   .u64(0)  // no path
+                                   .u8(1)
+                                   .u32(0x80000002)
+                                   .text("p.kelv")
+                                   .u64(0)
                                    .str();
   EXPECT_EQ(write(programs), expected);
   EXPECT_EQ(write(read(expected)), expected);
@@ -143,18 +153,42 @@ TEST(SerializerBytes, AbsentAndEmptyListsAndRecords) {
                                          CorpusBuilder::list<SwitchCase>(c.createSwitchCase(nullptr, {}))));
   const std::string expected = Bytes()
                                    .u64(1)
-                                   .u8(1).u32(0).u64(3)
+                                   .u8(1)
+                                   .u32(0)
+                                   .u64(3)
                                    // FunctionDeclaration: return type, name, params, generics, where, body
-                                   .node(42).node(2).u8(1).u8(0).text("void")
-                                   .u8(1).u8(0).text("f")
+                                   .node(42)
+                                   .node(2)
+                                   .u8(1)
+                                   .u8(0)
+                                   .text("void")
+                                   .u8(1)
+                                   .u8(0)
+                                   .text("f")
                                    .u64(0)
-                                   .u8(1).u64(0)
+                                   .u8(1)
+                                   .u64(0)
                                    .u8(0)
                                    .u8(0)
                                    // anonymous FunctionExpression with an empty body
-                                   .node(13).node(59).none().none().u64(0).u8(0).u8(0).u8(1).u64(0)
+                                   .node(13)
+                                   .node(59)
+                                   .none()
+                                   .none()
+                                   .u64(0)
+                                   .u8(0)
+                                   .u8(0)
+                                   .u8(1)
+                                   .u64(0)
                                    // switch with a default case: no test, no statements
-                                   .node(21).node(1).u8(1).text("s").u64(1).u8(1).none().u64(0)
+                                   .node(21)
+                                   .node(1)
+                                   .u8(1)
+                                   .text("s")
+                                   .u64(1)
+                                   .u8(1)
+                                   .none()
+                                   .u64(0)
                                    .str();
   EXPECT_EQ(write(oneProgram(std::move(body))), expected);
   const auto loaded = read(expected);
@@ -175,10 +209,26 @@ TEST(SerializerBytes, FixedWidthFieldsAndFlags) {
       std::move(array), c.createMemberExpression(MemberExpression::Computed, CorpusBuilder::ref("a"), nullptr))));
   const std::string expected = Bytes()
                                    .u64(1)
-                                   .u8(1).u32(0).u64(1)
-                                   .node(13).node(53)
-                                   .node(4).node(5).none().u64(0).u64(0).u64(~0ull).u32(3).u32(1)
-                                   .node(70).node(1).u8(1).text("a").none().u8(1).u8(0)
+                                   .u8(1)
+                                   .u32(0)
+                                   .u64(1)
+                                   .node(13)
+                                   .node(53)
+                                   .node(4)
+                                   .node(5)
+                                   .none()
+                                   .u64(0)
+                                   .u64(0)
+                                   .u64(~0ull)
+                                   .u32(3)
+                                   .u32(1)
+                                   .node(70)
+                                   .node(1)
+                                   .u8(1)
+                                   .text("a")
+                                   .none()
+                                   .u8(1)
+                                   .u8(0)
                                    .str();
   EXPECT_EQ(write(oneProgram(std::move(body))), expected);
 }
@@ -216,8 +266,8 @@ TEST(SerializerBytes, FieldOrderFollowsTheArchiveNotTheModel) {
        c.createUpdateExpression(UpdateExpression::Decrement, CorpusBuilder::ref("i"), true),
        Bytes().node(65).u32(1).node(1).u8(1).text("i").u8(1).str()},
       {"object property: kind, key, value",
-       c.createObjectExpression(CorpusBuilder::list<Property>(
-           c.createProperty("init", CorpusBuilder::name("k"), c.createNullLiteral()))),
+       c.createObjectExpression(
+           CorpusBuilder::list<Property>(c.createProperty("init", CorpusBuilder::name("k"), c.createNullLiteral()))),
        Bytes().node(58).u64(1).u8(1).text("init").node(1).u8(0).text("k").node(71).str()},
   };
   for (auto& one : cases) {

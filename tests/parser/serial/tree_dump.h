@@ -17,9 +17,9 @@ template <typename N, typename F>
 void withConcreteClass(N& node, F&& f) {
   using Base = std::conditional_t<std::is_const_v<N>, const Node, Node>;
   switch (static_cast<Base&>(node).kind) {
-#define KELV_CONCRETE_KIND(Name, number, Category)                                      \
-  case number:                                                                          \
-    f(static_cast<std::conditional_t<std::is_const_v<N>, const Name, Name>&>(node));    \
+#define KELV_CONCRETE_KIND(Name, number, Category)                                   \
+  case number:                                                                       \
+    f(static_cast<std::conditional_t<std::is_const_v<N>, const Name, Name>&>(node)); \
     break;
     KELV_NODE_KINDS(KELV_CONCRETE_KIND)
 #undef KELV_CONCRETE_KIND
@@ -119,9 +119,8 @@ class TreeDump {
     }
     out_ += n->typeName();
     out_ += '(';
-    withConcreteClass(*n, [this](const auto& concrete) {
-      forEachField(concrete, [this](const auto& field) { value(field); });
-    });
+    withConcreteClass(
+        *n, [this](const auto& concrete) { forEachField(concrete, [this](const auto& field) { value(field); }); });
     out_ += ')';
   }
 

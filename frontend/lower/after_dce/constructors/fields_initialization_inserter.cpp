@@ -8,10 +8,10 @@
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
@@ -66,9 +66,13 @@ StatementList cloneStatements(const StatementList& statements) { return parser::
 
 class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenByDefault {
  public:
-  FieldsInitializationInserterVisitor(ModifiersResolver& modifiers, TransformationHelper& helper,
-                                      TransformUtils& utils, DceResult& usage, ConstructorStatementRecord& record)
-      : modifiers_(modifiers), helper_(helper), utils_(utils), usage_(usage), record_(record),
+  FieldsInitializationInserterVisitor(ModifiersResolver& modifiers, TransformationHelper& helper, TransformUtils& utils,
+                                      DceResult& usage, ConstructorStatementRecord& record)
+      : modifiers_(modifiers),
+        helper_(helper),
+        utils_(utils),
+        usage_(usage),
+        record_(record),
         creator_(helper.nodeCreator()) {}
 
   using VisitorVisitChildrenByDefault::visit;
@@ -118,7 +122,8 @@ class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenB
     const bool lastReceivesOriginals = !startsWithInitFunctionCall(record_, *last);
     for (auto* function : initFunctions) {
       if (startsWithInitFunctionCall(record_, *function) || !function->body || function->params.empty()) continue;
-      StatementList own = function == last && lastReceivesOriginals ? std::move(statements) : cloneStatements(statements);
+      StatementList own =
+          function == last && lastReceivesOriginals ? std::move(statements) : cloneStatements(statements);
       const auto self = getParameterSymbol(function->params.front().get());
       const auto scope = utils_.getBodyScope(*function->body);
       if (headStatements && referencesAny(own, aliases)) {
@@ -200,8 +205,8 @@ class FieldsInitializationInserterVisitor : public parser::VisitorVisitChildrenB
       if (phase_flags::isSplitWrapperCall(*value)) helper_.inlineFunctionBody(value, statements);
       helper_.updateScope(*value, scope);
     }
-    auto target = creator_.createSymbolReference(creator_.createThisExpression(classSymbol, scope),
-                                                 declarator.getSymbol());
+    auto target =
+        creator_.createSymbolReference(creator_.createThisExpression(classSymbol, scope), declarator.getSymbol());
     return creator_.createAssignmentStatement(std::move(target), std::move(value));
   }
 
@@ -237,8 +242,7 @@ class FieldsInitializationInserterImpl final : public IFieldsInitializationInser
 std::unique_ptr<IFieldsInitializationInserter> createFieldsInitializationInserter(
     ModifiersResolver& modifiers, TransformationHelper& context, TransformUtils& transformUtils, DceResult& usage,
     ConstructorStatementRecord& initFunctions) {
-  return std::make_unique<FieldsInitializationInserterImpl>(modifiers, context, transformUtils, usage,
-                                                            initFunctions);
+  return std::make_unique<FieldsInitializationInserterImpl>(modifiers, context, transformUtils, usage, initFunctions);
 }
 
 }  // namespace kelv::frontend

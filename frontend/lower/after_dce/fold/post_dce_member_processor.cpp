@@ -8,10 +8,10 @@
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
@@ -115,9 +115,11 @@ bool PostDceMemberProcessor::processClass(parser::ClassDeclaration& base, parser
         }
         break;
       case NodeKind::VariableStatement:
-        if (modifiers_.getModifiers(*statement).has(PrototypeModifier)) copyPrototypeField(base, derived, *base.body[i]);
+        if (modifiers_.getModifiers(*statement).has(PrototypeModifier))
+          copyPrototypeField(base, derived, *base.body[i]);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   rewriteDelegation(base, derived);
@@ -172,7 +174,8 @@ bool PostDceMemberProcessor::holdsOverrideOf(parser::ClassDeclaration& derived,
 void PostDceMemberProcessor::copyPrototypeField(parser::ClassDeclaration& base, parser::ClassDeclaration& derived,
                                                 const parser::Statement& member) {
   std::unique_ptr<parser::Statement> copy = parser::cloneAs(member);
-  auto* statement = dynamic_cast<parser::VariableStatement*>(stripStatementModifiers(static_cast<parser::Node*>(copy.get())));
+  auto* statement =
+      dynamic_cast<parser::VariableStatement*>(stripStatementModifiers(static_cast<parser::Node*>(copy.get())));
   if (!statement || !statement->declaration || statement->declaration->declarations.empty()) return;
   parser::VariableDeclarator& declarator = *statement->declaration->declarations.front();
   // Its own symbol: the usage analysis keeps or drops this copy apart from the base's field.
@@ -215,7 +218,8 @@ void PostDceMemberProcessor::repointBase(parser::ClassDeclaration& base, parser:
   for (auto& type : derived.inherits) {
     SymbolPtr symbol = type ? ga::getSymbol(*type) : nullptr;
     if (symbol && symbol->kind == symbol_table::InterfaceKind) continue;
-    auto reference = nodes_.createTypeReference(TypeCreator::typeOfSymbol(*next), type ? type->scope : std::weak_ptr<symbol_table::Scope>());
+    auto reference = nodes_.createTypeReference(TypeCreator::typeOfSymbol(*next),
+                                                type ? type->scope : std::weak_ptr<symbol_table::Scope>());
     nodes_.setParent(derived, *reference);
     type = std::move(reference);
     return;

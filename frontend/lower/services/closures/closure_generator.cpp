@@ -2,13 +2,13 @@
 // since a JavaScript member read loses its `this`.
 #include "frontend/lower/services/closures/closure_generator.h"
 
-#include "frontend/lower/services/closures/instance_members.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/closures/instance_members.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"

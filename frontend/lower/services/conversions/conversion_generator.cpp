@@ -1,9 +1,9 @@
 #include "frontend/lower/services/conversions/conversion_generator.h"
 
-#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/conversions/conversion_generator_impl.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/type/type_objects.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
@@ -93,10 +93,10 @@ ConversionGeneratorImpl::ConversionGeneratorImpl(StdlibSymbols& stdlib, Primitiv
       internalScope_(context.getInternalScopeA()),
       libraryIncluded_(stdlib.hasStandardLibrary()) {
   buildPrimitiveConversionTable();
-  callbackToExternal_ = createCallbackToExternalGenerator(
-      context, static_cast<ICallbackToExternalGenerator::ITopCastGenerator&>(*this));
-  externalToCallback_ = createExternalToCallbackGenerator(
-      context, static_cast<IExternalToCallbackGenerator::ITopCastGenerator&>(*this));
+  callbackToExternal_ =
+      createCallbackToExternalGenerator(context, static_cast<ICallbackToExternalGenerator::ITopCastGenerator&>(*this));
+  externalToCallback_ =
+      createExternalToCallbackGenerator(context, static_cast<IExternalToCallbackGenerator::ITopCastGenerator&>(*this));
 }
 
 ConversionGeneratorImpl::~ConversionGeneratorImpl() = default;
@@ -288,12 +288,9 @@ void ConversionGeneratorImpl::finish() {
   externalToCallback_->finish();
 }
 
-std::unique_ptr<IConversionGenerator> createConversionGenerator(StdlibSymbols& stdlib,
-                                                                PrimitiveWrapperMapper& wrapperMapper,
-                                                                ITypeUtils& typeUtils, TypeCheckerServices& checker,
-                                                                TransformationHelper& context,
-                                                                IRttiGeneratorHelper& rttiHelper,
-                                                                IEnumUtils& enumUtils) {
+std::unique_ptr<IConversionGenerator> createConversionGenerator(
+    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ITypeUtils& typeUtils, TypeCheckerServices& checker,
+    TransformationHelper& context, IRttiGeneratorHelper& rttiHelper, IEnumUtils& enumUtils) {
   return std::make_unique<ConversionGeneratorImpl>(stdlib, wrapperMapper, typeUtils, checker, context, rttiHelper,
                                                    enumUtils);
 }

@@ -65,12 +65,9 @@ class IConversionGenerator {
                                                       const std::shared_ptr<symbol_table::Scope>& scope) = 0;
 };
 
-std::unique_ptr<IConversionGenerator> createConversionGenerator(StdlibSymbols& stdlib,
-                                                                PrimitiveWrapperMapper& wrapperMapper,
-                                                                ITypeUtils& typeUtils, TypeCheckerServices& checker,
-                                                                TransformationHelper& context,
-                                                                IRttiGeneratorHelper& rttiHelper,
-                                                                IEnumUtils& enumUtils);
+std::unique_ptr<IConversionGenerator> createConversionGenerator(
+    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ITypeUtils& typeUtils, TypeCheckerServices& checker,
+    TransformationHelper& context, IRttiGeneratorHelper& rttiHelper, IEnumUtils& enumUtils);
 
 // A primitive whose expressions always evaluate to its JavaScript representation: every operation
 // of a string or double yields a string or number, and long, unsigned long and float convert by

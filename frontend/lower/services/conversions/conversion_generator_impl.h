@@ -7,13 +7,13 @@
 
 #include "common/pointer_map.h"
 #include "frontend/lower/services/conversions/conversion_generator.h"
-#include "frontend/type/primitive_kinds.h"
 #include "frontend/lower/services/conversions/wrappers/callback_wrappers.h"
+#include "frontend/type/primitive_kinds.h"
 
 namespace kelv::parser {
 struct EnumDeclaration;
 struct FunctionDeclaration;
-}
+}  // namespace kelv::parser
 
 namespace kelv::frontend {
 
@@ -34,13 +34,12 @@ class ConversionGeneratorImpl final : public IConversionGenerator,
   using Conversion = std::function<ExpressionPtr(ExpressionPtr)>;
 
   ConversionGeneratorImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ITypeUtils& typeUtils,
-                          TypeCheckerServices& checker, TransformationHelper& context,
-                          IRttiGeneratorHelper& rttiHelper, IEnumUtils& enumUtils);
+                          TypeCheckerServices& checker, TransformationHelper& context, IRttiGeneratorHelper& rttiHelper,
+                          IEnumUtils& enumUtils);
   ~ConversionGeneratorImpl() override;
 
   // IConversionGenerator
-  void convert(ExpressionPtr& expression, const KelvType& targetType, StatementList* statements,
-               int flags) override;
+  void convert(ExpressionPtr& expression, const KelvType& targetType, StatementList* statements, int flags) override;
   void convertParameters(std::vector<std::unique_ptr<parser::Parameter>>& parameters, parser::BlockStatement& body,
                          std::size_t position) override;
   void convertToTypeOf(ExpressionPtr& expression, const KelvType& type) override;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "frontend/check/enum_utils.h"
-#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
@@ -28,7 +28,8 @@ void append(TypedNodeCreator& nodes, parser::BlockStatement& block, std::unique_
 }
 
 std::shared_ptr<symbol_table::Symbol> firstParameterSymbol(parser::FunctionDeclaration& function) {
-  auto* parameter = function.params.empty() ? nullptr : dynamic_cast<parser::FormalParameter*>(function.params[0].get());
+  auto* parameter =
+      function.params.empty() ? nullptr : dynamic_cast<parser::FormalParameter*>(function.params[0].get());
   return parameter ? parameter->symbol : nullptr;
 }
 
@@ -68,7 +69,7 @@ std::unique_ptr<parser::Statement> ConversionGeneratorImpl::createCastFailure(Ex
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createIsArrayTest(const SymbolPtr& symbol,
-                                                                                 const ScopePtr& scope) {
+                                                                                  const ScopePtr& scope) {
   ExpressionPtr callee = context_.createObjectMethodCallee("toString", scope);
   std::vector<ExpressionPtr> arguments;
   arguments.push_back(parameterIdentifier(symbol, scope, KelvType()));
@@ -111,8 +112,8 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConversio
       arrayType.getTag() == KelvType::MixedArray || arrayType.getTag() == KelvType::NestedExternalArray;
   const std::uint64_t dimensions = std::max<std::uint64_t>(1, arrayType.getArrayDimensions());
   const KelvType element = externalKind ? KelvType::externalType() : arrayType.getArrayElement();
-  const KelvType callable = TypeCreator::makeCallable(arrayType, {KelvType::externalType()}, {""},
-                                                      KelvType::kNoVariadic);
+  const KelvType callable =
+      TypeCreator::makeCallable(arrayType, {KelvType::externalType()}, {""}, KelvType::kNoVariadic);
   parser::FunctionDeclaration* function = declareHelperFunction(callable);
   parser::BlockStatement& body = *function->body;
   ScopePtr scope = bodyScope(*function);
@@ -127,21 +128,20 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConversio
              context_.createEqualityTest(false, parameterIdentifier(parameter, scope, KelvType())),
              nodes_.createReturnStatement(nodes_.createArrayExpression({}, arrayType, scope), scope, arrayType)));
   append(nodes_, body,
-         nodes_.createIfStatement(nodes_.createUnaryExpression(UnaryExpression::Not, createIsArrayTest(parameter, scope)),
-                                  failure(scope)));
+         nodes_.createIfStatement(
+             nodes_.createUnaryExpression(UnaryExpression::Not, createIsArrayTest(parameter, scope)), failure(scope)));
 
   parser::BlockStatement* block = &body;
   ScopePtr blockScope = scope;
   SymbolPtr current = parameter;
   for (std::uint64_t level = 1; level <= dimensions; ++level) {
-    ExpressionPtr length =
-        nodes_.createMemberAccess(parameterIdentifier(current, blockScope, KelvType()), "length", KelvType::externalType());
+    ExpressionPtr length = nodes_.createMemberAccess(parameterIdentifier(current, blockScope, KelvType()), "length",
+                                                     KelvType::externalType());
     length = applyPrimitiveConversion(std::move(length), KelvType::intType());
     markConverted(length.get());
     std::vector<std::unique_ptr<parser::VariableDeclarator>> declarators;
-    declarators.push_back(
-        nodes_.createVariableDeclarator(nodes_.createNumericLiteral(0, blockScope, KelvType::intType()),
-                                        KelvType::intType(), blockScope));
+    declarators.push_back(nodes_.createVariableDeclarator(
+        nodes_.createNumericLiteral(0, blockScope, KelvType::intType()), KelvType::intType(), blockScope));
     declarators.push_back(nodes_.createVariableDeclarator(std::move(length), KelvType::intType(), blockScope));
     SymbolPtr index = declarators[0]->symbol;
     SymbolPtr bound = declarators[1]->symbol;
@@ -150,18 +150,17 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::createArrayConversio
     ScopePtr loopScope = blockScope->createChildScope("");
     auto loopBody = nodes_.createBlockStatement({}, loopScope);
     parser::BlockStatement* inner = loopBody.get();
-    ExpressionPtr test = nodes_.createBinaryExpression(BinaryExpression::Less,
-                                                       parameterIdentifier(index, blockScope, KelvType()),
-                                                       parameterIdentifier(bound, blockScope, KelvType()),
-                                                       KelvType::boolType());
+    ExpressionPtr test =
+        nodes_.createBinaryExpression(BinaryExpression::Less, parameterIdentifier(index, blockScope, KelvType()),
+                                      parameterIdentifier(bound, blockScope, KelvType()), KelvType::boolType());
     ExpressionPtr update = nodes_.createUpdateExpression(parser::UpdateExpression::Increment,
                                                          parameterIdentifier(index, blockScope, KelvType()), true);
     append(nodes_, *block,
            nodes_.createForStatement(std::move(init), std::move(test), std::move(update), std::move(loopBody)));
 
-    ExpressionPtr item = nodes_.createMemberExpression(parameterIdentifier(current, loopScope, KelvType()),
-                                                       parameterIdentifier(index, loopScope, KelvType()),
-                                                       KelvType::externalType());
+    ExpressionPtr item =
+        nodes_.createMemberExpression(parameterIdentifier(current, loopScope, KelvType()),
+                                      parameterIdentifier(index, loopScope, KelvType()), KelvType::externalType());
     CreatedVariable variable = nodes_.createVariableStatement(std::move(item), KelvType::externalType(), loopScope);
     append(nodes_, *inner, std::move(variable.statement));
     ExpressionPtr fits = level == dimensions ? createOptionalTypeTest(variable.symbol, element, loopScope)
@@ -184,13 +183,14 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumCheckFunction
   if (entry != enumCheckFunctions_.end() && entry->second) return entry->second;
 
   const KelvType& underlying = enumType.getEnumUnderlyingType();
-  const KelvType callable =
-      TypeCreator::makeCallable(KelvType::boolType(), {underlying}, {""}, KelvType::kNoVariadic);
+  const KelvType callable = TypeCreator::makeCallable(KelvType::boolType(), {underlying}, {""}, KelvType::kNoVariadic);
   parser::FunctionDeclaration* function = declareHelperFunction(callable);
   parser::BlockStatement& body = *function->body;
   ScopePtr scope = bodyScope(*function);
   SymbolPtr x = firstParameterSymbol(*function);
-  auto value = [&](std::int64_t number, const KelvType& type) { return nodes_.createNumericLiteral(number, scope, type); };
+  auto value = [&](std::int64_t number, const KelvType& type) {
+    return nodes_.createNumericLiteral(number, scope, type);
+  };
   auto returnValue = [&](ExpressionPtr result) {
     append(nodes_, body, nodes_.createReturnStatement(std::move(result), scope, KelvType::boolType()));
   };
@@ -217,9 +217,9 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumCheckFunction
   } else if (range) {
     ExpressionPtr low = nodes_.createBinaryExpression(BinaryExpression::LessEqual, value(range->first, underlying),
                                                       parameterIdentifier(x, scope, KelvType()), KelvType::boolType());
-    ExpressionPtr high = nodes_.createBinaryExpression(BinaryExpression::LessEqual,
-                                                       parameterIdentifier(x, scope, KelvType()),
-                                                       value(range->second, underlying), KelvType::boolType());
+    ExpressionPtr high =
+        nodes_.createBinaryExpression(BinaryExpression::LessEqual, parameterIdentifier(x, scope, KelvType()),
+                                      value(range->second, underlying), KelvType::boolType());
     returnValue(nodes_.createLogicalExpression(parser::LogicalExpression::And, std::move(low), std::move(high)));
   } else {
     std::vector<std::unique_ptr<parser::SwitchCase>> cases;
@@ -236,8 +236,7 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumCheckFunction
     otherwise.push_back(
         nodes_.createReturnStatement(nodes_.createBooleanLiteral(false, scope), scope, KelvType::boolType()));
     cases.push_back(nodes_.createSwitchCase(nullptr, std::move(otherwise), scope));
-    append(nodes_, body,
-           nodes_.createSwitchStatement(parameterIdentifier(x, scope, KelvType()), std::move(cases)));
+    append(nodes_, body, nodes_.createSwitchStatement(parameterIdentifier(x, scope, KelvType()), std::move(cases)));
   }
   if (inlined) annotation::setForceInline(*function);
   enumCheckFunctions_[declaration] = function->symbol;
@@ -262,12 +261,12 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::getEnumCheckedCastFu
   SymbolPtr x = firstParameterSymbol(*function);
 
   const std::string name = simpleName(enumType.getEnumObj().symbol ? enumType.getEnumObj().symbol->name : "");
-  ExpressionPtr message = nodes_.createBinaryExpression(
-      BinaryExpression::Add, nodes_.createStringLiteral("Value '", scope), parameterIdentifier(x, scope, KelvType()),
-      KelvType::stringType());
-  message = nodes_.createBinaryExpression(BinaryExpression::Add, std::move(message),
-                                          nodes_.createStringLiteral("' is not in range for enum '" + name + "'", scope),
-                                          KelvType::stringType());
+  ExpressionPtr message =
+      nodes_.createBinaryExpression(BinaryExpression::Add, nodes_.createStringLiteral("Value '", scope),
+                                    parameterIdentifier(x, scope, KelvType()), KelvType::stringType());
+  message = nodes_.createBinaryExpression(
+      BinaryExpression::Add, std::move(message),
+      nodes_.createStringLiteral("' is not in range for enum '" + name + "'", scope), KelvType::stringType());
   std::vector<ExpressionPtr> arguments;
   arguments.push_back(parameterIdentifier(x, scope, KelvType()));
   ExpressionPtr fits = nodes_.createMethodCall(check, std::move(arguments), scope, KelvType::boolType());

@@ -4,8 +4,8 @@
 // Math.imul, so the helper is the program's own.
 #include <cmath>
 
-#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -151,8 +151,8 @@ ConversionGeneratorImpl::SymbolPtr ConversionGeneratorImpl::productFunction() {
                                binary(BinaryExpression::Mul, low(0), high(1)));
   ExpressionPtr sum = binary(BinaryExpression::Add, binary(BinaryExpression::Mul, low(0), low(1)),
                              binary(BinaryExpression::LeftShift, std::move(cross), literal(16)));
-  ExpressionPtr result = nodes_.createBinaryExpression(BinaryExpression::BitOr, std::move(sum), literal(0),
-                                                       KelvType::intType());
+  ExpressionPtr result =
+      nodes_.createBinaryExpression(BinaryExpression::BitOr, std::move(sum), literal(0), KelvType::intType());
   auto statement = nodes_.createReturnStatement(std::move(result), scope, KelvType::intType());
   nodes_.setParent(*function->body, *statement);
   function->body->body.push_back(std::move(statement));

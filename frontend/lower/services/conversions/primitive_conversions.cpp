@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "frontend/check/enum_utils.h"
-#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/clone.h"
@@ -35,9 +35,7 @@ bool isUncheckedNumber(const KelvType& type) {
 
 }  // namespace
 
-bool keepsRepresentation(const KelvType& type) {
-  return type == KelvType::stringType() || isUncheckedNumber(type);
-}
+bool keepsRepresentation(const KelvType& type) { return type == KelvType::stringType() || isUncheckedNumber(type); }
 
 bool isIntegerLiteralOf(const parser::Expression& expression, const KelvType& type) {
   std::int64_t low = 0;
@@ -142,7 +140,7 @@ void ConversionGeneratorImpl::buildPrimitiveConversionTable() {
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::applyPrimitiveConversion(ExpressionPtr expression,
-                                                                                        const KelvType& type) {
+                                                                                         const KelvType& type) {
   const Conversion* conversion = primitiveConversion(type);
   if (!conversion) return expression;
   return (*conversion)(std::move(expression));
@@ -166,12 +164,8 @@ parser::Expression* ConversionGeneratorImpl::findConvertedType(parser::Expressio
   if (expression == nullptr || !isConverted(expression)) return nullptr;
   const KelvType& type = ga::getTypeOrNone(*expression);
   parser::Expression* operand = nullptr;
-  auto asBinary = [](parser::Expression* e) -> BinaryExpression* {
-    return parser::nodeAs<BinaryExpression>(e);
-  };
-  auto asUnary = [](parser::Expression* e) -> UnaryExpression* {
-    return parser::nodeAs<UnaryExpression>(e);
-  };
+  auto asBinary = [](parser::Expression* e) -> BinaryExpression* { return parser::nodeAs<BinaryExpression>(e); };
+  auto asUnary = [](parser::Expression* e) -> UnaryExpression* { return parser::nodeAs<UnaryExpression>(e); };
   if (type == KelvType::boolType()) {
     if (auto* outer = asUnary(expression)) {
       if (auto* inner = outer->argument ? asUnary(outer->argument.get()) : nullptr) operand = inner->argument.get();

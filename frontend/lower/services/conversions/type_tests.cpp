@@ -1,7 +1,7 @@
 // Run-time tests of untyped JavaScript values and the conversion of what JavaScript passes to
 // a typed callback.
-#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "parser/ast/global_annotations.h"
 
 namespace kelv::frontend {
@@ -37,16 +37,16 @@ const char* typeofName(const KelvType& type) {
 }  // namespace
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::parameterIdentifier(const SymbolPtr& parameter,
-                                                                                   const ScopePtr& scope,
-                                                                                   const KelvType& type) {
+                                                                                    const ScopePtr& scope,
+                                                                                    const KelvType& type) {
   ExpressionPtr identifier = nodes_.createSymbolIdentifierExpression(parameter, scope);
   if (!type.isNone()) ga::setType(*identifier, type);
   return identifier;
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createTypeTest(const SymbolPtr& parameter,
-                                                                              const KelvType& type,
-                                                                              const ScopePtr& scope) {
+                                                                               const KelvType& type,
+                                                                               const ScopePtr& scope) {
   switch (testKindOf(type)) {
     case TestKind::Integer:
       return createIntegerTest(parameter, type, scope);
@@ -63,8 +63,8 @@ ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createTypeTest(c
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createOptionalTypeTest(const SymbolPtr& parameter,
-                                                                                      const KelvType& type,
-                                                                                      const ScopePtr& scope) {
+                                                                                       const KelvType& type,
+                                                                                       const ScopePtr& scope) {
   if (type.getTag() != KelvType::Optional) return createTypeTest(parameter, type, scope);
   ExpressionPtr empty = context_.createEmptyValueTest(type, parameterIdentifier(parameter, scope, KelvType()));
   ExpressionPtr fits = createTypeTest(parameter, type.stripOptional(), scope);
@@ -72,8 +72,8 @@ ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createOptionalTy
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createIntegerTest(const SymbolPtr& parameter,
-                                                                                 const KelvType& type,
-                                                                                 const ScopePtr& scope) {
+                                                                                  const KelvType& type,
+                                                                                  const ScopePtr& scope) {
   ExpressionPtr converted = parameterIdentifier(parameter, scope, KelvType());
   coerceGenericResult(converted, type);
   return nodes_.createBinaryExpression(BinaryExpression::StrictEqual, std::move(converted),
@@ -81,8 +81,8 @@ ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::createIntegerTes
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::externalTypeCheck(const SymbolPtr& parameter,
-                                                                                 const KelvType& type,
-                                                                                 const ScopePtr& scope) {
+                                                                                  const KelvType& type,
+                                                                                  const ScopePtr& scope) {
   const char* name = typeofName(type);
   if (name == nullptr) return nodes_.createBooleanLiteral(true, scope);
   ExpressionPtr value =
@@ -93,8 +93,8 @@ ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::externalTypeChec
 }
 
 ConversionGeneratorImpl::ExpressionPtr ConversionGeneratorImpl::convertCallbackArgument(const SymbolPtr& parameter,
-                                                                                       const KelvType& type,
-                                                                                       const ScopePtr& scope) {
+                                                                                        const KelvType& type,
+                                                                                        const ScopePtr& scope) {
   if (type.isExternal()) return nullptr;
   ExpressionPtr value = parameterIdentifier(parameter, scope, type);
   if (type.isPrimitive() && !type.isNull() && !type.isVoid()) {

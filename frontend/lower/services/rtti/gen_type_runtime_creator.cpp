@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
-#include "frontend/lower/services/rtti/runtime_class_of_gen_type_creator.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/services/rtti/runtime_class_of_gen_type_creator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/modifiers_resolver.h"
@@ -110,7 +110,8 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
     // The arrays' cache lists the descriptors of arrays of the main program's classes too.
     const bool array = definition.getTag() == KelvType::Array;
     record.inMainProgram = array ? helper_.mainDecl() != nullptr : classCreator_->isApplicable(definition);
-    std::uint32_t target = record.inMainProgram ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget;
+    std::uint32_t target =
+        record.inMainProgram ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget;
     std::uint64_t count = array ? 1 : definition.getGenericParameterCount();
     TypeVector parameterTypes(count, KelvType::externalType());
     parameterTypes.push_back(KelvType::boolType());
@@ -162,26 +163,26 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
                                            KelvType::boolType());
     };
     std::vector<ExpressionPtr> terms;
-    terms.push_back(strictEquals(nodes_.createMemberAccess(member(entry(), TypeArgumentsKind), "length",
-                                                           KelvType::intType()),
-                                 nodes_.createNumericLiteral(static_cast<std::int64_t>(count), loopScope,
-                                                             KelvType::intType())));
-    terms.push_back(strictEquals(member(entry(), IsOptionalKind),
-                                 nodes_.createSymbolIdentifierExpression(opt, loopScope)));
+    terms.push_back(
+        strictEquals(nodes_.createMemberAccess(member(entry(), TypeArgumentsKind), "length", KelvType::intType()),
+                     nodes_.createNumericLiteral(static_cast<std::int64_t>(count), loopScope, KelvType::intType())));
+    terms.push_back(
+        strictEquals(member(entry(), IsOptionalKind), nodes_.createSymbolIdentifierExpression(opt, loopScope)));
     for (std::uint64_t j = 0; j < count; ++j) {
       auto element = nodes_.createMemberExpression(
           member(entry(), TypeArgumentsKind),
           nodes_.createNumericLiteral(static_cast<std::int64_t>(j), loopScope, KelvType::intType()),
           KelvType::externalType());
-      terms.push_back(strictEquals(std::move(element), nodes_.createSymbolIdentifierExpression(parameters[j], loopScope)));
+      terms.push_back(
+          strictEquals(std::move(element), nodes_.createSymbolIdentifierExpression(parameters[j], loopScope)));
     }
     ExpressionPtr match = std::move(terms.front());
     for (std::size_t i = 1; i < terms.size(); ++i) {
       match = nodes_.createLogicalExpression(parser::LogicalExpression::And, std::move(match), std::move(terms[i]),
                                              KelvType::boolType());
     }
-    auto found = nodes_.createIfStatement(
-        std::move(match), nodes_.createReturnStatement(entry(), loopScope, KelvType::externalType()));
+    auto found = nodes_.createIfStatement(std::move(match),
+                                          nodes_.createReturnStatement(entry(), loopScope, KelvType::externalType()));
     nodes_.setParent(*loop.body, *found);
     loop.body->body.push_back(std::move(found));
     append(std::move(loop.loop));
@@ -220,9 +221,8 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
       while (member && member->parent != mainDecl) member = member->parent;
       if (!member) continue;
       auto& body = mainDecl->body;
-      auto position = std::find_if(body.begin(), body.end(), [&](const auto& statement) {
-        return statement.get() == member;
-      });
+      auto position =
+          std::find_if(body.begin(), body.end(), [&](const auto& statement) { return statement.get() == member; });
       if (position == body.end() || position + 1 == body.end()) continue;
       std::rotate(position, position + 1, body.end());
     }
@@ -243,11 +243,9 @@ class GenTypeRuntimeCreatorImpl final : public IGenTypeRuntimeCreator {
 
 }  // namespace
 
-std::unique_ptr<IGenTypeRuntimeCreator> createGenTypeRuntimeCreator(StdlibSymbols& stdlib,
-                                                                    ModifiersResolver& modifiers,
-                                                                    DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
-                                                                    TransformationHelper& helper,
-                                                                    IRttiGeneratorHelper& rtti) {
+std::unique_ptr<IGenTypeRuntimeCreator> createGenTypeRuntimeCreator(
+    StdlibSymbols& stdlib, ModifiersResolver& modifiers, DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+    TransformationHelper& helper, IRttiGeneratorHelper& rtti) {
   return std::make_unique<GenTypeRuntimeCreatorImpl>(stdlib, modifiers, dependencyGraph, helper, rtti);
 }
 

@@ -31,8 +31,7 @@ class IGenTypeRuntimeCreator {
                                                                     const std::weak_ptr<symbol_table::Scope>& scope,
                                                                     const EnclosingFunctionStack& stack) = 0;
   // A descriptor variable of a closed instantiation, for its definition's cache.
-  virtual void registerClosedInstance(const std::shared_ptr<symbol_table::Symbol>& variable,
-                                      const KelvType& type) = 0;
+  virtual void registerClosedInstance(const std::shared_ptr<symbol_table::Symbol>& variable, const KelvType& type) = 0;
   virtual void finish() = 0;
 };
 

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/type/kelv_type.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/nodes.h"
@@ -72,9 +72,9 @@ std::unique_ptr<parser::Expression> generateFqnExpression(const KelvType& type, 
   if (type.getTag() != KelvType::Optional) return result;
   std::unique_ptr<parser::Expression> suffix;
   if (descriptors.isOptionalAtRunTime()) {
-    suffix = nodes.createConditionalExpression(descriptors.createOptionalTest(scope),
-                                               nodes.createStringLiteral("?", scope),
-                                               nodes.createEmptyStringLiteral(scope), KelvType::stringType());
+    suffix =
+        nodes.createConditionalExpression(descriptors.createOptionalTest(scope), nodes.createStringLiteral("?", scope),
+                                          nodes.createEmptyStringLiteral(scope), KelvType::stringType());
   } else {
     suffix = nodes.createStringLiteral(optionalSuffix(type.getOptionalKind()), scope);
   }

@@ -22,8 +22,8 @@ namespace generic_fqn_generator {
 class IRefToRttiGen {
  public:
   virtual ~IRefToRttiGen() = default;
-  virtual std::unique_ptr<parser::Expression> typeArgumentDescriptor(const KelvType& type, std::uint64_t index,
-                                                                     const std::weak_ptr<symbol_table::Scope>& scope) = 0;
+  virtual std::unique_ptr<parser::Expression> typeArgumentDescriptor(
+      const KelvType& type, std::uint64_t index, const std::weak_ptr<symbol_table::Scope>& scope) = 0;
   // Whether the Optional suffix is decided at run time.
   virtual bool isOptionalAtRunTime() const = 0;
   virtual std::unique_ptr<parser::Expression> createOptionalTest(const std::weak_ptr<symbol_table::Scope>& scope) = 0;

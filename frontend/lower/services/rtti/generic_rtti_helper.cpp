@@ -1,22 +1,22 @@
 #include <utility>
 
-#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/services/rtti/generic_fqn_generator.h"
-#include "frontend/lower/services/tostring/to_string_generator.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/generic_fqn_generator.h"
+#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
+#include "frontend/lower/services/tostring/to_string_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
-#include "parser/ast/symbol_node.h"
-#include "symbol_table/symbol.h"
 #include "parser/ast/queries.h"
+#include "parser/ast/symbol_node.h"
 #include "parser/ast/transformation_annotations.h"
+#include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
 
@@ -92,8 +92,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createTypeDescriptor
   return runtimeCreator_->createRuntimeInstance(type, scope, stack);
 }
 
-GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createTypeName(const KelvType& type,
-                                                                           const ScopeRef& scope,
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createTypeName(const KelvType& type, const ScopeRef& scope,
                                                                            const EnclosingFunctionStack& stack) {
   return helper_.createInternalMemberAccess(createTypeDescriptor(type, scope, stack), FullNameKind,
                                             KelvType::stringType());
@@ -237,8 +236,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::isInstanceFunction(c
       [this, type, structLike](parser::FunctionExpression* function, std::weak_ptr<symbol_table::Scope> bodyScope) {
         ExpressionPtr test;
         if (structLike) {
-          auto x = nodes().createSymbolIdentifierExpression(getParameterSymbol(function->params[0].get()),
-                                                            bodyScope);
+          auto x = nodes().createSymbolIdentifierExpression(getParameterSymbol(function->params[0].get()), bodyScope);
           test = createInstanceTest(std::move(x), type, noFunctions_);
         } else {
           test = nodes().createBooleanLiteral(false, bodyScope);
@@ -291,9 +289,9 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(c
             // JavaScript gives the value.
             ExpressionList arguments;
             arguments.push_back(helper_.createUnsafeCast(std::move(value), KelvType::stringType()));
-            result = nodes().createBinaryExpression(parser::BinaryExpression::Add, std::move(arguments.front()),
-                                                    nodes().createEmptyStringLiteral(bodyScope),
-                                                    KelvType::stringType());
+            result =
+                nodes().createBinaryExpression(parser::BinaryExpression::Add, std::move(arguments.front()),
+                                               nodes().createEmptyStringLiteral(bodyScope), KelvType::stringType());
           }
         }
         statements.push_back(nodes().createReturnStatement(std::move(result), bodyScope, KelvType::stringType()));

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/insertion_ordered_set.h"
+#include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/services/rtti/gen_type_runtime_creator.h"
 #include "frontend/lower/services/rtti/rtti_generator_helper.h"
-#include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/type/kelv_type.h"
 #include "frontend/type/type_utils.h"
 
@@ -111,8 +111,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   SymbolPtr extToString_;
   std::unordered_map<KelvType, SymbolPtr> closedDescriptors_;
   // Class → (class generic parameter type, interface field), for the class's constructors.
-  std::unordered_map<const symbol_table::Symbol*, std::vector<std::pair<KelvType, SymbolPtr>>>
-      pendingInterfaceFields_;
+  std::unordered_map<const symbol_table::Symbol*, std::vector<std::pair<KelvType, SymbolPtr>>> pendingInterfaceFields_;
   // Insertion order: the order in which flush creates variables shows in the output.
   common::InsertionOrderedSet<KelvType> registeredTypes_;
   std::vector<std::function<void()>> deferredWork_;

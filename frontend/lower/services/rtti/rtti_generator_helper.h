@@ -87,10 +87,11 @@ class IRttiGeneratorHelper {
   virtual bool hasPostponedReferences() const { return true; }
 };
 
-std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(
-    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
-    ModifiersResolver& modifiers, ITypeUtils& typeUtils, TransformationHelper& helper, TransformUtils& utils,
-    ToStringGenerator& toStringGenerator);
+std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                                                              DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
+                                                              ModifiersResolver& modifiers, ITypeUtils& typeUtils,
+                                                              TransformationHelper& helper, TransformUtils& utils,
+                                                              ToStringGenerator& toStringGenerator);
 
 // The type arguments of a type, an optional one's inner type's; none for a type without them.
 std::vector<KelvType> typeArgumentsOf(const KelvType& type);

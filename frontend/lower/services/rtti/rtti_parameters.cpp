@@ -4,17 +4,17 @@
 #include <stdexcept>
 #include <utility>
 
-#include "frontend/lower/services/rtti/generic_fqn_generator.h"
-#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/generic_fqn_generator.h"
+#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
@@ -143,7 +143,8 @@ void GenericRttiHelperImpl::addConstructorRttiParameters(parser::ConstructorDecl
   // Every instance carries its instantiated name (Box<int>), known only where it is made.
   // The class's own type: the name reads only its symbol and generic parameter count.
   ConstructorDescriptors descriptors(nodes(), hiddenParameters);
-  auto name = generic_fqn_generator::generateFqnExpression(TypeCreator::typeOfStruct(owner), descriptors, scope, helper_);
+  auto name =
+      generic_fqn_generator::generateFqnExpression(TypeCreator::typeOfStruct(owner), descriptors, scope, helper_);
   auto target = helper_.createFreshInternalMemberAccess(nodes().createThisExpression(owner, scope));
   global_annotation::setNameKind(*target->property, ClassNameKind);
   helper_.insertConstructorStatement(nodes().createAssignmentStatement(std::move(target), std::move(name)),

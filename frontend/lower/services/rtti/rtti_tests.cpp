@@ -3,18 +3,18 @@
 // `function`.
 #include <utility>
 
-#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
-#include "parser/ast/queries.h"
 
 namespace kelv::frontend {
 
@@ -29,7 +29,8 @@ std::unique_ptr<parser::Expression> cloneExpression(const parser::Expression& ex
 bool isGenericParameter(const KelvType& type) { return type.getTag() == KelvType::GenericParameter; }
 
 bool needsSpecNullGuard(const KelvType& valueType) {
-  return valueType.getTag() == KelvType::Optional || (isGenericParameter(valueType) && hasNullableConstraint(valueType));
+  return valueType.getTag() == KelvType::Optional ||
+         (isGenericParameter(valueType) && hasNullableConstraint(valueType));
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericInstanceTest(
   // The fields are read from the value, so a null value must not reach them: the test is
   // guarded whatever the value's declared type (a class-typed value may hold null).
   std::vector<ExpressionPtr> terms;
-  if (value->kind != NodeKind::ThisExpression) terms.push_back(helper_.createEqualityTest(true, cloneExpression(*value)));
+  if (value->kind != NodeKind::ThisExpression)
+    terms.push_back(helper_.createEqualityTest(true, cloneExpression(*value)));
   for (std::size_t i = 0; i < count; ++i) {
     ExpressionPtr object = i + 1 == count ? std::move(value) : cloneExpression(*value);
     auto field = helper_.createGenericParamFieldAccess(std::move(object), *(*parameters)[i], declaration);
@@ -112,8 +114,7 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericInstanceTest(
   return result;
 }
 
-GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::interfaceTest(ExpressionPtr value,
-                                                                          const KelvType& type) {
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::interfaceTest(ExpressionPtr value, const KelvType& type) {
   SymbolPtr interfaceSymbol = type.getSymbol();
   auto& declaration = *parser::symbolNode<parser::Declaration>(*interfaceSymbol);
   SymbolPtr marker = markerMember(declaration);

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/services/rtti/generic_fqn_generator.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/generic_fqn_generator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/global_annotations.h"
@@ -34,10 +34,10 @@ class ConstructorArguments final : public generic_fqn_generator::IRefToRttiGen {
       : nodes_(nodes), args_(std::move(args)), opt_(std::move(opt)) {}
 
   ExpressionPtr typeArgumentDescriptor(const KelvType&, std::uint64_t index, const ScopeRef& scope) override {
-    return nodes_.createMemberExpression(nodes_.createSymbolIdentifierExpression(args_, scope),
-                                         nodes_.createNumericLiteral(static_cast<std::int64_t>(index), scope,
-                                                                     KelvType::intType()),
-                                         KelvType::externalType());
+    return nodes_.createMemberExpression(
+        nodes_.createSymbolIdentifierExpression(args_, scope),
+        nodes_.createNumericLiteral(static_cast<std::int64_t>(index), scope, KelvType::intType()),
+        KelvType::externalType());
   }
   bool isOptionalAtRunTime() const override { return true; }
   ExpressionPtr createOptionalTest(const ScopeRef& scope) override {
@@ -62,8 +62,8 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
   }
 
   SymbolPtr create(const KelvType& definition, const SymbolPtr& factory) override {
-    std::uint32_t target = isApplicable(definition) ? TransformationHelper::kMainTarget
-                                                    : TransformationHelper::kProgramTarget;
+    std::uint32_t target =
+        isApplicable(definition) ? TransformationHelper::kMainTarget : TransformationHelper::kProgramTarget;
     CommitCallback commit;
     parser::ClassDeclaration* declaration = helper_.createInternalClass(target, nullptr, commit);
     pending_.push_back(std::move(commit));
@@ -90,10 +90,9 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
         KelvType::externalType());
   }
 
-  void addConstructor(parser::ClassDeclaration& declaration, const SymbolPtr& classSymbol,
-                      const KelvType& definition) {
-    auto constructor = nodes_.createConstructorDeclaration({KelvType::externalType(), KelvType::boolType()},
-                                                           classSymbol);
+  void addConstructor(parser::ClassDeclaration& declaration, const SymbolPtr& classSymbol, const KelvType& definition) {
+    auto constructor =
+        nodes_.createConstructorDeclaration({KelvType::externalType(), KelvType::boolType()}, classSymbol);
     parser::BlockStatement& body = *constructor->body;
     ScopeRef scope = body.scope;
     SymbolPtr args = getParameterSymbol(constructor->params[0].get());
@@ -168,8 +167,8 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
                 if (!stdlib_.hasStandardLibrary()) {
                   text = nodes_.createStringLiteral("<TEST>", scope);
                 } else if (definition.stripOptional().getTag() == KelvType::Callable) {
-                  auto callee = nodes_.createMemberAccess(nodes_.createSymbolIdentifierExpression(x, scope),
-                                                          "toString", KelvType::stringFunctionType());
+                  auto callee = nodes_.createMemberAccess(nodes_.createSymbolIdentifierExpression(x, scope), "toString",
+                                                          KelvType::stringFunctionType());
                   text = nodes_.createCallExpression(std::move(callee), {}, KelvType::stringType());
                 } else {
                   text = helper_.createInternalMemberAccess(nodes_.createThisExpression(classSymbol, scope),
@@ -181,20 +180,18 @@ class RuntimeClassOfGenTypeCreatorImpl final : public IRuntimeClassOfGenTypeCrea
   }
 
   void addNullableOf(const SymbolPtr& classSymbol, const KelvType& definition, const SymbolPtr& factory) {
-    addMethod(classSymbol, NullableOfKind, externalFunction(0),
-              [&](parser::FunctionDeclaration*, ScopeRef scope) {
-                ExpressionList arguments;
-                const std::uint64_t count =
-                    definition.getTag() == KelvType::Array ? 1 : definition.getGenericParameterCount();
-                for (std::uint64_t i = 0; i < count; ++i) {
-                  arguments.push_back(typeArgument(classSymbol, i, scope));
-                }
-                arguments.push_back(nodes_.createBooleanLiteral(true, scope));
-                auto call = nodes_.createMethodCall(factory, std::move(arguments), scope, KelvType::externalType());
-                StatementList statements;
-                statements.push_back(nodes_.createReturnStatement(std::move(call), scope, KelvType::externalType()));
-                return nodes_.createBlockStatement(std::move(statements), scope);
-              });
+    addMethod(classSymbol, NullableOfKind, externalFunction(0), [&](parser::FunctionDeclaration*, ScopeRef scope) {
+      ExpressionList arguments;
+      const std::uint64_t count = definition.getTag() == KelvType::Array ? 1 : definition.getGenericParameterCount();
+      for (std::uint64_t i = 0; i < count; ++i) {
+        arguments.push_back(typeArgument(classSymbol, i, scope));
+      }
+      arguments.push_back(nodes_.createBooleanLiteral(true, scope));
+      auto call = nodes_.createMethodCall(factory, std::move(arguments), scope, KelvType::externalType());
+      StatementList statements;
+      statements.push_back(nodes_.createReturnStatement(std::move(call), scope, KelvType::externalType()));
+      return nodes_.createBlockStatement(std::move(statements), scope);
+    });
   }
 
   StdlibSymbols& stdlib_;

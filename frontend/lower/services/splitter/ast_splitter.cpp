@@ -8,7 +8,8 @@ namespace {
 
 class AstSplitterImpl : public IAstSplitter {
  public:
-  AstSplitterImpl(TransformationHelper& helper, ModifiersResolver& modifiers) : helper_(helper), modifiers_(modifiers) {}
+  AstSplitterImpl(TransformationHelper& helper, ModifiersResolver& modifiers)
+      : helper_(helper), modifiers_(modifiers) {}
 
   void split(Programs& programs) override {
     SplitVisitor visitor(helper_, modifiers_, 0);

@@ -7,9 +7,9 @@
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
@@ -47,7 +47,8 @@ const Expression* optionalObjectOf(const Expression* target) {
   const auto* member = nodeAs<MemberExpression>(target);
   if (!member) return nullptr;
   if (!member->object) return nullptr;
-  if (member->optional || ga::getTypeOrNone(*member->object).getTag() == KelvType::Optional) return member->object.get();
+  if (member->optional || ga::getTypeOrNone(*member->object).getTag() == KelvType::Optional)
+    return member->object.get();
   return nullptr;
 }
 
@@ -81,7 +82,8 @@ bool SplitVisitor::isWrittenParameter(const symbol_table::Symbol& symbol) {
   Node* function = declaration->parent;
   if (function == nullptr) return false;
   auto found = writtenParameters_.find(function);
-  if (found == writtenParameters_.end()) found = writtenParameters_.emplace(function, parametersWrittenIn(*function)).first;
+  if (found == writtenParameters_.end())
+    found = writtenParameters_.emplace(function, parametersWrittenIn(*function)).first;
   for (const symbol_table::Symbol* written : found->second) {
     if (written == &symbol) return true;
   }

@@ -8,8 +8,8 @@
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
@@ -215,8 +215,8 @@ void SplitVisitor::visit(ConstructorDeclaration& node) {
 
 void SplitVisitor::visit(ExpressionStatement& node) {
   if (!node.expression) return;
-  auto* constructor = isKind(node.parent, NodeKind::BlockStatement) ? nodeAs<ConstructorDeclaration>(node.parent->parent)
-                                                                    : nullptr;
+  auto* constructor =
+      isKind(node.parent, NodeKind::BlockStatement) ? nodeAs<ConstructorDeclaration>(node.parent->parent) : nullptr;
   if (ta::isExpressionMarked(*node.expression) && node.expression->nodeKind() == NodeKind::CallExpression &&
       constructor && getConstructorDelegationCall(*constructor) == node.expression.get()) {
     wrapDelegationArguments(node);
@@ -264,8 +264,7 @@ void SplitVisitor::visit(ForStatement& node) {
   StatementList updateStatements = std::move(pending_);
   pending_.clear();
   if ((testStatements.empty() && updateStatements.empty()) || currentList_ == nullptr) return;
-  helper_.rewriteForCondition(node, std::move(testStatements), std::move(updateStatements), *currentList_,
-                              position_);
+  helper_.rewriteForCondition(node, std::move(testStatements), std::move(updateStatements), *currentList_, position_);
 }
 
 void SplitVisitor::visitForEachLike(Statement& loop, ForEach& parts) {

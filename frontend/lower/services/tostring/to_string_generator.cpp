@@ -64,8 +64,9 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
         array ? TypeCreator::instantiateStruct(array, KelvType::charType(), NoVariance) : KelvType();
 
     if (array) staticToStrings_[charArray] = stdlib_.findMemberNamed(array, "_toStringChar", {external});
-    if (array) helperWithConverter_[array.get()] = stdlib_.findMemberNamed(array, "_helperToStringWithConverter",
-                                                                         {external, converter});
+    if (array)
+      helperWithConverter_[array.get()] =
+          stdlib_.findMemberNamed(array, "_helperToStringWithConverter", {external, converter});
     if (dictionary) {
       helperWithConverter_[dictionary.get()] =
           stdlib_.findMemberNamed(dictionary, "_helperToStringWithConverter", {external, converter});
@@ -78,11 +79,14 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
       extToString_ = stdlib_.findMemberNamed(inner, "extToString", {external});
     }
     if (array) arrayToStringTrivial_ = stdlib_.findMemberNamed(array, "_toStringTrivial", {external});
-    if (dictionary) dictionaryToStringTrivial_ = stdlib_.findMemberNamed(dictionary, "_helperToStringTrivial", {external});
+    if (dictionary)
+      dictionaryToStringTrivial_ = stdlib_.findMemberNamed(dictionary, "_helperToStringTrivial", {external});
     join_ = stdlib_.getArrayJoin();
-    if (array) staticJoins_[charArray] = stdlib_.findMemberNamed(array, "_joinChar", {external, KelvType::stringType()});
+    if (array)
+      staticJoins_[charArray] = stdlib_.findMemberNamed(array, "_joinChar", {external, KelvType::stringType()});
     if (array) {
-      helperJoin_ = stdlib_.findMemberNamed(array, "_helperJoinWithConverter", {external, converter, KelvType::stringType()});
+      helperJoin_ =
+          stdlib_.findMemberNamed(array, "_helperJoinWithConverter", {external, converter, KelvType::stringType()});
     }
   }
 
@@ -211,13 +215,12 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
     auto* helperDeclaration = functionOf(helper);
     if (!helperDeclaration || !converter) return nullptr;
     const KelvType helperType = TypeCreator::typeOfSymbolPtr(helper);
-    const KelvType firstParameter = helperType.getParameterCount() > 0 ? helperType.getParameterTypes(1)->front()
-                                                                       : KelvType::externalType();
+    const KelvType firstParameter =
+        helperType.getParameterCount() > 0 ? helperType.getParameterTypes(1)->front() : KelvType::externalType();
     TypeVector parameters{type};
     if (mode == Mode::Join) parameters.push_back(KelvType::stringType());
-    const KelvType functionType =
-        TypeCreator::makeCallableUnnamed(KelvType::stringType(), std::make_shared<const TypeVector>(parameters),
-                                         KelvType::kNoVariadic);
+    const KelvType functionType = TypeCreator::makeCallableUnnamed(
+        KelvType::stringType(), std::make_shared<const TypeVector>(parameters), KelvType::kNoVariadic);
     SymbolPtr made;
     helper_.createFunction(
         made, functionType, owner,
@@ -246,35 +249,35 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
     auto* declaration = parser::symbolNode(*stripped.getEnumObj().symbol);
     auto* enumeration = parser::nodeAs<parser::EnumDeclaration>(declaration);
     if (!enumeration) return nullptr;
-    const KelvType functionType = TypeCreator::makeCallable(KelvType::stringType(), {enumType}, {"el"},
-                                                            KelvType::kNoVariadic);
+    const KelvType functionType =
+        TypeCreator::makeCallable(KelvType::stringType(), {enumType}, {"el"}, KelvType::kNoVariadic);
     SymbolPtr made;
     helper_.createFunction(
         made, functionType, owner,
         [&](parser::FunctionDeclaration* function, std::weak_ptr<symbol_table::Scope> scope) {
           StatementList statements;
           const auto parameter = getParameterSymbol(function->params.front().get());
-          if (enumType.getTag() == KelvType::Optional) statements.push_back(helper_.createNullTextReturn(parameter, scope));
+          if (enumType.getTag() == KelvType::Optional)
+            statements.push_back(helper_.createNullTextReturn(parameter, scope));
           std::vector<std::unique_ptr<parser::SwitchCase>> cases;
           for (auto& member : enumeration->members) {
             const auto value = member->init ? getIntegerLiteralValue(*member->init) : std::nullopt;
             if (!value || !member->name) continue;
             StatementList body;
-            body.push_back(creator_.createReturnStatement(creator_.createStringLiteral(member->name->name.str(), scope),
-                                                          scope));
+            body.push_back(
+                creator_.createReturnStatement(creator_.createStringLiteral(member->name->name.str(), scope), scope));
             cases.push_back(creator_.createSwitchCase(creator_.createNumericLiteral(*value, scope, stripped),
                                                       std::move(body), scope));
           }
           // A value outside the members still gives a text: its number.
           StatementList fallback;
-          auto number = creator_.createBinaryExpression(parser::BinaryExpression::Add,
-                                                        creator_.createEmptyStringLiteral(scope),
-                                                        creator_.createSymbolIdentifierExpression(parameter, scope),
-                                                        KelvType::stringType());
+          auto number = creator_.createBinaryExpression(
+              parser::BinaryExpression::Add, creator_.createEmptyStringLiteral(scope),
+              creator_.createSymbolIdentifierExpression(parameter, scope), KelvType::stringType());
           fallback.push_back(creator_.createReturnStatement(std::move(number), scope));
           cases.push_back(creator_.createSwitchCase(nullptr, std::move(fallback), scope));
-          statements.push_back(creator_.createSwitchStatement(creator_.createSymbolIdentifierExpression(parameter, scope),
-                                                              std::move(cases)));
+          statements.push_back(creator_.createSwitchStatement(
+              creator_.createSymbolIdentifierExpression(parameter, scope), std::move(cases)));
           return creator_.createBlockStatement(std::move(statements), scope);
         },
         TransformationHelper::kStatic);
@@ -286,8 +289,8 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
     const auto owner = stdlib_.getFunctionClass();
     if (!owner || callableType.isNone()) return nullptr;
     const bool optional = callableType.getTag() == KelvType::Optional;
-    const KelvType functionType = TypeCreator::makeCallable(KelvType::stringType(), {callableType}, {"el"},
-                                                            KelvType::kNoVariadic);
+    const KelvType functionType =
+        TypeCreator::makeCallable(KelvType::stringType(), {callableType}, {"el"}, KelvType::kNoVariadic);
     const std::string text = callableType.stripOptional().toString() + " { ... }";
     std::uint32_t options = TransformationHelper::kStatic;
     if (!optional) options |= TransformationHelper::kForceInline | TransformationHelper::kDontCauseSplit;
@@ -320,7 +323,8 @@ class ToStringGeneratorImpl final : public ToStringGenerator {
     return creator_.createSymbolIdentifierExpression(getParameterSymbol(function.params[index].get()), scope);
   }
 
-  std::unique_ptr<parser::BlockStatement> returnBlock(ExpressionPtr value, const std::weak_ptr<symbol_table::Scope>& scope) {
+  std::unique_ptr<parser::BlockStatement> returnBlock(ExpressionPtr value,
+                                                      const std::weak_ptr<symbol_table::Scope>& scope) {
     StatementList statements;
     statements.push_back(creator_.createReturnStatement(std::move(value), scope));
     return creator_.createBlockStatement(std::move(statements), scope);

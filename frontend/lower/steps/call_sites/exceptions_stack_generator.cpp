@@ -66,7 +66,8 @@ void ExceptionsStackGeneratorImpl::afterConstructor(ConstructorDeclaration& node
   if (*owner == stdlib_.getExceptionClass()) {
     auto self = context_.createUnsafeCast(nodes_.createThisExpression(*owner, body.scope), KelvType::externalType());
     auto target = nodes_.createMemberAccess(std::move(self), "stack", KelvType::stringType());
-    auto statement = nodes_.createAssignmentStatement(std::move(target), nodes_.createSymbolIdentifier(stack, body.scope));
+    auto statement =
+        nodes_.createAssignmentStatement(std::move(target), nodes_.createSymbolIdentifier(stack, body.scope));
     statement->parent = &body;
     body.body.push_back(std::move(statement));
     return;

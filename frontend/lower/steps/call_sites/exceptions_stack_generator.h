@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "frontend/programs.h"
 #include "frontend/lower/kit/call_site_walk.h"
+#include "frontend/programs.h"
 
 namespace kelv::frontend {
 

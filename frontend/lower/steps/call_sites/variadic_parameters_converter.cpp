@@ -23,8 +23,8 @@ class VariadicParametersConverterImpl : public IVariadicParametersConverter {
 }  // namespace
 
 std::unique_ptr<IVariadicParametersConverter> createVariadicParametersConverter(StdlibSymbols& stdlib,
-                                                                               PrimitiveWrapperMapper& wrapperMapper,
-                                                                               TransformationHelper& helper) {
+                                                                                PrimitiveWrapperMapper& wrapperMapper,
+                                                                                TransformationHelper& helper) {
   return std::make_unique<VariadicParametersConverterImpl>(
       createVariadicParametersOptimizeGenerator(stdlib, wrapperMapper, helper));
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "frontend/programs.h"
 #include "frontend/lower/kit/call_site_walk.h"
+#include "frontend/programs.h"
 
 namespace kelv::parser {
 struct CallExpression;
@@ -32,8 +32,8 @@ class IVariadicParametersOptimizeGenerator {
 };
 
 std::unique_ptr<IVariadicParametersConverter> createVariadicParametersConverter(StdlibSymbols& stdlib,
-                                                                               PrimitiveWrapperMapper& wrapperMapper,
-                                                                               TransformationHelper& helper);
+                                                                                PrimitiveWrapperMapper& wrapperMapper,
+                                                                                TransformationHelper& helper);
 std::unique_ptr<IVariadicParametersOptimizeGenerator> createVariadicParametersOptimizeGenerator(
     StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, TransformationHelper& helper);
 

@@ -1,8 +1,8 @@
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
-#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
 #include "parser/ast/global_annotations.h"
 
 namespace kelv::frontend {
@@ -49,10 +49,10 @@ class VariadicParametersOptimizeGeneratorImpl : public IVariadicParametersOptimi
     // The type arguments stay: the descriptors a generic callee takes are passed by them.
     const type::Callable& callable = type.getCallableObj();
     global_annotation::setType(
-        callee, TypeCreator::buildInstantiatedCallable(
-                    type.getReturnType(), std::make_shared<const TypeVector>(std::move(nonVariadic)),
-                    type.getParameterNames(), KelvType::kNoVariadic, callable.genericParameters,
-                    callable.genericArguments));
+        callee, TypeCreator::buildInstantiatedCallable(type.getReturnType(),
+                                                       std::make_shared<const TypeVector>(std::move(nonVariadic)),
+                                                       type.getParameterNames(), KelvType::kNoVariadic,
+                                                       callable.genericParameters, callable.genericArguments));
 
     const std::size_t packed = count + 1 > parameterCount ? count + 1 - parameterCount : 0;
     std::vector<std::unique_ptr<parser::Expression>> elements;

@@ -132,7 +132,8 @@ void convertDelegationArgumentReads(parser::ConstructorDeclaration& constructor,
     if (!parameter) continue;
     const KelvType type = TypeCreator::typeOfParameter(*parameter, true);
     auto symbol = getParameterSymbol(parameter.get());
-    if (symbol && conversions.needsCoercion(type) && !keepsRepresentation(type)) parameters.emplace_back(symbol.get(), type);
+    if (symbol && conversions.needsCoercion(type) && !keepsRepresentation(type))
+      parameters.emplace_back(symbol.get(), type);
   }
   if (parameters.empty()) return;
   DelegationArgumentReads reads(conversions, std::move(parameters));
@@ -227,7 +228,8 @@ class CoercionInserterImpl final : public ICoercionInserter {
 
 bool mayCoerceGenericResult(const parser::CallExpression& call, const symbol_table::Symbol* enclosingClass,
                             ITypeUtils& typeUtils) {
-  return needsPrimitiveCoercion(ga::getTypeOrNone(call)) && calleeMayReturnFromGenericCode(call, enclosingClass, typeUtils);
+  return needsPrimitiveCoercion(ga::getTypeOrNone(call)) &&
+         calleeMayReturnFromGenericCode(call, enclosingClass, typeUtils);
 }
 
 std::unique_ptr<ICoercionInserter> createCoercionInserter(ITypeUtils& typeUtils, TransformationHelper& context,

@@ -43,8 +43,8 @@ std::shared_ptr<const TypeVector> parameterTypesOf(const KelvType& callee, std::
 
 class _Visitor final : public parser::VisitorVisitChildrenByDefault {
  public:
-  _Visitor(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, TypedNodeCreator& nodes,
-           TransformUtils& utils, const RidingHooks& riding)
+  _Visitor(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, TypedNodeCreator& nodes, TransformUtils& utils,
+           const RidingHooks& riding)
       : stdlib_(stdlib), wrapperMapper_(wrapperMapper), nodes_(nodes), utils_(utils), riding_(riding) {
     skipTypeNodes = true;
   }

@@ -2,18 +2,18 @@
 
 #include <utility>
 
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/lower/kit/loop_condition_evaluator.h"
+#include "frontend/lower/kit/split_queries.h"
+#include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/steps/inline/inline_substitution.h"
 #include "frontend/lower/steps/inline/pure_set_value.h"
-#include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/kit/split_queries.h"
-#include "frontend/lower/kit/loop_condition_evaluator.h"
-#include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/type/creation/type_creator.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
@@ -212,7 +212,8 @@ void CallInliner::process(parser::FunctionDeclaration& function) {
 void CallInliner::visit(parser::Identifier& node) {
   if (!node.isReference) return;
   const Node* parent = node.parent;
-  if (const auto* member = parser::nodeAs<parser::MemberExpression>(parent); member && member->property.get() == &node) {
+  if (const auto* member = parser::nodeAs<parser::MemberExpression>(parent);
+      member && member->property.get() == &node) {
     return;
   }
   replaceForceInlineConstant(node);
@@ -305,7 +306,8 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
     hasReceiver = true;
   }
 
-  ExpressionPtr copy = returned ? parser::cloneAs(*returned) : ExpressionPtr(creator_.createUndefinedLiteral(call.scope));
+  ExpressionPtr copy =
+      returned ? parser::cloneAs(*returned) : ExpressionPtr(creator_.createUndefinedLiteral(call.scope));
   std::vector<SymbolPtr> parameters;
   parameters.reserve(function.params.size());
   for (auto& parameter : function.params) {
@@ -316,8 +318,8 @@ bool CallInliner::inlineCall(ExpressionPtr& slot, parser::CallExpression& call, 
   // A value whose parameter is read other than exactly once, and that is not safe to
   // evaluate again, is evaluated once, in order with the other unsafe ones, as the argument
   // of a function holding the body.
-  const bool receiverSafe =
-      hasReceiver && (isSafeToEvaluateTwice(member->object.get(), modifiers_) || copiesAsItsValue(*member->object, *copy));
+  const bool receiverSafe = hasReceiver && (isSafeToEvaluateTwice(member->object.get(), modifiers_) ||
+                                            copiesAsItsValue(*member->object, *copy));
   bool hoist = hasReceiver && uses.ofThis != 1 && !receiverSafe;
   for (std::size_t i = 0; i < parameters.size() && !hoist; ++i) {
     // A parameter without a symbol has no reads of its own: it is counted with `this`.
@@ -381,7 +383,8 @@ bool CallInliner::copiesAsItsValue(parser::Expression& receiver, parser::Express
   if (!construction) return false;
   const PureSetValue stored = pureSetValue(*construction);
   if (!stored || !isSafeToEvaluateTwice(stored.argument->get(), modifiers_)) return false;
-  auto* constructor = constructorOf(construction->callee ? global_annotation::getSymbol(*construction->callee) : nullptr);
+  auto* constructor =
+      constructorOf(construction->callee ? global_annotation::getSymbol(*construction->callee) : nullptr);
   const SymbolPtr& owner = constructor ? ownerOf(*constructor) : ownerOf(*construction);
   if (!owner || getFirstInstanceField(*owner) != stored.field) return false;
   ThisUseChecker checker(stored.field, owner, modifiers_);
@@ -406,7 +409,8 @@ CallInliner::ExpressionPtr CallInliner::hoistedCopy(ExpressionPtr body, Substitu
       functionType,
       [&](parser::FunctionExpression* made, std::weak_ptr<symbol_table::Scope> bodyScope) {
         for (std::size_t k = 0; k < hoisted.size() && k < made->params.size(); ++k) {
-          auto identifier = creator_.createSymbolIdentifierExpression(getParameterSymbol(made->params[k].get()), bodyScope);
+          auto identifier =
+              creator_.createSymbolIdentifierExpression(getParameterSymbol(made->params[k].get()), bodyScope);
           if (hoisted[k]) {
             substitution.arguments[hoisted[k]] = std::move(identifier);
           } else {
@@ -449,7 +453,8 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
   ExpressionPtr value;
   parser::FunctionDeclaration* free = nullptr;
   if (auto* construction = parser::nodeAs<parser::NewExpression>(object)) {
-    auto* constructor = constructorOf(construction->callee ? global_annotation::getSymbol(*construction->callee) : nullptr);
+    auto* constructor =
+        constructorOf(construction->callee ? global_annotation::getSymbol(*construction->callee) : nullptr);
     const PureSetValue stored = pureSetValue(*construction);
     if (!constructor || !stored || ownerOf(*constructor) != owner) return false;
     free = freeVersionOf(method, stored.field);
@@ -479,8 +484,9 @@ bool CallInliner::rewriteWrapperCall(parser::CallExpression& call, parser::Funct
   std::vector<ExpressionPtr> arguments;
   arguments.push_back(std::move(value));
   for (auto& argument : call.arguments) arguments.push_back(std::move(argument));
-  auto replacement = creator_.createCallExpression(creator_.createSymbolIdentifierExpression(free->getSymbol(), call.scope),
-                                                   std::move(arguments), global_annotation::getTypeOrNone(call));
+  auto replacement =
+      creator_.createCallExpression(creator_.createSymbolIdentifierExpression(free->getSymbol(), call.scope),
+                                    std::move(arguments), global_annotation::getTypeOrNone(call));
   Node* parent = call.parent;
   *slot = std::move(replacement);
   (*slot)->parent = parent;
@@ -516,7 +522,8 @@ bool CallInliner::canBecomeFree(parser::FunctionDeclaration& method, const Symbo
 
 bool CallInliner::isFinalClass(const symbol_table::Symbol& classSymbol) {
   auto* declaration = parser::symbolNode(classSymbol);
-  return isKind(declaration, NodeKind::ClassDeclaration) && modifiers_.getModifiers(*declaration).has(parser::FinalModifier);
+  return isKind(declaration, NodeKind::ClassDeclaration) &&
+         modifiers_.getModifiers(*declaration).has(parser::FinalModifier);
 }
 
 // The method's body moves into a free function whose first parameter is the wrapped value;
@@ -527,8 +534,7 @@ parser::FunctionDeclaration* CallInliner::freeVersionOf(parser::FunctionDeclarat
   process(method);
   if (!canBecomeFree(method, wrappedField)) return nullptr;
   const KelvType methodType = TypeCreator::getFunctionType(method);
-  const KelvType type =
-      TypeCreator::withInsertedParameter(methodType, TypeCreator::typeOfSymbolPtr(wrappedField), 0);
+  const KelvType type = TypeCreator::withInsertedParameter(methodType, TypeCreator::typeOfSymbolPtr(wrappedField), 0);
   CommitCallback commit;
   auto* free = helper_.addInternalFunction(TransformationHelper::kProgramTarget, type, nullptr, commit);
   pending.push_back(std::move(commit));

@@ -83,8 +83,10 @@ class IdReplacer : public parser::VisitorVisitChildrenByDefault {
     }
     const KelvType& replacedType = global_annotation::getTypeOrNone(node);
     if (needsRetyping(replacedType)) {
-      const KelvType target = helper_.typeUtils().substituteGenericArguments(replacedType, substitution_.genericArguments);
-      if (global_annotation::getTypeOrNone(*value) != target) value = helper_.createUnsafeCast(std::move(value), target);
+      const KelvType target =
+          helper_.typeUtils().substituteGenericArguments(replacedType, substitution_.genericArguments);
+      if (global_annotation::getTypeOrNone(*value) != target)
+        value = helper_.createUnsafeCast(std::move(value), target);
     }
     Node* parent = node.parent;
     slot = std::move(value);

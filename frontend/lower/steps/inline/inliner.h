@@ -2,8 +2,8 @@
 #include <functional>
 #include <vector>
 
-#include "frontend/programs.h"
 #include "frontend/lower/kit/call_site_walk.h"
+#include "frontend/programs.h"
 
 namespace kelv::parser {
 struct Node;

@@ -52,7 +52,8 @@ class PureSetConstructorFinder : public parser::VisitorNothingByDefault {
     auto& assignment = parser::nodeCast<parser::AssignmentExpression>(*expression);
     if (assignment.op != parser::AssignmentExpression::Assign || !assignment.left || !assignment.right) return;
     Node* value = storedValue(assignment.right.get());
-    if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol) return;
+    if (!value || value->kind != NodeKind::Identifier || global_annotation::getSymbol(*value) != parameterSymbol)
+      return;
     const auto target = global_annotation::getSymbol(*assignment.left);
     if (!target || std::find(fields.begin(), fields.end(), target) == fields.end()) return;
     if (passOver_ && passOver_(node)) return;

@@ -11,7 +11,8 @@
 namespace kelv::frontend {
 
 PureSetValue pureSetValue(parser::NewExpression& construction) {
-  const auto& symbol = construction.callee ? global_annotation::getSymbol(*construction.callee) : std::shared_ptr<symbol_table::Symbol>();
+  const auto& symbol = construction.callee ? global_annotation::getSymbol(*construction.callee)
+                                           : std::shared_ptr<symbol_table::Symbol>();
   auto* node = parser::nodeAs<parser::ConstructorDeclaration>(parser::symbolNode(symbol));
   if (!node || !annotation::isPureSetConstructor(*node)) return {};
   auto& constructor = *node;

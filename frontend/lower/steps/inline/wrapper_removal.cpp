@@ -2,9 +2,9 @@
 #include <utility>
 
 #include "frontend/dce/dce_result.h"
+#include "frontend/link/stdlib_symbols.h"
 #include "frontend/lower/steps/inline/call_inliner.h"
 #include "frontend/lower/steps/inline/pure_set_value.h"
-#include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"

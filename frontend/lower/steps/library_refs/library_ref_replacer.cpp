@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/lower/services/internal_functions/internal_func_generator.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/lower/kit/program_counts.h"
-#include "frontend/lower/services/tostring/to_string_generator.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/internal_functions/internal_func_generator.h"
+#include "frontend/lower/services/tostring/to_string_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
@@ -33,11 +33,15 @@ parser::FunctionDeclaration* methodOf(const SymbolPtr& symbol) {
 class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
                                              private parser::VisitorVisitChildrenByDefault {
  public:
-  FuncSpecializedRefReplacerImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
-                                 TransformationHelper& helper, ToStringGenerator& toStrings,
-                                 IInternalFuncGenerator& internalFunctions, const ProgramCounts& programCounts)
-      : libraryIncluded_(stdlib.hasStandardLibrary()), stdlib_(stdlib), wrappers_(wrappers),
-        creator_(helper.nodeCreator()), toStrings_(toStrings), internalFunctions_(internalFunctions),
+  FuncSpecializedRefReplacerImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, TransformationHelper& helper,
+                                 ToStringGenerator& toStrings, IInternalFuncGenerator& internalFunctions,
+                                 const ProgramCounts& programCounts)
+      : libraryIncluded_(stdlib.hasStandardLibrary()),
+        stdlib_(stdlib),
+        wrappers_(wrappers),
+        creator_(helper.nodeCreator()),
+        toStrings_(toStrings),
+        internalFunctions_(internalFunctions),
         programCounts_(programCounts) {
     if (!libraryIncluded_) return;
     sort_ = stdlib.getArraySort();
@@ -134,8 +138,8 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
   // The member access now names the function, under a fresh internal name.
   void redirect(parser::MemberExpression& member, const SymbolPtr& function) {
     if (!function) return;
-    auto property = creator_.createInternalIdentifier(true, member.scope, TypeCreator::typeOfSymbolPtr(function),
-                                                      function);
+    auto property =
+        creator_.createInternalIdentifier(true, member.scope, TypeCreator::typeOfSymbolPtr(function), function);
     auto* raw = property.get();
     member.property = std::move(property);
     creator_.setParent(member, *raw);
@@ -173,8 +177,8 @@ class FuncSpecializedRefReplacerImpl final : public FuncSpecializedRefReplacer,
     }
     redirectCallee(call, stringVariant);
     if (call.callee) {
-      global_annotation::setType(*call.callee, TypeCreator::makeCallable(KelvType::voidType(),
-                                                                          {KelvType::stringType()}, {"messages"}, 0));
+      global_annotation::setType(
+          *call.callee, TypeCreator::makeCallable(KelvType::voidType(), {KelvType::stringType()}, {"messages"}, 0));
     }
   }
 

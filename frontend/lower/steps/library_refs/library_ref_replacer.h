@@ -32,10 +32,10 @@ class FuncSpecializedRefReplacer {
   virtual void afterMember(parser::MemberExpression& member) = 0;
 
   // programCounts: programs per file name, for the position labels of trace.
-  static std::unique_ptr<FuncSpecializedRefReplacer> create(
-      StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers, TransformationHelper& context,
-      ToStringGenerator& toStrings, IInternalFuncGenerator& internalFunctions,
-      const std::unordered_map<std::string, int>& programCounts);
+  static std::unique_ptr<FuncSpecializedRefReplacer> create(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
+                                                            TransformationHelper& context, ToStringGenerator& toStrings,
+                                                            IInternalFuncGenerator& internalFunctions,
+                                                            const std::unordered_map<std::string, int>& programCounts);
 };
 
 }  // namespace kelv::frontend

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/lower/kit/transformation_helper.h"
+#include "frontend/lower/services/conversions/conversion_generator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
@@ -99,8 +99,8 @@ void ForEachGeneratorImpl::bindElement(ForEach& loop, const SymbolPtr& indexOrKe
 }
 
 // if (!{}.hasOwnProperty.call(<coll>, <k>)) continue;
-void ForEachGeneratorImpl::addOwnPropertyGuard(const Expression& collection, BlockStatement& body,
-                                               const SymbolPtr& key, const ScopeRef& scope) {
+void ForEachGeneratorImpl::addOwnPropertyGuard(const Expression& collection, BlockStatement& body, const SymbolPtr& key,
+                                               const ScopeRef& scope) {
   TypedNodeCreator::ExpressionList arguments;
   arguments.push_back(cloneAs<Expression>(collection));
   arguments.push_back(nodes_.createSymbolIdentifier(key, scope));
@@ -258,9 +258,9 @@ void ForEachGeneratorImpl::lowerForIn(ForInStatement& statement, StatementSlot s
   const ScopeRef scope = variable.scope;
   variable.init = nodes_.createNumericLiteral(0, scope, KelvType::intType());
   variable.init->parent = &variable;
-  auto test = nodes_.createBinaryExpression(BinaryExpression::Less,
-                                            nodes_.createSymbolIdentifier(variable.symbol, scope),
-                                            lengthOf(*statement.right), KelvType::boolType());
+  auto test =
+      nodes_.createBinaryExpression(BinaryExpression::Less, nodes_.createSymbolIdentifier(variable.symbol, scope),
+                                    lengthOf(*statement.right), KelvType::boolType());
   auto update = nodes_.createUpdateExpression(UpdateExpression::Increment,
                                               nodes_.createSymbolIdentifier(variable.symbol, scope), true);
   context_.ensureBlock(statement.body);

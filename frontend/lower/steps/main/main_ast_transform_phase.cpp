@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "frontend/link/stdlib_symbols.h"
+#include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/lower/services/internal_functions/internal_func_generator.h"
-#include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/steps/main/main_phase_impl.h"
 #include "frontend/lower/services/rtti/rtti_generator_helper.h"
-#include "frontend/lower/kit/transform_utils.h"
+#include "frontend/lower/steps/main/main_phase_impl.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
@@ -86,8 +86,8 @@ void placeQueues(MainAstTransformPhase::StatementList& list, std::vector<QueuedB
     // One queue shifts the list once anyway; otherwise the list was reordered under the
     // walk: each queue goes before its statement where it now stands.
     for (auto& queue : queues) {
-      auto position = std::find_if(list.begin(), list.end(),
-                                   [&](const auto& slot) { return slot.get() == queue.statement; });
+      auto position =
+          std::find_if(list.begin(), list.end(), [&](const auto& slot) { return slot.get() == queue.statement; });
       list.insert(position, std::make_move_iterator(queue.queued.begin()), std::make_move_iterator(queue.queued.end()));
     }
     return;
@@ -390,8 +390,8 @@ void MainAstTransformPhase::visit(FunctionExpression& node) {
 // ---- factory -----------------------------------------------------------------------------
 
 std::unique_ptr<IMainAstTransformPhase> createMainAstTransformPhase(
-    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ModifiersResolver& modifiers,
-    ITypeUtils& typeUtils, TypeCheckerServices&, TransformUtils& transformUtils, TransformationHelper& context,
+    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ModifiersResolver& modifiers, ITypeUtils& typeUtils,
+    TypeCheckerServices&, TransformUtils& transformUtils, TransformationHelper& context,
     IRttiGeneratorHelper& rttiHelper, IClosureGenerator& closureGenerator,
     IInternalFuncGenerator& internalFunctionGenerator, IConversionGenerator& conversionGenerator) {
   return std::make_unique<MainAstTransformPhase>(stdlib, wrapperMapper, modifiers, typeUtils, transformUtils, context,

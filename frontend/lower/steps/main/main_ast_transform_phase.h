@@ -28,9 +28,9 @@ class IMainAstTransformPhase {
 
 // The checker record is accepted for symmetry with the conversion generator and not kept.
 std::unique_ptr<IMainAstTransformPhase> createMainAstTransformPhase(
-    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ModifiersResolver& modifiers,
-    ITypeUtils& typeUtils, TypeCheckerServices& checkerRecord, TransformUtils& transformUtils,
-    TransformationHelper& context, IRttiGeneratorHelper& rttiHelper, IClosureGenerator& closureGenerator,
+    StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrapperMapper, ModifiersResolver& modifiers, ITypeUtils& typeUtils,
+    TypeCheckerServices& checkerRecord, TransformUtils& transformUtils, TransformationHelper& context,
+    IRttiGeneratorHelper& rttiHelper, IClosureGenerator& closureGenerator,
     IInternalFuncGenerator& internalFunctionGenerator, IConversionGenerator& conversionGenerator);
 
 }  // namespace kelv::frontend

@@ -1,13 +1,13 @@
 // Assignments and increments: compound operators spelled out where the result needs a
 // conversion (narrow integers, bool, properties), property writes turned into setter calls,
 // and the target's operands evaluated before the value, as JavaScript does.
+#include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/lower/steps/main/main_phase_impl.h"
-#include "frontend/lower/kit/transform_utils.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/operators.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
@@ -22,8 +22,8 @@ namespace {
 
 bool isSmallIntegral(const KelvType& type) {
   return type == KelvType::intType() || type == KelvType::unsignedIntType() || type == KelvType::byteType() ||
-         type == KelvType::signedByteType() || type == KelvType::shortType() ||
-         type == KelvType::unsignedShortType() || type == KelvType::charType();
+         type == KelvType::signedByteType() || type == KelvType::shortType() || type == KelvType::unsignedShortType() ||
+         type == KelvType::charType();
 }
 
 // Reading it twice, or after other code ran, gives the same value.
@@ -120,7 +120,8 @@ bool MainAstTransformPhase::expandCompound(AssignmentExpression& node, bool left
   // An element read before the value ran is combined from that read, whatever its type.
   const bool readBefore = !leftIsProperty && transformation_annotation::getExpressionValue(*node.left);
   const bool applies = leftIsProperty || readBefore || isSmallIntegral(unwrapped) ||
-                       unwrapped == KelvType::boolType() || (unwrapped == KelvType::doubleType() && rightType.isExternal());
+                       unwrapped == KelvType::boolType() ||
+                       (unwrapped == KelvType::doubleType() && rightType.isExternal());
   if (!applies) return false;
   const std::uint32_t binaryOp = parser::compoundAssignmentBinaryOperator(node.op);
   const KelvType resultType = utils_.binaryOperatorResultType(binaryOp, leftType, rightType);
@@ -171,8 +172,8 @@ void MainAstTransformPhase::visit(UpdateExpression& node) {
 }
 
 // ++x becomes x = x + 1, converted to x's type.
-void MainAstTransformPhase::rewritePrefixUpdate(UpdateExpression& node, ExpressionPtr& slot,
-                                                const KelvType& unwrapped, bool isProperty) {
+void MainAstTransformPhase::rewritePrefixUpdate(UpdateExpression& node, ExpressionPtr& slot, const KelvType& unwrapped,
+                                                bool isProperty) {
   const bool used = isExpressionValueUsed(&node);
   const KelvType updateType = ga::getTypeOrNone(node).stripOptional();
   Node* parent = node.parent;
@@ -208,8 +209,8 @@ void MainAstTransformPhase::rewritePrefixUpdate(UpdateExpression& node, Expressi
 }
 
 // y = x++ becomes var t = x; x = t + 1; y = t.
-void MainAstTransformPhase::rewritePostfixUpdate(UpdateExpression& node, ExpressionPtr& slot,
-                                                 const KelvType& unwrapped, bool isProperty) {
+void MainAstTransformPhase::rewritePostfixUpdate(UpdateExpression& node, ExpressionPtr& slot, const KelvType& unwrapped,
+                                                 bool isProperty) {
   const KelvType operandType = ga::getTypeOrNone(*node.argument);
   const KelvType updateType = ga::getTypeOrNone(node).stripOptional();
   Node* parent = node.parent;

@@ -2,11 +2,11 @@
 // value's class, a cast out of an optional type tests for the missing value. The test is an
 // expression in the cast's place, so that it runs exactly when the cast is evaluated: a cast
 // guarded by `instanceof` in a condition, or standing in a branch, never fails early.
-#include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/steps/main/main_phase_impl.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transform_utils.h"
+#include "frontend/lower/services/conversions/conversion_generator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/steps/main/main_phase_impl.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/clone.h"
@@ -47,9 +47,8 @@ MainAstTransformPhase::SafeValue MainAstTransformPhase::makeSafeValue(Expression
   const auto scope = operand->scope;
   CreatedVariable temp = nodes_.createVariableStatement(nullptr, type, scope);
   pending_.push_back(std::move(temp.statement));
-  value.first = nodes_.createAssignmentExpression(AssignmentExpression::Assign,
-                                                  nodes_.createSymbolIdentifier(temp.symbol, scope),
-                                                  std::move(operand), type);
+  value.first = nodes_.createAssignmentExpression(
+      AssignmentExpression::Assign, nodes_.createSymbolIdentifier(temp.symbol, scope), std::move(operand), type);
   value.reusable = nodes_.createSymbolIdentifier(temp.symbol, scope);
   return value;
 }
@@ -59,8 +58,8 @@ void MainAstTransformPhase::lowerClassCast(CastExpression& node, const KelvType&
   const KelvType operandType = ga::getTypeOrNone(*node.expression);
   SafeValue value = makeSafeValue(std::move(node.expression));
   const bool heldInTemp = value.first->nodeKind() == NodeKind::AssignmentExpression;
-  auto test = context_.createInstanceOfTest(heldInTemp ? cloneAs<Expression>(*value.reusable) : std::move(value.first),
-                                            target);
+  auto test =
+      context_.createInstanceOfTest(heldInTemp ? cloneAs<Expression>(*value.reusable) : std::move(value.first), target);
   ExpressionPtr failure = throwingCall(castFailure(*value.reusable, target, 0));
   ExpressionPtr check = nodes_.createConditionalExpression(std::move(test), cloneAs<Expression>(*value.reusable),
                                                            std::move(failure), operandType);

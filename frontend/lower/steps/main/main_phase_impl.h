@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/lower/steps/main/main_ast_transform_phase.h"
-#include "frontend/lower/steps/main/for_each_generator.h"
-#include "frontend/lower/steps/main/native_method_generator.h"
-#include "frontend/lower/steps/main/try_catch_transformer.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/lower/steps/main/for_each_generator.h"
+#include "frontend/lower/steps/main/main_ast_transform_phase.h"
+#include "frontend/lower/steps/main/native_method_generator.h"
+#include "frontend/lower/steps/main/try_catch_transformer.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/visitor.h"

@@ -4,9 +4,9 @@
 
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/lower/kit/transformation_helper.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
@@ -144,8 +144,7 @@ void NativeMethodGeneratorImpl::generate(FunctionDeclaration& function) {
 
 }  // namespace
 
-std::unique_ptr<INativeMethodGenerator> createNativeMethodGenerator(StdlibSymbols& stdlib,
-                                                                    ModifiersResolver& modifiers,
+std::unique_ptr<INativeMethodGenerator> createNativeMethodGenerator(StdlibSymbols& stdlib, ModifiersResolver& modifiers,
                                                                     TransformationHelper& context) {
   return std::make_unique<NativeMethodGeneratorImpl>(stdlib, modifiers, context);
 }

@@ -21,8 +21,7 @@ class INativeMethodGenerator {
   virtual void generate(parser::FunctionDeclaration& function) = 0;
 };
 
-std::unique_ptr<INativeMethodGenerator> createNativeMethodGenerator(StdlibSymbols& stdlib,
-                                                                    ModifiersResolver& modifiers,
+std::unique_ptr<INativeMethodGenerator> createNativeMethodGenerator(StdlibSymbols& stdlib, ModifiersResolver& modifiers,
                                                                     TransformationHelper& context);
 
 }  // namespace kelv::frontend

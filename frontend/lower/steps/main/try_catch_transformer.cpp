@@ -53,8 +53,8 @@ void TryCatchTransformerImpl::transform(TryStatement& statement) {
     std::unique_ptr<BlockStatement> body = std::move(clause->body);
     const auto scope = body->scope;
     if (clause->param) {
-      const KelvType type = clause->param->type ? ga::getTypeOrNone(*clause->param->type)
-                                                : ga::getTypeOrNone(*clause->param);
+      const KelvType type =
+          clause->param->type ? ga::getTypeOrNone(*clause->param->type) : ga::getTypeOrNone(*clause->param);
       if (type.isExternalOrReturnsExternal()) {
         auto isException = context_.createInstanceOfTest(caughtValue(*caught, scope), stdlib_.getExceptionType());
         alternative.test = nodes_.createUnaryExpression(UnaryExpression::Not, std::move(isException));
@@ -85,8 +85,8 @@ void TryCatchTransformerImpl::transform(TryStatement& statement) {
     otherwise = nodes_.createThrowStatement(caughtValue(*caught, statement.scope));
   }
   for (auto alternative = alternatives.rbegin(); alternative != alternatives.rend(); ++alternative) {
-    otherwise = nodes_.createIfStatement(std::move(alternative->test), std::move(alternative->body),
-                                         std::move(otherwise));
+    otherwise =
+        nodes_.createIfStatement(std::move(alternative->test), std::move(alternative->body), std::move(otherwise));
   }
   auto tryScope = statement.scope.lock();
   std::shared_ptr<symbol_table::Scope> blockScope = tryScope ? tryScope->createChildScope("") : nullptr;

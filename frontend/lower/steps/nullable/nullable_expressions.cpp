@@ -1,12 +1,12 @@
 // Expressions on optional values: ?. and ?? become conditionals, a read o[i] of an optional o
 // tests o first, and a write into an array element checks the index.
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/steps/nullable/nullable_lowering.h"
-#include "frontend/lower/services/splitter/ast_splitter.h"
 #include "frontend/lower/kit/marker_record.h"
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/splitter/ast_splitter.h"
+#include "frontend/lower/steps/nullable/nullable_lowering.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
@@ -132,7 +132,8 @@ void NullableTransformerImpl::visit(BinaryExpression& node) {
   const KelvType type = ga::getTypeOrNone(node);
   ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(*node.left));
   ExpressionPtr value = helper_.createUnsafeCast(std::move(node.left), type);
-  auto conditional = creator_.createConditionalExpression(std::move(test), std::move(value), std::move(node.right), type);
+  auto conditional =
+      creator_.createConditionalExpression(std::move(test), std::move(value), std::move(node.right), type);
   if (node.parent != nullptr) creator_.setParent(*node.parent, *conditional);
   *slot = std::move(conditional);
 }
@@ -162,19 +163,18 @@ void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExp
   if (lengthMember) {
     length = creator_.createSymbolReference(std::move(array), lengthMember, KelvType::intType());
   } else {
-    length = creator_.createMemberAccess(helper_.createUnsafeCast(std::move(array), KelvType::externalType()),
-                                         "length", KelvType::intType());
+    length = creator_.createMemberAccess(helper_.createUnsafeCast(std::move(array), KelvType::externalType()), "length",
+                                         KelvType::intType());
   }
   auto below = creator_.createBinaryExpression(BinaryExpression::Less, cloneExpression(*target.property),
                                                std::move(length), KelvType::boolType());
-  auto notNegative = creator_.createBinaryExpression(BinaryExpression::GreaterEqual,
-                                                     cloneExpression(*target.property),
+  auto notNegative = creator_.createBinaryExpression(BinaryExpression::GreaterEqual, cloneExpression(*target.property),
                                                      creator_.createNumericLiteral(0, scope, KelvType::intType()),
                                                      KelvType::boolType());
   auto test = creator_.createLogicalExpression(LogicalExpression::And, std::move(below), std::move(notNegative));
   Node* parent = slot->parent;
-  auto conditional = creator_.createConditionalExpression(std::move(test), std::move(slot),
-                                                          outOfBoundsFailure(type, scope), type);
+  auto conditional =
+      creator_.createConditionalExpression(std::move(test), std::move(slot), outOfBoundsFailure(type, scope), type);
   if (parent != nullptr) creator_.setParent(*parent, *conditional);
   slot = std::move(conditional);
 }
@@ -197,8 +197,8 @@ NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::outOfBoundsFailu
   StatementList body;
   body.push_back(creator_.createThrowStatement(creator_.createNewExpression(constructor, {}, scope)));
   const KelvType callable = TypeCreator::makeCallable(type, {}, {}, KelvType::kNoVariadic);
-  auto function = creator_.createFunctionExpression(callable, creator_.createBlockStatement(std::move(body), scope),
-                                                    scope);
+  auto function =
+      creator_.createFunctionExpression(callable, creator_.createBlockStatement(std::move(body), scope), scope);
   return creator_.createCallExpression(std::move(function), {}, type);
 }
 

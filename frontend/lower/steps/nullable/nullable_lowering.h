@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/lower/steps/nullable/nullable_transformer.h"
 #include "frontend/lower/kit/new_stmts_inserter.h"
+#include "frontend/lower/steps/nullable/nullable_transformer.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/nodes.h"
 

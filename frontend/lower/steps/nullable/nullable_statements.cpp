@@ -1,11 +1,11 @@
 // Statements that write through or into an optional value become `if` statements that test
 // the value first; x ?= v becomes x = x != null ? x : v.
-#include "frontend/lower/steps/nullable/nullable_lowering.h"
 #include "frontend/lower/kit/split_queries.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
-#include "parser/ast/modifiers_resolver.h"
+#include "frontend/lower/steps/nullable/nullable_lowering.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/transformation_annotations.h"
 
 namespace kelv::frontend {
@@ -32,7 +32,8 @@ MemberExpression* memberTargetOnOptional(Expression& operation) {
 // The expression inside any parentheses.
 Expression& ungrouped(Expression& expression) {
   Expression* inner = &expression;
-  for (auto* group = nodeAs<GroupExpression>(inner); group && group->expression; group = nodeAs<GroupExpression>(inner)) {
+  for (auto* group = nodeAs<GroupExpression>(inner); group && group->expression;
+       group = nodeAs<GroupExpression>(inner)) {
     inner = group->expression.get();
   }
   return *inner;
@@ -59,8 +60,7 @@ void NullableTransformerImpl::lowerDefaultAssignment(AssignmentExpression& assig
   readThroughGetter(*tested);
   ExpressionPtr test = helper_.createEqualityTest(true, std::move(tested));
   Node* parent = &assignment;
-  auto value =
-      creator_.createConditionalExpression(std::move(test), std::move(current), std::move(assignment.right));
+  auto value = creator_.createConditionalExpression(std::move(test), std::move(current), std::move(assignment.right));
   creator_.setParent(*parent, *value);
   assignment.right = std::move(value);
   assignment.op = AssignmentExpression::Assign;
@@ -79,9 +79,9 @@ int NullableTransformerImpl::onExpressionStatement(StatementPtr& slot, Statement
       isAssignment ? static_cast<AssignmentExpression&>(operation).op : AssignmentExpression::Assign;
   if (MemberExpression* member = memberTargetOnOptional(operation)) {
     // o.m ?= v assigns exactly when o.m is null: it must not be tested like o.m += v.
-    rewriteMemberTarget(slot, *member, operation,
-                        isAssignment && (op == AssignmentExpression::Assign ||
-                                         op == AssignmentExpression::NullCoalescingAssign));
+    rewriteMemberTarget(
+        slot, *member, operation,
+        isAssignment && (op == AssignmentExpression::Assign || op == AssignmentExpression::NullCoalescingAssign));
     return 1;
   }
   if (isAssignment && op == AssignmentExpression::NullCoalescingAssign) {
@@ -98,8 +98,8 @@ int NullableTransformerImpl::onExpressionStatement(StatementPtr& slot, Statement
 
 // if (o != null) S for o.m = v; if (o != null) { var t = o.m; if (t != null) S } for a
 // compound assignment or an update.
-void NullableTransformerImpl::rewriteMemberTarget(StatementPtr& slot, MemberExpression& member,
-                                                  Expression& operation, bool plain) {
+void NullableTransformerImpl::rewriteMemberTarget(StatementPtr& slot, MemberExpression& member, Expression& operation,
+                                                  bool plain) {
   Expression& object = *member.object;
   ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(object));
   member.optional = false;
@@ -132,7 +132,8 @@ void NullableTransformerImpl::rewriteMemberTarget(StatementPtr& slot, MemberExpr
 void NullableTransformerImpl::rewriteOptionalTarget(StatementPtr& slot, ExpressionPtr& target, StatementSink& sink,
                                                     bool inList) {
   const auto held = ta::getExpressionValue(*target);
-  ExpressionPtr read = held ? creator_.createSymbolIdentifierExpression(*held, target->scope) : cloneExpression(*target);
+  ExpressionPtr read =
+      held ? creator_.createSymbolIdentifierExpression(*held, target->scope) : cloneExpression(*target);
   retype(*target);
   StatementPtr readFirst;
   if (modifiers_.isPropertyAccess(*read)) {
@@ -183,7 +184,7 @@ void NullableTransformerImpl::visit(ExpressionStatement& node) {
 }
 
 NullableTransformerImpl::StatementPtr NullableTransformerImpl::assignTo(const VariableDeclarator& variable,
-                                                                       ExpressionPtr value) {
+                                                                        ExpressionPtr value) {
   auto target = creator_.createSymbolIdentifier(variable.symbol, variable.scope);
   return creator_.createAssignmentStatement(std::move(target), std::move(value));
 }
@@ -226,7 +227,8 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
   if (optionalTarget) {
     // An element read before the operation's value ran is tested through that read.
     const auto held = ta::getExpressionValue(*target);
-    ExpressionPtr read = held ? creator_.createSymbolIdentifierExpression(*held, target->scope) : cloneExpression(*target);
+    ExpressionPtr read =
+        held ? creator_.createSymbolIdentifierExpression(*held, target->scope) : cloneExpression(*target);
     StatementPtr temp = held ? nullptr : helper_.storeInTemp(read);
     if (!held) ta::setExpressionValue(*target, ga::getSymbol(*read));
     ExpressionPtr empty = emptyValueOf(*read);
@@ -234,9 +236,8 @@ int NullableTransformerImpl::onVariableStatement(StatementPtr& slot, StatementSi
     if (memberGuard) {
       // X sits in the first branch of the member guard: that branch's content is replaced.
       auto& first = static_cast<BlockStatement&>(*memberGuard->consequent);
-      operationValue = std::move(static_cast<AssignmentExpression&>(
-                                     *static_cast<ExpressionStatement&>(*first.body.front()).expression)
-                                     .right);
+      operationValue = std::move(
+          static_cast<AssignmentExpression&>(*static_cast<ExpressionStatement&>(*first.body.front()).expression).right);
       first.body.clear();
     } else {
       operationValue = std::move(variable.init);

@@ -1,8 +1,8 @@
 #pragma once
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "parser/ast/annotations.h"
-#include "parser/ast/queries.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 
 namespace kelv::frontend {

@@ -8,11 +8,11 @@
 
 #include "frontend/dce/multi_impl_interface_info.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/kit/typed_node_creator.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/kelv_type.h"
 #include "frontend/type/type_utils.h"
@@ -57,7 +57,11 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
  public:
   MultiImplInterfaceCodeGeneratorImpl(StdlibSymbols& stdlib, ITypeUtils& typeUtils, MultiImplInterfaceInfo& info,
                                       TransformationHelper& helper, IRttiGeneratorHelper& rtti)
-      : stdlib_(stdlib), typeUtils_(typeUtils), info_(info), helper_(helper), nodes_(helper.nodeCreator()),
+      : stdlib_(stdlib),
+        typeUtils_(typeUtils),
+        info_(info),
+        helper_(helper),
+        nodes_(helper.nodeCreator()),
         rtti_(rtti) {}
 
   void run(Programs& programs) override {
@@ -113,8 +117,7 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     std::vector<parser::FunctionDeclaration*> candidates = implementationsOf(*methodSymbol, classSymbol);
     SymbolPtr overrideSymbol;
     parser::FunctionDeclaration* override = helper_.createOverride(
-        overrideSymbol, *dispatch.declaration, classSymbol,
-        [&](parser::FunctionDeclaration* function, ScopeRef scope) {
+        overrideSymbol, *dispatch.declaration, classSymbol, [&](parser::FunctionDeclaration* function, ScopeRef scope) {
           return dispatchBody(*function, candidates, ordinary, scope);
         });
     if (override) info_.excludeMethod(override);
@@ -217,8 +220,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
       nodes_.setParent(node, *descriptor);
       node.arguments.push_back(std::move(descriptor));
       if (calleeType.getTag() == KelvType::Callable) {
-        calleeType = TypeCreator::withInsertedParameter(calleeType, KelvType::externalType(),
-                                                        calleeType.getParameterCount());
+        calleeType =
+            TypeCreator::withInsertedParameter(calleeType, KelvType::externalType(), calleeType.getParameterCount());
       }
     }
     auto property = nodes_.createSymbolIdentifier(dispatch.symbol, member->property->scope);
@@ -241,9 +244,11 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
 
 }  // namespace
 
-std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(
-    StdlibSymbols& stdlib, ITypeUtils& typeUtils, MultiImplInterfaceInfo& info, TransformationHelper& helper,
-    IRttiGeneratorHelper& rtti) {
+std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(StdlibSymbols& stdlib,
+                                                                                        ITypeUtils& typeUtils,
+                                                                                        MultiImplInterfaceInfo& info,
+                                                                                        TransformationHelper& helper,
+                                                                                        IRttiGeneratorHelper& rtti) {
   return std::make_unique<MultiImplInterfaceCodeGeneratorImpl>(stdlib, typeUtils, info, helper, rtti);
 }
 

@@ -28,8 +28,10 @@ class IMultiImplInterfaceCodeGenerator {
   virtual void run(Programs& programs, const std::vector<parser::InterfaceDeclaration*>& interfaces) = 0;
 };
 
-std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(
-    StdlibSymbols& stdlib, ITypeUtils& typeUtils, MultiImplInterfaceInfo& info, TransformationHelper& helper,
-    IRttiGeneratorHelper& rtti);
+std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(StdlibSymbols& stdlib,
+                                                                                        ITypeUtils& typeUtils,
+                                                                                        MultiImplInterfaceInfo& info,
+                                                                                        TransformationHelper& helper,
+                                                                                        IRttiGeneratorHelper& rtti);
 
 }  // namespace kelv::frontend

@@ -1,9 +1,9 @@
 #include "frontend/lower/steps/rtti/postponed_ref_to_rtti_generator.h"
 
-#include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
+#include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/transformation_annotations.h"

@@ -1,9 +1,9 @@
 #include "frontend/lower/steps/rtti/rtti_inserter.h"
 
+#include "frontend/lower/kit/tree_rewriting.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
 #include "frontend/lower/steps/rtti/expression_slot.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
-#include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/type/kelv_type.h"
 #include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/global_annotations.h"

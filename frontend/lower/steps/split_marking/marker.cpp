@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/lower/services/closures/closure_generator.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/lower/kit/split_queries.h"
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
-#include "parser/ast/modifiers_resolver.h"
+#include "frontend/lower/services/closures/closure_generator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
@@ -99,8 +99,12 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void visit(NewExpression& node) override {
     tracked(node, [&] { callMayOverwriteReads(); });
   }
-  void visit(ConditionalExpression& node) override { tracked(node, [] {}); }
-  void visit(LogicalExpression& node) override { tracked(node, [] {}); }
+  void visit(ConditionalExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(LogicalExpression& node) override {
+    tracked(node, [] {});
+  }
   void visit(UpdateExpression& node) override {
     if (writesOptional(node.argument.get(), true)) optionalOperation(node);
     tracked(node, [&] {
@@ -132,14 +136,30 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (node.op == BinaryExpression::NullCoalescing) optionalOperation(node);
     tracked(node, [&] { binary(node); });
   }
-  void visit(UnaryExpression& node) override { tracked(node, [] {}); }
-  void visit(SequenceExpression& node) override { tracked(node, [] {}); }
-  void visit(ArrayExpression& node) override { tracked(node, [] {}); }
-  void visit(GroupExpression& node) override { tracked(node, [] {}); }
-  void visit(ObjectExpression& node) override { tracked(node, [] {}); }
-  void visit(CastExpression& node) override { tracked(node, [&] { cast(node); }); }
-  void visit(ThisExpression& node) override { tracked(node, [] {}); }
-  void visit(SuperExpression& node) override { tracked(node, [] {}); }
+  void visit(UnaryExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(SequenceExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(ArrayExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(GroupExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(ObjectExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(CastExpression& node) override {
+    tracked(node, [&] { cast(node); });
+  }
+  void visit(ThisExpression& node) override {
+    tracked(node, [] {});
+  }
+  void visit(SuperExpression& node) override {
+    tracked(node, [] {});
+  }
 
   // A nested function's statements get marks of their own.
   void visit(FunctionExpression& node) override {

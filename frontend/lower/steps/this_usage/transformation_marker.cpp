@@ -4,9 +4,9 @@
 
 #include "frontend/lower/services/closures/closure_generator.h"
 #include "frontend/lower/services/closures/instance_members.h"
-#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/phase_flags.h"
 #include "parser/ast/queries.h"

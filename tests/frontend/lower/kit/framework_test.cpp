@@ -28,9 +28,9 @@ TEST(TypedNodeCreator, InternalNamesFollowTheShortNameSequence) {
   TypedNodeCreator creator(run->stdlib(), run->modifiers, *run->typeUtils, *run->utils);
   std::vector<std::string> names;
   for (int i = 0; i < 2757; ++i) names.push_back(creator.makeInternalName());
-  const std::vector<std::pair<int, std::string>> expected = {
-      {1, "<a"}, {2, "<b"}, {3, "<c"}, {27, "<A"}, {52, "<Z"}, {53, "<aa"}, {104, "<aZ"}, {105, "<ba"},
-      {2756, "<ZZ"}, {2757, "<aaa"}};
+  const std::vector<std::pair<int, std::string>> expected = {{1, "<a"},     {2, "<b"},     {3, "<c"},    {27, "<A"},
+                                                             {52, "<Z"},    {53, "<aa"},   {104, "<aZ"}, {105, "<ba"},
+                                                             {2756, "<ZZ"}, {2757, "<aaa"}};
   for (const auto& [index, name] : expected) EXPECT_EQ(names[index - 1], name) << index;
 }
 
@@ -52,7 +52,10 @@ TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
     return named->keyword ? named->name.str() : "not a keyword";
   };
   const std::vector<std::pair<const char*, std::function<Drawn()>>> draws = {
-      {"asked", [&] { return Drawn{creator.makeInternalName(), ""}; }},
+      {"asked",
+       [&] {
+         return Drawn{creator.makeInternalName(), ""};
+       }},
       {"statement",
        [&] {
          auto variable = creator.createVariableStatement(nullptr, KelvType::intType(), scope);
@@ -60,7 +63,9 @@ TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
          return Drawn{declaration.declarations.front()->name->name.str(), typeNameOf(*declaration.type)};
        }},
       {"declarator",
-       [&] { return Drawn{creator.createVariableDeclarator(nullptr, KelvType::intType(), scope)->name->name, ""}; }},
+       [&] {
+         return Drawn{creator.createVariableDeclarator(nullptr, KelvType::intType(), scope)->name->name, ""};
+       }},
       {"parameter",
        [&] {
          auto parameter = creator.createFormalParameter(KelvType::stringType(), false, scope);
@@ -168,9 +173,9 @@ TEST(TypedNodeCreator, BinaryExpressionsGetTheirDefaultTypes) {
   auto bits = creator.createBinaryExpression(parser::BinaryExpression::BitAnd, creator.createNumericLiteral(1, scope),
                                              creator.createNumericLiteral(2, scope));
   EXPECT_FALSE(annotation::getBinExprOperandTypes(*bits));
-  auto shift = creator.createBinaryExpression(parser::BinaryExpression::UnsignedRightShift,
-                                              creator.createNumericLiteral(1, scope),
-                                              creator.createNumericLiteral(2, scope));
+  auto shift =
+      creator.createBinaryExpression(parser::BinaryExpression::UnsignedRightShift,
+                                     creator.createNumericLiteral(1, scope), creator.createNumericLiteral(2, scope));
   EXPECT_EQ(ga::getTypeOrNone(*shift), KelvType::unsignedIntType());
   // Parent links are set by every builder.
   EXPECT_EQ(sum->left->parent, sum.get());
@@ -208,8 +213,7 @@ TEST(TypedNodeCreator, VariableStatementsStayOutOfScopesWhileDeclaratorsEnterThe
 
   // A temporary's reference is linked to the variable and typed like it.
   TempVariable temp = creator.createTempVariable(creator.createNumericLiteral(3, scope), KelvType::intType(), scope);
-  EXPECT_EQ(ga::getSymbol(*temp.identifier).get(),
-            temp.statement->declaration->declarations.front()->symbol.get());
+  EXPECT_EQ(ga::getSymbol(*temp.identifier).get(), temp.statement->declaration->declarations.front()->symbol.get());
   EXPECT_EQ(ga::getTypeOrNone(*temp.identifier), KelvType::intType());
 }
 
@@ -309,9 +313,8 @@ TEST(TransformationHelper, ConstructorHeadStatementsFollowTheDelegationInOrder) 
       "class C : B { C() { super(); var x = 1; } }\n"
       "class E { E() { var y = 2; } }\n");
   ASSERT_TRUE(run);
-  auto constructors = collect(run->main(), [](parser::Node& node) {
-    return node.nodeKind() == NodeKind::ConstructorDeclaration;
-  });
+  auto constructors =
+      collect(run->main(), [](parser::Node& node) { return node.nodeKind() == NodeKind::ConstructorDeclaration; });
   parser::ConstructorDeclaration* derivedNode = nullptr;
   parser::ConstructorDeclaration* plainNode = nullptr;
   for (auto* node : constructors) {
@@ -366,9 +369,8 @@ TEST(ScopeUpdater, StampsExpressionsAndLeavesStatementsAndNestedBodies) {
       "int f(int v) { return v; }\n"
       "void g() { a + f(b); }\n");
   ASSERT_TRUE(run);
-  auto statements = collect(run->main(), [](parser::Node& node) {
-    return node.nodeKind() == NodeKind::ExpressionStatement;
-  });
+  auto statements =
+      collect(run->main(), [](parser::Node& node) { return node.nodeKind() == NodeKind::ExpressionStatement; });
   ASSERT_EQ(statements.size(), 1u);
   auto& statement = static_cast<parser::ExpressionStatement&>(*statements.front());
   auto fresh = run->main().scope.lock()->createChildScope("");

@@ -9,12 +9,12 @@
 #include "common/directed_graph.h"
 #include "compiler/compiler.h"
 #include "frontend/link/stdlib_symbols.h"
-#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
-#include "parser/ast/modifiers_resolver.h"
+#include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/type/type_utils.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
+#include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
@@ -76,7 +76,9 @@ struct LoweringRun {
 // Run-time type support that builds nothing, for tests of the passes that call it.
 class NoRtti : public IRttiGeneratorHelper {
  public:
-  std::function<void()> beginDeferral() override { return [] {}; }
+  std::function<void()> beginDeferral() override {
+    return [] {};
+  }
   void addConstructorRttiParameters(parser::ConstructorDeclaration&) override {}
   void addFunctionRttiParameters(parser::FunctionDeclaration&) override {}
   void addCallRttiArguments(parser::CallExpression&, const EnclosingFunctionStack&) override {}

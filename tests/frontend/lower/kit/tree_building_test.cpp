@@ -64,7 +64,8 @@ class TreeBuildingTest : public ::testing::Test {
   }
 
   KelvType classType(const std::string& name) {
-    return TypeCreator::typeOfStruct(static_cast<parser::ClassDeclaration*>(declarationNamed(run->main(), name))->getSymbol());
+    return TypeCreator::typeOfStruct(
+        static_cast<parser::ClassDeclaration*>(declarationNamed(run->main(), name))->getSymbol());
   }
 
   parser::Node* inLoops(NodeKind kind) {
@@ -186,9 +187,8 @@ TEST_F(TreeBuildingTest, BoxedValuesTakeTheWrapperOfTheirOwnType) {
     const char* variable;
     KelvType given;  // none: the wrapper of the value's type
   };
-  const Case cases[] = {{"i", KelvType()}, {"i", KelvType()}, {"s", KelvType()}, {"i", KelvType()},
-                        {"d", KelvType()}, {"d", intWrapper}, {"d", KelvType()}, {"b", KelvType()},
-                        {"s", KelvType()}};
+  const Case cases[] = {{"i", KelvType()}, {"i", KelvType()}, {"s", KelvType()}, {"i", KelvType()}, {"d", KelvType()},
+                        {"d", intWrapper}, {"d", KelvType()}, {"b", KelvType()}, {"s", KelvType()}};
   for (const Case& c : cases) {
     auto value = valueOf(c.variable);
     const KelvType valueType = global_annotation::getTypeOrNone(*value);
@@ -282,9 +282,9 @@ TEST_F(TreeBuildingTest, IndexLoopsWalkAnArray) {
   IndexLoop loop = helper->createIndexLoop(variable("x"), scope);
   EXPECT_EQ(normalized(text(loop.loop.get())), "for (var $1 = 0, $2 = x.length; $1 < $2; ++$1) { var $3 = x[$1]; }");
   EXPECT_EQ(loop.body, loop.loop->body.get());
-  EXPECT_EQ(loop.element, static_cast<parser::VariableStatement&>(*loop.body->body.front())
-                              .declaration->declarations.front()
-                              ->getSymbol());
+  EXPECT_EQ(
+      loop.element,
+      static_cast<parser::VariableStatement&>(*loop.body->body.front()).declaration->declarations.front()->getSymbol());
 }
 
 TEST_F(TreeBuildingTest, WhileConditionsThatNeedStatementsMoveIntoTheBody) {
@@ -356,11 +356,7 @@ TEST_F(TreeBuildingTest, ParameterBatchesMatchAddingOneAtATime) {
     std::size_t count;
   };
   const Case cases[] = {
-      {"C.<this>", false, 3},
-      {"C.<this>", true, 2},
-      {"C.m", false, 2},
-      {"C.m", true, 1},
-      {"C.<this>", false, 0},
+      {"C.<this>", false, 3}, {"C.<this>", true, 2}, {"C.m", false, 2}, {"C.m", true, 1}, {"C.<this>", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.function) + (c.atEnd ? " at end " : " in front ") + std::to_string(c.count));
@@ -379,8 +375,8 @@ TEST_F(TreeBuildingTest, ParameterBatchesMatchAddingOneAtATime) {
     for (std::size_t i = 0; i < c.count; ++i) {
       local->helper->addBatchParameter(batch, added[i], KelvType::intType());
       ASSERT_TRUE(added[i]);
-      expected = TypeCreator::withInsertedParameter(expected, KelvType::externalType(),
-                                                    c.atEnd ? originalCount + i : 0);
+      expected =
+          TypeCreator::withInsertedParameter(expected, KelvType::externalType(), c.atEnd ? originalCount + i : 0);
     }
     local->helper->finishAddingParameters(batch);
 
@@ -388,7 +384,8 @@ TEST_F(TreeBuildingTest, ParameterBatchesMatchAddingOneAtATime) {
     EXPECT_EQ(after, expected);
     ASSERT_EQ(after.getParameterCount(), originalCount + c.count);
     auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&function);
-    auto& parameters = constructor ? constructor->params : parser::nodeCast<parser::FunctionDeclaration>(function).params;
+    auto& parameters =
+        constructor ? constructor->params : parser::nodeCast<parser::FunctionDeclaration>(function).params;
     ASSERT_EQ(parameters.size(), originalCount + c.count);
     for (std::size_t i = 0; i < c.count; ++i) {
       // In front, each goes before those added earlier; at the end, after them.

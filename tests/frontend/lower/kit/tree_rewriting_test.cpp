@@ -140,8 +140,8 @@ TEST_F(TreeRewritingTest, InitFunctionsAreRecordedPerClassWithTheirHeadOffsets) 
   auto& second = named<parser::FunctionDeclaration>("second");
   auto& third = named<parser::FunctionDeclaration>("third");
   parser::ConstructorDeclaration* constructor = constructors().front();
-  run->helper->insertConstructorStatement(nodes->createExpressionStatement(nodes->createNullLiteral(constructor->scope)),
-                                          *constructor);
+  run->helper->insertConstructorStatement(
+      nodes->createExpressionStatement(nodes->createNullLiteral(constructor->scope)), *constructor);
 
   ConstructorStatementRecord record(*run->helper);
   recordInitFunction(record, *constructor, second);

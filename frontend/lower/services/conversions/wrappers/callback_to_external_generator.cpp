@@ -1,9 +1,9 @@
 #include <unordered_map>
 
 #include "frontend/lower/kit/transform_utils.h"
-#include "frontend/type/type_objects.h"
 #include "frontend/lower/services/conversions/wrappers/callback_wrappers.h"
 #include "frontend/lower/services/conversions/wrappers/wrapper_nodes.h"
+#include "frontend/type/type_objects.h"
 
 namespace kelv::frontend {
 namespace {
@@ -129,10 +129,9 @@ class CallbackToExternalGeneratorImpl final : public ICallbackToExternalGenerato
 
   // [].slice.call(arguments) or [].slice.call(arguments, start)
   ExpressionPtr sliceOfArguments(const ScopePtr& scope, std::uint64_t start) {
-    ExpressionPtr slice =
-        externalMember(nodes_, externalMember(nodes_, nodes_.createArrayExpression({}, KelvType::externalType(), scope),
-                                              "slice"),
-                       "call");
+    ExpressionPtr slice = externalMember(
+        nodes_, externalMember(nodes_, nodes_.createArrayExpression({}, KelvType::externalType(), scope), "slice"),
+        "call");
     std::vector<ExpressionPtr> arguments;
     arguments.push_back(argumentsIdentifier(scope));
     if (start != 0) arguments.push_back(nodes_.createNumericLiteral(static_cast<std::int64_t>(start), scope));
@@ -153,16 +152,15 @@ class CallbackToExternalGeneratorImpl final : public ICallbackToExternalGenerato
       return;
     }
     // if (arguments.length < n - 1) return <default of the result>;
-    ExpressionPtr length =
-        nodes_.createMemberAccess(argumentsIdentifier(scope), "length", KelvType::intType());
+    ExpressionPtr length = nodes_.createMemberAccess(argumentsIdentifier(scope), "length", KelvType::intType());
     ExpressionPtr tooFew = nodes_.createBinaryExpression(
         parser::BinaryExpression::Less, std::move(length),
         nodes_.createNumericLiteral(static_cast<std::int64_t>(count - 1), scope), KelvType::boolType());
     ExpressionPtr fallback = result.getTag() == KelvType::Callable ? nodes_.createUndefinedLiteral(scope)
                                                                    : conversions_.topCast(result, scope);
     append(nodes_, body,
-           nodes_.createIfStatement(std::move(tooFew),
-                                    nodes_.createReturnStatement(std::move(fallback), scope, KelvType::externalType())));
+           nodes_.createIfStatement(
+               std::move(tooFew), nodes_.createReturnStatement(std::move(fallback), scope, KelvType::externalType())));
     for (std::uint64_t i = 0; i < variadicIndex; ++i) {
       ExpressionPtr item = nodes_.createMemberExpression(
           argumentsIdentifier(scope), nodes_.createNumericLiteral(static_cast<std::int64_t>(i), scope),
@@ -172,8 +170,8 @@ class CallbackToExternalGeneratorImpl final : public ICallbackToExternalGenerato
     values[variadicIndex] = declareLocal(body, scope, sliceOfArguments(scope, variadicIndex));
     for (std::size_t j = count - 1; j > variadicIndex; --j) {
       ExpressionPtr pop = externalCall(
-          nodes_, externalMember(nodes_, identifierOf(nodes_, values[variadicIndex], scope, KelvType::externalType()),
-                                 "pop"),
+          nodes_,
+          externalMember(nodes_, identifierOf(nodes_, values[variadicIndex], scope, KelvType::externalType()), "pop"),
           {});
       values[j] = declareLocal(body, scope, std::move(pop));
     }

@@ -55,8 +55,7 @@ class IExternalToCallbackGenerator {
     virtual std::unique_ptr<parser::Expression> createIntegerTest(
         const std::shared_ptr<symbol_table::Symbol>& parameter, const KelvType& type,
         const std::shared_ptr<symbol_table::Scope>& scope) = 0;
-    virtual void convertExternalArray(std::unique_ptr<parser::Expression>& expression,
-                                      const KelvType& arrayType) = 0;
+    virtual void convertExternalArray(std::unique_ptr<parser::Expression>& expression, const KelvType& arrayType) = 0;
     virtual std::unique_ptr<parser::Expression> externalTypeCheck(
         const std::shared_ptr<symbol_table::Symbol>& parameter, const KelvType& type,
         const std::shared_ptr<symbol_table::Scope>& scope) = 0;

@@ -1,9 +1,9 @@
 #include <unordered_map>
 
 #include "frontend/lower/kit/transform_utils.h"
-#include "frontend/type/type_objects.h"
 #include "frontend/lower/services/conversions/wrappers/callback_wrappers.h"
 #include "frontend/lower/services/conversions/wrappers/wrapper_nodes.h"
+#include "frontend/type/type_objects.h"
 
 namespace kelv::frontend {
 namespace {
@@ -92,10 +92,11 @@ class ExternalToCallbackGeneratorImpl final : public IExternalToCallbackGenerato
       ExpressionPtr notFunction = nodes_.createUnaryExpression(
           parser::UnaryExpression::Not, conversions_.externalTypeCheck(level.value, level.type, scope));
       append(nodes_, *typed.body,
-             nodes_.createIfStatement(std::move(notFunction),
-                                      nodes_.createReturnStatement(context_.createDefaultValue(result, scope), scope,
-                                                                   result)));
-      CreatedVariable r = nodes_.createVariableStatement(createCall(typed, level, scope), KelvType::externalType(), scope);
+             nodes_.createIfStatement(
+                 std::move(notFunction),
+                 nodes_.createReturnStatement(context_.createDefaultValue(result, scope), scope, result)));
+      CreatedVariable r =
+          nodes_.createVariableStatement(createCall(typed, level, scope), KelvType::externalType(), scope);
       append(nodes_, *typed.body, std::move(r.statement));
       ExpressionPtr returned;
       if (isArrayLike(result)) {
@@ -117,9 +118,7 @@ class ExternalToCallbackGeneratorImpl final : public IExternalToCallbackGenerato
   ExpressionPtr createCall(parser::FunctionExpression& function, const Level& level, const ScopePtr& scope) {
     std::vector<SymbolPtr> parameters;
     for (auto& parameter : function.params) parameters.push_back(parameterSymbol(*parameter));
-    auto argument = [&](std::size_t i) {
-      return nodes_.createSymbolIdentifierExpression(parameters[i], scope);
-    };
+    auto argument = [&](std::size_t i) { return nodes_.createSymbolIdentifierExpression(parameters[i], scope); };
     auto callee = [&] { return identifierOf(nodes_, level.value, scope, KelvType::externalType()); };
     if (!level.type.hasVariadicParameter()) {
       std::vector<ExpressionPtr> arguments;
@@ -146,7 +145,8 @@ class ExternalToCallbackGeneratorImpl final : public IExternalToCallbackGenerato
     rest.push_back(argument(variadicIndex));
     append(nodes_, *function.body,
            nodes_.createAssignmentStatement(
-               listIdentifier(), externalCall(nodes_, externalMember(nodes_, listIdentifier(), "concat"), std::move(rest))));
+               listIdentifier(),
+               externalCall(nodes_, externalMember(nodes_, listIdentifier(), "concat"), std::move(rest))));
     if (variadicIndex + 1 < parameters.size()) {
       std::vector<ExpressionPtr> trailing;
       for (std::size_t i = variadicIndex + 1; i < parameters.size(); ++i) trailing.push_back(argument(i));

@@ -96,9 +96,9 @@ TEST(ConversionGenerator, FindsTheOperandOfItsConversions) {
 TEST(ConversionGenerator, TargetsWithoutAPrimitiveConversionLeaveTheValue) {
   auto run = conversionRun("int i = 1;\nint a = i;\n");
   ASSERT_TRUE(run);
-  const KelvType targets[] = {KelvType::noneType(), KelvType::externalType(), KelvType::nullType(),
-                              KelvType::autoType(), KelvType::starType(),
-                              TypeCreator::makeOptional(KelvType::intType(), 0)};
+  const KelvType targets[] = {KelvType::noneType(), KelvType::externalType(),
+                              KelvType::nullType(), KelvType::autoType(),
+                              KelvType::starType(), TypeCreator::makeOptional(KelvType::intType(), 0)};
   for (const KelvType& target : targets) {
     SCOPED_TRACE(target.toString());
     ExpressionPtr& a = initializerOf(run->main(), "a");
@@ -132,7 +132,8 @@ TEST(ConversionGenerator, DefaultValues) {
       {TypeCreator::makeOptional(KelvType::intType(), 1), "undefined"},
       {TypeCreator::makeArray(KelvType::intType(), 1, NoVariance), "[]"},
   };
-  for (const auto& c : cases) EXPECT_EQ(js(run->conversions->topCast(c.type, scope).get()), c.expected) << c.type.toString();
+  for (const auto& c : cases)
+    EXPECT_EQ(js(run->conversions->topCast(c.type, scope).get()), c.expected) << c.type.toString();
 }
 
 TEST(ConversionGenerator, PrimitiveParametersAreConvertedOnEntry) {
@@ -148,9 +149,8 @@ TEST(ConversionGenerator, PrimitiveParametersAreConvertedOnEntry) {
     run->conversions->convertParameters(function.params, *function.body, 0);
     for (auto& statement : function.body->body) EXPECT_EQ(statement->parent, function.body.get());
   }
-  auto functions = collect(run->main(), [](parser::Node& node) {
-    return node.nodeKind() == parser::NodeKind::FunctionDeclaration;
-  });
+  auto functions =
+      collect(run->main(), [](parser::Node& node) { return node.nodeKind() == parser::NodeKind::FunctionDeclaration; });
   auto& f = static_cast<parser::FunctionDeclaration&>(*functions[0]);
   auto& g = static_cast<parser::FunctionDeclaration&>(*functions[1]);
   // A string or float parameter already holds its representation: only integers are converted.

@@ -80,8 +80,8 @@ inline std::unique_ptr<ConversionRun> conversionRun(const std::string& source, b
     return nullptr;
   }
   StdlibSymbols& stdlib = run->stdlib();
-  run->services = std::make_unique<TypeCheckerServices>(
-      TypeCheckerServices{run->wrappers.get(), &stdlib, run->typeUtils.get()});
+  run->services =
+      std::make_unique<TypeCheckerServices>(TypeCheckerServices{run->wrappers.get(), &stdlib, run->typeUtils.get()});
   run->conversions = createConversionGenerator(stdlib, *run->wrappers, *run->typeUtils, *run->services, *run->helper,
                                                run->rtti, run->enums);
   return run;
@@ -111,17 +111,24 @@ inline std::string name(const parser::Identifier* identifier) {
 }  // namespace detail
 
 inline std::string js(const parser::Node* node) {
-  using parser::NodeKind;
   using detail::joined;
+  using parser::NodeKind;
   if (node == nullptr) return "";
   switch (node->nodeKind()) {
-    case NodeKind::Identifier: return detail::name(parser::nodeCast<parser::Identifier>(node));
-    case NodeKind::ThisExpression: return "this";
-    case NodeKind::NullLiteral: return "null";
-    case NodeKind::UndefinedLiteral: return "undefined";
-    case NodeKind::BooleanLiteral: return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
-    case NodeKind::NumericLiteral: return parser::nodeCast<parser::NumericLiteral>(node)->value;
-    case NodeKind::StringLiteral: return parser::nodeCast<parser::StringLiteral>(node)->raw;
+    case NodeKind::Identifier:
+      return detail::name(parser::nodeCast<parser::Identifier>(node));
+    case NodeKind::ThisExpression:
+      return "this";
+    case NodeKind::NullLiteral:
+      return "null";
+    case NodeKind::UndefinedLiteral:
+      return "undefined";
+    case NodeKind::BooleanLiteral:
+      return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
+    case NodeKind::NumericLiteral:
+      return parser::nodeCast<parser::NumericLiteral>(node)->value;
+    case NodeKind::StringLiteral:
+      return parser::nodeCast<parser::StringLiteral>(node)->raw;
     case NodeKind::CastExpression: {
       auto* cast = parser::nodeCast<parser::CastExpression>(node);
       return "(" + global_annotation::getTypeOrNone(*cast).toString() + ") " + js(cast->expression.get());
@@ -171,9 +178,12 @@ inline std::string js(const parser::Node* node) {
       return "(" + js(conditional->test.get()) + " ? " + js(conditional->consequent.get()) + " : " +
              js(conditional->alternate.get()) + ")";
     }
-    case NodeKind::ArrayExpression: return "[" + joined(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
-    case NodeKind::ObjectExpression: return "{}";
-    case NodeKind::FormalParameter: return detail::name(parser::nodeCast<parser::FormalParameter>(node)->name.get());
+    case NodeKind::ArrayExpression:
+      return "[" + joined(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
+    case NodeKind::ObjectExpression:
+      return "{}";
+    case NodeKind::FormalParameter:
+      return detail::name(parser::nodeCast<parser::FormalParameter>(node)->name.get());
     case NodeKind::FunctionExpression: {
       auto* function = parser::nodeCast<parser::FunctionExpression>(node);
       return "function (" + joined(function->params, ", ") + ") " + js(function->body.get());
@@ -189,8 +199,10 @@ inline std::string js(const parser::Node* node) {
       auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
       return ret->argument ? "return " + js(ret->argument.get()) + ";" : "return;";
     }
-    case NodeKind::ThrowStatement: return "throw " + js(parser::nodeCast<parser::ThrowStatement>(node)->argument.get()) + ";";
-    case NodeKind::BlockStatement: return "{ " + joined(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
+    case NodeKind::ThrowStatement:
+      return "throw " + js(parser::nodeCast<parser::ThrowStatement>(node)->argument.get()) + ";";
+    case NodeKind::BlockStatement:
+      return "{ " + joined(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
     case NodeKind::IfStatement: {
       auto* branch = parser::nodeCast<parser::IfStatement>(node);
       std::string result = "if " + js(branch->test.get()) + " " + js(branch->consequent.get());
@@ -213,8 +225,10 @@ inline std::string js(const parser::Node* node) {
       std::string body = joined(option->consequent, " ");
       return body.empty() ? head : head + " " + body;
     }
-    case NodeKind::StatementModifier: return js(parser::nodeCast<parser::StatementModifier>(node)->modified.get());
-    case NodeKind::VariableStatement: return js(parser::nodeCast<parser::VariableStatement>(node)->declaration.get()) + ";";
+    case NodeKind::StatementModifier:
+      return js(parser::nodeCast<parser::StatementModifier>(node)->modified.get());
+    case NodeKind::VariableStatement:
+      return js(parser::nodeCast<parser::VariableStatement>(node)->declaration.get()) + ";";
     case NodeKind::VariableDeclaration: {
       auto* declaration = parser::nodeCast<parser::VariableDeclaration>(node);
       return "var " + joined(declaration->declarations, ", ");
@@ -223,7 +237,8 @@ inline std::string js(const parser::Node* node) {
       auto* declarator = parser::nodeCast<parser::VariableDeclarator>(node);
       return detail::name(declarator->name.get()) + (declarator->init ? " = " + js(declarator->init.get()) : "");
     }
-    default: return "<" + node->typeName() + ">";
+    default:
+      return "<" + node->typeName() + ">";
   }
 }
 
@@ -240,9 +255,8 @@ inline std::unique_ptr<parser::Expression>& initializerOf(parser::Node& root, co
 // The function declarations of the internal program's class, in member order.
 inline std::vector<parser::FunctionDeclaration*> helperFunctions(ConversionRun& run) {
   std::vector<parser::FunctionDeclaration*> functions;
-  for (parser::Node* node : collect(run.internal(), [](parser::Node& n) {
-         return n.nodeKind() == parser::NodeKind::FunctionDeclaration;
-       })) {
+  for (parser::Node* node :
+       collect(run.internal(), [](parser::Node& n) { return n.nodeKind() == parser::NodeKind::FunctionDeclaration; })) {
     functions.push_back(static_cast<parser::FunctionDeclaration*>(node));
   }
   return functions;

@@ -58,19 +58,27 @@ TEST(ArrayConversion, ANonArrayOrABadElementThrowsAtEveryLevel) {
   const std::string failure = "throw new Error('Cannot cast `external\\' to `int[][]\\'');";
   EXPECT_EQ(shape,
             "{ if (N == null) { return []; } "
-            "if !({}.toString.call(N) == '[object Array]') { " + failure + " } "
-            "for (var N = 0, N = (N.length | 0); (N < N); ++N) { var N = N[N]; "
-            "if !({}.toString.call(N) == '[object Array]') { " + failure + " } "
-            "for (var N = 0, N = (N.length | 0); (N < N); ++N) { var N = N[N]; "
-            "if !((N | 0) === N) { " + failure + " } } } "
-            "return N; }");
+            "if !({}.toString.call(N) == '[object Array]') { " +
+                failure +
+                " } "
+                "for (var N = 0, N = (N.length | 0); (N < N); ++N) { var N = N[N]; "
+                "if !({}.toString.call(N) == '[object Array]') { " +
+                failure +
+                " } "
+                "for (var N = 0, N = (N.length | 0); (N < N); ++N) { var N = N[N]; "
+                "if !((N | 0) === N) { " +
+                failure +
+                " } } } "
+                "return N; }");
 }
 
 TEST(ArrayConversion, OptionalElementsAcceptEmptyValues) {
   auto run = conversionRun("external e;\nvar a = e;\nvar b = e;\n");
   ASSERT_TRUE(run);
-  convertInitializer(*run, "a", TypeCreator::makeArray(TypeCreator::makeOptional(KelvType::intType(), 0), 1, NoVariance));
-  convertInitializer(*run, "b", TypeCreator::makeArray(TypeCreator::makeOptional(KelvType::intType(), 2), 1, NoVariance));
+  convertInitializer(*run, "a",
+                     TypeCreator::makeArray(TypeCreator::makeOptional(KelvType::intType(), 0), 1, NoVariance));
+  convertInitializer(*run, "b",
+                     TypeCreator::makeArray(TypeCreator::makeOptional(KelvType::intType(), 2), 1, NoVariance));
   run->conversions->finish();
   auto helpers = helperFunctions(*run);
   ASSERT_EQ(helpers.size(), 2u);
@@ -79,8 +87,7 @@ TEST(ArrayConversion, OptionalElementsAcceptEmptyValues) {
 }
 
 TEST(CallbackToExternal, TheCallbackIsEvaluatedOnceWhenWrapped) {
-  auto run = conversionRun(
-      "void take(int n) {}\nvoid(int) cb = take;\nvar w = cb;\nvar v = cb;\n");
+  auto run = conversionRun("void take(int n) {}\nvoid(int) cb = take;\nvar w = cb;\nvar v = cb;\n");
   ASSERT_TRUE(run);
   const KelvType type = global_annotation::getTypeOrNone(*initializerOf(run->main(), "w"));
   ASSERT_EQ(type.getTag(), KelvType::Callable);
@@ -147,7 +154,6 @@ TEST(ExternalToCallback, OneConverterPerTypeThatChecksTheFunctionAndItsResult) {
   EXPECT_NE(nested.find(" : null);"), std::string::npos) << nested;
   EXPECT_NE(nested.find("return unsafe_cast(function (", 20), std::string::npos) << nested;
 }
-
 
 }  // namespace
 }  // namespace kelv::frontend::testing

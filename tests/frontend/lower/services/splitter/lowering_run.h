@@ -4,25 +4,25 @@
 // JavaScript text, and what Node.js prints when it runs it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "frontend/lower/services/closures/closure_generator.h"
-#include "frontend/lower/steps/this_usage/transformation_marker.h"
+#include "frontend/lower/services/splitter/ast_splitter.h"
 #include "frontend/lower/steps/nullable/nullable_transformer.h"
 #include "frontend/lower/steps/reduce/expression_reducer.h"
-#include "frontend/lower/services/splitter/ast_splitter.h"
 #include "frontend/lower/steps/split_marking/marker.h"
+#include "frontend/lower/steps/this_usage/transformation_marker.h"
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
 #include "parser/serial/stdlib_loader.h"
-#include "tests/frontend/lower/services/splitter/tree_text.h"
 #include "tests/frontend/lower/kit/lowering_fixture.h"
+#include "tests/frontend/lower/services/splitter/tree_text.h"
 
 namespace kelv::frontend::testing {
 
@@ -35,19 +35,43 @@ inline parser::FunctionDeclaration* findFunction(parser::Node& root, const std::
 class PartMarker : public parser::VisitorVisitChildrenByDefault {
  public:
   using VisitorVisitChildrenByDefault::visit;
-  void visit(parser::ExpressionStatement& node) override { mark(node.expression.get()); visitChildren(node); }
-  void visit(parser::ReturnStatement& node) override { mark(node.argument.get()); visitChildren(node); }
-  void visit(parser::VariableDeclarator& node) override { mark(node.init.get()); visitChildren(node); }
-  void visit(parser::IfStatement& node) override { mark(node.test.get()); visitChildren(node); }
-  void visit(parser::WhileStatement& node) override { mark(node.test.get()); visitChildren(node); }
-  void visit(parser::DoWhileStatement& node) override { mark(node.test.get()); visitChildren(node); }
+  void visit(parser::ExpressionStatement& node) override {
+    mark(node.expression.get());
+    visitChildren(node);
+  }
+  void visit(parser::ReturnStatement& node) override {
+    mark(node.argument.get());
+    visitChildren(node);
+  }
+  void visit(parser::VariableDeclarator& node) override {
+    mark(node.init.get());
+    visitChildren(node);
+  }
+  void visit(parser::IfStatement& node) override {
+    mark(node.test.get());
+    visitChildren(node);
+  }
+  void visit(parser::WhileStatement& node) override {
+    mark(node.test.get());
+    visitChildren(node);
+  }
+  void visit(parser::DoWhileStatement& node) override {
+    mark(node.test.get());
+    visitChildren(node);
+  }
   void visit(parser::ForStatement& node) override {
     mark(node.test.get());
     mark(node.update.get());
     visitChildren(node);
   }
-  void visit(parser::SwitchStatement& node) override { mark(node.discriminant.get()); visitChildren(node); }
-  void visit(parser::WithStatement& node) override { mark(node.object.get()); visitChildren(node); }
+  void visit(parser::SwitchStatement& node) override {
+    mark(node.discriminant.get());
+    visitChildren(node);
+  }
+  void visit(parser::WithStatement& node) override {
+    mark(node.object.get());
+    visitChildren(node);
+  }
   void visit(parser::ForInStatement& node) override {
     if (auto* header = parser::nodeAs<parser::ForHeaderStatement>(node.left)) {
       mark(header->expression.get());
@@ -148,7 +172,8 @@ inline std::string markedIn(const std::string& source) {
   if (function == nullptr) return "no function test";
   TreeText text;
   std::string result;
-  for (parser::Node* node : collect(*function, transformation_annotation::isExpressionMarked)) result += (result.empty() ? "" : " | ") + text.of(node);
+  for (parser::Node* node : collect(*function, transformation_annotation::isExpressionMarked))
+    result += (result.empty() ? "" : " | ") + text.of(node);
   return result;
 }
 

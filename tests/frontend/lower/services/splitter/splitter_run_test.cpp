@@ -19,8 +19,7 @@ TEST(SplitterRun, OperandsAreEvaluatedOnceInSourceOrder) {
       // The target's index before the value; the guarded write happens.
       {"int[] a = [0, 0]; a[f('index', 1)] = f('value', 7); console.log(a[1]);", "index\nvalue\n7\n"},
       // ?? evaluates its right side only for a null left side.
-      {"int? n = null; int? s = 5; console.log(s ?? f('right', 1)); console.log(n ?? f('right', 2));",
-       "5\nright\n2\n"},
+      {"int? n = null; int? s = 5; console.log(s ?? f('right', 1)); console.log(n ?? f('right', 2));", "5\nright\n2\n"},
       // A test after else is evaluated only when the first one failed.
       {"int? m = null; if (f('first', 1) > 0) console.log('then'); else if ((m ?? f('second', 0)) > 0) "
        "console.log('else');",

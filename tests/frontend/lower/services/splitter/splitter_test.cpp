@@ -85,7 +85,8 @@ TEST(Splitter, BranchesRunTheirStatementsOnlyWhenTaken) {
   const Case cases[] = {
       {"int test(bool c) { bool d = c; return d ? p() : 1; }",
        "var d = c; var t1 = d; if (t1) { var t2 = p(); } var t3 = (t1 ? t2 : 1); return t3;"},
-      {"int test(bool c) { bool d = c; return d ? 2 : 1; }", "var d = c; var t1 = d; var t2 = (t1 ? 2 : 1); return t2;"},
+      {"int test(bool c) { bool d = c; return d ? 2 : 1; }",
+       "var d = c; var t1 = d; var t2 = (t1 ? 2 : 1); return t2;"},
       {"bool test(bool c) { bool a = c; return a || q(); }",
        "var a = c; var t1 = a; if (!t1) { var t2 = q(); } var t3 = t1 || t2; return t3;"},
       {"bool test(bool c) { bool a = c; return a && q(); }",
@@ -95,11 +96,12 @@ TEST(Splitter, BranchesRunTheirStatementsOnlyWhenTaken) {
        "var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3;"},
       // ?= its value only for a null target, a compound operator on an optional target only
       // for one that is there.
-      {"void test() { int? x = n(); x ?= g(); }", "var t1 = n(); var x = t1; if (x == null) { var t2 = g(); } x ?= t2;"},
-      {"void test() { int? x = n(); x += g(); }", "var t1 = n(); var x = t1; if (x != null) { var t2 = g(); } x += t2;"},
+      {"void test() { int? x = n(); x ?= g(); }",
+       "var t1 = n(); var x = t1; if (x == null) { var t2 = g(); } x ?= t2;"},
+      {"void test() { int? x = n(); x += g(); }",
+       "var t1 = n(); var x = t1; if (x != null) { var t2 = g(); } x += t2;"},
       // What a call or a write through an absent object would use runs only when it is there.
-      {"void test(C? o) { run(o?.m(g(), 1)); }",
-       "if (o != null) { var t1 = g(); } var t2 = o?.m(t1, 1); run(t2);"},
+      {"void test(C? o) { run(o?.m(g(), 1)); }", "if (o != null) { var t1 = g(); } var t2 = o?.m(t1, 1); run(t2);"},
       {"void test(C? o) { o?.p = g(); }", "if (o != null) { var t1 = g(); } o?.p = t1;"},
       {"void test(C? o) { o?.p += g(); }", "if (o != null) { if (o.p != null) { var t1 = g(); } } o?.p += t1;"},
   };
@@ -122,8 +124,7 @@ TEST(Splitter, StatementsOfANestedStatementStayInsideIt) {
       {"int test(bool x, int y) { if (x) return f(g(), y); return 0; }",
        "if (x) { var t1 = g(); var t2 = f(t1, y); return t2; } return 0;"},
       // An else-if test is evaluated only when the first test failed.
-      {"void test(bool a) { if (a) g(); else if (q()) h(); }",
-       "if (a) g(); else { var t1 = q(); if (t1) h(); }"},
+      {"void test(bool a) { if (a) g(); else if (q()) h(); }", "if (a) g(); else { var t1 = q(); if (t1) h(); }"},
       {"void test(bool a) { while (a) if (q()) g(); }", "while (a) { var t1 = q(); if (t1) g(); }"},
       {"void test(bool a) { if (a) switch (g()) { case 1: h(); } }",
        "if (a) { var t1 = g(); switch (t1) { case 1: h(); } }"},
@@ -155,9 +156,8 @@ TEST(Splitter, UnmarkedProgramsAreLeftAlone) {
 std::string markedAndSplit(const std::string& program, bool guided, bool split = true) {
   Lowering lowering;
   if (!lowering.load(std::string(kDeclarations) + program)) return "front end failed: " + lowering.errors;
-  const MarkerRecord marked = runMarker(lowering.programs(), lowering.modifiers,
-                                        *lowering.compiler->getStdlibSymbols(), *lowering.utils, *lowering.helper,
-                                        *lowering.closures);
+  const MarkerRecord marked = runMarker(lowering.programs(), lowering.modifiers, *lowering.compiler->getStdlibSymbols(),
+                                        *lowering.utils, *lowering.helper, *lowering.closures);
   auto splitter = createAstSplitter(*lowering.helper, lowering.modifiers);
   if (split && guided) splitter->split(lowering.programs(), marked.split);
   if (split && !guided) splitter->split(lowering.programs());
@@ -185,7 +185,8 @@ TEST(Splitter, DeclarationsWithoutMarksAreSkippedWithoutEffect) {
 
 TEST(Splitter, TemporariesOfAFunctionExpressionStayInIt) {
   const char* test = "void test() { run(function() { return f(g(), h()); }); }";
-  EXPECT_EQ(split(test), "var t1 = function() { var t2 = g(); var t3 = h(); var t4 = f(t2, t3); return t4; }; run(t1);");
+  EXPECT_EQ(split(test),
+            "var t1 = function() { var t2 = g(); var t3 = h(); var t4 = f(t2, t3); return t4; }; run(t1);");
 }
 
 }  // namespace

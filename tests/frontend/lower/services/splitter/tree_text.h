@@ -19,16 +19,26 @@ class TreeText {
     using parser::NodeKind;
     if (node == nullptr) return "<null>";
     switch (node->nodeKind()) {
-      case NodeKind::Identifier: return name(parser::nodeCast<parser::Identifier>(*node));
-      case NodeKind::ThisExpression: return "this";
-      case NodeKind::SuperExpression: return "super";
-      case NodeKind::NullLiteral: return "null";
-      case NodeKind::UndefinedLiteral: return "undefined";
-      case NodeKind::BooleanLiteral: return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
-      case NodeKind::NumericLiteral: return parser::nodeCast<parser::NumericLiteral>(node)->value;
-      case NodeKind::StringLiteral: return parser::nodeCast<parser::StringLiteral>(node)->raw;
-      case NodeKind::GroupExpression: return "(" + of(parser::nodeCast<parser::GroupExpression>(node)->expression.get()) + ")";
-      case NodeKind::CastExpression: return "(cast)" + of(parser::nodeCast<parser::CastExpression>(node)->expression.get());
+      case NodeKind::Identifier:
+        return name(parser::nodeCast<parser::Identifier>(*node));
+      case NodeKind::ThisExpression:
+        return "this";
+      case NodeKind::SuperExpression:
+        return "super";
+      case NodeKind::NullLiteral:
+        return "null";
+      case NodeKind::UndefinedLiteral:
+        return "undefined";
+      case NodeKind::BooleanLiteral:
+        return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
+      case NodeKind::NumericLiteral:
+        return parser::nodeCast<parser::NumericLiteral>(node)->value;
+      case NodeKind::StringLiteral:
+        return parser::nodeCast<parser::StringLiteral>(node)->raw;
+      case NodeKind::GroupExpression:
+        return "(" + of(parser::nodeCast<parser::GroupExpression>(node)->expression.get()) + ")";
+      case NodeKind::CastExpression:
+        return "(cast)" + of(parser::nodeCast<parser::CastExpression>(node)->expression.get());
       case NodeKind::MemberExpression: {
         auto* member = parser::nodeCast<parser::MemberExpression>(node);
         if (member->computed) return of(member->object.get()) + "[" + of(member->property.get()) + "]";
@@ -42,14 +52,16 @@ class TreeText {
         auto* call = parser::nodeCast<parser::NewExpression>(node);
         return "new " + of(call->callee.get()) + "(" + list(call->arguments, ", ") + ")";
       }
-      case NodeKind::GenericInstantiation: return of(parser::nodeCast<parser::GenericInstantiation>(node)->base.get());
+      case NodeKind::GenericInstantiation:
+        return of(parser::nodeCast<parser::GenericInstantiation>(node)->base.get());
       case NodeKind::BinaryExpression: {
         auto* binary = parser::nodeCast<parser::BinaryExpression>(node);
         return of(binary->left.get()) + " " + parser::binaryOperatorText(binary->op) + " " + of(binary->right.get());
       }
       case NodeKind::LogicalExpression: {
         auto* logical = parser::nodeCast<parser::LogicalExpression>(node);
-        return of(logical->left.get()) + " " + parser::logicalOperatorText(logical->op) + " " + of(logical->right.get());
+        return of(logical->left.get()) + " " + parser::logicalOperatorText(logical->op) + " " +
+               of(logical->right.get());
       }
       case NodeKind::ConditionalExpression: {
         auto* conditional = parser::nodeCast<parser::ConditionalExpression>(node);
@@ -70,23 +82,28 @@ class TreeText {
         return of(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
                of(assignment->right.get());
       }
-      case NodeKind::ArrayExpression: return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
+      case NodeKind::ArrayExpression:
+        return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
       case NodeKind::SequenceExpression:
         return "(" + list(parser::nodeCast<parser::SequenceExpression>(node)->expressions, ", ") + ")";
       case NodeKind::FunctionExpression: {
         auto* function = parser::nodeCast<parser::FunctionExpression>(node);
         return "function(" + list(function->params, ", ") + ") " + of(function->body.get());
       }
-      case NodeKind::FormalParameter: return of(parser::nodeCast<parser::FormalParameter>(node)->name.get());
+      case NodeKind::FormalParameter:
+        return of(parser::nodeCast<parser::FormalParameter>(node)->name.get());
       case NodeKind::ExpressionStatement:
         return of(parser::nodeCast<parser::ExpressionStatement>(node)->expression.get()) + ";";
       case NodeKind::ReturnStatement: {
         auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
         return ret->argument ? "return " + of(ret->argument.get()) + ";" : "return;";
       }
-      case NodeKind::ThrowStatement: return "throw " + of(parser::nodeCast<parser::ThrowStatement>(node)->argument.get()) + ";";
-      case NodeKind::BreakStatement: return "break;";
-      case NodeKind::BlockStatement: return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
+      case NodeKind::ThrowStatement:
+        return "throw " + of(parser::nodeCast<parser::ThrowStatement>(node)->argument.get()) + ";";
+      case NodeKind::BreakStatement:
+        return "break;";
+      case NodeKind::BlockStatement:
+        return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
       case NodeKind::IfStatement: {
         auto* branch = parser::nodeCast<parser::IfStatement>(node);
         std::string result = "if (" + of(branch->test.get()) + ") " + of(branch->consequent.get());
@@ -114,7 +131,8 @@ class TreeText {
         if (!left.empty() && left.back() == ';') left.pop_back();
         return "for (" + left + " in " + of(loop->right.get()) + ") " + of(loop->body.get());
       }
-      case NodeKind::ForHeaderStatement: return of(parser::nodeCast<parser::ForHeaderStatement>(node)->expression.get());
+      case NodeKind::ForHeaderStatement:
+        return of(parser::nodeCast<parser::ForHeaderStatement>(node)->expression.get());
       case NodeKind::LabeledStatement: {
         auto* labeled = parser::nodeCast<parser::LabeledStatement>(node);
         return of(labeled->label.get()) + ": " + of(labeled->body.get());
@@ -141,7 +159,8 @@ class TreeText {
         }
         return result;
       }
-      default: return "<" + node->typeName() + ">";
+      default:
+        return "<" + node->typeName() + ">";
     }
   }
 

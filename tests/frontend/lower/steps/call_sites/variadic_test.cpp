@@ -37,12 +37,8 @@ TEST(VariadicParameters, ArgumentsInTheVariadicPositionArePackedIntoOneArray) {
     const char* packed;
   };
   const Case cases[] = {
-      {"f(1, 2, 3);", "f(1, [2, 3])"},
-      {"f(1);", "f(1, [])"},
-      {"f(1, 2);", "f(1, [2])"},
-      {"f(1, e);", "f(1, [e])"},
-      {"f(1, xs);", "f(1, xs)"},
-      {"g(x, y);", "g([x], y)"},
+      {"f(1, 2, 3);", "f(1, [2, 3])"}, {"f(1);", "f(1, [])"},     {"f(1, 2);", "f(1, [2])"},
+      {"f(1, e);", "f(1, [e])"},       {"f(1, xs);", "f(1, xs)"}, {"g(x, y);", "g([x], y)"},
   };
   for (const Case& c : cases) {
     auto run = packed(c.call);

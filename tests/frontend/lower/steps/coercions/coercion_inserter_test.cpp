@@ -1,7 +1,7 @@
 // The coercions of calls into generic code, their walk guided by the marker's record of where
 // such calls stand: every declaration it leaves out ends as a walk of everything leaves it.
-#include "frontend/lower/services/closures/closure_generator.h"
 #include "frontend/lower/steps/coercions/coercion_inserter.h"
+#include "frontend/lower/services/closures/closure_generator.h"
 #include "frontend/lower/services/splitter/ast_splitter.h"
 #include "frontend/lower/steps/split_marking/marker.h"
 #include "tests/frontend/lower/services/conversions/conversion_support.h"

@@ -1,15 +1,15 @@
 // Enumeration checks, implicit casts and coercions of generic results.
 #include <gtest/gtest.h>
 
+#include "frontend/dce/dce_result.h"
+#include "frontend/lower/kit/program_counts.h"
+#include "frontend/lower/services/internal_functions/internal_func_generator.h"
+#include "frontend/lower/services/tostring/to_string_generator.h"
 #include "frontend/lower/steps/coercions/coercion_inserter.h"
 #include "frontend/lower/steps/implicit_casts/implicit_casts.h"
-#include "frontend/dce/dce_result.h"
 #include "frontend/lower/steps/inline/inliner.h"
-#include "frontend/lower/services/internal_functions/internal_func_generator.h"
 #include "frontend/lower/steps/library_refs/library_ref_replacer.h"
-#include "frontend/lower/kit/program_counts.h"
 #include "frontend/lower/steps/preprocess/preprocess.h"
-#include "frontend/lower/services/tostring/to_string_generator.h"
 #include "tests/frontend/lower/services/conversions/conversion_support.h"
 
 namespace kelv::frontend::testing {
@@ -29,7 +29,8 @@ parser::FunctionDeclaration* helperWith(ConversionRun& run, const std::string& p
 TEST(EnumConversion, TheRangeCheckRunsWhereTheValueIsConverted) {
   auto run = conversionRun(
       "enum Color { Red, Green, Blue }\nenum Sparse { A = 1, B = 5, C = 9 }\nenum Shifted { X = 3, Y = 4, Z = 5 }\n"
-      "int i = 7;\nbool b = true;\nColor c = b ? (Color) i : Color.Red;\nSparse s = (Sparse) i;\nShifted t = (Shifted) i;\n",
+      "int i = 7;\nbool b = true;\nColor c = b ? (Color) i : Color.Red;\nSparse s = (Sparse) i;\nShifted t = (Shifted) "
+      "i;\n",
       true);
   ASSERT_TRUE(run);
   auto& conditional = static_cast<parser::ConditionalExpression&>(*initializerOf(run->main(), "c"));
@@ -88,9 +89,8 @@ TEST(ImplicitCasts, RepresentationChangesBecomeCasts) {
   ASSERT_EQ(ifs.size(), 2u);
   EXPECT_EQ(js(static_cast<parser::IfStatement*>(ifs[0])->test.get()), "(bool) d");
   EXPECT_EQ(js(static_cast<parser::IfStatement*>(ifs[1])->test.get()), "e");
-  for (parser::Node* cast : collect(run->main(), [](parser::Node& node) {
-         return node.nodeKind() == parser::NodeKind::CastExpression;
-       })) {
+  for (parser::Node* cast :
+       collect(run->main(), [](parser::Node& node) { return node.nodeKind() == parser::NodeKind::CastExpression; })) {
     EXPECT_NE(cast->parent, nullptr);
     EXPECT_EQ(static_cast<parser::CastExpression*>(cast)->expression->parent, cast);
   }
@@ -204,14 +204,12 @@ TEST(Coercions, ParameterConversionsOnTheInlinersWalkMatchTheirOwnWalk) {
 }
 
 TEST(Coercions, ConstructorParametersAreConvertedAfterTheDelegation) {
-  auto run = conversionRun(
-      "class A { A(int x) {} }\nclass B : A { B(int a, byte b) { super(a); var k = 1; } }\n");
+  auto run = conversionRun("class A { A(int x) {} }\nclass B : A { B(int a, byte b) { super(a); var k = 1; } }\n");
   ASSERT_TRUE(run);
   auto inserter = createCoercionInserter(*run->typeUtils, *run->helper, *run->conversions);
   inserter->insertParameterConversions(run->programs());
-  auto constructors = collect(run->main(), [](parser::Node& node) {
-    return node.nodeKind() == parser::NodeKind::ConstructorDeclaration;
-  });
+  auto constructors = collect(
+      run->main(), [](parser::Node& node) { return node.nodeKind() == parser::NodeKind::ConstructorDeclaration; });
   parser::ConstructorDeclaration* b = nullptr;
   for (parser::Node* node : constructors) {
     auto* constructor = static_cast<parser::ConstructorDeclaration*>(node);

@@ -1,17 +1,16 @@
 // Library calls replaced by the expression they return; pure set constructors recognised.
 #include <gtest/gtest.h>
 
-#include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/dce/dce_result.h"
+#include "frontend/lower/kit/call_site_walk.h"
+#include "frontend/lower/services/conversions/conversion_generator.h"
+#include "frontend/lower/steps/call_sites/exceptions_stack_generator.h"
+#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
 #include "frontend/lower/steps/inline/inliner.h"
 #include "frontend/lower/steps/inline/pure_set_constructors.h"
-#include "frontend/lower/steps/call_sites/exceptions_stack_generator.h"
-#include "frontend/lower/kit/call_site_walk.h"
-#include "frontend/lower/steps/call_sites/variadic_parameters_converter.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/transformation_annotations.h"
 #include "tests/frontend/lower/steps/preprocess/lowering_support.h"
-
 
 namespace kelv::frontend::testing {
 namespace {
@@ -87,9 +86,9 @@ TEST(Inliner, ArgumentsArePlacedOncePerUseAndUnsafeOnesEvaluatedOnce) {
   for (const Case& c : std::vector<Case>{
            {"r", "function () { return $1 + $1; }.call(this, f())"},  // f is called once
            {"s", "3 + 3"},
-           {"t", "f()"},                                             // the literal is dropped
-           {"u", "function () { return 4; }.call(this, f())"},       // f still runs
-           {"v", "f()"},                                             // a user function stays a call
+           {"t", "f()"},                                        // the literal is dropped
+           {"u", "function () { return 4; }.call(this, f())"},  // f still runs
+           {"v", "f()"},                                        // a user function stays a call
        }) {
     EXPECT_EQ(initializerOf(*run, c.variable), c.expected) << c.variable;
   }

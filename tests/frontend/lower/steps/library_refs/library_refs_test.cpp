@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "frontend/dce/dce_result.h"
-#include "frontend/lower/services/internal_functions/internal_func_generator.h"
 #include "frontend/lower/kit/program_counts.h"
-#include "frontend/lower/steps/preprocess/preprocess.h"
-#include "frontend/lower/steps/library_refs/library_ref_replacer.h"
+#include "frontend/lower/services/internal_functions/internal_func_generator.h"
 #include "frontend/lower/services/tostring/to_string_generator.h"
+#include "frontend/lower/steps/library_refs/library_ref_replacer.h"
+#include "frontend/lower/steps/preprocess/preprocess.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/symbol_node.h"
@@ -101,7 +101,8 @@ TEST(SpecializedReferences, ToStringOfArraysGoesThroughTheFittingHelper) {
   ASSERT_EQ(switches.size(), 1u);
   auto& cases = static_cast<parser::SwitchStatement*>(switches.front())->cases;
   std::string shown;
-  for (auto& c : cases) shown += (c->test ? text(c->test.get()) : std::string("default")) + ":" + text(c->consequent.front().get()) + " ";
+  for (auto& c : cases)
+    shown += (c->test ? text(c->test.get()) : std::string("default")) + ":" + text(c->consequent.front().get()) + " ";
   // A value outside the members still prints: as its number.
   EXPECT_EQ(normalized(shown), "0:return 'RED'; 5:return 'GREEN'; 6:return 'BLUE'; default:return '' + $1; ");
 

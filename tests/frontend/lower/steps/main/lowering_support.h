@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/services/closures/closure_generator.h"
 #include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/lower/services/internal_functions/internal_func_generator.h"
-#include "frontend/lower/kit/transformation_helper.h"
 #include "tests/frontend/lower/kit/lowering_fixture.h"
 
 namespace kelv::frontend::testing {

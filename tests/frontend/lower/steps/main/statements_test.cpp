@@ -32,19 +32,33 @@ TEST_P(StatementsText, LowersTo) {
 }
 
 const Case kCases[] = {
-    {"TypedCatch", "try { } catch (Exception e) { Exception x = e; }", "try {  } catch (t1) { if ((t1 instanceof System.Exception)) { var t2 = t1; var x = t2; } else { throw t1; } }"},
-    {"CatchChain", "try { } catch (Exception e) { } catch (external x) { } catch (...) { }", "try {  } catch (t1) { if ((t1 instanceof System.Exception)) { var t2 = t1; } else { if (!(t1 instanceof System.Exception)) { var t3 = t1; } else {  } } }"},
+    {"TypedCatch", "try { } catch (Exception e) { Exception x = e; }",
+     "try {  } catch (t1) { if ((t1 instanceof System.Exception)) { var t2 = t1; var x = t2; } else { throw t1; } }"},
+    {"CatchChain", "try { } catch (Exception e) { } catch (external x) { } catch (...) { }",
+     "try {  } catch (t1) { if ((t1 instanceof System.Exception)) { var t2 = t1; } else { if (!(t1 instanceof "
+     "System.Exception)) { var t3 = t1; } else {  } } }"},
     {"OnlyCatchAll", "try { } catch (...) { var y = 1; }", "try {  } catch (t1) { var y = 1; }"},
     {"FinallyOnly", "try { } finally { }", "try {  } finally {  }"},
     {"RegExpLiteral", "RegExp r = /a+/g; RegExp s = /b/;", "var r = new t1('a+', 'g'); var s = new t2('b');"},
-    {"ForEachArray", "string[] names = [\"a\"]; foreach (string s in names) { }", "var names = [\"a\"]; for (var t2 = 0; (t2 < names.length); ++t2) { var t1 = names[t2]; var s = t1; }"},
-    {"ForEachDictionary", "Dictionary<int> d = {\"a\": 1}; foreach (int v in d) { }", "var d = {}; var t1 = d.valueOf(); for (var t2 in t1) { if (!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 = t1[t2]; var v = t3; }"},
-    {"ForInArray", "int[] arr = [1]; for (int i in arr) { }", "var arr = [1]; for (var i = 0; (i < arr.length); ++i) {  }"},
-    {"ForInDictionary", "Dictionary<int> d = {\"a\": 1}; for (string k in d) { }", "var d = {}; for (var k in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { continue; } }"},
+    {"ForEachArray", "string[] names = [\"a\"]; foreach (string s in names) { }",
+     "var names = [\"a\"]; for (var t2 = 0; (t2 < names.length); ++t2) { var t1 = names[t2]; var s = t1; }"},
+    {"ForEachDictionary", "Dictionary<int> d = {\"a\": 1}; foreach (int v in d) { }",
+     "var d = {}; var t1 = d.valueOf(); for (var t2 in t1) { if (!{}.hasOwnProperty.call(t1, t2)) { continue; } var t3 "
+     "= t1[t2]; var v = t3; }"},
+    {"ForInArray", "int[] arr = [1]; for (int i in arr) { }",
+     "var arr = [1]; for (var i = 0; (i < arr.length); ++i) {  }"},
+    {"ForInDictionary", "Dictionary<int> d = {\"a\": 1}; for (string k in d) { }",
+     "var d = {}; for (var k in d.valueOf()) { if (!{}.hasOwnProperty.call(d.valueOf(), k)) { continue; } }"},
     {"ExceptionStack", "%E E x = new E(\"a\");", "var x = new E(\"a\", new Error().stack);"},
-    {"NestedExceptionStack", "%E E x = new E(new E(\"inner\").getMessage());", "var x = new E(new E(\"inner\", new Error().stack).getMessage(), new Error().stack);"},
-    {"ForEachExternal", "external e; foreach (var v in e) { }", "if (~t3.indexOf({}.toString.call(e))) { for (var t2 = 0; (t2 < e.length); ++t2) { var t1 = e[t2]; var v = t1; } } else { for (var t4 in e) { if (!{}.hasOwnProperty.call(e, t4)) { continue; } var t5 = e[t4]; var v = t5; } }"},
-    {"LabelledForEachExternal", "external e; outer: foreach (var v in e) { continue outer; }", "if (~t3.indexOf({}.toString.call(e))) { outer: for (var t2 = 0; (t2 < e.length); ++t2) { var t1 = e[t2]; var v = t1; continue; } } else { outer: for (var t4 in e) { if (!{}.hasOwnProperty.call(e, t4)) { continue; } var t5 = e[t4]; var v = t5; continue; } }"},
+    {"NestedExceptionStack", "%E E x = new E(new E(\"inner\").getMessage());",
+     "var x = new E(new E(\"inner\", new Error().stack).getMessage(), new Error().stack);"},
+    {"ForEachExternal", "external e; foreach (var v in e) { }",
+     "if (~t3.indexOf({}.toString.call(e))) { for (var t2 = 0; (t2 < e.length); ++t2) { var t1 = e[t2]; var v = t1; } "
+     "} else { for (var t4 in e) { if (!{}.hasOwnProperty.call(e, t4)) { continue; } var t5 = e[t4]; var v = t5; } }"},
+    {"LabelledForEachExternal", "external e; outer: foreach (var v in e) { continue outer; }",
+     "if (~t3.indexOf({}.toString.call(e))) { outer: for (var t2 = 0; (t2 < e.length); ++t2) { var t1 = e[t2]; var v = "
+     "t1; continue; } } else { outer: for (var t4 in e) { if (!{}.hasOwnProperty.call(e, t4)) { continue; } var t5 = "
+     "e[t4]; var v = t5; continue; } }"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatementsText, ::testing::ValuesIn(kCases),

@@ -11,14 +11,13 @@ using namespace parser;
 namespace {
 
 const char* binaryText(std::uint32_t op) {
-  static const char* const texts[] = {"+",  "-",   "*",   "/",  "%",  "&",  "|", "^",  "<<",  ">>",         ">>>",
-                                      "==", "!=",  "===", "!==", "<",  ">",  "<=", ">=", "??", "instanceof", "in"};
+  static const char* const texts[] = {"+",  "-",  "*",   "/",   "%", "&", "|",  "^",  "<<", ">>",         ">>>",
+                                      "==", "!=", "===", "!==", "<", ">", "<=", ">=", "??", "instanceof", "in"};
   return op < sizeof(texts) / sizeof(texts[0]) ? texts[op] : "?";
 }
 
 const char* assignmentText(std::uint32_t op) {
-  static const char* const texts[] = {"=",  "+=", "-=", "*=",  "/=",  "%=", "&=",
-                                      "|=", "^=", "<<=", ">>=", ">>>=", "?="};
+  static const char* const texts[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", ">>>=", "?="};
   return op < sizeof(texts) / sizeof(texts[0]) ? texts[op] : "?=";
 }
 
@@ -84,7 +83,8 @@ std::string TreeText::expression(const Node* node) {
       return "(" + joined(*this, nodeCast<SequenceExpression>(*node).expressions, ", ") + ")";
     case NodeKind::CastExpression: {
       auto& cast = nodeCast<CastExpression>(*node);
-      return "cast<" + global_annotation::getTypeOrNone(cast).toString() + ">(" + expression(cast.expression.get()) + ")";
+      return "cast<" + global_annotation::getTypeOrNone(cast).toString() + ">(" + expression(cast.expression.get()) +
+             ")";
     }
     case NodeKind::UnaryExpression: {
       auto& unary = nodeCast<UnaryExpression>(*node);
@@ -238,7 +238,8 @@ std::string TreeText::statement(const Node* node) {
       std::string result = "try " + statement(attempt.block.get());
       for (const auto& clause : attempt.handlers) {
         result += " catch (";
-        if (clause->param && clause->param->name) result += name(clause->param->symbol.get(), *clause->param, clause->param->name->name.str());
+        if (clause->param && clause->param->name)
+          result += name(clause->param->symbol.get(), *clause->param, clause->param->name->name.str());
         result += ") " + statement(clause->body.get());
       }
       if (attempt.finalizer) result += " finally " + statement(attempt.finalizer.get());

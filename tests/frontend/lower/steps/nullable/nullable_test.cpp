@@ -84,11 +84,9 @@ TEST(NullableLowering, ArrayWritesAreBoundsChecked) {
   EXPECT_EQ(lowered("void test(int[] arr) { arr[5] = 1; }"),
             "(5 < unsafe_cast(arr).length && 5 >= 0 ? arr[5] = 1 : undefined);");
   // With the library, a write outside the bounds throws instead of being lost.
-  const std::string withLibrary =
-      loweredFunction("void test(int[] arr) { arr[5] = 1; }", kNullable, "test", true);
+  const std::string withLibrary = loweredFunction("void test(int[] arr) { arr[5] = 1; }", kNullable, "test", true);
   if (withLibrary != "no library") {
-    EXPECT_EQ(withLibrary,
-              "(5 < arr.length && 5 >= 0 ? arr[5] = 1 : function() { throw new t1(); }());");
+    EXPECT_EQ(withLibrary, "(5 < arr.length && 5 >= 0 ? arr[5] = 1 : function() { throw new t1(); }());");
   }
 }
 

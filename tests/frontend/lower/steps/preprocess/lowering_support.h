@@ -61,14 +61,22 @@ inline std::string text(const parser::Node* node) {
       }
       return "<unnamed>";
     }
-    case NodeKind::ThisExpression: return "this";
-    case NodeKind::SuperExpression: return "super";
-    case NodeKind::NullLiteral: return "null";
-    case NodeKind::UndefinedLiteral: return "undefined";
-    case NodeKind::BooleanLiteral: return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
-    case NodeKind::NumericLiteral: return parser::nodeCast<parser::NumericLiteral>(node)->value;
-    case NodeKind::StringLiteral: return parser::nodeCast<parser::StringLiteral>(node)->raw;
-    case NodeKind::GroupExpression: return "(" + text(parser::nodeCast<parser::GroupExpression>(node)->expression.get()) + ")";
+    case NodeKind::ThisExpression:
+      return "this";
+    case NodeKind::SuperExpression:
+      return "super";
+    case NodeKind::NullLiteral:
+      return "null";
+    case NodeKind::UndefinedLiteral:
+      return "undefined";
+    case NodeKind::BooleanLiteral:
+      return parser::nodeCast<parser::BooleanLiteral>(node)->value ? "true" : "false";
+    case NodeKind::NumericLiteral:
+      return parser::nodeCast<parser::NumericLiteral>(node)->value;
+    case NodeKind::StringLiteral:
+      return parser::nodeCast<parser::StringLiteral>(node)->raw;
+    case NodeKind::GroupExpression:
+      return "(" + text(parser::nodeCast<parser::GroupExpression>(node)->expression.get()) + ")";
     case NodeKind::MemberExpression: {
       auto* member = parser::nodeCast<parser::MemberExpression>(node);
       if (member->computed) return text(member->object.get()) + "[" + text(member->property.get()) + "]";
@@ -99,8 +107,10 @@ inline std::string text(const parser::Node* node) {
       return text(assignment->left.get()) + " " + parser::assignmentOperatorText(assignment->op) + " " +
              text(assignment->right.get());
     }
-    case NodeKind::ArrayExpression: return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
-    case NodeKind::ObjectExpression: return "{}";
+    case NodeKind::ArrayExpression:
+      return "[" + list(parser::nodeCast<parser::ArrayExpression>(node)->elements, ", ") + "]";
+    case NodeKind::ObjectExpression:
+      return "{}";
     case NodeKind::SequenceExpression:
       return "(" + list(parser::nodeCast<parser::SequenceExpression>(node)->expressions, ", ") + ")";
     case NodeKind::ExpressionStatement:
@@ -109,7 +119,8 @@ inline std::string text(const parser::Node* node) {
       auto* ret = parser::nodeCast<parser::ReturnStatement>(node);
       return ret->argument ? "return " + text(ret->argument.get()) + ";" : "return;";
     }
-    case NodeKind::BreakStatement: return "break;";
+    case NodeKind::BreakStatement:
+      return "break;";
     case NodeKind::VariableDeclaration: {
       auto* declaration = parser::nodeCast<parser::VariableDeclaration>(node);
       std::string result = "var ";
@@ -121,7 +132,8 @@ inline std::string text(const parser::Node* node) {
       }
       return result;
     }
-    case NodeKind::ForHeaderStatement: return text(parser::nodeCast<parser::ForHeaderStatement>(node)->expression.get());
+    case NodeKind::ForHeaderStatement:
+      return text(parser::nodeCast<parser::ForHeaderStatement>(node)->expression.get());
     case NodeKind::UpdateExpression: {
       auto* update = parser::nodeCast<parser::UpdateExpression>(node);
       const std::string op = parser::updateOperatorText(update->op);
@@ -130,8 +142,8 @@ inline std::string text(const parser::Node* node) {
     case NodeKind::ForStatement: {
       auto* loop = parser::nodeCast<parser::ForStatement>(node);
       auto part = [](const parser::Node* n) { return n ? text(n) : std::string(); };
-      return "for (" + part(loop->init.get()) + "; " + part(loop->test.get()) + "; " + part(loop->update.get()) +
-             ") " + text(loop->body.get());
+      return "for (" + part(loop->init.get()) + "; " + part(loop->test.get()) + "; " + part(loop->update.get()) + ") " +
+             text(loop->body.get());
     }
     case NodeKind::WhileStatement: {
       auto* loop = parser::nodeCast<parser::WhileStatement>(node);
@@ -141,7 +153,8 @@ inline std::string text(const parser::Node* node) {
       auto* loop = parser::nodeCast<parser::DoWhileStatement>(node);
       return "do " + text(loop->body.get()) + " while (" + text(loop->test.get()) + ");";
     }
-    case NodeKind::BlockStatement: return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
+    case NodeKind::BlockStatement:
+      return "{ " + list(parser::nodeCast<parser::BlockStatement>(node)->body, " ") + " }";
     case NodeKind::IfStatement: {
       auto* branch = parser::nodeCast<parser::IfStatement>(node);
       std::string result = "if (" + text(branch->test.get()) + ") " + text(branch->consequent.get());
@@ -154,7 +167,8 @@ inline std::string text(const parser::Node* node) {
       auto* function = parser::nodeCast<parser::FunctionExpression>(node);
       return "function () " + (function->body ? text(function->body.get()) : std::string("{}"));
     }
-    default: return "<" + node->typeName() + ">";
+    default:
+      return "<" + node->typeName() + ">";
   }
 }
 

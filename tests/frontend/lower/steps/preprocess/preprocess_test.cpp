@@ -217,9 +217,8 @@ TEST(Preprocess, DictionaryConstructorsStoreTheObjectTheyReceive) {
   if (!run) GTEST_SKIP() << "no embedded library";
   auto dictionaryClass = run->stdlib().getDictionaryClass();
   ASSERT_TRUE(dictionaryClass);
-  auto constructors = collect(*parser::symbolNode(*dictionaryClass), [](parser::Node& node) {
-    return node.nodeKind() == NodeKind::ConstructorDeclaration;
-  });
+  auto constructors = collect(*parser::symbolNode(*dictionaryClass),
+                              [](parser::Node& node) { return node.nodeKind() == NodeKind::ConstructorDeclaration; });
   ASSERT_FALSE(constructors.empty());
   for (parser::Node* node : constructors) {
     auto& constructor = static_cast<parser::ConstructorDeclaration&>(*node);

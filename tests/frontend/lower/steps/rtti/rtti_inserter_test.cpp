@@ -100,7 +100,8 @@ TEST(Descriptors, GenericInstancesListTheirArgumentsOptionalKeptAndAreWrittenAft
   SymbolPtr box = classNamed(*run, "Box");
   ASSERT_TRUE(box);
   KelvType boxOfInt = TypeCreator::instantiateStruct(box, KelvType::intType(), NoVariance);
-  KelvType boxOfNullable = TypeCreator::instantiateStruct(box, TypeCreator::makeNullable(KelvType::intType()), NoVariance);
+  KelvType boxOfNullable =
+      TypeCreator::instantiateStruct(box, TypeCreator::makeNullable(KelvType::intType()), NoVariance);
   auto* ofInt = descriptorVariable(*run, boxOfInt);
   auto* ofNullable = descriptorVariable(*run, boxOfNullable);
   ASSERT_TRUE(ofInt && ofNullable);
@@ -264,7 +265,8 @@ TEST(RuntimeInstances, OneFactoryPerDefinitionWithACacheOfTheClosedInstances) {
     auto* function = static_cast<parser::FunctionDeclaration*>(declarationNamed(run->main(), name));
     run->rtti->addFunctionRttiParameters(*function);
     EnclosingFunctionStack inside(function);
-    KelvType open = TypeCreator::instantiateStruct(box, getGenericParameterTypes(*function->symbol).front(), NoVariance);
+    KelvType open =
+        TypeCreator::instantiateStruct(box, getGenericParameterTypes(*function->symbol).front(), NoVariance);
     auto call = run->rtti->createTypeDescriptor(TypeCreator::makeNullable(open), function->body->scope, inside);
     calls.push_back(shape(call.get()));
     auto* callee = static_cast<parser::CallExpression*>(call.get())->callee.get();

@@ -21,7 +21,8 @@ std::string returnOf(parser::Node* function) {
 std::vector<parser::Node*> fieldsOf(parser::Node& declaration) {
   std::vector<parser::Node*> result;
   for (auto& member : dynamic_cast<parser::Structure&>(declaration).body) {
-    if (stripStatementModifiers(member.get())->nodeKind() == NodeKind::VariableStatement) result.push_back(member.get());
+    if (stripStatementModifiers(member.get())->nodeKind() == NodeKind::VariableStatement)
+      result.push_back(member.get());
   }
   return result;
 }
@@ -56,8 +57,9 @@ TEST(StaticMethods, GetTheClassDescriptorsFromTheCallSite) {
   auto* outer = static_cast<parser::CallExpression*>(ofKind(*outside, NodeKind::CallExpression).front());
   ASSERT_EQ(outer->arguments.size(), 1u);
   EnclosingFunctionStack none(nullptr);
-  EXPECT_EQ(global_annotation::getSymbol(*outer->arguments[0]),
-            global_annotation::getSymbol(*run->rtti->createTypeDescriptor(KelvType::intType(), run->main().scope, none)));
+  EXPECT_EQ(
+      global_annotation::getSymbol(*outer->arguments[0]),
+      global_annotation::getSymbol(*run->rtti->createTypeDescriptor(KelvType::intType(), run->main().scope, none)));
 }
 
 TEST(InterfaceMembers, MarksAndTypeArgumentsOfImplementedInterfaces) {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/services/tostring/to_string_generator.h"
-#include "frontend/lower/kit/tree_rewriting.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/symbol_node.h"
