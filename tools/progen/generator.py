@@ -128,6 +128,16 @@ class Probe<T> {
         foreach (Object x in os) { if (x instanceof T) n++; }
         return n;
     }
+    bool viaCast(Object o) {
+        if (!(o instanceof T)) return false;
+        T t = (T) o;
+        T[] kept = [t];
+        return kept.length == 1;
+    }
+    bool viaNew(Object o) {
+        Probe<T> inner = new Probe<T>();
+        return inner.nested(o);
+    }
 }"""
 
 GENERIC_TWINS = """class Box {
@@ -1215,15 +1225,21 @@ class Generator:
         picked = [self.pick(objs) for _ in range(self.r.randint(1, 3))]
         ks = ", ".join("(Object) %s" % v.kelv(self) for v in picked)
         js = ", ".join(v.js() for v in picked)
-        if ty == "int":
+        if ty == "int" and self.chance(0.5):
             return ("new Probe<%s>().countOf(%s)" % (c, ks),
                     "[%s].filter(x => x instanceof %s).length" % (js, c))
         v = picked[0]
-        form = self.pick(["isA<%s>(%s)", "new Probe<%s>().test(%s)", "new Probe<%s>().nested(%s)"])
+        form = self.pick(["isA<%s>(%s)", "new Probe<%s>().test(%s)", "new Probe<%s>().nested(%s)",
+                          "new Probe<%s>().viaCast(%s)", "new Probe<%s>().viaNew(%s)"])
         if self.chance(0.25):
-            return ("new Probe<%s>().viaCallback([%s])" % (c, ks),
+            test = ("new Probe<%s>().viaCallback([%s])" % (c, ks),
                     "[%s].some(x => x instanceof %s)" % (js, c))
-        return (form % (c, "(Object) " + v.kelv(self)), "(%s instanceof %s)" % (v.js(), c))
+        else:
+            test = (form % (c, "(Object) " + v.kelv(self)), "(%s instanceof %s)" % (v.js(), c))
+        if ty == "int":
+            # A test read as a count, so that int-typed places reach every form too.
+            return ("(%s ? 1 : 0)" % test[0], "(%s ? 1 : 0)" % test[1])
+        return test
 
     def generic_stmt(self, ctx):
         cands = []
