@@ -13,8 +13,8 @@ using symbol_table::Scope;
 using symbol_table::Symbol;
 
 bool hasStaticModifier(const Node& node) {
-  for (const Node* p = node.parent; p && p->kind == NodeKind::StatementModifier; p = p->parent) {
-    if (static_cast<const StatementModifier*>(p)->modifier == StaticModifier) return true;
+  for (const auto* p = nodeAs<StatementModifier>(node.parent); p; p = nodeAs<StatementModifier>(p->parent)) {
+    if (p->modifier == StaticModifier) return true;
   }
   return false;
 }

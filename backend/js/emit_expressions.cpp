@@ -429,8 +429,8 @@ void CodeGenImpl::visit(parser::LogicalExpression& node) {
   ParenGuard parens(*this, needsParentheses(own));
   const auto isNullish = [](const std::unique_ptr<parser::Expression>& e) {
     parser::Node* inner = e ? frontend::stripGroupExpressions(e.get()) : nullptr;
-    return inner && inner->nodeKind() == NodeKind::BinaryExpression &&
-           static_cast<parser::BinaryExpression*>(inner)->op == BinaryExpression::NullCoalescing;
+    const auto* binary = parser::nodeAs<parser::BinaryExpression>(inner);
+    return binary && binary->op == BinaryExpression::NullCoalescing;
   };
   writeChild(node.left, isNullish(node.left) ? 21 : own, false);
   write(parser::logicalOperatorText(node.op));

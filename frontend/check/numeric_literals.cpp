@@ -169,17 +169,24 @@ bool isLiteralValueInRange(const KelvType& type, double v, const std::string& te
   return valueInRange(type, v, &text, negated);
 }
 
-bool isInIntegerRange(const KelvType& type, std::int64_t value) {
+std::optional<std::pair<std::int64_t, std::int64_t>> integerRange(const KelvType& type) {
   static const std::unordered_map<KelvType, std::pair<std::int64_t, std::int64_t>> ranges{
       {T::signedByteType(), {-128, 127}},
       {T::byteType(), {0, 255}},
       {T::shortType(), {-32768, 32767}},
       {T::unsignedShortType(), {0, 65535}},
+      {T::charType(), {0, 65535}},
       {T::intType(), {-2147483648LL, 2147483647LL}},
       {T::unsignedIntType(), {0, 4294967295LL}},
   };
   auto it = ranges.find(type);
-  return it != ranges.end() && value >= it->second.first && value <= it->second.second;
+  if (it == ranges.end()) return std::nullopt;
+  return it->second;
+}
+
+bool isInIntegerRange(const KelvType& type, std::int64_t value) {
+  const auto range = integerRange(type);
+  return range && value >= range->first && value <= range->second;
 }
 
 }  // namespace kelv::frontend

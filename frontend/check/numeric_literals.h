@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "frontend/type/kelv_type.h"
 
@@ -20,8 +22,10 @@ bool isValueInRange(const KelvType& type, double value);
 // As isValueInRange for the value of a literal's text (negated under a unary minus); exact
 // at the bounds of long and unsigned long, where doubles round.
 bool isLiteralValueInRange(const KelvType& type, double value, const std::string& text, bool negated);
-// Whether the value lies within the range of signed byte, byte, short, unsigned short, int or
-// unsigned int; false for every other type.
+// The smallest and largest value of signed byte, byte, short, unsigned short, char, int or
+// unsigned int; nothing for every other type.
+std::optional<std::pair<std::int64_t, std::int64_t>> integerRange(const KelvType& type);
+// Whether the value lies within integerRange(type); false for every other type.
 bool isInIntegerRange(const KelvType& type, std::int64_t value);
 // Like std::stod on the longest leading number, without throwing: 0 when there is none,
 // +-infinity on overflow.

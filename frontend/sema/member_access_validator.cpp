@@ -57,8 +57,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     }
     if (at == common::SourceLocation::emptyLocation() && access) at = parser::nodeLocation(*access);
     const common::SourceLocation declared = parser::nodeLocation(declaration);
-    if (declaration.kind == NodeKind::ConstructorDeclaration) {
-      const std::string signature = constructorSignatureText(static_cast<parser::ConstructorDeclaration&>(declaration));
+    if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(&declaration)) {
+      const std::string signature = constructorSignatureText(*constructor);
       diagnostics_.report(diag::InaccessibleConstructor, {at, declared}, arg::signature(signature),
                           arg::fqn(std::string(owner)));
     } else {

@@ -57,6 +57,10 @@ TEST(NumericLiteralTest, IntegerRangeTable) {
   EXPECT_TRUE(isInIntegerRange(T::unsignedIntType(), 4294967295LL));
   EXPECT_FALSE(isInIntegerRange(T::unsignedIntType(), -1));
   EXPECT_FALSE(isInIntegerRange(T::longType(), 0));  // no row
+  EXPECT_TRUE(isInIntegerRange(T::charType(), 65535));
+  EXPECT_FALSE(isInIntegerRange(T::charType(), 65536));
+  EXPECT_EQ(integerRange(T::shortType()), (std::pair<std::int64_t, std::int64_t>{-32768, 32767}));
+  EXPECT_FALSE(integerRange(T::doubleType()));
   EXPECT_FALSE(isValueInRange(T::doubleType(), 1.0));
   EXPECT_DOUBLE_EQ(parseDouble("12abc"), 12.0);
   EXPECT_DOUBLE_EQ(parseDouble("abc"), 0.0);

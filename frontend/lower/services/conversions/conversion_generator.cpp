@@ -44,12 +44,8 @@ const parser::Node* enclosingFunction(const parser::Node* node) {
 bool isLoopVariable(const parser::Node& declarator) {
   const parser::Node* declaration = declarator.parent;
   const parser::Node* loop = declaration ? declaration->parent : nullptr;
-  if (isKind(loop, parser::NodeKind::ForEachStatement)) {
-    return static_cast<const parser::ForEachStatement*>(loop)->left.get() == declaration;
-  }
-  if (isKind(loop, parser::NodeKind::ForInStatement)) {
-    return static_cast<const parser::ForInStatement*>(loop)->left.get() == declaration;
-  }
+  if (const auto* forEach = parser::nodeAs<parser::ForEachStatement>(loop)) return forEach->left.get() == declaration;
+  if (const auto* forIn = parser::nodeAs<parser::ForInStatement>(loop)) return forIn->left.get() == declaration;
   return false;
 }
 

@@ -2,8 +2,10 @@
 // low 32 bits of a larger one are lost when it is brought into its type. Such a product is the
 // call of a helper that multiplies by 16-bit halves; the output runs on engines without
 // Math.imul, so the helper is the program's own.
+#include <algorithm>
 #include <cmath>
 
+#include "frontend/check/numeric_literals.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/type/creation/type_creator.h"
@@ -24,13 +26,9 @@ constexpr double kExact = 9007199254740992.0;  // 2^53
 
 // The largest magnitude a value of an integer type of at most 32 bits has; unbounded otherwise.
 double typeBound(const KelvType& type) {
-  if (type == KelvType::byteType()) return 255;
-  if (type == KelvType::signedByteType()) return 128;
-  if (type == KelvType::shortType()) return 32768;
-  if (type == KelvType::unsignedShortType() || type == KelvType::charType()) return 65535;
-  if (type == KelvType::intType()) return 2147483648.0;
-  if (type == KelvType::unsignedIntType()) return 4294967295.0;
-  return kUnbounded;
+  const auto range = integerRange(type);
+  if (!range) return kUnbounded;
+  return static_cast<double>(std::max(-range->first, range->second));
 }
 
 // A bound of the magnitude of an integer expression. Inside an expression a value is not yet
@@ -97,9 +95,9 @@ double magnitude(const parser::Expression& expression) {
 }  // namespace
 
 void ConversionGeneratorImpl::multiplyExactly(ExpressionPtr& slot) {
-  if (!slot || slot->nodeKind() != NodeKind::BinaryExpression) return;
-  auto& product = static_cast<BinaryExpression&>(*slot);
-  if (product.op != BinaryExpression::Mul || !product.left || !product.right) return;
+  auto* found = parser::nodeAs<BinaryExpression>(slot.get());
+  if (!found || found->op != BinaryExpression::Mul || !found->left || !found->right) return;
+  auto& product = *found;
   const KelvType type = ga::getTypeOrNone(product);
   if (type != KelvType::intType() && type != KelvType::unsignedIntType()) return;
   // Both factors integers (a double factor makes a double product, whatever the node says).

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "frontend/check/enum_utils.h"
+#include "frontend/check/numeric_literals.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/services/conversions/conversion_generator_impl.h"
 #include "frontend/type/creation/type_creator.h"
@@ -38,41 +39,19 @@ bool isUncheckedNumber(const KelvType& type) {
 bool keepsRepresentation(const KelvType& type) { return type == KelvType::stringType() || isUncheckedNumber(type); }
 
 bool isIntegerLiteralOf(const parser::Expression& expression, const KelvType& type) {
-  std::int64_t low = 0;
-  std::int64_t high = 0;
-  if (type == KelvType::intType()) {
-    low = INT32_MIN;
-    high = INT32_MAX;
-  } else if (type == KelvType::unsignedIntType()) {
-    high = UINT32_MAX;
-  } else if (type == KelvType::byteType()) {
-    high = 255;
-  } else if (type == KelvType::signedByteType()) {
-    low = -128;
-    high = 127;
-  } else if (type == KelvType::shortType()) {
-    low = -32768;
-    high = 32767;
-  } else if (type == KelvType::unsignedShortType() || type == KelvType::charType()) {
-    high = 65535;
-  } else {
-    return false;
-  }
   // -c is the unary minus of the literal c.
   const parser::Expression* literal = &expression;
   bool negated = false;
-  if (literal->nodeKind() == parser::NodeKind::UnaryExpression) {
-    const auto& minus = static_cast<const UnaryExpression&>(*literal);
-    if (minus.op != UnaryExpression::Minus || !minus.argument) return false;
-    literal = minus.argument.get();
+  if (const auto* minus = parser::nodeAs<UnaryExpression>(literal)) {
+    if (minus->op != UnaryExpression::Minus || !minus->argument) return false;
+    literal = minus->argument.get();
     negated = true;
   }
-  if (literal->nodeKind() != parser::NodeKind::NumericLiteral) return false;
-  std::optional<std::int64_t> value =
-      TransformationHelper::integerLiteralValue(static_cast<const parser::NumericLiteral&>(*literal));
+  const auto* numeric = parser::nodeAs<parser::NumericLiteral>(literal);
+  if (!numeric) return false;
+  std::optional<std::int64_t> value = TransformationHelper::integerLiteralValue(*numeric);
   if (!value || *value < 0) return false;
-  if (negated) value = -*value;
-  return *value >= low && *value <= high;
+  return isInIntegerRange(type, negated ? -*value : *value);
 }
 
 ConversionGeneratorImpl::Conversion& ConversionGeneratorImpl::primitiveConversionSlot(const KelvType& type) {

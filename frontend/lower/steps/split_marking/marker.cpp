@@ -114,8 +114,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
   void visit(AssignmentExpression& node) override {
     // Any write to an element: splitting may leave a plain one where a compound one stood.
-    const bool elementWrite = node.left && node.left->nodeKind() == NodeKind::MemberExpression &&
-                              utils_.isArrayElement(static_cast<const MemberExpression&>(*node.left));
+    const auto* member = parser::nodeAs<MemberExpression>(node.left.get());
+    const bool elementWrite = member && utils_.isArrayElement(*member);
     if (node.op == AssignmentExpression::NullCoalescingAssign ||
         writesOptional(node.left.get(), node.op != AssignmentExpression::Assign) || elementWrite) {
       optionalOperation(node);
@@ -312,19 +312,15 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     const bool compound = node.op != AssignmentExpression::Assign;
     // x ?= v reads its target, tests it and writes it: the target's object and index are
     // evaluated once.
-    if (node.op == AssignmentExpression::NullCoalescingAssign && node.left &&
-        node.left->nodeKind() == NodeKind::MemberExpression) {
-      auto& target = static_cast<MemberExpression&>(*node.left);
-      if (!safe(target.object.get()) || (target.computed && !safe(target.property.get()))) return mark();
+    auto* target = parser::nodeAs<MemberExpression>(node.left.get());
+    if (node.op == AssignmentExpression::NullCoalescingAssign && target) {
+      if (!safe(target->object.get()) || (target->computed && !safe(target->property.get()))) return mark();
     }
     if (compound && hasOptionalType(node.left.get())) return mark();
-    if (auto* member = nodeAs<MemberExpression>(node.left); member && hasOptionalType(member->object.get())) {
-      return mark();
-    }
+    if (target && hasOptionalType(target->object.get())) return mark();
     if (node.left && modifiers_.isPropertyAccess(*node.left)) return mark();
     if (utils_.isArrayElementAssignment(node)) return mark();
     if (!compound || !node.left || node.left->nodeKind() == NodeKind::Identifier) return;
-    auto* target = nodeAs<MemberExpression>(node.left);
     if (!target) return;
     const bool unsafeParts = (target->computed && !safe(target->property.get())) || !safe(target->object.get());
     if (unsafeParts && hasSmallIntegralType(*target)) mark();
