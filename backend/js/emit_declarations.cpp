@@ -21,10 +21,8 @@ using parser::NodeKind;
 
 namespace {
 
-parser::Node* nodeOf(const symbol_table::Symbol& symbol) { return parser::symbolNode(symbol); }
-
 parser::ClassDeclaration* classDeclarationOf(const symbol_table::Symbol& symbol) {
-  return parser::nodeAs<parser::ClassDeclaration>(nodeOf(symbol));
+  return parser::nodeAs<parser::ClassDeclaration>(parser::symbolNode(symbol));
 }
 
 parser::FunctionExpression* wrappedFunction(parser::Expression* expression) {
@@ -112,7 +110,7 @@ std::vector<std::string> CodeGenImpl::propertyNamesOf(parser::FunctionDeclaratio
     pending.pop_back();
     const auto& parents = ga::getParentMethods(*method);
     for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
-      auto* node = parser::nodeAs<parser::FunctionDeclaration>(*it ? nodeOf(**it) : nullptr);
+      auto* node = parser::nodeAs<parser::FunctionDeclaration>(*it ? parser::symbolNode(**it) : nullptr);
       if (!node || !seen.insert(node).second) continue;
       pending.push_back(node);
     }
@@ -163,7 +161,8 @@ void CodeGenImpl::writeStaticConstructor(parser::ConstructorDeclaration& constru
 void CodeGenImpl::writeStaticConstructorOf(parser::ClassDeclaration& declaration) {
   const auto* cls = dynamic_cast<const symbol_table::MemberedSymbol*>(declaration.symbol.get());
   std::shared_ptr<symbol_table::Symbol> member = cls ? cls->findMember("<this-static>") : nullptr;
-  if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(member ? nodeOf(*member) : nullptr)) {
+  if (auto* constructor =
+          parser::nodeAs<parser::ConstructorDeclaration>(member ? parser::symbolNode(*member) : nullptr)) {
     writeStaticConstructor(*constructor);
   }
 }
@@ -277,7 +276,7 @@ void CodeGenImpl::visit(parser::FunctionDeclarationLink& node) {
 // ---- modules, variables, externals ------------------------------------------------------------
 
 void CodeGenImpl::writeModuleObject(const symbol_table::Symbol& moduleSymbol) {
-  parser::Node* node = nodeOf(moduleSymbol);
+  parser::Node* node = parser::symbolNode(moduleSymbol);
   auto* module = parser::nodeAs<parser::ModuleDeclaration>(node);
   if (!module) return;
   if (!deadCode_.isModuleUsed(*module) || !markWritten(module)) return;
@@ -306,12 +305,12 @@ void CodeGenImpl::writeModuleObject(const symbol_table::Symbol& moduleSymbol) {
       if (!member) continue;
       if (member->kind == symbol_table::OverloadedKind) {
         for (const auto& overload : symbol_table::getOverloadSet(*member)) {
-          if (parser::Node* declaration = nodeOf(*overload)) declaration->accept(*this);
+          if (parser::Node* declaration = parser::symbolNode(*overload)) declaration->accept(*this);
         }
         continue;
       }
       if (modifiers_ && frontend::isStaticMemberSymbolInModule(*member, *modifiers_)) continue;
-      if (parser::Node* declaration = nodeOf(*member)) declaration->accept(*this);
+      if (parser::Node* declaration = parser::symbolNode(*member)) declaration->accept(*this);
     }
   }
   write("};");
