@@ -96,6 +96,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void visit(parser::NumericLiteral& node) override;
   void visit(parser::ObjectExpression& node) override;
   void visit(parser::Property& node) override;
+  bool isWritten(const parser::Property& property) const;
   void visit(parser::RawExpression& node) override;
   void visit(parser::RegExpLiteral& node) override;
   void visit(parser::SequenceExpression& node) override;

@@ -274,11 +274,19 @@ void CodeGenImpl::visit(parser::ObjectExpression& node) {
   MappingGuard guard(*this, &node);
   ParenGuard parens(*this, literalNeedsParentheses(node));
   write("{");
-  for (std::size_t i = 0; i < node.properties.size(); ++i) {
-    if (i > 0) write(",");
-    if (node.properties[i]) visit(*node.properties[i]);
+  bool first = true;
+  for (auto& property : node.properties) {
+    if (!property || !isWritten(*property)) continue;
+    if (!first) write(",");
+    first = false;
+    visit(*property);
   }
   write("}");
+}
+
+// A type descriptor's member (keyed by a name kind) is written when the usage analysis kept it.
+bool CodeGenImpl::isWritten(const parser::Property& property) const {
+  return !property.key || ga::getNameKind(*property.key) == 0 || deadCode_.isUsed(&property);
 }
 
 void CodeGenImpl::visit(parser::Property& node) {

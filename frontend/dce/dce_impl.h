@@ -174,6 +174,9 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   std::unordered_map<const symbol_table::Symbol*, std::vector<KelvType>> implementedTypes_;
   std::unordered_map<std::uint32_t, std::vector<symbol_table::Symbol*>> pendingByNameKind_;
   std::unordered_set<std::uint32_t> usedNameKinds_;
+  // Type descriptor members (keyed by a name kind) no code has read yet: kept, and their values
+  // walked, once one does.
+  std::unordered_map<std::uint32_t, std::vector<parser::Property*>> pendingPropertiesByNameKind_;
   // Mode 1: the classes marked, in order, and those whose `this` is used as a value (not
   // only to reach a member): a subclass object is then used as that class.
   std::vector<symbol_table::Symbol*> markedClasses_;

@@ -287,6 +287,15 @@ void Dce::PImpl::processExternal(parser::ExternalDeclarator* node) {
 
 void Dce::PImpl::markNameKindUse(std::uint32_t kind) {
   usedNameKinds_.insert(kind);
+  auto properties = pendingPropertiesByNameKind_.find(kind);
+  if (properties != pendingPropertiesByNameKind_.end()) {
+    const std::vector<parser::Property*> waitingProperties = std::move(properties->second);
+    pendingPropertiesByNameKind_.erase(properties);
+    for (parser::Property* property : waitingProperties) {
+      use(property);
+      walk(property->value.get());
+    }
+  }
   auto waiting = pendingByNameKind_.find(kind);
   if (waiting == pendingByNameKind_.end()) return;
   const std::vector<symbol_table::Symbol*> symbols = std::move(waiting->second);

@@ -93,7 +93,16 @@ void Dce::PImpl::visit(parser::FunctionExpression& node) {
   walk(node.body.get());
 }
 
-void Dce::PImpl::visit(parser::Property& node) { walk(node.value.get()); }
+void Dce::PImpl::visit(parser::Property& node) {
+  if (const std::uint32_t kind = node.key ? ga::getNameKind(*node.key) : 0) {
+    if (usedNameKinds_.count(kind) == 0) {
+      pendingPropertiesByNameKind_[kind].push_back(&node);
+      return;
+    }
+    use(&node);
+  }
+  walk(node.value.get());
+}
 
 void Dce::PImpl::visit(parser::ArrayExpression& node) {
   for (auto& element : node.elements) walk(element.get());

@@ -2,6 +2,7 @@
 // tests o first, and a write into an array element checks the index.
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/lower/kit/marker_record.h"
+#include "frontend/lower/kit/split_queries.h"
 #include "frontend/lower/kit/transform_utils.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
@@ -172,11 +173,29 @@ void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExp
                                                      creator_.createNumericLiteral(0, scope, KelvType::intType()),
                                                      KelvType::boolType());
   auto test = creator_.createLogicalExpression(LogicalExpression::And, std::move(below), std::move(notNegative));
+  // A value that may throw runs first, as it would before the write: (t = v, <check> ? (a[i] = t) : <throw>).
+  ExpressionPtr valueFirst;
+  if (assignment.right && !isInertValue(assignment.right.get(), modifiers_)) {
+    const KelvType valueType = ga::getTypeOrNone(*assignment.right);
+    CreatedVariable temp = creator_.createVariableStatement(nullptr, valueType, assignment.right->scope);
+    sink().insertBefore(std::move(temp.statement));
+    valueFirst = creator_.createAssignmentExpression(AssignmentExpression::Assign,
+                                                     creator_.createSymbolIdentifier(temp.symbol, scope),
+                                                     std::move(assignment.right), valueType);
+    assignment.right = creator_.createSymbolIdentifier(temp.symbol, scope);
+    assignment.right->parent = &assignment;
+  }
   Node* parent = slot->parent;
-  auto conditional =
+  ExpressionPtr guarded =
       creator_.createConditionalExpression(std::move(test), std::move(slot), outOfBoundsFailure(type, scope), type);
-  if (parent != nullptr) creator_.setParent(*parent, *conditional);
-  slot = std::move(conditional);
+  if (valueFirst) {
+    TypedNodeCreator::ExpressionList sequence;
+    sequence.push_back(std::move(valueFirst));
+    sequence.push_back(std::move(guarded));
+    guarded = creator_.createSequenceExpression(std::move(sequence));
+  }
+  if (parent != nullptr) creator_.setParent(*parent, *guarded);
+  slot = std::move(guarded);
 }
 
 // (function () { throw new System.Exceptions.IndexOutOfBoundsException(); })(); undefined

@@ -319,11 +319,18 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (compound && hasOptionalType(node.left.get())) return mark();
     if (target && hasOptionalType(target->object.get())) return mark();
     if (node.left && modifiers_.isPropertyAccess(*node.left)) return mark();
-    if (utils_.isArrayElementAssignment(node)) return mark();
+    if (utils_.isArrayElementAssignment(node) && !isGuardedInPlace(*target, node.right.get())) return mark();
     if (!compound || !node.left || node.left->nodeKind() == NodeKind::Identifier) return;
     if (!target) return;
     const bool unsafeParts = (target->computed && !safe(target->property.get())) || !safe(target->object.get());
     if (unsafeParts && hasSmallIntegralType(*target)) mark();
+  }
+
+  // a[i] = v is checked against the array's length where it stands when a and i read the same
+  // after v ran and v writes nothing (the check then evaluates v first, into a temporary).
+  bool isGuardedInPlace(MemberExpression& target, Node* value) const {
+    return isStableOperand(target.object.get(), modifiers_) && isStableOperand(target.property.get(), modifiers_) &&
+           writesNothing(value, modifiers_);
   }
 
   void binary(BinaryExpression& node) {
@@ -357,8 +364,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     const KelvType& source = ga::getTypeOrNone(*node.expression);
     if ((source.isExternalOrReturnsExternal() && target == KelvType::stringType()) ||
         (source.isPrimitive() && target.getTag() == KelvType::Enum) ||
-        (source.isExternalOrReturnsExternal() && target.getTag() == KelvType::Optional) ||
-        isOptionalNarrowingCast(source, target) || isRuntimeCheckedCast(node)) {
+        (source.isExternalOrReturnsExternal() && target.getTag() == KelvType::Optional)) {
       mark();
     }
   }
