@@ -215,6 +215,9 @@ class TypedNodeCreator {
   // var <fresh>: type = initializer; the symbol is nameless and entered in no scope.
   CreatedVariable createVariableStatement(ExpressionPtr initializer, const KelvType& type, const ScopeRef& scope);
   TempVariable createTempVariable(ExpressionPtr initializer, const KelvType& type, const ScopeRef& scope);
+  // var <fresh>; for a temporary assigned where its value is made: no default value is written
+  // for it (its declaration reads as external), its reads have the type given.
+  CreatedVariable createAssignedLaterVariable(const KelvType& type, const ScopeRef& scope);
   TempVariable createTempVariableOfExpression(ExpressionPtr expression);
   // A declarator whose symbol is entered in the scope under the fresh name.
   std::unique_ptr<parser::VariableDeclarator> createVariableDeclarator(ExpressionPtr initializer, const KelvType& type,

@@ -176,6 +176,13 @@ CreatedVariable TypedNodeCreator::createVariableStatement(ExpressionPtr initiali
   return {symbol, stamped(creator_.createVariableStatement(std::move(declaration)), live)};
 }
 
+CreatedVariable TypedNodeCreator::createAssignedLaterVariable(const KelvType& type, const ScopeRef& scope) {
+  CreatedVariable variable = createVariableStatement(nullptr, type, scope);
+  auto& declaration = *variable.statement->declaration;
+  if (declaration.type) global_annotation::setType(*declaration.type, KelvType::externalType());
+  return variable;
+}
+
 TempVariable TypedNodeCreator::createTempVariable(ExpressionPtr initializer, const KelvType& type,
                                                   const ScopeRef& scope) {
   // Checked here too, so that a missing scope is reported under this builder's name.

@@ -74,7 +74,13 @@ void MainAstTransformPhase::lowerOptionalNarrowing(CastExpression& node, const K
   const bool heldInTemp = value.first->nodeKind() == NodeKind::AssignmentExpression;
   ExpressionPtr tested = heldInTemp ? cloneAs<Expression>(*value.reusable) : std::move(value.first);
   ExpressionPtr test;
-  if (target.getTag() != KelvType::Optional) {
+  if (target.getTag() == KelvType::GenericParameter) {
+    // T may stand for an optional type, whose values include the missing one: its descriptor says.
+    auto isOptional = context_.createInternalMemberAccess(
+        rtti_.createTypeDescriptor(target, tested->scope, enclosingFunctions_), IsOptionalKind, KelvType::boolType());
+    test = nodes_.createLogicalExpression(LogicalExpression::And, context_.createEqualityTest(false, std::move(tested)),
+                                          nodes_.createUnaryExpression(UnaryExpression::Not, std::move(isOptional)));
+  } else if (target.getTag() != KelvType::Optional) {
     test = context_.createEqualityTest(false, std::move(tested));
   } else if (target.isExistent()) {
     test = context_.createStrictNullTest(false, std::move(tested));

@@ -131,12 +131,43 @@ void NullableTransformerImpl::visit(BinaryExpression& node) {
   ExpressionPtr* slot = slotOf(node);
   if (slot == nullptr) return;
   const KelvType type = ga::getTypeOrNone(node);
+  Node* parent = node.parent;
+  // The left side is evaluated once: (t = a, t != null ? t : b) unless a reads the same twice.
+  ExpressionPtr held = heldOnce(node.left);
   ExpressionPtr test = helper_.createEqualityTest(true, cloneExpression(*node.left));
   ExpressionPtr value = helper_.createUnsafeCast(std::move(node.left), type);
-  auto conditional =
+  ExpressionPtr conditional =
       creator_.createConditionalExpression(std::move(test), std::move(value), std::move(node.right), type);
-  if (node.parent != nullptr) creator_.setParent(*node.parent, *conditional);
+  if (held) conditional = sequenceOf(std::move(held), std::move(conditional));
+  if (parent != nullptr) creator_.setParent(*parent, *conditional);
   *slot = std::move(conditional);
+}
+
+// When the expression does not read the same a second time: moves it into a new temporary,
+// leaves a read of that in its place and returns the assignment. Null otherwise.
+NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::heldOnce(ExpressionPtr& expression) {
+  if (!expression || isSafeToEvaluateTwice(expression.get(), modifiers_)) return nullptr;
+  return intoTemporary(expression);
+}
+
+NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::intoTemporary(ExpressionPtr& expression) {
+  Node* parent = expression->parent;
+  const KelvType type = ga::getTypeOrNone(*expression);
+  const auto scope = expression->scope;
+  CreatedVariable temp = creator_.createAssignedLaterVariable(type, scope);
+  sink().insertBefore(std::move(temp.statement));
+  ExpressionPtr assignment = creator_.createAssignmentExpression(
+      AssignmentExpression::Assign, creator_.createSymbolIdentifier(temp.symbol, scope), std::move(expression), type);
+  expression = creator_.createSymbolIdentifier(temp.symbol, scope);
+  expression->parent = parent;
+  return assignment;
+}
+
+NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::sequenceOf(ExpressionPtr first, ExpressionPtr second) {
+  TypedNodeCreator::ExpressionList sequence;
+  sequence.push_back(std::move(first));
+  sequence.push_back(std::move(second));
+  return creator_.createSequenceExpression(std::move(sequence));
 }
 
 void NullableTransformerImpl::visit(AssignmentExpression& node) {
@@ -175,25 +206,11 @@ void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExp
   auto test = creator_.createLogicalExpression(LogicalExpression::And, std::move(below), std::move(notNegative));
   // A value that may throw runs first, as it would before the write: (t = v, <check> ? (a[i] = t) : <throw>).
   ExpressionPtr valueFirst;
-  if (assignment.right && !isInertValue(assignment.right.get(), modifiers_)) {
-    const KelvType valueType = ga::getTypeOrNone(*assignment.right);
-    CreatedVariable temp = creator_.createVariableStatement(nullptr, valueType, assignment.right->scope);
-    sink().insertBefore(std::move(temp.statement));
-    valueFirst = creator_.createAssignmentExpression(AssignmentExpression::Assign,
-                                                     creator_.createSymbolIdentifier(temp.symbol, scope),
-                                                     std::move(assignment.right), valueType);
-    assignment.right = creator_.createSymbolIdentifier(temp.symbol, scope);
-    assignment.right->parent = &assignment;
-  }
+  if (assignment.right && !isInertValue(assignment.right.get(), modifiers_)) valueFirst = intoTemporary(assignment.right);
   Node* parent = slot->parent;
   ExpressionPtr guarded =
       creator_.createConditionalExpression(std::move(test), std::move(slot), outOfBoundsFailure(type, scope), type);
-  if (valueFirst) {
-    TypedNodeCreator::ExpressionList sequence;
-    sequence.push_back(std::move(valueFirst));
-    sequence.push_back(std::move(guarded));
-    guarded = creator_.createSequenceExpression(std::move(sequence));
-  }
+  if (valueFirst) guarded = sequenceOf(std::move(valueFirst), std::move(guarded));
   if (parent != nullptr) creator_.setParent(*parent, *guarded);
   slot = std::move(guarded);
 }

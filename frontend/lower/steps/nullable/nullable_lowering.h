@@ -61,6 +61,9 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
   // taken before it loses its optional type.
   void guardByObject(ExpressionPtr& slot, parser::MemberExpression& member);
   void guardArrayWrite(ExpressionPtr& slot, parser::AssignmentExpression& assignment);
+  ExpressionPtr heldOnce(ExpressionPtr& expression);
+  ExpressionPtr intoTemporary(ExpressionPtr& expression);
+  ExpressionPtr sequenceOf(ExpressionPtr first, ExpressionPtr second);
   ExpressionPtr outOfBoundsFailure(const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope);
   // y = value;
   StatementPtr assignTo(const parser::VariableDeclarator& variable, ExpressionPtr value);

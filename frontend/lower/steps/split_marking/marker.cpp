@@ -93,8 +93,17 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void visit(ClassDeclaration& node) override {
     const symbol_table::Symbol* outer = currentClass_;
     currentClass_ = node.symbol.get();
+    const bool outerBody = inDeclarationBody_;
+    inDeclarationBody_ = true;
     visitChildren(node);
+    inDeclarationBody_ = outerBody;
     currentClass_ = outer;
+  }
+  void visit(ModuleDeclaration& node) override {
+    const bool outerBody = inDeclarationBody_;
+    inDeclarationBody_ = true;
+    visitChildren(node);
+    inDeclarationBody_ = outerBody;
   }
   void visit(NewExpression& node) override {
     tracked(node, [&] { callMayOverwriteReads(); });
@@ -167,9 +176,12 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     PartReads outerPart = std::move(part_);
     part_ = PartReads();
     const Node* outerFunction = function_;
+    const bool outerBody = inDeclarationBody_;
     function_ = &node;
+    inDeclarationBody_ = false;
     outermost_ = nullptr;
     visitChildren(node);
+    inDeclarationBody_ = outerBody;
     function_ = outerFunction;
     part_ = std::move(outerPart);
   }
@@ -201,8 +213,11 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   template <typename N>
   void inFunction(N& node) {
     const Node* outer = function_;
+    const bool outerBody = inDeclarationBody_;
     function_ = &node;
+    inDeclarationBody_ = false;
     visitChildren(node);
+    inDeclarationBody_ = outerBody;
     function_ = outer;
   }
 
@@ -319,7 +334,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if (compound && hasOptionalType(node.left.get())) return mark();
     if (target && hasOptionalType(target->object.get())) return mark();
     if (node.left && modifiers_.isPropertyAccess(*node.left)) return mark();
-    if (utils_.isArrayElementAssignment(node) && !isGuardedInPlace(*target, node.right.get())) return mark();
+    if (utils_.isArrayElementAssignment(node) && (inDeclarationBody_ || !isGuardedInPlace(*target, node.right.get()))) {
+      return mark();
+    }
     if (!compound || !node.left || node.left->nodeKind() == NodeKind::Identifier) return;
     if (!target) return;
     const bool unsafeParts = (target->computed && !safe(target->property.get())) || !safe(target->object.get());
@@ -340,7 +357,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
       if ((manyArguments || hasOptionalType(node.left.get())) && !safe(node.left.get())) mark();
       return;
     }
-    if (node.op == BinaryExpression::NullCoalescing) mark();
+    // The lowering holds the left side in a temporary, declared before the statement: a field
+    // or module variable initializer has no place for one.
+    if (node.op == BinaryExpression::NullCoalescing && inDeclarationBody_) mark();
   }
 
   void call(CallExpression& node) {
@@ -365,8 +384,10 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     if ((source.isExternalOrReturnsExternal() && target == KelvType::stringType()) ||
         (source.isPrimitive() && target.getTag() == KelvType::Enum) ||
         (source.isExternalOrReturnsExternal() && target.getTag() == KelvType::Optional)) {
-      mark();
+      return mark();
     }
+    // A checked cast holds its operand in a temporary (see ??).
+    if (inDeclarationBody_ && (isOptionalNarrowingCast(source, target) || isRuntimeCheckedCast(node))) mark();
   }
 
   void member(MemberExpression& node) {
@@ -415,6 +436,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   PartReads part_;
   // The function being walked (null outside every function).
   const Node* function_ = nullptr;
+  // Directly in the body of a class or a module, outside every function: its variable
+  // initializers cannot have statements put before them.
+  bool inDeclarationBody_ = false;
   // Variables written by a function other than the one declaring them (only looked up).
   std::unordered_set<const symbol_table::Symbol*> writtenElsewhere_;
   // Each variable read before a call, with the part it was read in.

@@ -168,11 +168,12 @@ inline std::string markedIn(const std::string& source) {
   Lowering lowering;
   if (!lowering.load(source)) return "front end failed: " + lowering.errors;
   lowering.run(kMark);
-  parser::FunctionDeclaration* function = findFunction(lowering.main(), "test");
-  if (function == nullptr) return "no function test";
+  // The function test, or without one the whole program (for field initializers).
+  parser::Node* root = findFunction(lowering.main(), "test");
+  if (root == nullptr) root = &lowering.main();
   TreeText text;
   std::string result;
-  for (parser::Node* node : collect(*function, transformation_annotation::isExpressionMarked))
+  for (parser::Node* node : collect(*root, transformation_annotation::isExpressionMarked))
     result += (result.empty() ? "" : " | ") + text.of(node);
   return result;
 }

@@ -170,11 +170,11 @@ std::string markedAndSplit(const std::string& program, bool guided, bool split =
 // method, a constructor, a function nested in another, a field initializer or at top level.
 TEST(Splitter, DeclarationsWithoutMarksAreSkippedWithoutEffect) {
   const char* const programs[] = {
-      "class D { int a() { return f(g(), h()); } int b(int? x) { return x ?? g(); } }",
-      "class D { D(int? x) { int y = x ?? g(); } int c() { return f(g(), h()); } }",
-      "int outer(int? x) { int inner() { return x ?? g(); } return inner(); } int plain() { return f(g(), h()); }",
+      "class D { int a() { return f(g(), h()); } int b(C? x) { return x?.p ?? g(); } }",
+      "class D { D(C? x) { int y = x?.p ?? g(); } int c() { return f(g(), h()); } }",
+      "int outer(C? x) { int inner() { return x?.p ?? g(); } return inner(); } int plain() { return f(g(), h()); }",
       "class D { int v = n() ?? g(); int w = f(g(), h()); }",
-      "int? top = n(); int t = top ?? g(); int u = f(g(), h());",
+      "C? top = null; int t = top?.p ?? g(); int u = f(g(), h());",
   };
   for (const char* program : programs) {
     const std::string guided = markedAndSplit(program, true);
@@ -227,7 +227,7 @@ TEST(Splitter, AFieldInitializerBecomesACalledFunction) {
 TEST(Splitter, DelegationArgumentsBecomeCalledFunctions) {
   const char* source = R"(
 class B { B(int x) {} }
-class D : B { D() { super(n() ?? g()); } }
+class D : B { D(C? c) { super(c?.p ?? g()); } }
 )";
   Lowering lowering;
   ASSERT_TRUE(lowering.load(std::string(kDeclarations) + source)) << lowering.errors;
@@ -236,7 +236,7 @@ class D : B { D() { super(n() ?? g()); } }
   ASSERT_FALSE(constructors.empty());
   TreeText text;
   EXPECT_EQ(text.of(constructors.back()->body->body.front().get()),
-            "super(function() { var t1 = n(); if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3; }());");
+            "super(function() { var t1 = c?.p; if (t1 == null) { var t2 = g(); } var t3 = t1 ?? t2; return t3; }());");
 }
 
 TEST(Splitter, ALoopTargetThatNeedsSplittingBecomesAVariable) {

@@ -70,9 +70,9 @@ TEST(InlinedOutput, WrapperMethodsOfPrimitivesReadTheValueItself) {
       {"s.slice(1)", "console.log(s.slice(1))"},
       {"s.toString()", "console.log(s)"},
       // The bounds are tested on the text: the receiver and the index, each read twice, are
-      // plain values first.
-      {"s.charAt(k) ?? `x`", "var g=f<0||f>=e.length?void 0:e.charCodeAt(f);"},
-      {"s.charCodeAt(k) ?? 0", "var g=f<0||f>=e.length?void 0:e.charCodeAt(f);"},
+      // plain values (here the variables themselves); the result, read twice by ??, is held once.
+      {"s.charAt(k) ?? `x`", "(e=k<0||k>=s.length?void 0:s.charCodeAt(k),e!=null?e:120)"},
+      {"s.charCodeAt(k) ?? 0", "(e=k<0||k>=s.length?void 0:s.charCodeAt(k),e!=null?e:0)"},
       {"k.toString()", "console.log(k.toString())"},
       {"k.toString(16)", "console.log(k.toString(16))"},
       {"k.toFixed(2)", "console.log(k.toFixed(2))"},

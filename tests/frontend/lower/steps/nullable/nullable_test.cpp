@@ -53,7 +53,7 @@ TEST(NullableLowering, WritesThroughOrIntoOptionalValues) {
 
 TEST(NullableLowering, WhatElseTheRewrittenStatementHoldsIsLoweredToo) {
   EXPECT_EQ(lowered("void test(C? o, C? a) { o?.p = a?.p ?? 0; }"),
-            "if (o != null) { o.p = ((a != null ? a.p : null) != null ? unsafe_cast((a != null ? a.p : null)) : 0); }");
+            "if (o != null) { var t1; o.p = (t1 = (a != null ? a.p : null), (t1 != null ? unsafe_cast(t1) : 0)); }");
 }
 
 // After splitting, an optional computed read of a call tests the call's value, not a second call.

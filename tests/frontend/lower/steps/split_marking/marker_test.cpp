@@ -28,9 +28,9 @@ struct Case {
 
 TEST(SplitMarker, MarksTheOutermostExpressionOfThePart) {
   const Case cases[] = {
-      {"int test(C a, int? x) { return f(a.p, x ?? 1); }", "f(a.p, x ?? 1)"},
+      {"int test(C a, C? x) { return f(a.p, x?.p ?? 1); }", "f(a.p, x?.p ?? 1)"},
       // A nested function's statements get marks of their own; the call around it gets none.
-      {"void test(int? x) { run(function() { return x ?? 1; }); }", "x ?? 1"},
+      {"void test(C? x) { run(function() { return x?.p ?? 1; }); }", "x?.p ?? 1"},
       {"void test(C? a) { run(a?.p, 1); }", "run(a?.p, 1)"},
   };
   for (const auto& c : cases) EXPECT_EQ(marks(c.test), c.expected) << c.test;
@@ -65,6 +65,27 @@ TEST(SplitMarker, LoopsAndCasts) {
       {"void test(int[] arr) { for (int x in arr) { g(); } }", "arr"},
       {"void test() { Color c = (Color) g(); }", "(cast)g()"},
       {"void test(int v) { Color c = (Color) v; }", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(marks(c.test), c.expected) << c.test;
+}
+
+// ??, a checked cast and a checked array write hold what they evaluate twice in a temporary
+// declared before the statement: no split, except where nothing can stand before the statement
+// (a field initializer). An array write is split when its array or index could read otherwise
+// after the value ran, or the value could write.
+TEST(SplitMarker, TemporariesInsteadOfSplits) {
+  const Case cases[] = {
+      {"int test(int? x) { return f(1, x ?? g()); }", ""},
+      {"int test() { return f(1, make().next?.p ?? g()); }", "f(1, make().next?.p ?? g())"},
+      {"class D { int[] v = maybe() ?? []; }", "maybe() ?? []"},
+      {"void test() { C c = (C) make().next; }", ""},
+      {"class D { C c = (C) make().next; }", "(cast)make().next"},
+      {"void test(int[] a, int?[] b, int i) { a[i] = (int) b[i + 1] * 2; }", ""},
+      {"void test(int[] a, int i) { a[i] = i; }", ""},
+      {"void test(C o, int i) { o.items[i] = 1; }", "o.items[i] = 1"},
+      {"void test(int[] a, C o) { a[o.p] = 1; }", "a[o.p] = 1"},
+      {"void test(int[] a, int i) { a[i] = make().p; }", "a[i] = make().p"},
+      {"class D { int[] a = [1]; int+ w = (a[0] = 2); }", "(a[0] = 2)"},
   };
   for (const auto& c : cases) EXPECT_EQ(marks(c.test), c.expected) << c.test;
 }
