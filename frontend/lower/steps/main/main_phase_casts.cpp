@@ -87,7 +87,15 @@ void MainAstTransformPhase::lowerOptionalNarrowing(CastExpression& node, const K
   } else {
     test = context_.createStrictUndefinedTest(false, std::move(tested));
   }
-  ExpressionPtr failure = throwingCall(castFailure(*value.reusable, target, 1));
+  ExpressionPtr failure;
+  if (SymbolPtr shared = nullCastFailureFunction()) {
+    TypedNodeCreator::ExpressionList arguments;
+    arguments.push_back(context_.createUnsafeCast(cloneAs<Expression>(*value.reusable), KelvType::stringType()));
+    arguments.push_back(targetName(target, value.reusable->scope));
+    failure = nodes_.createMethodCall(shared, std::move(arguments), value.reusable->scope);
+  } else {
+    failure = throwingCall(castFailure(*value.reusable, target, 1));
+  }
   ExpressionPtr check = nodes_.createConditionalExpression(std::move(test), std::move(failure),
                                                            cloneAs<Expression>(*value.reusable), operandType);
   placeCheck(node, value, std::move(check), heldInTemp);
@@ -123,12 +131,38 @@ MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::castFailure(Expressi
   } else {
     arguments.push_back(context_.createUnsafeCast(cloneAs<Expression>(value), KelvType::stringType()));
   }
-  if (typeUtils_.containsGenericParameter(target)) {
-    arguments.push_back(rtti_.createTypeName(target, scope, enclosingFunctions_));
-  } else {
-    arguments.push_back(nodes_.createStringLiteral(target.toString(), scope));
-  }
+  arguments.push_back(targetName(target, scope));
   return nodes_.createMethodCall(failure, std::move(arguments), scope);
+}
+
+// The target's name as the failure message writes it: read from its descriptor when generic.
+MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::targetName(const KelvType& target,
+                                                                       const std::weak_ptr<symbol_table::Scope>& scope) {
+  if (typeUtils_.containsGenericParameter(target)) return rtti_.createTypeName(target, scope, enclosingFunctions_);
+  return nodes_.createStringLiteral(target.toString(), scope);
+}
+
+// function <null cast failure>(from, to) { throw createNullCastErrException(from, to); }: one body
+// for every cast out of an optional type, so that a cast's own text is the test and one short
+// call on its failing path. Null without the library.
+MainAstTransformPhase::SymbolPtr MainAstTransformPhase::nullCastFailureFunction() {
+  if (nullCastFailure_ || !libraryIncluded_) return nullCastFailure_;
+  SymbolPtr create = stdlib_.getCreateNullCastErrException();
+  if (!create) return nullptr;
+  const KelvType callable = TypeCreator::makeCallable(
+      KelvType::externalType(), {KelvType::stringType(), KelvType::stringType()}, {"", ""}, KelvType::kNoVariadic);
+  CommitCallback commit;
+  FunctionDeclaration* function =
+      context_.addInternalFunction(TransformationHelper::kProgramTarget, callable, nullptr, commit);
+  commits_.push_back(std::move(commit));
+  BlockStatement& body = *function->body;
+  TypedNodeCreator::ExpressionList arguments;
+  for (auto& parameter : function->params) arguments.push_back(context_.createParameterIdentifier(*parameter, body.scope));
+  auto statement = nodes_.createThrowStatement(nodes_.createMethodCall(create, std::move(arguments), body.scope));
+  statement->parent = &body;
+  body.body.push_back(std::move(statement));
+  nullCastFailure_ = function->symbol;
+  return nullCastFailure_;
 }
 
 MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::throwingCall(ExpressionPtr exception) {

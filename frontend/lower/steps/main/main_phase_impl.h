@@ -140,6 +140,8 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
   ExpressionPtr castFailure(parser::Expression& value, const KelvType& target, int mode);
   ExpressionPtr throwingCall(ExpressionPtr exception);
   SymbolPtr throwerFunction();
+  ExpressionPtr targetName(const KelvType& target, const std::weak_ptr<symbol_table::Scope>& scope);
+  SymbolPtr nullCastFailureFunction();
 
  public:
   StdlibSymbols& stdlib_;
@@ -168,6 +170,7 @@ class MainAstTransformPhase : public IMainAstTransformPhase, public parser::Visi
   KelvType lastRegistered_;
 
   SymbolPtr thrower_;
+  SymbolPtr nullCastFailure_;
   std::vector<CommitCallback> commits_;
 };
 

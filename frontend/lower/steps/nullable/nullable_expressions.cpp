@@ -52,6 +52,7 @@ void NullableTransformerImpl::transform(Programs& programs) {
     splitter_.split(queuedAfterVariables_);
     queuedAfterVariables_.clear();
   }
+  TransformationHelper::runPendingCallbacks(commits_);
 }
 
 void NullableTransformerImpl::transform(Programs& programs, const MarkedDeclarations& holders) {
@@ -215,10 +216,30 @@ void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExp
   slot = std::move(guarded);
 }
 
-// (function () { throw new System.Exceptions.IndexOutOfBoundsException(); })(); undefined
-// when the library is not there.
+// <out of bounds>(), the one function whose body is throw new
+// System.Exceptions.IndexOutOfBoundsException(); undefined when the library is not there.
 NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::outOfBoundsFailure(
     const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope) {
+  if (!outOfBounds_) {
+    SymbolPtr constructor = outOfBoundsConstructor();
+    if (!constructor) return creator_.createUndefinedLiteral(scope);
+    const KelvType callable = TypeCreator::makeCallable(KelvType::externalType(), {}, {}, KelvType::kNoVariadic);
+    CommitCallback commit;
+    parser::FunctionDeclaration* function =
+        helper_.addInternalFunction(TransformationHelper::kProgramTarget, callable, nullptr, commit);
+    commits_.push_back(std::move(commit));
+    parser::BlockStatement& body = *function->body;
+    auto statement = creator_.createThrowStatement(creator_.createNewExpression(constructor, {}, body.scope));
+    statement->parent = &body;
+    body.body.push_back(std::move(statement));
+    outOfBounds_ = function->symbol;
+  }
+  ExpressionPtr call = creator_.createMethodCall(outOfBounds_, {}, scope);
+  ga::setType(*call, type);
+  return call;
+}
+
+NullableTransformerImpl::SymbolPtr NullableTransformerImpl::outOfBoundsConstructor() {
   SymbolPtr constructor;
   if (stdlib_.hasStandardLibrary()) {
     if (auto exception = stdlib_.findSymbolByFqnOrNull("System.Exceptions.IndexOutOfBoundsException")) {
@@ -229,13 +250,7 @@ NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::outOfBoundsFailu
       }
     }
   }
-  if (!constructor) return creator_.createUndefinedLiteral(scope);
-  StatementList body;
-  body.push_back(creator_.createThrowStatement(creator_.createNewExpression(constructor, {}, scope)));
-  const KelvType callable = TypeCreator::makeCallable(type, {}, {}, KelvType::kNoVariadic);
-  auto function =
-      creator_.createFunctionExpression(callable, creator_.createBlockStatement(std::move(body), scope), scope);
-  return creator_.createCallExpression(std::move(function), {}, type);
+  return constructor;
 }
 
 }  // namespace kelv::frontend

@@ -1,5 +1,6 @@
 #pragma once
 // The nullable lowering pass, shared by its two source files (expressions, statements).
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,7 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
   ExpressionPtr intoTemporary(ExpressionPtr& expression);
   ExpressionPtr sequenceOf(ExpressionPtr first, ExpressionPtr second);
   ExpressionPtr outOfBoundsFailure(const KelvType& type, const std::weak_ptr<symbol_table::Scope>& scope);
+  SymbolPtr outOfBoundsConstructor();
   // y = value;
   StatementPtr assignTo(const parser::VariableDeclarator& variable, ExpressionPtr value);
   // x != null ? x : v for x ?= v.
@@ -76,6 +78,10 @@ class NullableTransformerImpl : public INullableTransformer, private NewStmtsIns
   ModifiersResolver& modifiers_;
   TransformUtils& utils_;
   IAstSplitter& splitter_;
+  // The function that throws for a write outside an array, made on first use and inserted
+  // once the walk is over.
+  SymbolPtr outOfBounds_;
+  std::vector<std::function<void()>> commits_;
   // The statements queued after variable statements in the current program: split afterwards.
   std::vector<parser::Statement*> queuedAfterVariables_;
   const MarkedDeclarations* holders_ = nullptr;

@@ -83,10 +83,11 @@ TEST(NullableLowering, TheRecordOfTheMarkerHoldsEveryOperation) {
 TEST(NullableLowering, ArrayWritesAreBoundsChecked) {
   EXPECT_EQ(lowered("void test(int[] arr) { arr[5] = 1; }"),
             "(5 < unsafe_cast(arr).length && 5 >= 0 ? arr[5] = 1 : undefined);");
-  // With the library, a write outside the bounds throws instead of being lost.
+  // With the library, a write outside the bounds throws instead of being lost: every check calls
+  // one function that throws (what it throws is shown by the file test lowering/checks_in_place).
   const std::string withLibrary = loweredFunction("void test(int[] arr) { arr[5] = 1; }", kNullable, "test", true);
   if (withLibrary != "no library") {
-    EXPECT_EQ(withLibrary, "(5 < arr.length && 5 >= 0 ? arr[5] = 1 : function() { throw new t1(); }());");
+    EXPECT_EQ(withLibrary, "(5 < arr.length && 5 >= 0 ? arr[5] = 1 : t1());");
   }
 }
 
