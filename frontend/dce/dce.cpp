@@ -45,6 +45,7 @@ void Dce::PImpl::reset() {
   completedClasses_.clear();
   pendingOverriders_.clear();
   pendingPrototypeFields_.clear();
+  pendingPropertiesByNameKind_.clear();  // nodes of this walk: a later one may have replaced them
   markedVariables_.clear();
   implementedTypes_.clear();
   markedClasses_.clear();
