@@ -14,6 +14,22 @@ using parser::NodeKind;
 
 namespace {
 
+// `this` and the literals of values: the same value at every read, read without effects.
+bool isConstantOperand(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::ThisExpression:
+    case NodeKind::NullLiteral:
+    case NodeKind::UndefinedLiteral:
+    case NodeKind::StringLiteral:
+    case NodeKind::CharLiteral:
+    case NodeKind::NumericLiteral:
+    case NodeKind::BooleanLiteral:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class WrittenParameters : public parser::VisitorVisitChildrenByDefault {
  public:
   WrittenParameters() { skipTypeNodes = true; }
@@ -55,16 +71,8 @@ bool isStableOperand(parser::Node* node, const ModifiersResolver& modifiers) {
       return !member.computed && !member.optional && member.object &&
              member.object->nodeKind() == NodeKind::ThisExpression && !modifiers.isPropertyMember(member);
     }
-    case NodeKind::ThisExpression:
-    case NodeKind::NullLiteral:
-    case NodeKind::UndefinedLiteral:
-    case NodeKind::StringLiteral:
-    case NodeKind::CharLiteral:
-    case NodeKind::NumericLiteral:
-    case NodeKind::BooleanLiteral:
-      return true;
     default:
-      return false;
+      return isConstantOperand(node->nodeKind());
   }
 }
 
@@ -182,18 +190,11 @@ bool isSafeToEvaluateTwice(parser::Node* node, const ModifiersResolver& modifier
       }
       return true;
     case NodeKind::GenericInstantiation:
-    case NodeKind::ThisExpression:
     case NodeKind::SuperExpression:
-    case NodeKind::NullLiteral:
-    case NodeKind::UndefinedLiteral:
     case NodeKind::RegExpLiteral:
-    case NodeKind::StringLiteral:
-    case NodeKind::CharLiteral:
-    case NodeKind::NumericLiteral:
-    case NodeKind::BooleanLiteral:
       return true;
     default:
-      return false;
+      return isConstantOperand(node->nodeKind());
   }
 }
 
