@@ -1,6 +1,7 @@
 #pragma once
 // The code generator's state, shared by its emitter files: the frame (code_gen_frame.cpp),
 // declarations, statements, expressions and identifiers (emit_*.cpp).
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -41,8 +42,11 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void generate() override;
   sourcemap::SourceMap getSourceMap() override;
   std::string takeText() override {
-    text_.resize(std::exchange(written_, 0));
-    return std::move(text_);
+    std::string text = written_ == 0 ? std::string() : std::string(text_.get(), written_);
+    written_ = 0;
+    text_.reset();
+    textCapacity_ = 0;
+    return text;
   }
   std::uint32_t currentLine() override { return line_; }
   std::uint32_t currentColumn() override { return column_; }
@@ -171,8 +175,8 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   // Most texts written are a few characters: they are copied into the text's spare room
   // (grown by doubling, cut to size at the end) rather than appended one call each.
   void write(std::string_view text) {
-    if (text.size() > text_.size() - written_) growText(text.size());
-    char* to = &text_[written_];
+    if (text.size() > textCapacity_ - written_) growText(text.size());
+    char* to = text_.get() + written_;
     if (text.size() <= 16) {
       for (char c : text) *to++ = c;
     } else {
@@ -236,7 +240,14 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   NameSet ownUsedNames_;
   NameSet ownGlobalNames_;
   JsNameGenerator names_;
-  std::string text_;  // written_ characters, then spare room
+  // written_ characters, then spare room. A plain allocation grown by realloc rather than a
+  // string: growing neither fills the spare room nor keeps the old copy while the new one is
+  // filled, so the text costs its own size, not three times it at the largest doubling.
+  struct FreeText {
+    void operator()(char* text) const noexcept { std::free(text); }
+  };
+  std::unique_ptr<char, FreeText> text_;
+  std::size_t textCapacity_ = 0;
   std::size_t written_ = 0;
   void growText(std::size_t needed);
   void countPositions(std::size_t from);
