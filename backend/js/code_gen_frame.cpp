@@ -1,8 +1,6 @@
 // The generator's frame: construction, the layout of the whole output, positions for the
 // source map, precedence contexts, mapping guards and the spacing rule.
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
 #include "backend/js/code_gen_impl.h"
 #include "common/scope_guard.h"
@@ -108,7 +106,7 @@ void CodeGenImpl::generate() {
   }
   write("}();");
   if (sourceMapBuilder_) sourceMapBuilder_->finish();
-  if (out_) out_->write(text_.get(), static_cast<std::streamsize>(written_));
+  if (out_) out_->write(text_.data(), static_cast<std::streamsize>(written_));
 }
 
 void CodeGenImpl::writeGraphDeclarations() {
@@ -152,12 +150,7 @@ void CodeGenImpl::writeGraphDeclarations() {
 // ---- text and positions -------------------------------------------------------------------
 
 void CodeGenImpl::growText(std::size_t needed) {
-  const std::size_t capacity = std::max({textCapacity_ * 2, written_ + needed, std::size_t{4096}});
-  char* grown = static_cast<char*>(std::realloc(text_.get(), capacity));
-  if (grown == nullptr) throw std::bad_alloc();  // the text is still the old block's
-  static_cast<void>(text_.release());            // which realloc has taken
-  text_.reset(grown);
-  textCapacity_ = capacity;
+  text_.reserve(std::max({text_.capacity() * 2, written_ + needed, std::size_t{64} << 10}));
 }
 
 // Positions are read by the source map only.
@@ -166,7 +159,7 @@ void CodeGenImpl::countPositions(std::size_t from) {
   // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
   // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns
   // do: a UTF-8 lead byte starts one unit, a four-byte sequence (outside the basic plane) two.
-  const char* text = text_.get();
+  const char* text = text_.data();
   for (std::size_t i = from; i < written_; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80) {  // the common case: printable ASCII, one unit

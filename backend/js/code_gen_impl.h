@@ -1,7 +1,6 @@
 #pragma once
 // The code generator's state, shared by its emitter files: the frame (code_gen_frame.cpp),
 // declarations, statements, expressions and identifiers (emit_*.cpp).
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "backend/js/code_gen.h"
 #include "backend/js/js_name_generator.h"
 #include "backend/js/source_map_builder.h"
+#include "backend/js/text_buffer.h"
 #include "common/pointer_set.h"
 #include "parser/ast/visitor.h"
 
@@ -41,13 +41,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
 
   void generate() override;
   sourcemap::SourceMap getSourceMap() override;
-  std::string takeText() override {
-    std::string text = written_ == 0 ? std::string() : std::string(text_.get(), written_);
-    written_ = 0;
-    text_.reset();
-    textCapacity_ = 0;
-    return text;
-  }
+  std::string takeText() override { return text_.take(std::exchange(written_, 0)); }
   std::uint32_t currentLine() override { return line_; }
   std::uint32_t currentColumn() override { return column_; }
 
@@ -173,10 +167,10 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   };
 
   // Most texts written are a few characters: they are copied into the text's spare room
-  // (grown by doubling, cut to size at the end) rather than appended one call each.
+  // (grown by doubling) rather than appended one call each.
   void write(std::string_view text) {
-    if (text.size() > textCapacity_ - written_) growText(text.size());
-    char* to = text_.get() + written_;
+    if (text.size() > text_.capacity() - written_) growText(text.size());
+    char* to = text_.data() + written_;
     if (text.size() <= 16) {
       for (char c : text) *to++ = c;
     } else {
@@ -240,14 +234,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   NameSet ownUsedNames_;
   NameSet ownGlobalNames_;
   JsNameGenerator names_;
-  // written_ characters, then spare room. A plain allocation grown by realloc rather than a
-  // string: growing neither fills the spare room nor keeps the old copy while the new one is
-  // filled, so the text costs its own size, not three times it at the largest doubling.
-  struct FreeText {
-    void operator()(char* text) const noexcept { std::free(text); }
-  };
-  std::unique_ptr<char, FreeText> text_;
-  std::size_t textCapacity_ = 0;
+  TextBuffer text_;  // written_ characters, then spare room
   std::size_t written_ = 0;
   void growText(std::size_t needed);
   void countPositions(std::size_t from);
