@@ -13,8 +13,9 @@ constexpr std::size_t kPageBytes = 4096;
 // Regions of this size and more ask for huge pages, as the compiler's other large blocks do:
 // the text is touched once, fresh.
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-// What is copied out before its pages go back.
-constexpr std::size_t kTakeStep = kHugePageBytes;
+// What is copied out before its pages go back: small, so that the copy and the text overlap by
+// little however long the text.
+constexpr std::size_t kTakeStep = std::size_t{256} << 10;
 
 std::size_t wholePages(std::size_t bytes) { return (bytes + kPageBytes - 1) / kPageBytes * kPageBytes; }
 

@@ -16,7 +16,7 @@ char byteAt(std::size_t offset) { return static_cast<char>('a' + (offset * 7 + o
 // text must come out whole however many times the mapping moved, and whatever the parts given
 // back while copying (a text of several copy steps, one of exactly two, and short ones).
 TEST(TextBuffer, TakesWhatWasWrittenAcrossGrowthAndCopySteps) {
-  const std::size_t sizes[] = {0, 1, 4095, 4097, std::size_t{4} << 20, (std::size_t{5} << 20) + 123};
+  const std::size_t sizes[] = {0, 1, 4095, 4097, std::size_t{512} << 10, std::size_t{4} << 20, (std::size_t{5} << 20) + 123};
   for (const std::size_t size : sizes) {
     SCOPED_TRACE(size);
     TextBuffer buffer;
