@@ -106,8 +106,7 @@ void CodeGenImpl::generate() {
   }
   write("}();");
   if (sourceMapBuilder_) sourceMapBuilder_->finish();
-  text_.resize(written_);
-  if (out_) *out_ << text_;
+  if (out_) out_->write(text_.data(), static_cast<std::streamsize>(written_));
 }
 
 void CodeGenImpl::writeGraphDeclarations() {
@@ -151,7 +150,7 @@ void CodeGenImpl::writeGraphDeclarations() {
 // ---- text and positions -------------------------------------------------------------------
 
 void CodeGenImpl::growText(std::size_t needed) {
-  text_.resize(std::max({text_.size() * 2, written_ + needed, std::size_t{4096}}));
+  text_.reserve(std::max({text_.capacity() * 2, written_ + needed, std::size_t{64} << 10}));
 }
 
 // Positions are read by the source map only.
@@ -160,15 +159,16 @@ void CodeGenImpl::countPositions(std::size_t from) {
   // positions. A line ends at LF, CR (CR LF is one break), U+2028 or U+2029, which raw literal
   // text (a line continuation) can carry. Columns count UTF-16 code units, as source columns
   // do: a UTF-8 lead byte starts one unit, a four-byte sequence (outside the basic plane) two.
+  const char* text = text_.data();
   for (std::size_t i = from; i < written_; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text_[i]);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x80) {  // the common case: printable ASCII, one unit
       ++column_;
       continue;
     }
     const bool separator =
-        c == 0xE2 && i + 2 < written_ && text_[i + 1] == '\x80' && (text_[i + 2] == '\xA8' || text_[i + 2] == '\xA9');
-    if (c == '\r' || separator || (c == '\n' && (i == 0 || text_[i - 1] != '\r'))) {
+        c == 0xE2 && i + 2 < written_ && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
+    if (c == '\r' || separator || (c == '\n' && (i == 0 || text[i - 1] != '\r'))) {
       ++line_;
       column_ = 0;
     } else if ((c & 0xC0) != 0x80 && c != '\n') {

@@ -12,6 +12,7 @@
 #include "backend/js/code_gen.h"
 #include "backend/js/js_name_generator.h"
 #include "backend/js/source_map_builder.h"
+#include "backend/js/text_buffer.h"
 #include "common/pointer_set.h"
 #include "parser/ast/visitor.h"
 
@@ -40,10 +41,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
 
   void generate() override;
   sourcemap::SourceMap getSourceMap() override;
-  std::string takeText() override {
-    text_.resize(std::exchange(written_, 0));
-    return std::move(text_);
-  }
+  std::string takeText() override { return text_.take(std::exchange(written_, 0)); }
   std::uint32_t currentLine() override { return line_; }
   std::uint32_t currentColumn() override { return column_; }
 
@@ -170,10 +168,10 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   };
 
   // Most texts written are a few characters: they are copied into the text's spare room
-  // (grown by doubling, cut to size at the end) rather than appended one call each.
+  // (grown by doubling) rather than appended one call each.
   void write(std::string_view text) {
-    if (text.size() > text_.size() - written_) growText(text.size());
-    char* to = &text_[written_];
+    if (text.size() > text_.capacity() - written_) growText(text.size());
+    char* to = text_.data() + written_;
     if (text.size() <= 16) {
       for (char c : text) *to++ = c;
     } else {
@@ -237,7 +235,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   NameSet ownUsedNames_;
   NameSet ownGlobalNames_;
   JsNameGenerator names_;
-  std::string text_;  // written_ characters, then spare room
+  TextBuffer text_;  // written_ characters, then spare room
   std::size_t written_ = 0;
   void growText(std::size_t needed);
   void countPositions(std::size_t from);

@@ -13,6 +13,7 @@
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::backend::js {
 
@@ -159,7 +160,7 @@ void CodeGenImpl::writeStaticConstructor(parser::ConstructorDeclaration& constru
 }
 
 void CodeGenImpl::writeStaticConstructorOf(parser::ClassDeclaration& declaration) {
-  const auto* cls = dynamic_cast<const symbol_table::MemberedSymbol*>(declaration.symbol.get());
+  const auto* cls = symbol_table::asMembered(declaration.symbol.get());
   std::shared_ptr<symbol_table::Symbol> member = cls ? cls->findMember("<this-static>") : nullptr;
   if (auto* constructor =
           parser::nodeAs<parser::ConstructorDeclaration>(member ? parser::symbolNode(*member) : nullptr)) {
@@ -168,7 +169,7 @@ void CodeGenImpl::writeStaticConstructorOf(parser::ClassDeclaration& declaration
 }
 
 void CodeGenImpl::writePrototypeChain(parser::ClassDeclaration& declaration) {
-  const auto* cls = dynamic_cast<const symbol_table::Struct*>(declaration.symbol.get());
+  const auto* cls = symbol_table::asStruct(declaration.symbol.get());
   if (!cls || !cls->hasBaseClass || cls->bases.empty() || !cls->bases.front()) return;
   parser::ClassDeclaration* base = classDeclarationOf(*cls->bases.front());
   // A base that is not in the output leaves nothing to chain to.
@@ -296,7 +297,7 @@ void CodeGenImpl::writeModuleObject(const symbol_table::Symbol& moduleSymbol) {
   // A module declared in several files is one object: its merged scope sees the members of
   // every declaration, its own scope only those of this one.
   const auto* merged = dynamic_cast<const symbol_table::Module*>(&moduleSymbol);
-  const auto* membered = dynamic_cast<const symbol_table::MemberedSymbol*>(&moduleSymbol);
+  const auto* membered = symbol_table::asMembered(&moduleSymbol);
   const symbol_table::Scope* members = merged && merged->mergedScope ? merged->mergedScope.get()
                                        : membered                    ? membered->memberScope.get()
                                                                      : nullptr;

@@ -4,8 +4,9 @@
 // classes with virtual methods named alike across modules, see realistic_program.h) and "single"
 // (one file of modules without a virtual method). Each size runs in a process of its own, so that
 // the peak resident set is that size's alone.
-// With "phases", the processor time of each phase of one compile: the program of the given size and
-// shape, or with 0 lines the empty program (the library alone).
+// With "phases", the processor time of each phase of one compile, with the memory in use after it,
+// the most in use during it (over what was in use before) and the peak resident set so far: the
+// program of the given size and shape, or with 0 lines the empty program (the library alone).
 // With "write", the program's files are written into a directory (to compile them with kelvar).
 // With "files", one module reopened in many files, each block calling the previous one plainly and
 // qualified, against the same blocks in one file: processor time per block at three sizes, each
@@ -56,6 +57,24 @@ double bytesInUse() {
 #else
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
+#endif
+}
+
+// The most bytes this thread had allocated, net of frees, since the last reset (jemalloc
+// counts per thread; 0 without it).
+double threadPeakBytes(bool reset) {
+#if KELV_JEMALLOC
+  if (reset) {
+    mallctl("thread.peak.reset", nullptr, nullptr, nullptr, 0);
+    return 0;
+  }
+  std::uint64_t peak = 0;
+  std::size_t length = sizeof(peak);
+  if (mallctl("thread.peak.read", &peak, &length, nullptr, 0) != 0) return 0;
+  return static_cast<double>(peak);
+#else
+  static_cast<void>(reset);
+  return 0;
 #endif
 }
 
@@ -237,13 +256,18 @@ int phasesBenchmark(int lines, const std::string& shape) {
     const char* name;
     double seconds;
     double megabytesInUse;  // after the phase
+    double peakResidentMegabytes;  // of the process so far
+    double peakRiseMegabytes;      // the most in use during the phase, over what was in use before
   };
   std::vector<Phase> phases;
   auto timed = [&](const char* name, auto&& step) {
+    threadPeakBytes(true);
     const double start = threadSeconds();
     step();
     const double seconds = threadSeconds() - start;
-    phases.push_back({name, seconds, bytesInUse() / 1e6});
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    phases.push_back({name, seconds, bytesInUse() / 1e6, usage.ru_maxrss / 1e3, threadPeakBytes(false) / 1e6});
   };
   std::string text;
   timed("parse and load library", [&] { compiler->parseOnly(files, 0); });
@@ -259,8 +283,9 @@ int phasesBenchmark(int lines, const std::string& shape) {
   double total = 0;
   for (const Phase& phase : phases) total += phase.seconds;
   for (const Phase& phase : phases) {
-    std::printf("%-24s %10.2f ms %6.1f%% %10.1f MB in use\n", phase.name, phase.seconds * 1e3,
-                100 * phase.seconds / total, phase.megabytesInUse);
+    std::printf("%-24s %10.2f ms %6.1f%% %8.1f MB in use %8.1f MB peak rise %8.1f MB peak resident\n", phase.name,
+                phase.seconds * 1e3, 100 * phase.seconds / total, phase.megabytesInUse, phase.peakRiseMegabytes,
+                phase.peakResidentMegabytes);
   }
   std::printf("%-24s %10.2f ms (errors %zu, output %zu B)\n", "total", total * 1e3,
               compiler->getDiagnostics().errors.size(), text.size());

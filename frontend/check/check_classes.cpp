@@ -7,6 +7,7 @@
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -43,7 +44,7 @@ KelvType TypeCheckerImpl::checkStructureDeclaration(parser::Declaration& node, p
 
 bool TypeCheckerImpl::checkNotNested(parser::Declaration& node) {
   parser::Node* up = node.parent;
-  while (up && !dynamic_cast<parser::Declaration*>(up)) up = up->parent;
+  while (up && !parser::isDeclarationKind(up->kind)) up = up->parent;
   if (!up || (up->nodeKind() != NodeKind::ClassDeclaration && up->nodeKind() != NodeKind::InterfaceDeclaration)) {
     return true;
   }
@@ -63,7 +64,7 @@ void TypeCheckerImpl::checkBaseTypes(parser::Structure& structure) {
 }
 
 void TypeCheckerImpl::insertImplicitSuperCall(parser::ConstructorDeclaration& node) {
-  auto* classSymbol = dynamic_cast<symbol_table::Struct*>(currentClassSymbol.get());
+  auto* classSymbol = symbol_table::asStruct(currentClassSymbol.get());
   if (!classSymbol || !classSymbol->hasBaseClass || !node.body) return;
   if (getConstructorDelegationCall(node)) return;
   auto callee = nodeCreator.createSuperExpression();

@@ -1,6 +1,5 @@
 // Member lookup on values and types, properties, the "." and "?." operators and the index operation.
 #include <set>
-#include <typeinfo>
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/conversion_rules.h"
@@ -15,6 +14,7 @@
 #include "parser/ast/modifiers_resolver.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -24,17 +24,6 @@ using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
 namespace {
 
-// The struct a symbol is, told by its exact class where it can be.
-symbol_table::Struct* asStruct(symbol_table::Symbol* symbol) {
-  if (!symbol) return nullptr;
-  const std::type_info& type = typeid(*symbol);
-  if (type == typeid(symbol_table::Class) || type == typeid(symbol_table::Interface)) {
-    return static_cast<symbol_table::Struct*>(symbol);
-  }
-  if (type == typeid(symbol_table::Symbol)) return nullptr;
-  return dynamic_cast<symbol_table::Struct*>(symbol);
-}
-
 SymbolPtr firstOverload(const SymbolPtr& symbol) {
   if (!symbol || symbol->kind != symbol_table::OverloadedKind) return symbol;
   auto& overloads = symbol_table::getOverloadSet(*symbol);
@@ -42,7 +31,7 @@ SymbolPtr firstOverload(const SymbolPtr& symbol) {
 }
 
 SymbolPtr findMemberOf(const SymbolPtr& owner, const std::string& name) {
-  auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(owner.get());
+  auto* membered = symbol_table::asMembered(owner.get());
   return membered ? membered->findMember(name) : nullptr;
 }
 
@@ -248,10 +237,10 @@ bool TypeCheckerImpl::checkOverloadedReference(const SymbolPtr& symbol, parser::
 }
 
 KelvType TypeCheckerImpl::adaptInheritedMemberType(const SymbolPtr& symbol, const KelvType& type) {
-  auto* current = asStruct(currentClassSymbol.get());
+  auto* current = symbol_table::asStruct(currentClassSymbol.get());
   if (!current || !symbol) return type;
   auto owner = getOwningStructSymbol(*symbol);
-  auto* ownerStruct = asStruct(owner.get());
+  auto* ownerStruct = symbol_table::asStruct(owner.get());
   if (!ownerStruct || ownerStruct == current || !current->inheritsFrom(ownerStruct)) return type;
   return substituteWithFirstMap(typeUtils, type, typeUtils.getBaseSubstitutionMaps(ownerStruct, current));
 }

@@ -12,6 +12,7 @@
 #include "parser/ast/type_printer.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -71,7 +72,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::SuperExpression& node) {
   const KelvType innermost = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
   if (innermost.isError()) return innermost;
   if (!inClassBody && !inConstructor && !inMethod) return reporter.report(diag::SuperInStatic, {node.getLocation()});
-  auto* classSymbol = dynamic_cast<symbol_table::Struct*>(currentClassSymbol.get());
+  auto* classSymbol = symbol_table::asStruct(currentClassSymbol.get());
   if (!classSymbol) return KelvType::errorType();
   if (!classSymbol->hasBaseClass) return reportSuperWithoutBase(node, currentClassSymbol->name);
   auto* declaration = parser::nodeAs<parser::ClassDeclaration>(parser::symbolNode(*currentClassSymbol));

@@ -10,6 +10,7 @@
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -145,7 +146,7 @@ void Dce::PImpl::completeConstructors() {
     classesToComplete_.clear();
     if (round.empty()) return;
     for (symbol_table::Symbol* cls : round) {
-      auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(cls);
+      auto* membered = symbol_table::asMembered(cls);
       if (!membered || !membered->memberScope) continue;
       auto constructor = membered->memberScope->find("<this>");
       if (!constructor || anyOverloadUsed(*constructor, result_)) continue;

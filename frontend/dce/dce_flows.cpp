@@ -11,6 +11,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -190,13 +191,13 @@ void Dce::PImpl::uniteEscapingClasses() {
   if (escapingThisClasses_.empty()) return;
   std::unordered_map<const symbol_table::Struct*, std::vector<std::uint32_t>> markedAt;
   for (std::size_t i = 0; i < markedClasses_.size(); ++i) {
-    auto* marked = dynamic_cast<symbol_table::Struct*>(markedClasses_[i]);
+    auto* marked = symbol_table::asStruct(markedClasses_[i]);
     if (!marked) continue;
     markedAt[marked].push_back(static_cast<std::uint32_t>(i));
     hierarchy_.add(marked);
   }
   for (symbol_table::Symbol* escaping : escapingThisClasses_) {
-    auto* base = dynamic_cast<symbol_table::Struct*>(escaping);
+    auto* base = symbol_table::asStruct(escaping);
     if (!base) continue;
     positions_.clear();
     hierarchy_.forEachDerived(base, [&](const symbol_table::Struct* derived) {

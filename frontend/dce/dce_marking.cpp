@@ -9,6 +9,7 @@
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -113,7 +114,7 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
     queueForCompletion(symbol);
     return;
   }
-  auto* cls = dynamic_cast<symbol_table::Struct*>(symbol);
+  auto* cls = symbol_table::asStruct(symbol);
   if (cls && cls->hasBaseClass) ++result_.liveDerivedClassCount;
   if (mode_ == AnalyzeMode && symbol) markedClasses_.push_back(symbol);
   if (mode_ != RunMode && !inDeclarationBodies(*node)) result_.liveClassesInDeclarationBodies = false;
@@ -158,7 +159,7 @@ void Dce::PImpl::markClass(parser::ClassDeclaration* node, symbol_table::Symbol*
 // toString() and an exception's getMessage are called by the run time, not by the program.
 void Dce::PImpl::markImplicitMembers(parser::ClassDeclaration* node, symbol_table::Symbol* symbol) {
   if (!stdlib_.hasStandardLibrary() || !symbol) return;
-  auto* cls = dynamic_cast<symbol_table::MemberedSymbol*>(symbol);
+  auto* cls = symbol_table::asMembered(symbol);
   if (!cls || !cls->memberScope) return;
   if (auto toString = cls->memberScope->find("toString")) {
     auto chosen = stdlib_.findMemberNamed(symbol->getShared(), "toString", {});
@@ -191,7 +192,7 @@ void Dce::PImpl::markConstructor(parser::ConstructorDeclaration* node) {
   }
   if (cls) {
     for (auto& member : cls->body) walk(member.get());
-    auto* structSymbol = dynamic_cast<symbol_table::Struct*>(classSymbol.get());
+    auto* structSymbol = symbol_table::asStruct(classSymbol.get());
     if (structSymbol && structSymbol->hasBaseClass && !structSymbol->bases.empty() && structSymbol->bases.front()) {
       symbol_table::Struct* base = structSymbol->bases.front();
       if (auto* baseClass = parser::nodeAs<parser::ClassDeclaration>(declarationOf(base))) {

@@ -12,6 +12,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -77,7 +78,7 @@ void collectMethods(parser::Node* node, MethodCollector& visitor) {
 
 const symbol_table::Struct* ownerOf(const parser::FunctionDeclaration& function) {
   const auto* owner = ga::findOwnerClass(function);
-  return owner && *owner ? dynamic_cast<const symbol_table::Struct*>(owner->get()) : nullptr;
+  return owner && *owner ? symbol_table::asStruct(owner->get()) : nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -37,7 +38,7 @@ bool DceResult::isModuleUsed(const parser::ModuleDeclaration& module) const {
 }
 
 parser::Node* DceResult::usedConstructor(const symbol_table::Symbol& classSymbol) const {
-  const auto* cls = dynamic_cast<const symbol_table::MemberedSymbol*>(&classSymbol);
+  const auto* cls = symbol_table::asMembered(&classSymbol);
   if (!cls || !cls->memberScope) return nullptr;
   std::shared_ptr<symbol_table::Symbol> constructor = cls->memberScope->find("<this>");
   if (!constructor) return nullptr;

@@ -9,6 +9,7 @@
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -30,7 +31,7 @@ void Dce::PImpl::walk(parser::Node* node) {
 void Dce::PImpl::visit(parser::ClassDeclaration& node) {
   if (annotation::isForceInline(node)) return;
   if (mode_ == RunMode) computeImplementedTypes(node.symbol.get());
-  auto* cls = dynamic_cast<symbol_table::MemberedSymbol*>(node.symbol.get());
+  auto* cls = symbol_table::asMembered(node.symbol.get());
   if (!cls || !cls->memberScope) return;
   auto staticConstructor = cls->memberScope->find("<this-static>");
   if (!staticConstructor) return;

@@ -49,9 +49,9 @@ bool isExternalDeclarator(const parser::VariableDeclarator& declarator) {
 
 bool mustReturnValue(const parser::Node& function) {
   const parser::Type* returnType = nullptr;
-  if (const auto* declaration = dynamic_cast<const parser::FunctionDeclaration*>(&function)) {
+  if (const auto* declaration = parser::nodeAs<parser::FunctionDeclaration>(&function)) {
     returnType = declaration->returnType.get();
-  } else if (const auto* expression = dynamic_cast<const parser::FunctionExpression*>(&function)) {
+  } else if (const auto* expression = parser::nodeAs<parser::FunctionExpression>(&function)) {
     returnType = expression->returnType.get();
   }
   if (returnType == nullptr) return false;

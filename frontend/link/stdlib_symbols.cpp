@@ -9,6 +9,7 @@
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -196,7 +197,7 @@ StdlibSymbols::SymbolPtr StdlibSymbols::lookupIn(const SymbolPtr& owner, const s
                                                  const std::vector<KelvType>& argTypes, std::uint64_t variadicIndex,
                                                  std::uint32_t flags, const TypeTransform& transform,
                                                  bool constructor) {
-  auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(owner.get());
+  auto* membered = symbol_table::asMembered(owner.get());
   if (!membered) return nullptr;
   SymbolPtr member = (flags & kThroughBases) ? membered->findMember(name) : membered->MemberedSymbol::findMember(name);
   if (!member) return nullptr;
@@ -327,7 +328,7 @@ bool StdlibSymbols::derivesFromException(const Symbol* symbol) {
   if (!exception) return false;
   bool derives = symbol == exception.get();
   if (!derives) {
-    const auto* cls = dynamic_cast<const symbol_table::Struct*>(symbol);
+    const auto* cls = symbol_table::asStruct(symbol);
     derives = cls && cls->inheritsFrom(static_cast<const symbol_table::Struct*>(exception.get()));
   }
   exceptionTests_[symbol] = {symbol->weak_from_this(), derives};

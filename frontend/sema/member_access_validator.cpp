@@ -12,6 +12,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/type_printer.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -159,8 +160,8 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
     auto* from = firstAncestor<parser::ClassDeclaration>(access, NodeKind::ClassDeclaration);
     auto* declaring = firstAncestor<parser::ClassDeclaration>(&declaration, NodeKind::ClassDeclaration);
     if (!from || !declaring || !from->symbol || !declaring->symbol) return false;
-    auto* derived = dynamic_cast<symbol_table::Struct*>(from->symbol.get());
-    auto* base = dynamic_cast<symbol_table::Struct*>(declaring->symbol.get());
+    auto* derived = symbol_table::asStruct(from->symbol.get());
+    auto* base = symbol_table::asStruct(declaring->symbol.get());
     return derived && base && derived->inheritsFrom(base);
   }
 

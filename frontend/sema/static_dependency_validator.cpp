@@ -11,6 +11,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -34,7 +35,7 @@ Symbol* ownerSymbol(parser::Node& declaration) {
 
 // The class's static constructor when it has exactly one.
 Symbol* staticConstructorOf(parser::ClassDeclaration& owner) {
-  auto* members = dynamic_cast<symbol_table::MemberedSymbol*>(owner.symbol.get());
+  auto* members = symbol_table::asMembered(owner.symbol.get());
   if (!members) return nullptr;
   auto constructor = members->findMember("<this-static>");
   if (!constructor || constructor->kind == symbol_table::OverloadedKind) return nullptr;

@@ -5,6 +5,7 @@
 #include "parser/ast/visitor.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::parser {
 namespace {
@@ -213,7 +214,7 @@ std::shared_ptr<symbol_table::Symbol> resolveDottedName(Named& named,
   const bool memberLookup = symbol->kind == SymbolKind::ClassKind || symbol->kind == SymbolKind::InterfaceKind ||
                             symbol->kind == SymbolKind::EnumKind ||
                             (symbol->kind == SymbolKind::ModuleKind && (flags & 1) != 0);
-  auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(symbol.get());
+  auto* membered = symbol_table::asMembered(symbol.get());
   if (membered == nullptr) return nullptr;
   if (symbol->kind == SymbolKind::ModuleKind && (flags & 1) == 0)
     return membered->memberScope ? membered->memberScope->lookup(dotted, 0) : nullptr;

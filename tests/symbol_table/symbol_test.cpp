@@ -7,6 +7,7 @@
 #include "parser/ast/nodes.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::symbol_table {
 namespace {
@@ -215,6 +216,35 @@ TEST(Symbols, GetterAndSetterAndShared) {
 
   Symbol unowned(Entity, nullptr);
   EXPECT_THROW(unowned.getShared(), std::bad_weak_ptr);
+}
+
+// The kind tests stand for dynamic_cast: each symbol class answers as its class does, and a
+// plain symbol of any other kind is neither a struct nor membered.
+TEST(SymbolCasts, KindTellsTheClassAsDynamicCastDoes) {
+  auto entity = std::make_shared<Symbol>(Entity, "x", nullptr);
+  auto getter = std::make_shared<Symbol>(Entity, "C.get", nullptr);
+  auto setter = std::make_shared<Symbol>(Entity, "C.set", nullptr);
+  const std::shared_ptr<Symbol> symbols[] = {
+      makeStruct<Class>("C"),
+      makeStruct<Interface>("I"),
+      std::make_shared<Enum>(nullptr, Scope::createRoot()),
+      std::make_shared<Module>(nullptr, Scope::createRoot()),
+      entity,
+      std::make_shared<Symbol>(GenericParameterKind, "T", nullptr),
+      std::make_shared<Symbol>(Conflict, "x", nullptr),
+      std::make_shared<Overloaded>("M.f"),
+      std::make_shared<GetterAndSetter>(getter, setter),
+  };
+  for (const auto& symbol : symbols) {
+    SCOPED_TRACE(symbol->kind);
+    EXPECT_EQ(asStruct(symbol.get()), dynamic_cast<Struct*>(symbol.get()));
+    EXPECT_EQ(asMembered(symbol.get()), dynamic_cast<MemberedSymbol*>(symbol.get()));
+    const Symbol* constant = symbol.get();
+    EXPECT_EQ(asStruct(constant), dynamic_cast<const Struct*>(constant));
+    EXPECT_EQ(asMembered(constant), dynamic_cast<const MemberedSymbol*>(constant));
+  }
+  EXPECT_EQ(asStruct(static_cast<Symbol*>(nullptr)), nullptr);
+  EXPECT_EQ(asMembered(static_cast<Symbol*>(nullptr)), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "parser/ast/queries.h"
 #include "symbol_table/scope.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -72,7 +73,7 @@ std::shared_ptr<symbol_table::Scope> TransformUtils::declarationScope(parser::No
 }
 
 std::shared_ptr<symbol_table::Scope> TransformUtils::memberScope(parser::Symboled& declaration) const {
-  auto* membered = dynamic_cast<symbol_table::MemberedSymbol*>(declaration.getSymbol().get());
+  auto* membered = symbol_table::asMembered(declaration.getSymbol().get());
   return membered ? membered->memberScope : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -34,11 +35,11 @@ std::vector<KelvType> getGenericParameterConstraints(const KelvType& genericPara
 
 KelvType constraintReaching(const KelvType& genericParameter, const symbol_table::Symbol& structure,
                             StdlibSymbols& stdlib) {
-  auto* target = dynamic_cast<const symbol_table::Struct*>(&structure);
+  auto* target = symbol_table::asStruct(&structure);
   if (target == nullptr) return KelvType::noneType();
   for (const KelvType& constraint : getGenericParameterConstraints(genericParameter, stdlib)) {
     if (!constraint.isStruct()) continue;
-    auto* constrained = dynamic_cast<symbol_table::Struct*>(constraint.getSymbol().get());
+    auto* constrained = symbol_table::asStruct(constraint.getSymbol().get());
     if (constrained && (constrained == target || constrained->inheritsFrom(target))) return constraint;
   }
   return KelvType::noneType();

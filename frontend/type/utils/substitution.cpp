@@ -8,6 +8,7 @@
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 // Which argument each generic parameter stands for, and substitution.
 namespace kelv::frontend {
@@ -242,7 +243,7 @@ SubstitutionMaps TypeUtilsImpl::computeBaseSubstitutionMaps(const Struct* base, 
     const auto& reference = *it;
     if (!reference) continue;
     const auto symbol = global_annotation::getSymbol(*reference);
-    const auto* through = dynamic_cast<const Struct*>(symbol.get());
+    const auto* through = symbol_table::asStruct(symbol.get());
     if (through == nullptr) continue;
     std::vector<ReverseBindings> starts;
     if (through == base) {

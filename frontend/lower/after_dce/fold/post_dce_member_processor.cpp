@@ -15,6 +15,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -24,7 +25,7 @@ using parser::NodeKind;
 namespace {
 
 symbol_table::Struct* structOf(const parser::ClassDeclaration& declaration) {
-  return dynamic_cast<symbol_table::Struct*>(declaration.symbol.get());
+  return symbol_table::asStruct(declaration.symbol.get());
 }
 
 // The "func-info" set names the class declarations a method was linked into, by address.

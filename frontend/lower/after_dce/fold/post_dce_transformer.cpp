@@ -11,6 +11,7 @@
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -111,7 +112,7 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
     std::vector<std::pair<std::size_t, parser::ClassDeclaration*>> keyed;
     keyed.reserve(liveClasses_.size());
     for (parser::ClassDeclaration* cls : liveClasses_) {
-      keyed.emplace_back(inheritanceDepth(dynamic_cast<symbol_table::Struct*>(cls->symbol.get())), cls);
+      keyed.emplace_back(inheritanceDepth(symbol_table::asStruct(cls->symbol.get())), cls);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) liveClasses_[i] = keyed[i].second;
@@ -120,7 +121,7 @@ class PostDceAstTransformer::Inner : public parser::VisitorVisitChildrenByDefaul
   // Walks the chain above the class as it was before: each fold rewires the class to the
   // folded base's base, which is the next candidate.
   void fold(parser::ClassDeclaration& cls) {
-    auto* classSymbol = dynamic_cast<symbol_table::Struct*>(cls.symbol.get());
+    auto* classSymbol = symbol_table::asStruct(cls.symbol.get());
     const std::size_t limit = inheritanceDepth(classSymbol);
     const symbol_table::Struct* current = classSymbol;
     for (std::size_t step = 0; step < limit; ++step) {

@@ -9,6 +9,7 @@
 #include "parser/ast/transformation_annotations.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 namespace {
@@ -28,7 +29,7 @@ bool calleeMayReturnFromGenericCode(const parser::CallExpression& call, const sy
     auto symbol = ga::getSymbol(*call.callee);
     auto* declaration = symbol ? dynamic_cast<parser::FunctionDeclaration*>(symbol->node) : nullptr;
     if (declaration == nullptr || !ga::hasOwnerClass(*declaration)) return false;
-    auto* structure = dynamic_cast<const symbol_table::Struct*>(enclosingClass);
+    auto* structure = symbol_table::asStruct(enclosingClass);
     return structure != nullptr && hasEntries(typeUtils.getHierarchySubstitutionMap(structure));
   }
   if (const auto* member = parser::nodeAs<parser::MemberExpression>(call.callee)) {

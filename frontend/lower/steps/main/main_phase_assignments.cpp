@@ -12,6 +12,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/transformation_annotations.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -49,7 +50,7 @@ bool namesDeclaration(const Expression& expression) {
   if (expression.nodeKind() != NodeKind::Identifier && expression.nodeKind() != NodeKind::MemberExpression) {
     return false;
   }
-  return dynamic_cast<symbol_table::MemberedSymbol*>(ga::getSymbol(expression).get()) != nullptr;
+  return symbol_table::asMembered(ga::getSymbol(expression).get()) != nullptr;
 }
 
 void repointToSetter(Expression& target) {
