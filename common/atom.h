@@ -217,7 +217,7 @@ class AtomTable {
 namespace detail {
 // The one record of the empty text, shared by every table. Inline: every default atom (a
 // fresh name field of each node made) asks for it.
-inline const AtomRecord& emptyAtomRecord() {
+[[gnu::always_inline]] inline const AtomRecord& emptyAtomRecord() {
   static const AtomRecord record{std::string(), AtomTable::hashText({}), nullptr, 0};
   return record;
 }

@@ -21,6 +21,30 @@ class InsertionOrderedSet {
     if (items_.size() > kLongestScan) index(items_.size() - 1);
     return true;
   }
+  // Inserts each element in turn, as insert would, with the index made once for them all:
+  // the sets a file's walk collects are filled at once.
+  void insertAll(const std::vector<T>& values) {
+    const std::size_t most = items_.size() + values.size();
+    if (most <= kLongestScan) {
+      for (const T& value : values) insert(value);
+      return;
+    }
+    items_.reserve(most);
+    if (slots_.empty() || most * 2 > slots_.size()) rebuild(most);
+    const Eq equal;
+    const std::size_t mask = slots_.size() - 1;
+    for (const T& value : values) {
+      std::size_t slot = slotOf(value);
+      for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+        if (equal(items_[slots_[slot] - 1], value)) break;
+      }
+      if (slots_[slot] != 0) continue;
+      items_.push_back(value);
+      slots_[slot] = static_cast<std::uint32_t>(items_.size());
+    }
+    // Duplicates may have left a set short enough to scan, which insert keeps unindexed.
+    if (items_.size() <= kLongestScan) slots_.clear();
+  }
   bool erase(const T& value) {
     const std::size_t position = positionOf(value);
     if (position == items_.size()) return false;
@@ -72,17 +96,21 @@ class InsertionOrderedSet {
   // Enters the element at the position, first making (or doubling) the index when it is due.
   void index(std::size_t position) {
     if (slots_.empty() || items_.size() * 2 > slots_.size()) {
-      std::size_t capacity = 32;
-      shift_ = 59;
-      while (capacity < items_.size() * 4) {
-        capacity *= 2;
-        --shift_;
-      }
-      slots_.assign(capacity, 0);
-      for (std::size_t i = 0; i < items_.size(); ++i) place(i);
+      rebuild(items_.size());
       return;
     }
     place(position);
+  }
+  // The index made again with room for `count` elements, the present ones entered.
+  void rebuild(std::size_t count) {
+    std::size_t capacity = 32;
+    shift_ = 59;
+    while (capacity < count * 4) {
+      capacity *= 2;
+      --shift_;
+    }
+    slots_.assign(capacity, 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) place(i);
   }
   void place(std::size_t position) {
     const std::size_t mask = slots_.size() - 1;

@@ -84,32 +84,34 @@ SymbolTableBuilder::SymbolTableBuilder()
   handles_.emplace_back() = symbolTable->globalScope;
 }
 
-common::ScopeGuard SymbolTableBuilder::push(std::shared_ptr<Scope> scope) {
+SymbolTableBuilder::ScopeExit SymbolTableBuilder::push(std::shared_ptr<Scope> scope) {
   handles_.emplace_back() = scope;
   scopes.push_back(std::move(scope));
-  return common::ScopeGuard([this] {
-    scopes.pop_back();
-    handles_.pop_back();
-  });
+  return ScopeExit(*this);
 }
 
-common::ScopeGuard SymbolTableBuilder::enterScope() {
+void SymbolTableBuilder::pop() {
+  scopes.pop_back();
+  handles_.pop_back();
+}
+
+SymbolTableBuilder::ScopeExit SymbolTableBuilder::enterScope() {
   static const std::string kUnnamed;
   return enterNamedScope(kUnnamed);
 }
 
-common::ScopeGuard SymbolTableBuilder::enterNamedScope(const std::string& simpleName) {
+SymbolTableBuilder::ScopeExit SymbolTableBuilder::enterNamedScope(const std::string& simpleName) {
   return push(symbol_table::SymbolTable::createScope(current(), simpleName));
 }
 
-common::ScopeGuard SymbolTableBuilder::enterModuleScope(ModuleDeclaration& node) {
+SymbolTableBuilder::ScopeExit SymbolTableBuilder::enterModuleScope(ModuleDeclaration& node) {
   const std::string simpleName = node.name ? node.name->name : "";
   const std::string& enclosing = current()->name;
   const std::string fullName = enclosing.empty() ? simpleName : enclosing + "." + simpleName;
   if (auto it = moduleScopes.find(fullName); it != moduleScopes.end()) return push(it->second);
-  auto guard = enterNamedScope(simpleName);
-  moduleScopes.emplace(fullName, current());
-  return guard;
+  auto scope = symbol_table::SymbolTable::createScope(current(), simpleName);
+  moduleScopes.emplace(fullName, scope);
+  return push(std::move(scope));
 }
 
 void SymbolTableBuilder::attach(Symboled& node, const std::shared_ptr<Symbol>& symbol) { node.setSymbol(symbol); }
@@ -137,18 +139,6 @@ void SymbolTableBuilder::declareFunction(Node& node, Symboled& slot, const commo
     scope->set(simpleName, group);
   }
   // Anything else keeps its entry; the function stays out of the scope.
-}
-
-void SymbolTableBuilder::addName(const common::Atom& name) {
-  if (name.record()->table != namesTable_) {
-    symbolTable->addName(name);
-    return;
-  }
-  const std::uint32_t id = name.record()->id;
-  if (id < namesAdded_.size() && namesAdded_[id]) return;
-  if (id >= namesAdded_.size()) namesAdded_.resize(id + 1024, false);
-  namesAdded_[id] = true;
-  symbolTable->addName(name);
 }
 
 void SymbolTableBuilder::resolve(Node& node, const common::Atom& name, std::vector<Node*>& unresolved) {

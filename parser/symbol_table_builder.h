@@ -41,25 +41,36 @@ class SymbolTableBuilder : public Visitor {
   bool forksFound = false;
 
  private:
-  // Names of the current atom table already added, by atom id.
-  std::vector<bool> namesAdded_;
   // The handle of each scope of `scopes`, made once for the nodes stamped in it.
   std::vector<symbol_table::ScopeHandle> handles_;
-  const common::AtomTable* namesTable_ = &common::AtomTable::current();
   const std::shared_ptr<symbol_table::Scope>& current() const { return scopes.back(); }
   // Copies the current scope's handle: no visit to the scope itself.
   void stamp(Node& node) const { node.scope = handles_.back(); }
-  common::ScopeGuard push(std::shared_ptr<symbol_table::Scope> scope);
-  common::ScopeGuard enterScope();
-  common::ScopeGuard enterNamedScope(const std::string& simpleName);
-  common::ScopeGuard enterModuleScope(ModuleDeclaration& node);
+
+  // Leaves the scope entered last when it ends: a scope is entered per block, so the exit is
+  // a plain call rather than a stored callable.
+  class ScopeExit {
+   public:
+    explicit ScopeExit(SymbolTableBuilder& builder) : builder_(builder) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() { builder_.pop(); }
+
+   private:
+    SymbolTableBuilder& builder_;
+  };
+  [[nodiscard]] ScopeExit push(std::shared_ptr<symbol_table::Scope> scope);
+  void pop();
+  [[nodiscard]] ScopeExit enterScope();
+  [[nodiscard]] ScopeExit enterNamedScope(const std::string& simpleName);
+  [[nodiscard]] ScopeExit enterModuleScope(ModuleDeclaration& node);
   void declareFunction(Node& node, Symboled& slot, const common::Atom& simpleName);
   void attach(Symboled& node, const std::shared_ptr<symbol_table::Symbol>& symbol);
   void addDeclarationName(Node* nameNode);
   // Records the reference when it does not resolve within this file.
   void resolve(Node& node, const common::Atom& name, std::vector<Node*>& unresolved);
   // Adds the name to the table's names once.
-  void addName(const common::Atom& name);
+  void addName(const common::Atom& name) { symbolTable->addName(name); }
   template <typename Decl, typename Sym>
   void visitMemberedDeclaration(Decl& node, bool isStruct);
 };

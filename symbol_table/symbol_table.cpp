@@ -4,7 +4,7 @@ namespace kelv::symbol_table {
 
 NameSet::NameSet() : table_(&common::AtomTable::current()), arena_(common::Arena::currentShared()) {}
 
-bool NameSet::insert(const common::Atom& name) {
+bool NameSet::insertNew(const common::Atom& name) {
   if (name.record()->table == table_ || name.empty()) return insertOwn(name);
   return insertOwn(table_->intern(name.str()));
 }

@@ -17,8 +17,13 @@ class NameSet {
  public:
   NameSet();
 
-  // False when the name is already in.
-  bool insert(const common::Atom& name);
+  // False when the name is already in. Inline for a name of the set's table that is in already,
+  // which is what most identifiers of a file are.
+  bool insert(const common::Atom& name) {
+    const common::AtomRecord* record = name.record();
+    if (record->table == table_ && record->id < added_.size() && added_[record->id]) return false;
+    return insertNew(name);
+  }
   bool insert(std::string_view name);
   bool insert(const std::string& name) { return insert(std::string_view(name)); }
   bool insert(const char* name) { return insert(std::string_view(name)); }
@@ -29,6 +34,7 @@ class NameSet {
   std::vector<common::Atom>::const_iterator end() const { return names_.end(); }
 
  private:
+  bool insertNew(const common::Atom& name);
   bool insertOwn(const common::Atom& own);
 
   std::vector<common::Atom> names_;

@@ -8,7 +8,7 @@ namespace kelv::parser::annotation {
 
 namespace {
 void fill(NodeSet& set, std::vector<Node*>& nodes) {
-  for (Node* node : nodes) set.insert(node);
+  set.insertAll(nodes);
   nodes.clear();
 }
 }  // namespace

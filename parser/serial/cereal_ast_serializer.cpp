@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -642,6 +643,37 @@ class StreamSource {
   std::uint64_t end_ = std::numeric_limits<std::uint64_t>::max();
 };
 
+template <typename Word>
+Word loadWord(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof(Word));
+  return word;
+}
+
+// Whether two texts are the same, by a few word loads: names are short, and each name read
+// from the table is checked against the bytes, where a library call would cost more than the
+// comparison.
+bool sameText(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (loadWord<std::uint64_t>(p + i) != loadWord<std::uint64_t>(q + i)) return false;
+    }
+    return loadWord<std::uint64_t>(p + n - 8) == loadWord<std::uint64_t>(q + n - 8);
+  }
+  if (n >= 4) {
+    return loadWord<std::uint32_t>(p) == loadWord<std::uint32_t>(q) &&
+           loadWord<std::uint32_t>(p + n - 4) == loadWord<std::uint32_t>(q + n - 4);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
 // The same values read in place from bytes in memory (the embedded library): no stream
 // call per value, and names are interned straight from the bytes. The failures are
 // cereal's, word for word.
@@ -685,7 +717,7 @@ class MemorySource {
     const std::string_view text(start, static_cast<std::size_t>(length));
     if (next_ < orderSize_) {
       const std::uint16_t number = order_[next_++];
-      if (number < atoms_.size() && atoms_[number].str() == text) return atoms_[number];
+      if (number < atoms_.size() && sameText(atoms_[number].str(), text)) return atoms_[number];
       orderSize_ = 0;  // the table has lost step with the bytes
     }
     return common::Atom(text);

@@ -10,9 +10,10 @@
 namespace kelv::common {
 namespace {
 
-// Random inserts and erasures over pools on both sides of the size where the set starts to
-// keep an index: membership must agree with a plain vector kept in insertion order, and the
-// iteration order must be that vector's.
+// Random inserts, batch inserts (with repeats, within the batch and of elements present) and
+// erasures over pools on both sides of the size where the set starts to keep an index:
+// membership must agree with a plain vector kept in insertion order, and the iteration order
+// must be that vector's.
 TEST(InsertionOrderedSetTest, AgreesWithAnOrderedVectorUnderInsertsAndErasures) {
   for (const int pool : {6, 12, 400}) {
     InsertionOrderedSet<int> set;
@@ -21,7 +22,15 @@ TEST(InsertionOrderedSetTest, AgreesWithAnOrderedVectorUnderInsertsAndErasures) 
     for (int step = 0; step < 6000; ++step) {
       const int value = static_cast<int>(random() % pool);
       const auto found = std::find(expected.begin(), expected.end(), value);
-      if (random() % 4 == 0) {
+      const auto operation = random() % 8;
+      if (operation == 0) {
+        std::vector<int> batch(random() % 24);
+        for (int& element : batch) element = static_cast<int>(random() % pool);
+        set.insertAll(batch);
+        for (const int element : batch) {
+          if (std::find(expected.begin(), expected.end(), element) == expected.end()) expected.push_back(element);
+        }
+      } else if (operation % 4 == 1) {
         EXPECT_EQ(set.erase(value), found != expected.end()) << pool << " " << step;
         if (found != expected.end()) expected.erase(found);
       } else {
