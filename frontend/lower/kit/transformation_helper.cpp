@@ -90,6 +90,22 @@ void TransformationHelper::setUp(Programs& programs, parser::Program* mainProgra
 
 // Internal declarations
 
+TransformationHelper::SymbolPtr TransformationHelper::addThrowingFunction(const std::vector<KelvType>& parameterTypes,
+                                                                          const ThrownBuilder& thrown,
+                                                                          CommitCallback& commit) {
+  const std::vector<std::string> names(parameterTypes.size());
+  const KelvType callable =
+      TypeCreator::makeCallable(KelvType::externalType(), parameterTypes, names, KelvType::kNoVariadic);
+  parser::FunctionDeclaration* function = addInternalFunction(kProgramTarget, callable, nullptr, commit);
+  parser::BlockStatement& body = *function->body;
+  ExpressionList parameters;
+  for (auto& parameter : function->params) parameters.push_back(createParameterIdentifier(*parameter, body.scope));
+  auto statement = nodeCreator_->createThrowStatement(thrown(std::move(parameters), body.scope));
+  statement->parent = &body;
+  body.body.push_back(std::move(statement));
+  return function->symbol;
+}
+
 parser::FunctionDeclaration* TransformationHelper::addInternalFunction(std::uint32_t target,
                                                                        const KelvType& callableType, DceResult* usage,
                                                                        CommitCallback& commit) {

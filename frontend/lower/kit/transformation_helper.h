@@ -85,6 +85,12 @@ class TransformationHelper : public TreeBuilding {
   // Returns the field's VariableDeclaration.
   parser::VariableDeclaration* addInternalField(std::uint32_t target, const KelvType& type, DceResult* usage,
                                                 CommitCallback& commit);
+  // function <fresh>(p1, ...) { throw <thrown(p1, ...)>; } with parameters of the types given, on
+  // the program-wide internal class: a throw where only an expression may stand, or the failure
+  // path many checks share. Inserted by the commit callback.
+  using ThrownBuilder = std::function<ExpressionPtr(ExpressionList parameters, const ScopeRef& scope)>;
+  SymbolPtr addThrowingFunction(const std::vector<KelvType>& parameterTypes, const ThrownBuilder& thrown,
+                                CommitCallback& commit);
   static void runCallback(CommitCallback& callback);
   static void runPendingCallbacks(std::vector<CommitCallback>& callbacks);
 

@@ -7,7 +7,6 @@
 #include "frontend/lower/services/conversions/conversion_generator.h"
 #include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/steps/main/main_phase_impl.h"
-#include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/clone.h"
 #include "parser/ast/global_annotations.h"
@@ -136,8 +135,8 @@ MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::castFailure(Expressi
 }
 
 // The target's name as the failure message writes it: read from its descriptor when generic.
-MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::targetName(const KelvType& target,
-                                                                       const std::weak_ptr<symbol_table::Scope>& scope) {
+MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::targetName(
+    const KelvType& target, const std::weak_ptr<symbol_table::Scope>& scope) {
   if (typeUtils_.containsGenericParameter(target)) return rtti_.createTypeName(target, scope, enclosingFunctions_);
   return nodes_.createStringLiteral(target.toString(), scope);
 }
@@ -149,19 +148,13 @@ MainAstTransformPhase::SymbolPtr MainAstTransformPhase::nullCastFailureFunction(
   if (nullCastFailure_ || !libraryIncluded_) return nullCastFailure_;
   SymbolPtr create = stdlib_.getCreateNullCastErrException();
   if (!create) return nullptr;
-  const KelvType callable = TypeCreator::makeCallable(
-      KelvType::externalType(), {KelvType::stringType(), KelvType::stringType()}, {"", ""}, KelvType::kNoVariadic);
   CommitCallback commit;
-  FunctionDeclaration* function =
-      context_.addInternalFunction(TransformationHelper::kProgramTarget, callable, nullptr, commit);
+  nullCastFailure_ = context_.addThrowingFunction(
+      {KelvType::stringType(), KelvType::stringType()},
+      [&](TransformationHelper::ExpressionList parameters, const TransformationHelper::ScopeRef& scope)
+          -> ExpressionPtr { return nodes_.createMethodCall(create, std::move(parameters), scope); },
+      commit);
   commits_.push_back(std::move(commit));
-  BlockStatement& body = *function->body;
-  TypedNodeCreator::ExpressionList arguments;
-  for (auto& parameter : function->params) arguments.push_back(context_.createParameterIdentifier(*parameter, body.scope));
-  auto statement = nodes_.createThrowStatement(nodes_.createMethodCall(create, std::move(arguments), body.scope));
-  statement->parent = &body;
-  body.body.push_back(std::move(statement));
-  nullCastFailure_ = function->symbol;
   return nullCastFailure_;
 }
 
@@ -177,18 +170,14 @@ MainAstTransformPhase::ExpressionPtr MainAstTransformPhase::throwingCall(Express
 MainAstTransformPhase::SymbolPtr MainAstTransformPhase::throwerFunction() {
   if (thrower_) return thrower_;
   const KelvType parameterType = libraryIncluded_ ? stdlib_.getExceptionType() : KelvType::externalType();
-  const KelvType callable =
-      TypeCreator::makeCallable(KelvType::externalType(), {parameterType}, {""}, KelvType::kNoVariadic);
   CommitCallback commit;
-  FunctionDeclaration* function =
-      context_.addInternalFunction(TransformationHelper::kProgramTarget, callable, nullptr, commit);
+  thrower_ = context_.addThrowingFunction(
+      {parameterType},
+      [](TransformationHelper::ExpressionList parameters, const TransformationHelper::ScopeRef&) {
+        return std::move(parameters.front());
+      },
+      commit);
   commits_.push_back(std::move(commit));
-  BlockStatement& body = *function->body;
-  auto thrown = context_.createParameterIdentifier(*function->params.front(), body.scope);
-  auto statement = nodes_.createThrowStatement(std::move(thrown));
-  statement->parent = &body;
-  body.body.push_back(std::move(statement));
-  thrower_ = function->symbol;
   return thrower_;
 }
 

@@ -8,7 +8,6 @@
 #include "frontend/lower/kit/typed_node_creator.h"
 #include "frontend/lower/services/splitter/ast_splitter.h"
 #include "frontend/lower/steps/nullable/nullable_lowering.h"
-#include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/queries.h"
 #include "symbol_table/symbol.h"
@@ -207,7 +206,8 @@ void NullableTransformerImpl::guardArrayWrite(ExpressionPtr& slot, AssignmentExp
   auto test = creator_.createLogicalExpression(LogicalExpression::And, std::move(below), std::move(notNegative));
   // A value that may throw runs first, as it would before the write: (t = v, <check> ? (a[i] = t) : <throw>).
   ExpressionPtr valueFirst;
-  if (assignment.right && !isInertValue(assignment.right.get(), modifiers_)) valueFirst = intoTemporary(assignment.right);
+  if (assignment.right && !isInertValue(assignment.right.get(), modifiers_))
+    valueFirst = intoTemporary(assignment.right);
   Node* parent = slot->parent;
   ExpressionPtr guarded =
       creator_.createConditionalExpression(std::move(test), std::move(slot), outOfBoundsFailure(type, scope), type);
@@ -223,16 +223,14 @@ NullableTransformerImpl::ExpressionPtr NullableTransformerImpl::outOfBoundsFailu
   if (!outOfBounds_) {
     SymbolPtr constructor = outOfBoundsConstructor();
     if (!constructor) return creator_.createUndefinedLiteral(scope);
-    const KelvType callable = TypeCreator::makeCallable(KelvType::externalType(), {}, {}, KelvType::kNoVariadic);
     CommitCallback commit;
-    parser::FunctionDeclaration* function =
-        helper_.addInternalFunction(TransformationHelper::kProgramTarget, callable, nullptr, commit);
+    outOfBounds_ = helper_.addThrowingFunction(
+        {},
+        [&](TransformationHelper::ExpressionList, const TransformationHelper::ScopeRef& bodyScope) -> ExpressionPtr {
+          return creator_.createNewExpression(constructor, {}, bodyScope);
+        },
+        commit);
     commits_.push_back(std::move(commit));
-    parser::BlockStatement& body = *function->body;
-    auto statement = creator_.createThrowStatement(creator_.createNewExpression(constructor, {}, body.scope));
-    statement->parent = &body;
-    body.body.push_back(std::move(statement));
-    outOfBounds_ = function->symbol;
   }
   ExpressionPtr call = creator_.createMethodCall(outOfBounds_, {}, scope);
   ga::setType(*call, type);
