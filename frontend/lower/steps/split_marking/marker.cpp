@@ -91,19 +91,13 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   void visit(FunctionDeclaration& node) override { inFunction(node); }
   void visit(ConstructorDeclaration& node) override { inFunction(node); }
   void visit(ClassDeclaration& node) override {
-    const symbol_table::Symbol* outer = currentClass_;
-    currentClass_ = node.symbol.get();
-    const bool outerBody = inDeclarationBody_;
-    inDeclarationBody_ = true;
+    Restore<const symbol_table::Symbol*> inClass(currentClass_, node.symbol.get());
+    Restore inBody(inDeclarationBody_, true);
     visitChildren(node);
-    inDeclarationBody_ = outerBody;
-    currentClass_ = outer;
   }
   void visit(ModuleDeclaration& node) override {
-    const bool outerBody = inDeclarationBody_;
-    inDeclarationBody_ = true;
+    Restore inBody(inDeclarationBody_, true);
     visitChildren(node);
-    inDeclarationBody_ = outerBody;
   }
   void visit(NewExpression& node) override {
     tracked(node, [&] { callMayOverwriteReads(); });
@@ -175,14 +169,10 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Restore restore(outermost_);
     PartReads outerPart = std::move(part_);
     part_ = PartReads();
-    const Node* outerFunction = function_;
-    const bool outerBody = inDeclarationBody_;
-    function_ = &node;
-    inDeclarationBody_ = false;
+    Restore<const Node*> inNode(function_, &node);
+    Restore inBody(inDeclarationBody_, false);
     outermost_ = nullptr;
     visitChildren(node);
-    inDeclarationBody_ = outerBody;
-    function_ = outerFunction;
     part_ = std::move(outerPart);
   }
 
@@ -203,22 +193,21 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
  private:
+  // Puts a member back as it was when the walk leaves the node; the second form sets it meanwhile.
+  template <typename T>
   struct Restore {
-    explicit Restore(Expression*& slot) : slot_(slot), saved_(slot) {}
+    explicit Restore(T& slot) : slot_(slot), saved_(slot) {}
+    Restore(T& slot, T value) : Restore(slot) { slot_ = value; }
     ~Restore() { slot_ = saved_; }
-    Expression*& slot_;
-    Expression* saved_;
+    T& slot_;
+    T saved_;
   };
 
   template <typename N>
   void inFunction(N& node) {
-    const Node* outer = function_;
-    const bool outerBody = inDeclarationBody_;
-    function_ = &node;
-    inDeclarationBody_ = false;
+    Restore<const Node*> inNode(function_, &node);
+    Restore inBody(inDeclarationBody_, false);
     visitChildren(node);
-    inDeclarationBody_ = outerBody;
-    function_ = outer;
   }
 
   template <typename N, typename Rule>
