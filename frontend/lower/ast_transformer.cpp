@@ -10,6 +10,7 @@
 #include "frontend/lower/after_dce/constructors/fields_initialization_inserter.h"
 #include "frontend/lower/after_dce/constructors/overload_constructors_transformer.h"
 #include "frontend/lower/after_dce/fold/post_dce_transformer.h"
+#include "frontend/lower/after_dce/redundant/redundant_writes.h"
 #include "frontend/lower/kit/call_site_walk.h"
 #include "frontend/lower/kit/program_counts.h"
 #include "frontend/lower/kit/tree_rewriting.h"
@@ -210,6 +211,8 @@ void AstTransformerImpl::postDce(Programs& programs, DceResult& state) {
   ConstructorStatementRecord record =
       createOverloadConstructorsTransformer(*helper_, state)->transform(programs, fileTypes_->getMainFile());
   createFieldsInitializationInserter(*modifiers_, *helper_, *utils_, state, record)->insert(programs);
+  // after_dce/redundant
+  removeRedundantWrites(programs, *modifiers_, state, *helper_);
 }
 
 }  // namespace

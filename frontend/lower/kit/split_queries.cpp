@@ -42,6 +42,15 @@ class WrittenParameters : public parser::VisitorVisitChildrenByDefault {
     note(node.argument.get());
     visitChildren(node);
   }
+  // `for (p in ...)` writes p at each step.
+  void visit(parser::ForInStatement& node) override {
+    noteLoopTarget(node.left.get());
+    visitChildren(node);
+  }
+  void visit(parser::ForEachStatement& node) override {
+    noteLoopTarget(node.left.get());
+    visitChildren(node);
+  }
   std::vector<const symbol_table::Symbol*> found;
 
  private:
@@ -55,6 +64,9 @@ class WrittenParameters : public parser::VisitorVisitChildrenByDefault {
       if (known == symbol) return;
     }
     found.push_back(symbol);
+  }
+  void noteLoopTarget(parser::Statement* left) {
+    if (auto* header = parser::nodeAs<parser::ForHeaderStatement>(left)) note(header->expression.get());
   }
 };
 
