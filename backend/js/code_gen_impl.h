@@ -95,6 +95,8 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
   void visit(parser::ObjectExpression& node) override;
   void visit(parser::Property& node) override;
   bool isWritten(const parser::Property& property) const;
+  // Whether the statement gives an instance its class's name where no live code reads it.
+  bool givesUnreadClassName(const parser::ExpressionStatement& statement) const;
   void visit(parser::RawExpression& node) override;
   void visit(parser::RegExpLiteral& node) override;
   void visit(parser::SequenceExpression& node) override;

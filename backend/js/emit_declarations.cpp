@@ -181,7 +181,8 @@ void CodeGenImpl::writePrototypeChain(parser::ClassDeclaration& declaration) {
 // ---- classes ------------------------------------------------------------------------------------
 
 void CodeGenImpl::writeClassNameProperty(const symbol_table::Symbol& classSymbol) {
-  write(names_.nameOfDeclaration(classSymbol) + ".prototype." + names_.nameForKind(1) + "=\"" + classSymbol.name +
+  if (!deadCode_.needsClassName(classSymbol)) return;
+  write(names_.nameOfDeclaration(classSymbol) + ".prototype." + names_.nameForKind(frontend::ClassNameKind) + "=\"" + classSymbol.name +
         "\";");
 }
 

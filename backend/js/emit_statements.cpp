@@ -45,6 +45,7 @@ void CodeGenImpl::visit(parser::BlockStatement& node) {
 void CodeGenImpl::visit(parser::EmptyStatement&) { write(";"); }
 
 void CodeGenImpl::visit(parser::ExpressionStatement& node) {
+  if (givesUnreadClassName(node)) return;
   MappingGuard guard(*this, &node);
   const std::size_t before = written();
   writeChild(node.expression, 0, false);
@@ -52,6 +53,20 @@ void CodeGenImpl::visit(parser::ExpressionStatement& node) {
   write(";");
   guard.fire();
   writeSpace();
+}
+
+// `this.<class name> = "Box<" + T.name + ">"`, which a generic class's constructor (or the
+// init function taking the object) opens with.
+bool CodeGenImpl::givesUnreadClassName(const parser::ExpressionStatement& statement) const {
+  auto* assignment = parser::nodeAs<parser::AssignmentExpression>(statement.expression.get());
+  auto* target = assignment ? parser::nodeAs<parser::MemberExpression>(assignment->left.get()) : nullptr;
+  if (!target || target->computed || !target->property || !target->object ||
+      ga::getNameKind(*target->property) != frontend::ClassNameKind) {
+    return false;
+  }
+  const frontend::KelvType& type = ga::getTypeOrNone(*target->object);
+  const auto classSymbol = type.getTag() == frontend::KelvType::Struct ? type.getSymbol() : nullptr;
+  return classSymbol && !deadCode_.needsClassName(*classSymbol);
 }
 
 void CodeGenImpl::visit(parser::ForHeaderStatement& node) {

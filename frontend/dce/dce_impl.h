@@ -134,6 +134,7 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   void markExternal(parser::ExternalDeclarator* node, bool erase);
   void processExternal(parser::ExternalDeclarator* node);
   void markNameKindUse(std::uint32_t kind);
+  void noteClassNameRead(const parser::MemberExpression& read);
   void markImplicitMembers(parser::ClassDeclaration* node, symbol_table::Symbol* symbol);
   void queueForCompletion(symbol_table::Symbol* classSymbol);
   void use(const parser::Node* node);

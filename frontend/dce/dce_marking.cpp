@@ -286,6 +286,18 @@ void Dce::PImpl::processExternal(parser::ExternalDeclarator* node) {
   walk(node->init.get());
 }
 
+// A class name read through `this` of an exception class can only be an exception class's.
+void Dce::PImpl::noteClassNameRead(const parser::MemberExpression& read) {
+  parser::Node* object = read.object ? stripGroupExpressions(read.object.get()) : nullptr;
+  if (object != nullptr && object->nodeKind() == NodeKind::ThisExpression &&
+      stdlib_.isExceptionType(ga::getTypeOrNone(*object))) {
+    result_.exceptionClassNamesRead = true;
+    result_.exceptionClass = stdlib_.getExceptionClass().get();
+  } else {
+    result_.everyClassNameRead = true;
+  }
+}
+
 void Dce::PImpl::markNameKindUse(std::uint32_t kind) {
   usedNameKinds_.insert(kind);
   auto properties = pendingPropertiesByNameKind_.find(kind);

@@ -64,7 +64,17 @@ bool DceResult::sameTypeClass(const symbol_table::Symbol* a, const symbol_table:
   return typeClasses.sameSetValues(a, b);
 }
 
+bool DceResult::needsClassName(const symbol_table::Symbol& classSymbol) const {
+  if (everyClassNameRead) return true;
+  if (!exceptionClassNamesRead || exceptionClass == nullptr) return false;
+  // Exception classes are never folded into others: the hierarchy is still the checked one.
+  const symbol_table::Struct* cls = symbol_table::asStruct(&classSymbol);
+  return &classSymbol == exceptionClass || (cls != nullptr && cls->inheritsFrom(symbol_table::asStruct(exceptionClass)));
+}
+
 void DceResult::reset() {
+  exceptionClassNamesRead = false;
+  everyClassNameRead = false;
   liveDerivedClassCount = 0;
   needsHasOwnProperty = false;
   liveClassesInDeclarationBodies = false;

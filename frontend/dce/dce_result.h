@@ -33,6 +33,12 @@ struct DceResult {
   // The work of the searches below a class (overriders, escaping classes): structs looked at.
   // A figure of the cost model, read by no pass.
   std::uint64_t hierarchySteps = 0;
+  // Reads of the class name each class prototype (and each generic instance) carries: through
+  // `this` of System.Exception only (its toString), or through any other object. A class no read
+  // can reach is written without its name.
+  bool exceptionClassNamesRead = false;
+  bool everyClassNameRead = false;
+  const symbol_table::Symbol* exceptionClass = nullptr;
   common::PointerSet<parser::Node> usedNodes;
   UnionFind<const symbol_table::Symbol*> typeClasses;
 
@@ -47,6 +53,8 @@ struct DceResult {
   void uniteTypes(const KelvType& a, const KelvType& b);
   // False when either symbol never took part in a flow.
   bool sameTypeClass(const symbol_table::Symbol* a, const symbol_table::Symbol* b) const;
+  // Whether live code may read the class's name (above).
+  bool needsClassName(const symbol_table::Symbol& classSymbol) const;
   void reset();
 };
 

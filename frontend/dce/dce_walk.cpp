@@ -234,6 +234,7 @@ void Dce::PImpl::visit(parser::MemberExpression& node) {
   }
   if (node.property) {
     if (const std::uint32_t kind = ga::getNameKind(*node.property)) {
+      if (kind == ClassNameKind && !isWriteOnlyTarget(&node)) noteClassNameRead(node);
       markNameKindUse(kind);
       return;
     }

@@ -6,6 +6,23 @@
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/node.h"
 
+namespace kelv::frontend {
+
+// The members of a type descriptor, each named by a name kind (getNameKind below): code
+// generation prints one program-wide name per kind. Kind 1 is the class-name member of every
+// class prototype.
+enum DescriptorNameKind : std::uint32_t {
+  ClassNameKind = 1,
+  IsInstanceKind = 2,
+  FullNameKind = 3,
+  ToStringOfKind = 4,
+  TypeArgumentsKind = 5,
+  IsOptionalKind = 6,
+  NullableOfKind = 7,
+};
+
+}  // namespace kelv::frontend
+
 // The annotations every phase shares: a node's type, its symbol and a few facts.
 namespace kelv::frontend::global_annotation {
 

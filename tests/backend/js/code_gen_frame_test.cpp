@@ -128,7 +128,7 @@ TEST(CodeGenFrame, Names) {
        R"(C\.prototype\.int_m_PB_PE=([a-zA-Z]+);C\.prototype\.int_m_PB_PE\$=\1;function \1\(\))"},
       {"a class in a module is qualified by the module",
        "import System; import M; Console.log(new M.C().v().toString());",
-       R"(M\.C=function\(\)\{\};M\.C\.prototype\.[a-zA-Z]+="M\.C";)"},
+       R"(M\.C=function\(\)\{\};.*new M\.C\(\))"},
   };
   for (const auto& c : cases) {
     std::vector<compiler::SourceFile> files{{"/t/main.kelv", c.source, false}};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/directed_graph.h"
+#include "parser/ast/global_annotations.h"
 
 namespace kelv::symbol_table {
 class Symbol;
@@ -31,18 +32,6 @@ class TransformUtils;
 class TransformationHelper;
 class ToStringGenerator;
 class EnclosingFunctionStack;
-
-// The members of a type descriptor, each named by a name kind: code generation prints one
-// program-wide name per kind. Kind 1 is the class-name member of every class prototype.
-enum DescriptorNameKind : std::uint32_t {
-  ClassNameKind = 1,
-  IsInstanceKind = 2,
-  FullNameKind = 3,
-  ToStringOfKind = 4,
-  TypeArgumentsKind = 5,
-  IsOptionalKind = 6,
-  NullableOfKind = 7,
-};
 
 // Run-time type information of generics: type descriptors (one shared object per type,
 // compared by identity), hidden descriptor parameters and members, and the expressions other
