@@ -1,6 +1,8 @@
 // What a name might denote through the modules around it and the modules its file imports.
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/string_utils.h"
 #include "frontend/link/link_helpers.h"
@@ -60,6 +62,22 @@ const std::string& Linker::enclosingModuleNameOf(parser::Node& node) {
   return slot->second.str();
 }
 
+namespace {
+
+// The non-empty parts of a dotted name, as common::split gives them, without copies.
+void splitDotted(std::string_view text, std::vector<std::string_view>& parts) {
+  parts.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t dot = text.find('.', start);
+    if (dot == std::string_view::npos) dot = text.size();
+    if (dot > start) parts.push_back(text.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
 const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Named& reference, const ImportInfo& info) {
   const std::uint64_t generation = symbol_table::lookupGeneration();
   if (resolvedNamesGeneration != generation) {
@@ -98,8 +116,13 @@ void Linker::collectCandidates(parser::Named& reference, const std::string& encl
                                bool importsOnly, std::vector<ImportCandidate>& candidates) const {
   candidates.clear();
   const std::string& simple = reference.name;
-  std::vector<std::string> written;
-  if (!isWrittenAsOnePart(reference)) written = common::split(qualifiedTypeNameOfType(reference), '.');
+  // The written parts, read in place: asked for every reference not yet resolved.
+  std::string writtenText;
+  std::vector<std::string_view> written;
+  if (!isWrittenAsOnePart(reference)) {
+    writtenText = qualifiedTypeNameOfType(reference);
+    splitDotted(writtenText, written);
+  }
   const bool qualified = written.size() > 1;
   candidates.reserve(2 * info.imports.size() + 3);
   bool found = false;
