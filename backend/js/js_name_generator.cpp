@@ -236,7 +236,7 @@ const std::string& JsNameGenerator::moduleName(parser::ModuleDeclaration& module
   return qualifiedNameCache_.emplace(&module, std::move(name));
 }
 
-std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
+const std::string& JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
   const std::string& text = declarationText(declarator);
   if (!declarator.init) return text;
   const std::string* own = nameCache_.find(&declarator);
@@ -247,7 +247,8 @@ std::string JsNameGenerator::externalName(parser::ExternalDeclarator& declarator
   parser::Node* statement = declarator.parent;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
   if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
-    return moduleName(*module) + "." + *own;
+    if (const std::string* cached = qualifiedNameCache_.find(&declarator)) return *cached;
+    return qualifiedNameCache_.emplace(&declarator, moduleName(*module) + "." + *own);
   }
   return *own;
 }
@@ -272,18 +273,24 @@ std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& 
 
 // ---- functions and methods --------------------------------------------------------------------
 
-std::string JsNameGenerator::functionName(parser::FunctionDeclaration& function, const KelvType& type) {
+const std::string& JsNameGenerator::functionName(parser::FunctionDeclaration& function, const KelvType& type) {
   if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return memberName(function, type);
   if (frontend::isClassOrInterfaceMember(&function)) {
     if (const std::string* cached = memberFunctionNameCache_.find(&function)) return *cached;
     return memberFunctionNameCache_.emplace(&function, freshName());
   }
-  parser::Node* owner = ownerOf(function);
-  std::string prefix;
-  if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
-    prefix = moduleName(*module) + ".";
+  // A function of a module is named by the module and its own name, both fixed once given
+  // (its own name depends on the type only for a method several implementations share).
+  const bool byType = multiImpl_ && multiImpl_->isMultiImplInterfaceMethod(&function);
+  if (!byType) {
+    if (const std::string* cached = qualifiedNameCache_.find(&function)) return *cached;
   }
-  return prefix + memberName(function, type);
+  auto* module = parser::nodeAs<parser::ModuleDeclaration>(ownerOf(function));
+  if (!module) return memberName(function, type);
+  std::string name = moduleName(*module) + ".";
+  name += memberName(function, type);
+  if (byType) return typedQualifiedNameCache_.emplace(TypedKey{&function, type}, std::move(name)).first->second;
+  return qualifiedNameCache_.emplace(&function, std::move(name));
 }
 
 bool JsNameGenerator::multiImplKey(parser::FunctionDeclaration& function, const KelvType& type, TypedKey& key) {
@@ -446,7 +453,7 @@ const std::string& JsNameGenerator::parameterName(parser::FormalParameter& param
   return nameCache_.emplace(&parameter, fresh ? freshName() : text);
 }
 
-std::string JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type) {
+const std::string& JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type) {
   parser::Node* node = frontend::declarationOf(symbol);
   if (!node) return symbol.name;
   switch (node->nodeKind()) {

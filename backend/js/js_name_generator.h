@@ -33,15 +33,18 @@ class JsNameGenerator {
   JsNameGenerator(frontend::StdlibSymbols* stdlib, const frontend::ModifiersResolver* modifiers,
                   const frontend::MultiImplInterfaceInfo* multiImpl, NameSet& usedNames, NameSet& globalNames);
 
-  std::string nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type = KelvType::noneType());
-  std::string functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
+  // Each answer is kept (the caches never move a name), so references stay valid for the run:
+  // a reference is written many times and a qualified name may be long.
+  const std::string& nameOfDeclaration(const symbol_table::Symbol& symbol,
+                                       const KelvType& type = KelvType::noneType());
+  const std::string& functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   const std::string& memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   const std::string& constructorName(parser::ConstructorDeclaration& constructor);
   std::string constructorOwnName(parser::ConstructorDeclaration& constructor);
   const std::string& className(parser::ClassDeclaration& declaration);
   const std::string& moduleName(parser::ModuleDeclaration& module);
   const std::string& moduleOwnName(parser::ModuleDeclaration& module);
-  std::string externalName(parser::ExternalDeclarator& declarator);
+  const std::string& externalName(parser::ExternalDeclarator& declarator);
   const std::string& variableName(parser::VariableDeclarator& declarator);
   const std::string& variableOwnName(parser::VariableDeclarator& declarator);
   const std::string& parameterName(parser::FormalParameter& parameter);
@@ -121,6 +124,7 @@ class JsNameGenerator {
   // at every reference: once their parts are named they cannot change, so they are kept whole.
   NodeNames qualifiedNameCache_;
   std::unordered_map<TypedKey, std::string, TypedKeyHash> typedNameCache_;
+  std::unordered_map<TypedKey, std::string, TypedKeyHash> typedQualifiedNameCache_;
   NodeNames memberFunctionNameCache_;
   std::unordered_map<std::uint32_t, std::string> kindNames_;
   frontend::ShortNameCounter counter_;

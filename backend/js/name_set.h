@@ -6,11 +6,11 @@
 // them) are bits in a map by their number instead: a fresh name then costs a bit test in a
 // small map that stays in cache, not a hashed probe into a large table.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/hashing.h"
 
 namespace kelv::backend::js {
 
@@ -96,8 +96,23 @@ class NameSet {
     return true;
   }
 
+  // Eight bytes a round: a name made unique by `$` signs can be hundreds of bytes long.
   static std::uint64_t hashOf(std::string_view name) {
-    std::uint64_t hash = common::fnv1a(name);
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+    std::uint64_t hash = name.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, name.data() + i, 8);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
+    if (i < name.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, name.data() + i, name.size() - i);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 32;
+    }
     return hash ^ (hash >> 29);  // the low bits pick the slot: fold the high ones in
   }
 

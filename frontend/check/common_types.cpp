@@ -54,6 +54,14 @@ KelvType TypeConversionRules::candidateTypes(const KelvType& type, ConversionOpt
     lists.emplace(type.getTypeObject(), std::make_pair(type, computed));
     return computed;
   }
+  if (type.getTag() == KelvType::Struct) {
+    auto& structs = structCandidates_[literal];
+    auto found = structs.find(type);
+    if (found != structs.end()) return found->second;
+    KelvType computed = computeCandidateTypes(type, options);
+    structs.emplace(type, computed);
+    return computed;
+  }
   return computeCandidateTypes(type, options);
 }
 

@@ -115,6 +115,9 @@ class TypeConversionRules {
   static constexpr std::uint32_t kCachedKinds = 32;
   KelvType primitiveCandidates_[2][kCachedKinds];
   std::unordered_map<const void*, std::pair<KelvType, KelvType>> listCandidates_[2];
+  // Those of class and interface types by value: a program builds a type object per use, and a
+  // list walks the type's whole hierarchy. The hierarchy is settled before any body is checked.
+  std::unordered_map<KelvType, KelvType> structCandidates_[2];
   // Common types of two such types (a primitive by its kind, a type list by its object, which
   // the candidate cache above keeps alive), per literal-elements option.
   struct PairHash {

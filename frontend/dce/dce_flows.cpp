@@ -138,7 +138,7 @@ void Dce::PImpl::computeImplementedTypes(symbol_table::Symbol* structSymbol) {
   if (mode_ != RunMode || !structSymbol || implementedTypes_.count(structSymbol) != 0) return;
   implementedTypes_[structSymbol];  // an entry first: a hierarchy is walked once
   auto* declaration = parser::symbolNode(*structSymbol);
-  auto* structure = dynamic_cast<parser::Structure*>(declaration);
+  parser::Structure* structure = declaration ? parser::asStructure(*declaration) : nullptr;
   if (!structure) return;
   std::vector<KelvType> types;
   auto add = [&types](const KelvType& type) {

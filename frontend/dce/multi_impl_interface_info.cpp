@@ -16,7 +16,8 @@ void MultiImplInterfaceInfo::excludeMethod(const parser::Node* methodDeclaration
 }
 
 bool MultiImplInterfaceInfo::isMultiImplInterfaceMethod(const parser::Node* method) const {
-  if (!method || excluded_.count(method) != 0) return false;
+  // Asked of every method the code generator names: most programs have no such interface.
+  if (!method || interfaces_.empty() || excluded_.count(method) != 0) return false;
   const auto* owner = global_annotation::findOwnerClass(*method);
   if (!owner || !*owner) return false;
   const auto* ownerDeclaration = parser::symbolNode(**owner);

@@ -268,7 +268,7 @@ bool CfgGraphFromAstGen::catchesEverything(parser::TryStatement& node) {
     if (!handler) continue;
     if (!handler->param) return true;
     const parser::Node* parameter = stripParameterModifiers(handler->param.get());
-    const auto* formal = dynamic_cast<const parser::FormalParameter*>(parameter);
+    const auto* formal = parser::nodeAs<parser::FormalParameter>(parameter);
     if (!formal || !formal->type) continue;
     if (formal->isExternal()) external = true;
     if (flow::isExactExceptionType(stdlib_, *formal->type)) exception = true;

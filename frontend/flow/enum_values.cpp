@@ -17,7 +17,7 @@ class TreeEnumValues : public IEnumValues {
   }
 
   std::optional<std::int64_t> enumeratorValue(parser::Enumerator& enumerator) override {
-    auto* declaration = dynamic_cast<parser::EnumDeclaration*>(enumerator.parent);
+    auto* declaration = parser::nodeAs<parser::EnumDeclaration>(enumerator.parent);
     if (!declaration) return std::nullopt;
     const Values& values = analyze(*declaration);
     auto it = values.byEnumerator.find(&enumerator);

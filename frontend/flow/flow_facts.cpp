@@ -13,18 +13,18 @@ namespace {
 using parser::NodeKind;
 
 bool isWrittenKeyword(const parser::Type* type, const char* keyword) {
-  const auto* identifier = dynamic_cast<const parser::IdentifierType*>(type);
+  const auto* identifier = parser::nodeAs<parser::IdentifierType>(type);
   return identifier != nullptr && identifier->keyword && identifier->name == keyword;
 }
 
 // The type a declaration names: its written type node, the symbol that node names, and
 // else the declared type behind a variable or parameter.
 const parser::Type* declaredTypeNode(const parser::Node& declaration) {
-  if (const auto* declarator = dynamic_cast<const parser::VariableDeclarator*>(&declaration)) {
-    const auto* parent = dynamic_cast<const parser::VariableDeclaration*>(declarator->parent);
+  if (const auto* declarator = parser::nodeAs<parser::VariableDeclarator>(&declaration)) {
+    const auto* parent = parser::nodeAs<parser::VariableDeclaration>(declarator->parent);
     return parent ? parent->type.get() : nullptr;
   }
-  if (const auto* parameter = dynamic_cast<const parser::FormalParameter*>(&declaration)) return parameter->type.get();
+  if (const auto* parameter = parser::nodeAs<parser::FormalParameter>(&declaration)) return parameter->type.get();
   return nullptr;
 }
 
@@ -43,7 +43,7 @@ bool isExternalDeclaration(const parser::VariableDeclaration& declaration) {
 }
 
 bool isExternalDeclarator(const parser::VariableDeclarator& declarator) {
-  const auto* declaration = dynamic_cast<const parser::VariableDeclaration*>(declarator.parent);
+  const auto* declaration = parser::nodeAs<parser::VariableDeclaration>(declarator.parent);
   return declaration != nullptr && isExternalDeclaration(*declaration);
 }
 

@@ -107,6 +107,9 @@ class Linker {
   // The hits made for heads and their members so far: the work a module imported by every file
   // costs, which the cost model counts.
   std::size_t headHitsMade() const { return headHitsMade_; }
+  // The table entries looked at to find which table took an import-scope name and what it
+  // held for the head: the work a module imported by every file costs, counted likewise.
+  std::size_t importScopeEntriesSearched() const { return importScopeEntriesSearched_; }
 
  private:
   // What the name denotes in each table that has it, by table number.
@@ -123,6 +126,13 @@ class Linker {
   bool headHitUnchanged(const symbol_table::Scope& importScope, const std::string& name) const;
   // Puts in place the hits of the table whose import scope took `name` as a module it lacked.
   bool addImportedHead(const symbol_table::Scope& importScope, const std::string& name);
+  // The number of the table with that import scope; symbolTables.size() when none has it,
+  // kSharedImportScope when more than one does.
+  std::size_t tableOfImportScope(const symbol_table::Scope& importScope) const;
+  static constexpr std::size_t kSharedImportScope = static_cast<std::size_t>(-1);
+  std::size_t firstTableOfImportScope(const symbol_table::Scope& importScope) const;
+  mutable std::unordered_map<const symbol_table::Scope*, std::size_t> importScopeTables_;
+  mutable std::size_t importScopeEntriesSearched_ = 0;
   bool resolveReference(parser::Named& reference, parser::Program& program);
   SymbolPtr lookupFromScope(parser::Named& reference, bool* merged = nullptr);
   void bindThroughImports(parser::Named& reference, parser::Program& program, const ResolvedCandidate& chosen);

@@ -1,6 +1,8 @@
 // What a name might denote through the modules around it and the modules its file imports.
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/string_utils.h"
 #include "frontend/link/link_helpers.h"
@@ -60,6 +62,22 @@ const std::string& Linker::enclosingModuleNameOf(parser::Node& node) {
   return slot->second.str();
 }
 
+namespace {
+
+// The non-empty parts of a dotted name, as common::split gives them, without copies.
+void splitDotted(std::string_view text, std::vector<std::string_view>& parts) {
+  parts.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t dot = text.find('.', start);
+    if (dot == std::string_view::npos) dot = text.size();
+    if (dot > start) parts.push_back(text.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
 const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Named& reference, const ImportInfo& info) {
   const std::uint64_t generation = symbol_table::lookupGeneration();
   if (resolvedNamesGeneration != generation) {
@@ -98,8 +116,13 @@ void Linker::collectCandidates(parser::Named& reference, const std::string& encl
                                bool importsOnly, std::vector<ImportCandidate>& candidates) const {
   candidates.clear();
   const std::string& simple = reference.name;
-  std::vector<std::string> written;
-  if (!isWrittenAsOnePart(reference)) written = common::split(qualifiedTypeNameOfType(reference), '.');
+  // The written parts, read in place: asked for every reference not yet resolved.
+  std::string writtenText;
+  std::vector<std::string_view> written;
+  if (!isWrittenAsOnePart(reference)) {
+    writtenText = qualifiedTypeNameOfType(reference);
+    splitDotted(writtenText, written);
+  }
   const bool qualified = written.size() > 1;
   candidates.reserve(2 * info.imports.size() + 3);
   bool found = false;
@@ -369,15 +392,12 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
   auto known = tableHits.find(name);
   if (known == tableHits.end()) return false;
   HeadHits& ofHead = *known->second;
-  std::size_t table = symbolTables.size();
-  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
-    if (!symbolTables[i] || symbolTables[i]->importScope.get() != &importScope) continue;
-    if (table != symbolTables.size()) return false;  // two tables changed
-    table = i;
-  }
+  const std::size_t table = tableOfImportScope(importScope);
+  if (table == kSharedImportScope) return false;  // two tables changed
   if (table == symbolTables.size()) return false;
-  const auto had = [table](const Hit& hit) { return hit.first == table; };
-  if (std::any_of(ofHead.heads.begin(), ofHead.heads.end(), had)) return false;
+  auto place = tablePlace(ofHead.heads, table);
+  ++importScopeEntriesSearched_;
+  if (place != ofHead.heads.end() && place->first == table) return false;
   const symbol_table::QualifiedName headName(ofHead.head);
   SymbolPtr head =
       symbol_table::lookupQualified(symbolTables[table]->globalScope.get(), headName, symbol_table::NoLookupOptions);
@@ -430,8 +450,9 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
       // As the index of members gives it: the entry of the module's scope.
       auto members = ofHead.moduleMembers.find(member);
       if (members != ofHead.moduleMembers.end()) {
-        auto mine = std::find_if(members->second.begin(), members->second.end(), had);
-        if (mine != members->second.end()) found = mine->second;
+        auto mine = tablePlace(members->second, table);
+        ++importScopeEntriesSearched_;
+        if (mine != members->second.end() && mine->first == table) found = mine->second;
       }
     }
     if (!found) continue;
@@ -445,16 +466,40 @@ bool Linker::addImportedHead(const symbol_table::Scope& importScope, const std::
 bool Linker::headHitUnchanged(const symbol_table::Scope& importScope, const std::string& name) const {
   auto known = tableHits.find(name);
   if (known == tableHits.end()) return true;  // nothing kept depends on the head
-  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
-    if (!symbolTables[i] || symbolTables[i]->importScope.get() != &importScope) continue;
-    const TableHits& heads = known->second->heads;
-    auto hit = std::find_if(heads.begin(), heads.end(), [&](const auto& entry) { return entry.first == i; });
-    const symbol_table::Symbol* was = hit != heads.end() ? hit->second.get() : nullptr;
-    const symbol_table::QualifiedName head(known->second->head);
-    return symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions)
-               .get() == was;
+  std::size_t i = tableOfImportScope(importScope);
+  if (i == kSharedImportScope) i = firstTableOfImportScope(importScope);
+  if (i == symbolTables.size()) return false;
+  // The heads are kept in table order, one hit per table at most.
+  const TableHits& heads = known->second->heads;
+  auto hit = std::lower_bound(heads.begin(), heads.end(), i,
+                              [](const auto& entry, std::size_t t) { return entry.first < t; });
+  ++importScopeEntriesSearched_;
+  const symbol_table::Symbol* was = hit != heads.end() && hit->first == i ? hit->second.get() : nullptr;
+  const symbol_table::QualifiedName head(known->second->head);
+  return symbol_table::lookupQualified(symbolTables[i]->globalScope.get(), head, symbol_table::NoLookupOptions)
+             .get() == was;
+}
+
+// Each file's import scope is its own: found by a map made at the first question, not by a
+// walk over every table for each name a file imports (the files squared in all).
+std::size_t Linker::tableOfImportScope(const symbol_table::Scope& importScope) const {
+  if (importScopeTables_.empty()) {
+    for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+      ++importScopeEntriesSearched_;
+      if (!symbolTables[i] || !symbolTables[i]->importScope) continue;
+      auto [slot, added] = importScopeTables_.try_emplace(symbolTables[i]->importScope.get(), i);
+      if (!added) slot->second = kSharedImportScope;
+    }
   }
-  return false;
+  auto found = importScopeTables_.find(&importScope);
+  return found == importScopeTables_.end() ? symbolTables.size() : found->second;
+}
+
+std::size_t Linker::firstTableOfImportScope(const symbol_table::Scope& importScope) const {
+  for (std::size_t i = 0; i < symbolTables.size(); ++i) {
+    if (symbolTables[i] && symbolTables[i]->importScope.get() == &importScope) return i;
+  }
+  return symbolTables.size();
 }
 
 void Linker::addBase(symbol_table::Struct& derived, symbol_table::Struct* base) {

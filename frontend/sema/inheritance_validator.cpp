@@ -16,6 +16,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
+#include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
 
 namespace kelv::frontend {
@@ -135,7 +136,8 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
       std::vector<common::SourceLocation> locations;
       for (std::uint64_t index : component) {
         Struct* member = graph_.values[index];
-        auto* declaration = dynamic_cast<parser::Structure*>(declarationOf(*member));
+        parser::Node* node = declarationOf(*member);
+        parser::Structure* declaration = node ? parser::asStructure(*node) : nullptr;
         if (!declaration) continue;
         for (auto& reference : declaration->inherits) {
           if (!reference) continue;
@@ -177,7 +179,8 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
     auto known = ancestors_.find(&self);
     if (known != ancestors_.end()) return *known->second;
     AncestorTable& table = *ancestors_.emplace(&self, std::make_unique<AncestorTable>()).first->second;
-    auto* declaration = dynamic_cast<parser::Structure*>(declarationOf(self));
+    parser::Node* node = declarationOf(self);
+    parser::Structure* declaration = node ? parser::asStructure(*node) : nullptr;
     if (!declaration) return table;
     for (auto& reference : declaration->inherits) {
       if (!reference) continue;

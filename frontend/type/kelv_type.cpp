@@ -34,11 +34,15 @@ const char* variancePrefix(VarianceKind variance) {
   }
 }
 
+// Hashed at every type comparison by symbol: one multiply and two shifts spread the address's
+// middle bits (those that tell objects apart) over the whole word, where a byte-wise hash takes
+// eight rounds.
 std::uint64_t pointerHash(const void* pointer) {
-  const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
-  unsigned char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(address >> (8 * i));
-  return common::fnv1a(bytes, sizeof bytes);
+  std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer));
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return x;
 }
 
 std::uint64_t GenericArgType::hash() const {

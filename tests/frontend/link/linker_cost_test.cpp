@@ -64,5 +64,28 @@ TEST(LinkerCost, HeadHitsGrowLinearlyWithFilesImportingOneModule) {
   EXPECT_LE(large, 4 * small + 4 * 50) << small << " " << large;
 }
 
+// Each file's import scope takes the heads of its imports: which table that scope belongs to,
+// and what the table held for the head, are found without a walk over every table, so that
+// the entries looked at grow with the files, not with the files squared.
+TEST(LinkerCost, ImportScopeSearchesGrowLinearlyWithFilesImportingModules) {
+  auto searchedFor = [](int files) {
+    std::vector<std::pair<std::string, std::string>> sources;
+    sources.emplace_back("lib.kelv", "module Lib { class Box { } }\nmodule Util { class Tag { } }");
+    for (int i = 0; i < files; ++i) {
+      const std::string n = std::to_string(i);
+      sources.emplace_back("m" + n + ".kelv",
+                           "import Lib;\nimport Util;\nmodule App.M" + n + " { class Shape { Box a; Tag b; } }");
+    }
+    sources.emplace_back("main.kelv", "import App;\nvar total = 1;");
+    auto linked = linkAll(sources);
+    EXPECT_TRUE(linked && linked->diagnostics.errors.empty()) << (linked ? linked->messages().front() : "");
+    return linked ? linked->linker->importScopeEntriesSearched() : 0;
+  };
+  const std::size_t small = searchedFor(50);
+  const std::size_t large = searchedFor(200);
+  EXPECT_GT(small, 0u);
+  EXPECT_LE(large, 4 * small + 4 * 50) << small << " " << large;
+}
+
 }  // namespace
 }  // namespace kelv::symbol_table::testing
