@@ -282,7 +282,8 @@ void GenericRttiHelperImpl::addDescriptorMember(parser::ObjectExpression& object
   auto position = properties.end();
   while (position != properties.begin()) {
     const auto& before = *(position - 1);
-    if (before->key && descriptorMemberRank(global_annotation::getNameKind(*before->key)) <= descriptorMemberRank(nameKind)) {
+    if (before->key &&
+        descriptorMemberRank(global_annotation::getNameKind(*before->key)) <= descriptorMemberRank(nameKind)) {
       break;
     }
     --position;

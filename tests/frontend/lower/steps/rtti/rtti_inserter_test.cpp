@@ -161,9 +161,9 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
   auto describe = [](RttiRun& run) {
     EnclosingFunctionStack none(nullptr);
     SymbolPtr box = classNamed(run, "Box");
-    std::vector<KelvType> types = {
-        TypeCreator::typeOfStruct(classNamed(run, "C")), TypeCreator::typeOfStruct(classNamed(run, "I")),
-        TypeCreator::instantiateStruct(box, KelvType::intType(), NoVariance)};
+    std::vector<KelvType> types = {TypeCreator::typeOfStruct(classNamed(run, "C")),
+                                   TypeCreator::typeOfStruct(classNamed(run, "I")),
+                                   TypeCreator::instantiateStruct(box, KelvType::intType(), NoVariance)};
     std::vector<symbol_table::Symbol*> variables;
     for (const KelvType& type : types) variables.push_back(descriptorVariable(run, type));
     run.rtti->flush();
@@ -172,7 +172,8 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
   // Everything the run declared and named: the descriptors and the members of I and Box.
   auto outcome = [](RttiRun& run, const std::vector<symbol_table::Symbol*>& variables) {
     std::string result;
-    for (auto* variable : variables) result += shape(initializerOf(*variable)) + "\n" + namesIn(initializerOf(*variable)) + "\n";
+    for (auto* variable : variables)
+      result += shape(initializerOf(*variable)) + "\n" + namesIn(initializerOf(*variable)) + "\n";
     for (const char* name : {"I", "Box"}) {
       for (auto& member : dynamic_cast<parser::Structure&>(*declarationNamed(run.main(), name)).body) {
         result += std::string(name) + ": " + namesIn(member.get()) + "\n";
