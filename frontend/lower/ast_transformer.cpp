@@ -197,6 +197,8 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)
       ->run(programs, rttiInserter->interfaces());
   rtti->flush();
+  // No code reading descriptors is made after this: their members of a kind read are built.
+  rtti->completeDescriptors();
   // steps/reduce
   reduceExpressions(programs, stdlib, helper);
   return result;

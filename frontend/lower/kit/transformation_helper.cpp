@@ -442,6 +442,11 @@ const KelvType& TransformationHelper::unsafeCastCalleeType(const KelvType& targe
   return entry->second;
 }
 
+void TransformationHelper::noteNameKindRead(std::uint32_t nameKind) {
+  if (nameKind >= readNameKinds_.size()) readNameKinds_.resize(nameKind + 1);
+  readNameKinds_[nameKind] = true;
+}
+
 bool TransformationHelper::isInlinedCall(const parser::CallExpression& call) const {
   if (!call.callee) return false;
   const SymbolPtr& symbol = ga::getSymbol(*call.callee);

@@ -149,6 +149,13 @@ class TransformationHelper : public TreeBuilding {
   // immutable and shared when copied: the one object made per pair serves every such cast.
   const KelvType& unsafeCastCalleeType(const KelvType& target, const KelvType& source);
 
+  // Whether some tree made so far reads a member of the name kind (an internal member access
+  // of that kind): members of a kind nothing reads are left out of the output.
+  void noteNameKindRead(std::uint32_t nameKind);
+  bool isNameKindRead(std::uint32_t nameKind) const {
+    return nameKind < readNameKinds_.size() && readNameKinds_[nameKind];
+  }
+
   // A call the inliner will replace by the callee's body.
   bool isInlinedCall(const parser::CallExpression& call) const;
   // The value of a decimal integer literal that fits in 64 bits.
@@ -195,6 +202,7 @@ class TransformationHelper : public TreeBuilding {
     }
   };
   std::unordered_map<std::pair<KelvType, KelvType>, KelvType, TypePairHash> unsafeCastCallees_;
+  std::vector<bool> readNameKinds_;
 };
 
 }  // namespace kelv::frontend

@@ -207,6 +207,7 @@ std::unique_ptr<parser::MemberExpression> TreeBuilding::createInternalMemberAcce
                                                                                    std::uint32_t nameKind,
                                                                                    const KelvType& type) {
   TypedNodeCreator& nodes = self().nodeCreator();
+  self().noteNameKindRead(nameKind);
   auto member = nodes.createMemberAccess(std::move(object), nodes.makeInternalName(), type);
   global_annotation::setNameKind(*member->property, nameKind);
   return member;

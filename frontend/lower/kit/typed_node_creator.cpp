@@ -121,7 +121,20 @@ void TypedNodeCreator::setParent(parser::Node& parent, parser::Node& child) cons
   parser::setParent(creator_, &parent, &child);
 }
 
+std::vector<std::string> TypedNodeCreator::drawInternalNames(std::size_t count) {
+  std::vector<std::string> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) names.push_back(makeInternalName());
+  return names;
+}
+
+void TypedNodeCreator::replayInternalNames(std::vector<std::string> names) {
+  replay_ = std::move(names);
+  replayed_ = 0;
+}
+
 std::string TypedNodeCreator::makeInternalName() {
+  if (replaying()) return replay_[replayed_++];
   const std::string& shortName = advanceShortName(counter_);
   std::string name;
   name.reserve(shortName.size() + 1);
@@ -131,6 +144,7 @@ std::string TypedNodeCreator::makeInternalName() {
 }
 
 common::Atom TypedNodeCreator::makeInternalAtom() {
+  if (replaying()) return common::Atom(replay_[replayed_++]);
   const std::string& shortName = advanceShortName(counter_);
   char text[32];
   if (shortName.size() >= sizeof text) return common::Atom("<" + shortName);

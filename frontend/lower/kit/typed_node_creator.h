@@ -64,6 +64,13 @@ class TypedNodeCreator {
   // Fresh names: "<a", "<b", ... never repeated by one builder.
   std::string makeInternalName();
   ShortNameCounter& freshNameState() { return counter_; }
+  // Names drawn now for nodes made later, so that the names drawn in between stay what they
+  // would be had those nodes been made now; after replayInternalNames, the next draws hand
+  // them out again, in order.
+  std::vector<std::string> drawInternalNames(std::size_t count);
+  void replayInternalNames(std::vector<std::string> names);
+  // Whether names given to replayInternalNames are still to be handed out.
+  bool replaying() const { return replayed_ < replay_.size(); }
 
   // Literals
   std::unique_ptr<parser::BooleanLiteral> createBooleanLiteral(bool value, const ScopeRef& scope);
@@ -284,6 +291,8 @@ class TypedNodeCreator {
   ITypeUtils* typeUtils_;
   TransformUtils* utils_;
   ShortNameCounter counter_;
+  std::vector<std::string> replay_;
+  std::size_t replayed_ = 0;
   // The last parts of symbols' names, interned once per name string.
   common::RecentAtoms symbolNames_;
 };

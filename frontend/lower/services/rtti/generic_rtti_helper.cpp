@@ -1,3 +1,6 @@
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "frontend/link/stdlib_symbols.h"
@@ -22,6 +25,30 @@ namespace kelv::frontend {
 
 namespace ta = transformation_annotation;
 using parser::NodeKind;
+
+namespace {
+
+// The place of a member in a descriptor object: the order it is built in.
+int descriptorMemberRank(std::uint32_t nameKind) {
+  switch (nameKind) {
+    case FullNameKind:
+      return 0;
+    case IsOptionalKind:
+      return 1;
+    case IsInstanceKind:
+      return 2;
+    case ToStringOfKind:
+      return 3;
+    case TypeArgumentsKind:
+      return 4;
+    case NullableOfKind:
+      return 5;
+    default:
+      return 6;
+  }
+}
+
+}  // namespace
 
 GenericRttiHelperImpl::GenericRttiHelperImpl(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers,
                                              DirectedGraph<symbol_table::Symbol*>& dependencyGraph,
@@ -198,13 +225,30 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
 
   auto object = nodes().createObjectExpression(scope);
   auto add = [&](std::uint32_t nameKind, ExpressionPtr value) {
-    auto property = nodes().createProperty(descriptorMember(nameKind, nullptr, scope), std::move(value));
-    nodes().setParent(*object, *property);
-    object->properties.push_back(std::move(property));
+    addDescriptorMember(*object, nameKind, std::move(value), scope);
+  };
+  // A member whose kind nothing has read yet waits for completeDescriptors, which builds it if
+  // some code read the kind by then: output leaves out the members of kinds nothing reads.
+  // What building it would declare or name is declared and named now, in the same order.
+  auto addOrOmit = [&](std::uint32_t nameKind, const std::function<ExpressionPtr()>& build,
+                       const std::function<std::vector<std::string>()>& omit) {
+    if (helper_.isNameKindRead(nameKind)) {
+      add(nameKind, build());
+      return;
+    }
+    omittedMembers_.push_back({symbol, type, nameKind, omit()});
   };
   add(FullNameKind, nodes().createStringLiteral(type.toString(), scope));
   add(IsOptionalKind, nodes().createBooleanLiteral(type.getTag() == KelvType::Optional, scope));
-  add(IsInstanceKind, isInstanceFunction(type, scope));
+  addOrOmit(
+      IsInstanceKind, [&] { return isInstanceFunction(type, scope); },
+      [&] {
+        // The function's parameters, what its test declares, then the member's key.
+        std::vector<std::string> names = nodes().drawInternalNames(isInstanceCallable_.getParameterCount());
+        declareInstanceTestMembers(type, names);
+        names.push_back(nodes().makeInternalName());
+        return names;
+      });
   add(ToStringOfKind, toStringOfFunction(type, scope));
   // The arguments keep their Optional: List<int?> holds the descriptor of int?, as the factory
   // of List is asked for it from generic code, so both find the same object.
@@ -214,11 +258,55 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
   }
   add(TypeArgumentsKind,
       nodes().createArrayExpression(std::move(argumentDescriptors), KelvType::externalType(), scope));
-  add(NullableOfKind, nullableOfFunction(type, symbol, scope));
+  addOrOmit(
+      NullableOfKind, [&] { return nullableOfFunction(type, symbol, scope); },
+      [&] {
+        // The nullable form's descriptor comes into being with this one all the same: code
+        // may name it, and the descriptors stand in the order they were made. Then the key.
+        const KelvType nullable = TypeCreator::makeNullable(type);
+        if (!(nullable == type)) createTypeDescriptor(nullable, scope, noFunctions_);
+        return nodes().drawInternalNames(1);
+      });
 
   nodes().setParent(declarator, *object);
   declarator.init = std::move(object);
   runtimeCreator_->registerClosedInstance(symbol, type);
+}
+
+void GenericRttiHelperImpl::addDescriptorMember(parser::ObjectExpression& object, std::uint32_t nameKind,
+                                                ExpressionPtr value, const ScopeRef& scope) {
+  auto property = nodes().createProperty(descriptorMember(nameKind, nullptr, scope), std::move(value));
+  nodes().setParent(object, *property);
+  // A member built late goes where it would have stood: after those of earlier rank.
+  auto& properties = object.properties;
+  auto position = properties.end();
+  while (position != properties.begin()) {
+    const auto& before = *(position - 1);
+    if (before->key &&
+        descriptorMemberRank(global_annotation::getNameKind(*before->key)) <= descriptorMemberRank(nameKind)) {
+      break;
+    }
+    --position;
+  }
+  properties.insert(position, std::move(property));
+}
+
+void GenericRttiHelperImpl::completeDescriptors() {
+  std::vector<OmittedMember> omitted = std::move(omittedMembers_);
+  omittedMembers_.clear();
+  for (const OmittedMember& member : omitted) {
+    if (!helper_.isNameKindRead(member.nameKind)) continue;
+    auto* declarator = parser::nodeAs<parser::VariableDeclarator>(declarationOf(*member.descriptor));
+    auto* object = declarator ? parser::nodeAs<parser::ObjectExpression>(declarator->init) : nullptr;
+    if (!object) throw std::logic_error("completeDescriptors: a descriptor without its object");
+    const ScopeRef scope = declarator->scope;
+    // The names drawn for the member when it was left out, handed out to it again.
+    nodes().replayInternalNames(member.names);
+    ExpressionPtr value = member.nameKind == IsInstanceKind ? isInstanceFunction(member.type, scope)
+                                                            : nullableOfFunction(member.type, member.descriptor, scope);
+    addDescriptorMember(*object, member.nameKind, std::move(value), scope);
+    if (nodes().replaying()) throw std::logic_error("completeDescriptors: a member drew fewer names than it kept");
+  }
 }
 
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::descriptorMember(std::uint32_t nameKind, ExpressionPtr,

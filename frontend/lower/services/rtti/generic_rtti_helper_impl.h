@@ -4,6 +4,7 @@
 // (rtti_parameters.cpp), and the instance and to-string tests (rtti_tests.cpp).
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@ namespace kelv::parser {
 struct Node;
 struct Declaration;
 struct GenericParameter;
+struct ObjectExpression;
 }  // namespace kelv::parser
 
 namespace kelv::frontend {
@@ -54,6 +56,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) override;
   void registerType(const KelvType& type) override;
   void flush() override;
+  void completeDescriptors() override;
   bool hasPostponedReferences() const override { return postponedReferences_; }
 
  private:
@@ -73,6 +76,13 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExpressionPtr isInstanceFunction(const KelvType& type, const ScopeRef& scope);
   ExpressionPtr toStringOfFunction(const KelvType& type, const ScopeRef& scope);
   ExpressionPtr nullableOfFunction(const KelvType& type, const SymbolPtr& self, const ScopeRef& scope);
+  // The members the instance test of a closed type declares on first use (an interface's
+  // marker, a generic class's type-argument fields), declared when the test would be built;
+  // the fresh names its accesses of them take are appended to `names`.
+  void declareInstanceTestMembers(const KelvType& type, std::vector<std::string>& names);
+  // Adds to the descriptor object the member of the kind, in its place among the others.
+  void addDescriptorMember(parser::ObjectExpression& object, std::uint32_t nameKind, ExpressionPtr value,
+                           const ScopeRef& scope);
   void completeInsertion(std::function<void()> commit);
 
   // Hidden parameters and arguments (rtti_parameters.cpp)
@@ -121,6 +131,14 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   bool deferring_ = false;
   bool postponedReferences_ = false;
   std::unordered_map<const parser::Node*, SymbolPtr> markerMembers_;
+  // Descriptor members left out while nothing read their kind, in the order of the descriptors.
+  struct OmittedMember {
+    SymbolPtr descriptor;
+    KelvType type;
+    std::uint32_t nameKind;
+    std::vector<std::string> names;  // the fresh names it takes when built
+  };
+  std::vector<OmittedMember> omittedMembers_;
   // (class, interface field) → the class's member standing for it, declared once per class.
   std::unordered_map<std::pair<const symbol_table::Symbol*, const symbol_table::Symbol*>, SymbolPtr, PointerPairHash>
       standInMembers_;

@@ -70,6 +70,10 @@ class IRttiGeneratorHelper {
   // The closed type gets its descriptor variable at the next flush.
   virtual void registerType(const KelvType& type) = 0;
   virtual void flush() = 0;
+  // Once no more code that reads descriptors is made: gives the descriptors the instance tests
+  // and nullable forms that some code reads (until then each is left out while nothing reads
+  // its kind, as most programs never do).
+  virtual void completeDescriptors() = 0;
 
   // Whether a descriptor was asked for before its function had hidden parameters: only then
   // does the postponed reference pass have placeholders to replace.

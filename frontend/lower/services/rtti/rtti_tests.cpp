@@ -65,6 +65,27 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::createInstanceTest(E
   return test;
 }
 
+void GenericRttiHelperImpl::declareInstanceTestMembers(const KelvType& type, std::vector<std::string>& names) {
+  // As createInstanceTest would for a descriptor's parameter (of external type), member by
+  // member: declared if new, then named by the access the test reads it through.
+  auto read = [&](const SymbolPtr& member) {
+    if (!member || member->name.empty()) names.push_back(nodes().makeInternalName());
+  };
+  if (!type.isStructLike()) return;
+  const KelvType& target = type.stripOptional();
+  if (!target.isStruct()) return;
+  SymbolPtr symbol = target.getSymbol();
+  if (target.hasTypeArguments()) {
+    auto* parameters = symbol ? getGenericParameters(*symbol) : nullptr;
+    const std::size_t count = target.getTypeArguments()->size();
+    if (count == 0 || !parameters || parameters->size() != count) return;
+    auto& declaration = *parser::symbolNode<parser::Declaration>(*symbol);
+    for (const auto& parameter : *parameters) read(helper_.getOrCreateGenericParamField(declaration, *parameter));
+  } else if (target.isInterfaceType()) {
+    read(markerMember(*parser::symbolNode<parser::Declaration>(*symbol)));
+  }
+}
+
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterTest(ExpressionPtr value,
                                                                                  const KelvType& parameter,
                                                                                  const EnclosingFunctionStack& stack) {

@@ -92,6 +92,28 @@ TEST(TypedNodeCreator, BuiltDeclarationsDrawFromTheOneNameSequence) {
   }
 }
 
+// Names drawn ahead come back, in order, to the next draws of whatever kind, and the draws
+// after them go on with the sequence as if the names had been used when drawn.
+TEST(TypedNodeCreator, NamesDrawnAheadAreHandedOutAgainInOrder) {
+  auto run = emptyRun();
+  ASSERT_TRUE(run);
+  TypedNodeCreator creator(run->stdlib(), run->modifiers, *run->typeUtils, *run->utils);
+  auto scope = run->main().scope.lock()->createChildScope("");
+  std::vector<std::string> ahead = creator.drawInternalNames(2);
+  EXPECT_EQ(ahead, (std::vector<std::string>{"<a", "<b"}));
+  EXPECT_EQ(creator.makeInternalName(), "<c");
+  creator.replayInternalNames(ahead);
+  EXPECT_TRUE(creator.replaying());
+  // A parameter's name is an atom, a declaration's a text: both take the kept names.
+  auto parameter = creator.createFormalParameter(KelvType::intType(), false, scope);
+  EXPECT_EQ(parameter->name->name.str(), "<a");
+  EXPECT_EQ(scope->find(parameter->name->name), parameter->symbol);
+  EXPECT_EQ(creator.makeInternalName(), "<b");
+  EXPECT_FALSE(creator.replaying());
+  EXPECT_EQ(creator.makeInternalName(), "<d");
+  EXPECT_TRUE(creator.drawInternalNames(0).empty());
+}
+
 TEST(TypedNodeCreator, LiteralsCarryTextTypeAndScope) {
   auto run = emptyRun();
   ASSERT_TRUE(run);

@@ -101,6 +101,7 @@ class NoRtti : public IRttiGeneratorHelper {
   void rewriteToStringCall(parser::CallExpression&, const EnclosingFunctionStack&) override {}
   void registerType(const KelvType&) override {}
   void flush() override {}
+  void completeDescriptors() override {}
 };
 
 // Every node of the subtree for which the predicate holds, in pre-order.

@@ -62,6 +62,11 @@ parser::CallExpression* onlyCall(parser::Node& root, const std::string& calleeNa
   return nullptr;
 }
 
+// Marks every descriptor member kind as read, so that descriptors are built whole at once.
+void readEveryMemberKind(RttiRun& run) {
+  for (std::uint32_t kind : {IsInstanceKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
+}
+
 const char* kBox =
     "class Box<T> {\n"
     "  T v;\n"
@@ -72,6 +77,7 @@ const char* kBox =
 TEST(Descriptors, OneVariablePerClosedTypeWithItsMembersInOrder) {
   auto run = rttiRun(kBox);
   ASSERT_TRUE(run);
+  readEveryMemberKind(*run);
   auto* first = descriptorVariable(*run, KelvType::intType());
   ASSERT_TRUE(first);
   EXPECT_EQ(descriptorVariable(*run, KelvType::intType()), first);
@@ -97,6 +103,7 @@ TEST(Descriptors, OneVariablePerClosedTypeWithItsMembersInOrder) {
 TEST(Descriptors, GenericInstancesListTheirArgumentsOptionalKeptAndAreWrittenAfterThem) {
   auto run = rttiRun(kBox);
   ASSERT_TRUE(run);
+  readEveryMemberKind(*run);
   SymbolPtr box = classNamed(*run, "Box");
   ASSERT_TRUE(box);
   KelvType boxOfInt = TypeCreator::instantiateStruct(box, KelvType::intType(), NoVariance);
@@ -129,6 +136,78 @@ TEST(Descriptors, GenericInstancesListTheirArgumentsOptionalKeptAndAreWrittenAft
   auto& graph = run->lowering->graph;
   auto* intVariable = descriptorVariable(*run, KelvType::intType());
   EXPECT_EQ(graph.node(graph.findNode(intVariable)).count(graph.findNode(ofInt)), 0u);
+}
+
+// Every identifier name below the node, compiler-made ones included, in pre-order.
+std::string namesIn(const parser::Node* node) {
+  std::string names;
+  if (!node) return names;
+  for (auto* identifier : ofKind(const_cast<parser::Node&>(*node), NodeKind::Identifier)) {
+    names += static_cast<parser::Identifier*>(identifier)->name.str() + " ";
+  }
+  return names;
+}
+
+// A member whose kind nothing reads yet is left out; built once its kind is read, it is the
+// member the descriptor would have had from the start, fresh names included, and every name
+// drawn in between is what it would have been.
+TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
+  const char* source =
+      "interface I { }\n"
+      "class Box<T> { }\n"
+      "class C : I { }\n";
+  // The descriptors of three kinds of test: a class, an interface (whose marker the test
+  // declares) and a generic instance (whose type-argument field it declares).
+  auto describe = [](RttiRun& run) {
+    EnclosingFunctionStack none(nullptr);
+    SymbolPtr box = classNamed(run, "Box");
+    std::vector<KelvType> types = {TypeCreator::typeOfStruct(classNamed(run, "C")),
+                                   TypeCreator::typeOfStruct(classNamed(run, "I")),
+                                   TypeCreator::instantiateStruct(box, KelvType::intType(), NoVariance)};
+    std::vector<symbol_table::Symbol*> variables;
+    for (const KelvType& type : types) variables.push_back(descriptorVariable(run, type));
+    run.rtti->flush();
+    return variables;
+  };
+  // Everything the run declared and named: the descriptors and the members of I and Box.
+  auto outcome = [](RttiRun& run, const std::vector<symbol_table::Symbol*>& variables) {
+    std::string result;
+    for (auto* variable : variables)
+      result += shape(initializerOf(*variable)) + "\n" + namesIn(initializerOf(*variable)) + "\n";
+    for (const char* name : {"I", "Box"}) {
+      for (auto& member : dynamic_cast<parser::Structure&>(*declarationNamed(run.main(), name)).body) {
+        result += std::string(name) + ": " + namesIn(member.get()) + "\n";
+      }
+    }
+    return result + "next " + run.helper().nodeCreator().makeInternalName();
+  };
+
+  auto whole = rttiRun(source);
+  ASSERT_TRUE(whole);
+  readEveryMemberKind(*whole);
+  const auto wholeVariables = describe(*whole);
+  whole->rtti->completeDescriptors();
+  const std::string expected = outcome(*whole, wholeVariables);
+
+  // Nothing reads the kinds: the members are left out, as is their place in the object.
+  auto unread = rttiRun(source);
+  ASSERT_TRUE(unread);
+  const auto unreadVariables = describe(*unread);
+  unread->rtti->completeDescriptors();
+  for (auto* variable : unreadVariables) {
+    const std::string members = shape(initializerOf(*variable));
+    EXPECT_EQ(members.find("$2:"), std::string::npos) << members;
+    EXPECT_EQ(members.find("$7:"), std::string::npos) << members;
+    EXPECT_NE(members.find("$4:"), std::string::npos) << members;
+  }
+
+  // The kinds are read after the descriptors were made: completing builds the members.
+  auto late = rttiRun(source);
+  ASSERT_TRUE(late);
+  const auto lateVariables = describe(*late);
+  readEveryMemberKind(*late);
+  late->rtti->completeDescriptors();
+  EXPECT_EQ(outcome(*late, lateVariables), expected);
 }
 
 TEST(Descriptors, CallableTypesGetAVariableEvenWithGenericParameters) {
