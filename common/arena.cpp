@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <new>
 
 #include <sys/mman.h>
@@ -87,9 +86,7 @@ void Arena::takeChunk(std::size_t bytes) {
   chunk->size = chunkSize;
   chunks_ = chunk;
   reserved_ += chunkSize;
-  const auto start = reinterpret_cast<std::uintptr_t>(chunk);
-  const std::pair<std::uintptr_t, std::uintptr_t> range{start, start + chunkSize};
-  chunkRanges_.insert(std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), range), range);
+  indexChunk(reinterpret_cast<std::uintptr_t>(chunk), chunkSize);
   cursor_ = reinterpret_cast<char*>(chunk) + sizeof(Chunk);
   limit_ = reinterpret_cast<char*>(chunk) + chunkSize;
 }
@@ -117,10 +114,49 @@ void* Arena::takeFromDistinct(std::size_t size) {
   return allocateDistinct(size, kReuseGrain);
 }
 
+void Arena::indexChunk(std::uintptr_t start, std::size_t size) {
+  if (size < kHugePageBytes) {
+    smallChunks_.emplace_back(start, start + size);
+    return;
+  }
+  // allocateChunk aligns these and takeChunk rounds their sizes up to whole pages.
+  for (std::uintptr_t page = start; page < start + size; page += kHugePageBytes) addHugePage(page);
+}
+
+void Arena::addHugePage(std::uintptr_t page) {
+  const auto place = [this](std::uintptr_t start) {
+    std::size_t slot = hugePageSlot(start);
+    while (hugePages_[slot] != 0) slot = (slot + 1) & (hugePages_.size() - 1);
+    hugePages_[slot] = start;
+  };
+  if ((hugePageCount_ + 1) * 2 > hugePages_.size()) {
+    std::vector<std::uintptr_t> old(std::max<std::size_t>(8, hugePages_.size() * 2), 0);
+    old.swap(hugePages_);
+    hugePageShift_ = 64 - static_cast<unsigned>(__builtin_ctzll(hugePages_.size()));
+    for (std::uintptr_t kept : old) {
+      if (kept != 0) place(kept);
+    }
+  }
+  place(page);
+  ++hugePageCount_;
+}
+
+std::size_t Arena::hugePageSlot(std::uintptr_t page) const noexcept {
+  // Fibonacci hashing of the page number: consecutive pages land far apart.
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(page / kHugePageBytes) * 0x9E3779B97F4A7C15ull) >> hugePageShift_);
+}
+
 bool Arena::ownsOlder(std::uintptr_t at) const noexcept {
-  if (chunkRanges_.empty()) return false;
-  auto after = std::upper_bound(chunkRanges_.begin(), chunkRanges_.end(), std::make_pair(at, UINTPTR_MAX));
-  return after != chunkRanges_.begin() && at < std::prev(after)->second;
+  const std::uintptr_t page = at & ~std::uintptr_t{kHugePageBytes - 1};
+  if (page != 0 && !hugePages_.empty()) {
+    for (std::size_t slot = hugePageSlot(page); hugePages_[slot] != 0; slot = (slot + 1) & (hugePages_.size() - 1)) {
+      if (hugePages_[slot] == page) return true;
+    }
+  }
+  for (const auto& [start, end] : smallChunks_) {
+    if (at >= start && at < end) return true;
+  }
+  return false;
 }
 
 const char* Arena::copy(const char* data, std::size_t size) {

@@ -141,7 +141,7 @@ class Arena {
   }
   // Starts cutting the next distinct blocks given back until one has room for `size`.
   void* takeFromDistinct(std::size_t size);
-  // Whether a chunk of this arena holds the address: the newest inline, older ones by search.
+  // Whether a chunk of this arena holds the address: the newest inline, older ones by table.
   bool owns(void* address) const noexcept {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const auto newest = reinterpret_cast<std::uintptr_t>(chunks_);
@@ -155,6 +155,10 @@ class Arena {
   }
   // Whether a chunk other than the newest holds the address.
   bool ownsOlder(std::uintptr_t at) const noexcept;
+  // Records a new chunk for ownsOlder.
+  void indexChunk(std::uintptr_t start, std::size_t size);
+  void addHugePage(std::uintptr_t page);
+  std::size_t hugePageSlot(std::uintptr_t page) const noexcept;
 
   void* allocateInNewChunk(std::size_t size, std::size_t alignment);
   AtomTable& makeAtoms();
@@ -174,8 +178,16 @@ class Arena {
   std::size_t reserved_ = 0;
   std::unique_ptr<AtomTable> atoms_;
   std::vector<std::shared_ptr<const void>> kept_;
-  // The chunks' address ranges in address order, to tell this arena's blocks on release.
-  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> chunkRanges_;
+  // To tell this arena's blocks on release in constant time. Chunks smaller than a huge page
+  // are few (each is at least as large as all before it, and none comes once they add up to a
+  // huge page): their address ranges, searched in turn.
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> smallChunks_;
+  // The larger chunks are aligned to huge pages and made of whole ones: the start of every page
+  // they cover, in an open-addressed table (0 is a free slot, no page starts at 0) of a power of
+  // two slots, kept at most half full.
+  std::vector<std::uintptr_t> hugePages_;
+  std::size_t hugePageCount_ = 0;
+  unsigned hugePageShift_ = 0;
   Released* released_[kLargestReused / kReuseGrain + 1] = {};
   // Distinct blocks given back and not yet cut, and what is left of the one being cut.
   DistinctBlock* distinctReleased_ = nullptr;

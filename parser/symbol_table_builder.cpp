@@ -301,6 +301,7 @@ void SymbolTableBuilder::finishProgram(Program& node) {
   annotation::RelocateInfo::replaceSets(node, unresolvedIdentifiers, unresolvedTypeNames);
   annotation::RelocateInfo::setDeclarations(node, structDeclarations);
   annotation::RelocateInfo::get(node)->hasForks = forksFound;
+  symbolTable->names.clear();
 }
 
 void SymbolTableBuilder::visit(ModuleDeclaration& node) {

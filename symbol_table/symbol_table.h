@@ -32,6 +32,11 @@ class NameSet {
   bool empty() const { return names_.empty(); }
   std::vector<common::Atom>::const_iterator begin() const { return names_.begin(); }
   std::vector<common::Atom>::const_iterator end() const { return names_.end(); }
+  // Forgets every name and gives back the storage.
+  void clear() {
+    std::vector<common::Atom>().swap(names_);
+    std::vector<bool>().swap(added_);
+  }
 
  private:
   bool insertNew(const common::Atom& name);
@@ -60,7 +65,9 @@ class SymbolTable {
 
   std::shared_ptr<Scope> globalScope;
   std::shared_ptr<Scope> importScope;
-  // Every identifier name of the file, plus the names of externals and named function expressions.
+  // Every identifier name of the file, plus the names of externals and named function expressions,
+  // while the table is built: emptied once it is, since nothing reads them later and each file's
+  // set is sized by the compilation's distinct names.
   NameSet names;
   // The names of the file's external declarators only.
   std::unordered_set<std::string> externalNames;

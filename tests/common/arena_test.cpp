@@ -97,6 +97,31 @@ TEST(Arena, BlocksOfOlderChunksAreReusedAndForeignOnesAreNot) {
   EXPECT_NE(arena.allocate(48, 8), foreign);
 }
 
+// Chunks of a huge page and more are told by the pages they cover: a block anywhere in an
+// older such chunk, in its first page as in its last, is the arena's, while blocks at the same
+// places of another arena's chunks, made between them, are not.
+TEST(Arena, BlocksOfOlderLargeChunksAreReusedAndForeignOnesAreNot) {
+  Arena arena;
+  Arena other;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  auto* span = static_cast<char*>(arena.allocate(5 * kMiB, 8));  // one chunk of three pages
+  auto* foreignSpan = static_cast<char*>(other.allocate(5 * kMiB, 8));
+  for (int i = 0; i < 3; ++i) {
+    arena.allocate(3 * kMiB, 8);  // beyond what the chunk has left: a newer chunk each
+    other.allocate(3 * kMiB, 8);
+  }
+  std::vector<void*> owned;
+  for (std::size_t offset : {std::size_t{0}, 2 * kMiB + 8, 5 * kMiB - 48}) {
+    arena.release(foreignSpan + offset, 48);
+    arena.release(span + offset, 48);
+    owned.push_back(span + offset);
+  }
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) EXPECT_EQ(arena.allocate(48, 8), *it);
+  void* fresh = arena.allocate(48, 8);
+  for (std::size_t offset : {std::size_t{0}, 2 * kMiB + 8, 5 * kMiB - 48}) EXPECT_NE(fresh, foreignSpan + offset);
+  for (void* block : owned) EXPECT_NE(fresh, block);
+}
+
 // Passes key maps by node address: a distinct block given back must never come back as a
 // distinct block, while its room is cut for the plain allocations, and what is left of it
 // serves its own size.

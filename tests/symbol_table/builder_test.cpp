@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "common/arena.h"
 #include "parser/ast/visitor.h"
 #include "parser/build_symbol_table.h"
+#include "parser/parse.h"
+#include "parser/symbol_table_builder.h"
 #include "tests/symbol_table/dump.h"
 #include "tests/symbol_table/support.h"
 
@@ -257,16 +260,31 @@ module A { class Y {} })");
   EXPECT_EQ(secondModule->name, "A");
 }
 
+// The file's names are gathered while its table is built, statement by statement as a parse
+// hands them over, and let go once the program is finished.
 TEST(Builder, ExternalNamesAndSeenNames) {
-  auto program = parseSource(R"(
+  common::ArenaScope compilation(nullptr);
+  auto program = parser::parse(R"(
 external $, jq = 1;
 var local = function named() {};
-use(local);)");
+use(local);)",
+                               "a.kelv", parser::NoSymbolTablesOption);
   ASSERT_TRUE(program);
-  const auto& table = *program->symbolTable;
-  EXPECT_EQ(table.externalNames, (std::unordered_set<std::string>{"$", "jq"}));
+  parser::SymbolTableBuilder builder;
+  for (auto& statement : program->body) builder.visitTopLevel(statement);
+  const auto& table = *builder.symbolTable;
   for (const char* name : {"$", "jq", "local", "named", "use"}) EXPECT_TRUE(table.names.count(name)) << name;
+  EXPECT_FALSE(table.names.count("a"));
+  builder.finishProgram(*program);
+  EXPECT_EQ(program->symbolTable.get(), &table);
+  EXPECT_TRUE(table.names.empty());
+  EXPECT_FALSE(table.names.count("use"));
+  EXPECT_EQ(table.externalNames, (std::unordered_set<std::string>{"$", "jq"}));
   EXPECT_TRUE(program->body[0]->isExternal());
+
+  auto parsed = parseSource("var seen = 1;");
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE(parsed->symbolTable->names.empty());
 }
 
 TEST(Builder, BuildingTwiceIsAnInternalError) {
