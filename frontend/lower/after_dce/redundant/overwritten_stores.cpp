@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
 #include <utility>
 
 #include "frontend/lower/kit/split_queries.h"
@@ -107,27 +108,23 @@ class OpeningRun {
   std::vector<const Symbol*> parameters_;
 };
 
-bool sameField(const Store& a, const Store& b) { return a.toField && b.toField && a.object == b.object && a.target == b.target; }
+// A field of one object: the object (null for `this`) and the field.
+using FieldKey = std::pair<const Symbol*, const Symbol*>;
+FieldKey keyOf(const Store& store) { return {store.object, store.target}; }
 
 // The fields in the order the run first stores them, leaving out the dropped stores.
-std::vector<const Store*> firstStores(const std::vector<Store>& stores, const std::vector<bool>& dropped) {
-  std::vector<const Store*> order;
+std::vector<FieldKey> firstStores(const std::vector<Store>& stores, const std::vector<bool>& dropped) {
+  std::vector<FieldKey> order;
+  std::set<FieldKey> seen;
   for (std::size_t i = 0; i < stores.size(); ++i) {
-    if (!stores[i].toField || dropped[i]) continue;
-    bool seen = false;
-    for (const Store* earlier : order) seen = seen || sameField(*earlier, stores[i]);
-    if (!seen) order.push_back(&stores[i]);
+    if (stores[i].toField && !dropped[i] && seen.insert(keyOf(stores[i])).second) order.push_back(keyOf(stores[i]));
   }
   return order;
 }
 
-bool sameOrder(const std::vector<const Store*>& a, const std::vector<const Store*>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!sameField(*a[i], *b[i])) return false;
-  }
-  return true;
-}
+// The order check below costs the run's length for each store it keeps back: a longer run is
+// cut there, its later stores left as they are.
+constexpr std::size_t kLongestRun = 256;
 
 }  // namespace
 
@@ -138,7 +135,8 @@ void dropOverwrittenStores(std::vector<std::unique_ptr<parser::Statement>>& stat
   // The run's stores, each with the statement it stands in.
   std::vector<Store> stores;
   std::vector<std::size_t> statementOf;
-  for (std::size_t index = 0; index < statements.size(); ++index) {
+  std::set<const Symbol*> objects;
+  for (std::size_t index = 0; index < statements.size() && stores.size() < kLongestRun; ++index) {
     parser::Statement* statement = statements[index].get();
     if (statement == nullptr || isKind(statement, NodeKind::EmptyStatement) || isKind(statement, NodeKind::DocComment)) {
       continue;
@@ -147,30 +145,28 @@ void dropOverwrittenStores(std::vector<std::unique_ptr<parser::Statement>>& stat
     if (!run.read(*statement, own)) break;
     // A new value for a parameter whose fields the run stored: later stores reach another object.
     const bool movesObject = std::any_of(own.begin(), own.end(), [&](const Store& store) {
-      return !store.toField && std::any_of(stores.begin(), stores.end(), [&](const Store& earlier) {
-        return earlier.toField && earlier.object == store.target;
-      });
+      return !store.toField && store.target != nullptr && objects.count(store.target) != 0;
     });
     if (movesObject) break;
     for (const Store& store : own) {
+      if (store.toField) objects.insert(store.object);
       stores.push_back(store);
       statementOf.push_back(index);
     }
   }
 
+  // A store is overwritten when a later one gives the same field of the same object.
   std::vector<bool> dropped(stores.size(), false);
   bool any = false;
-  for (std::size_t i = 0; i < stores.size(); ++i) {
+  std::set<FieldKey> later;
+  for (std::size_t i = stores.size(); i-- > 0;) {
     if (!stores[i].toField) continue;
-    for (std::size_t j = i + 1; j < stores.size() && !dropped[i]; ++j) {
-      if (sameField(stores[i], stores[j])) dropped[i] = any = true;
-    }
+    if (!later.insert(keyOf(stores[i])).second) dropped[i] = any = true;
   }
   if (!any) return;
   // Keeping the earliest dropped store puts its field back first; repeat until the order holds.
-  const std::vector<bool> none(stores.size(), false);
-  const std::vector<const Store*> original = firstStores(stores, none);
-  while (!sameOrder(firstStores(stores, dropped), original)) {
+  const std::vector<FieldKey> original = firstStores(stores, std::vector<bool>(stores.size(), false));
+  while (firstStores(stores, dropped) != original) {
     auto first = std::find(dropped.begin(), dropped.end(), true);
     if (first == dropped.end()) return;
     *first = false;

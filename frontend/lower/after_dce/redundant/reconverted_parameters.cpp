@@ -1,7 +1,8 @@
 #include "frontend/lower/after_dce/redundant/reconverted_parameters.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "frontend/lower/kit/split_queries.h"
@@ -119,23 +120,21 @@ class RepeatedConversions final : public parser::VisitorVisitChildrenByDefault {
   // A nested declaration is hoisted: code before the entry conversion may call it.
   void visit(parser::FunctionDeclaration&) override {}
 
-  std::vector<const EntryConversion*> active;
+  // By parameter: the entry conversions whose statement has run.
+  std::unordered_map<const Symbol*, const EntryConversion*> active;
 
  private:
   bool replace(parser::Expression& node) {
     if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return false;
     const Symbol* read = symbolOf(convertedOperand(&node));
-    if (read == nullptr) return false;
-    for (const EntryConversion* entry : active) {
-      if (entry->parameter != read || !sameConversion(entry->value, &node)) continue;
-      std::unique_ptr<parser::Expression>& slot = *expressionSlots.back();
-      Node* parent = node.parent;
-      std::unique_ptr<parser::Expression> operand = takeOperand(node);
-      operand->parent = parent;
-      slot = std::move(operand);
-      return true;
-    }
-    return false;
+    auto entry = read != nullptr ? active.find(read) : active.end();
+    if (entry == active.end() || !sameConversion(entry->second->value, &node)) return false;
+    std::unique_ptr<parser::Expression>& slot = *expressionSlots.back();
+    Node* parent = node.parent;
+    std::unique_ptr<parser::Expression> operand = takeOperand(node);
+    operand->parent = parent;
+    slot = std::move(operand);
+    return true;
   }
 
   static std::unique_ptr<parser::Expression> takeOperand(parser::Expression& node) {
@@ -154,7 +153,12 @@ class RepeatedConversions final : public parser::VisitorVisitChildrenByDefault {
 
 void dropRepeatedConversions(const std::vector<std::unique_ptr<parser::Parameter>>& parameters,
                              parser::BlockStatement& body) {
+  std::unordered_set<const Symbol*> parameterSymbols;
+  for (const auto& parameter : parameters) {
+    if (parameter) parameterSymbols.insert(getParameterSymbol(parameter.get()).get());
+  }
   std::vector<EntryConversion> entries;
+  std::unordered_set<const Symbol*> converted;
   for (std::size_t i = 0; i < body.body.size(); ++i) {
     auto* statement = parser::nodeAs<parser::ExpressionStatement>(body.body[i].get());
     auto* assignment = statement ? parser::nodeAs<parser::AssignmentExpression>(statement->expression.get()) : nullptr;
@@ -165,13 +169,7 @@ void dropRepeatedConversions(const std::vector<std::unique_ptr<parser::Parameter
         !isConversionOf(value, target)) {
       continue;
     }
-    bool isParameter = false;
-    for (const auto& parameter : parameters) {
-      if (parameter && getParameterSymbol(parameter.get()).get() == target) isParameter = true;
-    }
-    bool seen = false;
-    for (const auto& entry : entries) seen = seen || entry.parameter == target;
-    if (isParameter && !seen) entries.push_back({target, i, assignment->right.get()});
+    if (parameterSymbols.count(target) != 0 && converted.insert(target).second) entries.push_back({target, i, value});
   }
   if (entries.empty()) return;
 
@@ -179,29 +177,23 @@ void dropRepeatedConversions(const std::vector<std::unique_ptr<parser::Parameter
   arguments.visit(body);
   if (arguments.found) return;
   // The parameters written by any statement but their entry conversion keep their conversions.
-  std::vector<const Symbol*> writtenAgain;
+  std::unordered_map<std::size_t, const EntryConversion*> entryAt;
+  for (const auto& entry : entries) entryAt.emplace(entry.statement, &entry);
+  std::unordered_set<const Symbol*> writtenAgain;
   for (std::size_t i = 0; i < body.body.size(); ++i) {
     if (!body.body[i]) continue;
+    const auto entry = entryAt.find(i);
     for (const Symbol* written : parametersWrittenIn(*body.body[i])) {
-      const bool entry = std::any_of(entries.begin(), entries.end(), [&](const EntryConversion& e) {
-        return e.parameter == written && e.statement == i;
-      });
-      if (!entry) writtenAgain.push_back(written);
+      if (entry == entryAt.end() || entry->second->parameter != written) writtenAgain.insert(written);
     }
   }
-  std::vector<const EntryConversion*> kept;
-  for (const auto& entry : entries) {
-    if (std::find(writtenAgain.begin(), writtenAgain.end(), entry.parameter) == writtenAgain.end()) {
-      kept.push_back(&entry);
-    }
-  }
-  if (kept.empty()) return;
 
   RepeatedConversions repeated;
   for (std::size_t i = 0; i < body.body.size(); ++i) {
     if (!repeated.active.empty()) repeated.visitChildStatement(body.body[i]);
-    for (const EntryConversion* entry : kept) {
-      if (entry->statement == i) repeated.active.push_back(entry);
+    const auto entry = entryAt.find(i);
+    if (entry != entryAt.end() && writtenAgain.count(entry->second->parameter) == 0) {
+      repeated.active.emplace(entry->second->parameter, entry->second);
     }
   }
 }
