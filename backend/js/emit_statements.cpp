@@ -58,6 +58,7 @@ void CodeGenImpl::visit(parser::ExpressionStatement& node) {
 // `this.<class name> = "Box<" + T.name + ">"`, which a generic class's constructor (or the
 // init function taking the object) opens with.
 bool CodeGenImpl::givesUnreadClassName(const parser::ExpressionStatement& statement) const {
+  if (deadCode_.everyClassNameRead) return false;
   auto* assignment = parser::nodeAs<parser::AssignmentExpression>(statement.expression.get());
   auto* target = assignment ? parser::nodeAs<parser::MemberExpression>(assignment->left.get()) : nullptr;
   if (!target || target->computed || !target->property || !target->object ||

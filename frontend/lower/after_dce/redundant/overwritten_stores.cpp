@@ -57,11 +57,7 @@ struct Store {
 class OpeningRun {
  public:
   OpeningRun(const std::vector<std::unique_ptr<parser::Parameter>>& parameters, const ModifiersResolver& modifiers)
-      : modifiers_(modifiers) {
-    for (const auto& parameter : parameters) {
-      if (parameter) parameters_.push_back(getParameterSymbol(parameter.get()).get());
-    }
-  }
+      : parameters_(parameters), modifiers_(modifiers) {}
 
   // The statement as a store of the run, or false where the run ends.
   bool read(parser::Statement& statement, std::vector<Store>& stores) const {
@@ -97,15 +93,21 @@ class OpeningRun {
       return true;
     }
     const Symbol* name = object->nodeKind() == NodeKind::Identifier ? ga::getSymbol(*object).get() : nullptr;
-    if (name == nullptr || std::find(parameters_.begin(), parameters_.end(), name) == parameters_.end()) return false;
+    if (name == nullptr || !isParameter(name)) return false;
     if (ga::getTypeOrNone(*object).stripOptional().isExternalOrReturnsExternal()) return false;
     stores.push_back({true, name, field});
     return true;
   }
 
  private:
+  // Asked only of a store through a name, which the functions taking the object make.
+  bool isParameter(const Symbol* name) const {
+    return std::any_of(parameters_.begin(), parameters_.end(),
+                       [&](const auto& parameter) { return parameter && getParameterSymbol(parameter.get()).get() == name; });
+  }
+
+  const std::vector<std::unique_ptr<parser::Parameter>>& parameters_;
   const ModifiersResolver& modifiers_;
-  std::vector<const Symbol*> parameters_;
 };
 
 // A field of one object: the object (null for `this`) and the field.

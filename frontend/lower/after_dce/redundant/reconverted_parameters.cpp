@@ -153,10 +153,8 @@ class RepeatedConversions final : public parser::VisitorVisitChildrenByDefault {
 
 void dropRepeatedConversions(const std::vector<std::unique_ptr<parser::Parameter>>& parameters,
                              parser::BlockStatement& body) {
+  // Made once a statement looks like an entry conversion: most functions hold none.
   std::unordered_set<const Symbol*> parameterSymbols;
-  for (const auto& parameter : parameters) {
-    if (parameter) parameterSymbols.insert(getParameterSymbol(parameter.get()).get());
-  }
   std::vector<EntryConversion> entries;
   std::unordered_set<const Symbol*> converted;
   for (std::size_t i = 0; i < body.body.size(); ++i) {
@@ -168,6 +166,11 @@ void dropRepeatedConversions(const std::vector<std::unique_ptr<parser::Parameter
     if (target == nullptr || !(isKind(value, NodeKind::BinaryExpression) || isKind(value, NodeKind::UnaryExpression)) ||
         !isConversionOf(value, target)) {
       continue;
+    }
+    if (parameterSymbols.empty()) {
+      for (const auto& parameter : parameters) {
+        if (parameter) parameterSymbols.insert(getParameterSymbol(parameter.get()).get());
+      }
     }
     if (parameterSymbols.count(target) != 0 && converted.insert(target).second) entries.push_back({target, i, value});
   }
