@@ -142,6 +142,14 @@ void SymbolTableBuilder::declareFunction(Node& node, Symboled& slot, const commo
 }
 
 void SymbolTableBuilder::resolve(Node& node, const common::Atom& name, std::vector<Node*>& unresolved) {
+  const std::uint32_t ordinal = referenceOrdinal_++;
+  if (known_) {
+    if (nextKnown_ < known_->size && known_->unresolved[nextKnown_] == ordinal) {
+      ++nextKnown_;
+      unresolved.push_back(&node);
+    }
+    return;
+  }
   const auto found = symbol_table::lookupQualified(current(), name, symbol_table::NoLookupOptions);
   bool resolved = false;
   if (found && !continuesQualified(node)) {
@@ -157,7 +165,9 @@ void SymbolTableBuilder::resolve(Node& node, const common::Atom& name, std::vect
       resolved = static_cast<symbol_table::MemberedSymbol&>(*found).findQualifiedMember(text) != nullptr;
     }
   }
-  if (!resolved) unresolved.push_back(&node);
+  if (resolved) return;
+  unresolved.push_back(&node);
+  if (record_) record_->unresolved.push_back(ordinal);
 }
 
 // Nodes the builder leaves untouched: their scope stays unset.
@@ -294,6 +304,7 @@ void SymbolTableBuilder::visit(Program& node) {
 
 // No statement's visit reads the program's scope or table: they may come last.
 void SymbolTableBuilder::finishProgram(Program& node) {
+  if (record_) record_->count = referenceOrdinal_;
   stamp(node);
   node.symbolTable = symbolTable;
   node.insert(annotation::NodeToCheckForConflict::key,

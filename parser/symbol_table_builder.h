@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/scope_guard.h"
+#include "parser/build_symbol_table.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol_table.h"
 
@@ -27,6 +28,15 @@ class SymbolTableBuilder : public Visitor {
   void visitTopLevel(std::unique_ptr<Statement>& slot) { visitChildStatement(slot); }
   void finishProgram(Program& node);
 
+  // Writes down the outcome of every reference looked up (see RecordedReferences).
+  void recordReferences(RecordedReferences& record) { record_ = &record; }
+  // Takes the outcome of every reference from `known` instead of looking it up; whether
+  // `known` fitted is told once the walk is over.
+  void takeReferences(const KnownReferences& known) { known_ = &known; }
+  bool knownReferencesFit() const {
+    return known_ && referenceOrdinal_ == known_->count && nextKnown_ == known_->size;
+  }
+
   std::shared_ptr<symbol_table::SymbolTable> symbolTable;
   std::vector<std::shared_ptr<symbol_table::Scope>> scopes;
   std::vector<Node*> declarationNames;
@@ -41,6 +51,10 @@ class SymbolTableBuilder : public Visitor {
   bool forksFound = false;
 
  private:
+  const KnownReferences* known_ = nullptr;
+  RecordedReferences* record_ = nullptr;
+  std::uint32_t referenceOrdinal_ = 0;
+  std::size_t nextKnown_ = 0;
   // The handle of each scope of `scopes`, made once for the nodes stamped in it.
   std::vector<symbol_table::ScopeHandle> handles_;
   const std::shared_ptr<symbol_table::Scope>& current() const { return scopes.back(); }

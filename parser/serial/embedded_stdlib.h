@@ -17,4 +17,8 @@ extern const std::size_t kEmbeddedStdlibNameCount;
 extern const std::uint16_t kEmbeddedStdlibNameOrder[];
 extern const std::size_t kEmbeddedStdlibNameOrderSize;
 
+// The outcome of the library files' references (layOutReferences), generated with it.
+extern const std::uint32_t kEmbeddedStdlibReferences[];
+extern const std::size_t kEmbeddedStdlibReferencesSize;
+
 }  // namespace kelv::parser::serial

@@ -5,6 +5,7 @@
 #include "common/arena.h"
 #include "parser/ast/nodes.h"
 #include "parser/build_symbol_table.h"
+#include "parser/serial/archive_references.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/embedded_stdlib.h"
 
@@ -43,8 +44,18 @@ frontend::Programs loadStandardLibrary() {
   names.orderSize = kEmbeddedStdlibNameOrderSize;
   frontend::Programs programs = createAstSerializer(false)->deserializeLinked(
       reinterpret_cast<const char*>(kEmbeddedStdlibArchive), kEmbeddedStdlibArchiveSize, names);
-  // The same building the parse entry gives every user file.
-  for (const auto& program : programs) buildSymbolTable(*program);
+  // The same building the parse entry gives every user file, except that which references stay
+  // unresolved within their file was found when the archive was made.
+  const std::vector<KnownReferences> references =
+      readReferences(kEmbeddedStdlibReferences, kEmbeddedStdlibReferencesSize, kEmbeddedStdlibArchiveSize,
+                     programs.size());
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (i < references.size()) {
+      buildSymbolTable(*programs[i], references[i]);
+    } else {
+      buildSymbolTable(*programs[i]);
+    }
+  }
   return programs;
 #else
   return {};

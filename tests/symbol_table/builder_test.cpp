@@ -287,6 +287,73 @@ use(local);)",
   EXPECT_TRUE(parsed->symbolTable->names.empty());
 }
 
+// References that resolve within the file and references left to the link step, in visit
+// order: locals and parameters, a module member found and one missing, an outer name, types.
+constexpr const char* kReferencesSource = R"(module M { class C { } }
+var a = 1;
+a;
+b;
+M.C;
+M.D;
+function g(int p) { return p + q; }
+T t;
+M.C c;)";
+
+std::unique_ptr<parser::Program> parseWithoutTable(const char* source) {
+  auto program = parser::parse(source, "a.kelv", parser::NoSymbolTablesOption);
+  EXPECT_TRUE(program);
+  return program;
+}
+
+std::string lookedUp(const char* source) {
+  auto program = parseWithoutTable(source);
+  parser::buildSymbolTable(*program);
+  return dump(*program);
+}
+
+TEST(Builder, RecordedReferencesAreTheLookupsOutcome) {
+  common::ArenaScope compilation(nullptr);
+  auto program = parseWithoutTable(kReferencesSource);
+  parser::RecordedReferences record;
+  parser::buildSymbolTable(*program, record);
+  // a, b, M (of M.C), M (of M.D), p, q, T, M (of the type M.C)
+  EXPECT_EQ(record.count, 8u);
+  EXPECT_EQ(record.unresolved, (std::vector<std::uint32_t>{1, 3, 5, 6}));
+  EXPECT_EQ(dump(*program), lookedUp(kReferencesSource));
+
+  auto again = parseWithoutTable(kReferencesSource);
+  EXPECT_TRUE(parser::buildSymbolTable(*again, record.view()));
+  EXPECT_EQ(dump(*again), dump(*program));
+}
+
+// A table that does not fit its program must not decide a single reference.
+TEST(Builder, KnownReferencesThatDoNotFitAreLookedUp) {
+  common::ArenaScope compilation(nullptr);
+  parser::RecordedReferences record;
+  parser::buildSymbolTable(*parseWithoutTable(kReferencesSource), record);
+  parser::RecordedReferences other;
+  parser::buildSymbolTable(*parseWithoutTable("x; var y = x; y; z;"), other);
+  const struct {
+    const char* name;
+    std::vector<std::uint32_t> unresolved;
+    std::uint32_t count;
+  } cases[] = {
+      {"one reference more", record.unresolved, record.count + 1},
+      {"one reference fewer", record.unresolved, record.count - 1},
+      {"an ordinal beyond the references", {1, 3, 5, 6, 8}, record.count},
+      {"ordinals out of order", {1, 5, 3, 6}, record.count},
+      {"an ordinal twice", {1, 3, 3, 5, 6}, record.count},
+      {"another program's", other.unresolved, other.count},
+  };
+  const std::string expected = lookedUp(kReferencesSource);
+  for (const auto& one : cases) {
+    auto program = parseWithoutTable(kReferencesSource);
+    const parser::KnownReferences known{one.count, one.unresolved.data(), one.unresolved.size()};
+    EXPECT_FALSE(parser::buildSymbolTable(*program, known)) << one.name;
+    EXPECT_EQ(dump(*program), expected) << one.name;
+  }
+}
+
 TEST(Builder, BuildingTwiceIsAnInternalError) {
   auto program = parseSource("var x = 1;");
   ASSERT_TRUE(program);

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "parser/ast/nodes.h"
+#include "parser/build_symbol_table.h"
 #include "parser/parse.h"
+#include "parser/serial/archive_references.h"
 #include "parser/serial/ast_serializer.h"
 #include "parser/serial/stdlib_programs.h"
 
@@ -49,6 +51,29 @@ std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::A
   std::ostringstream out(std::ios::binary);
   parser::createAstSerializer(false)->serialize(parseStandardLibrary(sourceRoot), out, names);
   return out.str();
+}
+
+}  // namespace kelv::stdlib_embed
+
+namespace kelv::stdlib_embed {
+
+std::vector<std::uint32_t> referenceTable(const std::string& archive) {
+  auto serializer = parser::createAstSerializer(false);
+  std::vector<parser::RecordedReferences> recorded;
+  for (const auto& program : serializer->deserializeLinked(archive.data(), archive.size())) {
+    parser::buildSymbolTable(*program, recorded.emplace_back());
+  }
+  std::vector<std::uint32_t> table = parser::layOutReferences(recorded, archive.size());
+  // What loading will do with the table must work now, not at the first compile.
+  auto programs = serializer->deserializeLinked(archive.data(), archive.size());
+  const auto known = parser::readReferences(table.data(), table.size(), archive.size(), programs.size());
+  if (known.size() != programs.size()) throw std::runtime_error("the reference table does not read back");
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (!parser::buildSymbolTable(*programs[i], known[i])) {
+      throw std::runtime_error("the reference table does not fit " + *programs[i]->path);
+    }
+  }
+  return table;
 }
 
 }  // namespace kelv::stdlib_embed

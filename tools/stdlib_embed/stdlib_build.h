@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,5 +26,10 @@ std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::st
 std::string buildStandardLibraryArchive(const std::string& sourceRoot);
 // The same, also giving the archive's names.
 std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::ArchiveNames& names);
+
+// The outcome of the archive's references (layOutReferences), as loading the archive finds it.
+// Throws std::runtime_error where loading with the table would not give what looking each
+// reference up gives.
+std::vector<std::uint32_t> referenceTable(const std::string& archive);
 
 }  // namespace kelv::stdlib_embed

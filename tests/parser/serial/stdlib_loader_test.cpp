@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "archive_test_support.h"
+#include "parser/build_symbol_table.h"
 #include "parser/serial/ast_post_deserialize.h"
 #include "parser/serial/embedded_stdlib.h"
 #include "parser/serial/stdlib_loader.h"
 #include "parser/serial/stdlib_programs.h"
 #include "symbol_table/symbol_table.h"
+#include "tests/symbol_table/dump.h"
 #include "tree_dump.h"
 #ifdef KELV_STDLIB_SOURCE_DIR
 #include "stdlib_build.h"
@@ -88,6 +90,29 @@ TEST_F(StdlibLoader, LinkedReadMatchesTheWalk) {
   auto inPlace = createAstSerializer(false)->deserializeLinked(bytes.data(), bytes.size());
   EXPECT_EQ(parentLinks(inPlace), parentLinks(walked));
   EXPECT_EQ(TreeDump::of(inPlace), TreeDump::of(walked));
+}
+
+// Which references stay unresolved was found when the archive was made: loading must give the
+// symbol tables and unresolved references that looking each one up gives.
+TEST_F(StdlibLoader, LoadedReferencesAreTheLookupsOutcome) {
+  const std::string bytes = embeddedBytes();
+  if (bytes.empty()) GTEST_SKIP() << "the archive bytes are not at hand";
+  const auto loaded = serial::loadStandardLibrary();
+  auto lookedUp = createAstSerializer(false)->deserializeLinked(bytes.data(), bytes.size());
+  ASSERT_EQ(loaded.size(), lookedUp.size());
+  std::size_t unresolved = 0;
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    buildSymbolTable(*lookedUp[i]);
+    EXPECT_EQ(symbol_table::testing::dump(*loaded[i]), symbol_table::testing::dump(*lookedUp[i])) << *loaded[i]->path;
+    if (const auto* relocate = annotation::RelocateInfo::get(*loaded[i])) unresolved += relocate->firstNodeSet.size();
+  }
+  EXPECT_GT(unresolved, 0u);
+#ifdef KELV_STDLIB_SOURCE_DIR
+  // A stale table would only slow the load down: each reference is then looked up.
+  EXPECT_EQ(std::vector<std::uint32_t>(serial::kEmbeddedStdlibReferences,
+                                       serial::kEmbeddedStdlibReferences + serial::kEmbeddedStdlibReferencesSize),
+            stdlib_embed::referenceTable(bytes));
+#endif
 }
 
 TEST_F(StdlibLoader, EachLoadGivesFreshTrees) {
