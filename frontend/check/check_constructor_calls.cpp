@@ -41,7 +41,7 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
     return KelvType::errorType();
   }
   auto* members = static_cast<symbol_table::MemberedSymbol*>(classSymbol.get());
-  const SymbolPtr found = members->memberScope ? members->memberScope->find(type_names::kConstructorName) : nullptr;
+  const SymbolPtr found = members->memberScope ? members->memberScope->find(checker.constructorName) : nullptr;
   auto [ok, argumentTypes] = checker.typeArguments(node.arguments);
   if (!ok) return KelvType::errorType();
   // Every class gets a default constructor when linked; one without any is built without arguments.

@@ -29,7 +29,7 @@ std::size_t countVariadic(std::vector<std::unique_ptr<parser::Parameter>>& param
   return count;
 }
 
-std::shared_ptr<symbol_table::Symbol> findInScope(parser::Node& node, const std::string& name) {
+std::shared_ptr<symbol_table::Symbol> findInScope(parser::Node& node, const common::Atom& name) {
   const symbol_table::Scope* scope = node.scope.get();
   return scope ? scope->find(name) : nullptr;
 }
@@ -73,7 +73,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ConstructorDeclaration& node) 
   inClassBody = false;
   inConstructor = true;
   const bool isStatic = parser::hasStaticModifier(&node);
-  auto symbol = findInScope(node, isStatic ? "<this-static>" : "<this>");
+  auto symbol = findInScope(node, isStatic ? staticConstructorName : constructorName);
   if (symbol && symbol->kind == symbol_table::OverloadedKind) annotation::setTypeCheckerMark(node);
   if (countVariadic(node.params) > 1) {
     reporter.report(diag::SeveralVariadicParameters, {node.getLocation()},

@@ -6,9 +6,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/atom.h"
 #include "common/scope_guard.h"
 #include "frontend/check/type_checker.h"
 #include "frontend/type/kelv_type.h"
+#include "frontend/type/primitive_kinds.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/node_creator.h"
 #include "parser/ast/visitor.h"
@@ -120,6 +122,11 @@ class TypeCheckerImpl final : public parser::VisitorWithResult<KelvType, TypeChe
   KelvType deduceAutoType(parser::VariableDeclaration& declaration, const TypeVector& initialiserTypes);
   KelvType checkAssignmentOperands(parser::AssignmentExpression& node, const KelvType& left, const KelvType& right);
   void checkSwitchCaseTest(parser::SwitchCase& node, const KelvType& testType);
+
+  // The names constructors are declared under, interned once for the compilation's scope
+  // lookups rather than hashed at every constructor and construction.
+  const common::Atom constructorName{type_names::kConstructorName};
+  const common::Atom staticConstructorName{"<this-static>"};
 
   // Owned services, in creation order.
   common::ErrorReporter& reporter;

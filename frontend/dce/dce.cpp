@@ -148,7 +148,7 @@ void Dce::PImpl::completeConstructors() {
     for (symbol_table::Symbol* cls : round) {
       auto* membered = symbol_table::asMembered(cls);
       if (!membered || !membered->memberScope) continue;
-      auto constructor = membered->memberScope->find("<this>");
+      auto constructor = membered->memberScope->find(constructorName_);
       if (!constructor || anyOverloadUsed(*constructor, result_)) continue;
       auto chosen = constructorChoice_.find(cls);
       if (chosen == constructorChoice_.end()) {

@@ -158,6 +158,10 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
   std::unordered_map<const symbol_table::Symbol*, parser::ConstructorDeclaration*> constructorChoice_;
   StdlibSymbols& stdlib_;
   ModifiersResolver& modifiers_;
+  // The names constructors are declared under, interned once for the analysis's scope lookups
+  // rather than hashed at every class.
+  const common::Atom constructorName_{"<this>"};
+  const common::Atom staticConstructorName_{"<this-static>"};
   std::vector<symbol_table::Symbol*>& staticConstructors_;
   common::ErrorReporter& diagnostics_;
   Mode mode_ = RunMode;

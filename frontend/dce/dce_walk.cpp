@@ -33,7 +33,7 @@ void Dce::PImpl::visit(parser::ClassDeclaration& node) {
   if (mode_ == RunMode) computeImplementedTypes(node.symbol.get());
   auto* cls = symbol_table::asMembered(node.symbol.get());
   if (!cls || !cls->memberScope) return;
-  auto staticConstructor = cls->memberScope->find("<this-static>");
+  auto staticConstructor = cls->memberScope->find(staticConstructorName_);
   if (!staticConstructor) return;
   queueForCompletion(cls);
   walk(declarationOf(staticConstructor.get()));
