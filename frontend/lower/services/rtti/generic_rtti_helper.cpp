@@ -232,7 +232,7 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
   // What building it would declare or name is declared and named now, in the same order.
   auto addOrOmit = [&](std::uint32_t nameKind, const std::function<ExpressionPtr()>& build,
                        const std::function<std::vector<std::string>()>& omit) {
-    if (helper_.isNameKindRead(nameKind)) {
+    if (buildsMemberNow(nameKind)) {
       add(nameKind, build());
       return;
     }
@@ -249,7 +249,17 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
         names.push_back(nodes().makeInternalName());
         return names;
       });
-  add(ToStringOfKind, toStringOfFunction(type, scope));
+  addOrOmit(
+      ToStringOfKind, [&] { return toStringOfFunction(type, scope); },
+      [&] {
+        // The function's parameter, what its body declares (a container's to-string helper),
+        // then the member's key.
+        std::vector<std::string> names = nodes().drawInternalNames(1);
+        const KelvType printed = printedTypeOf(type);
+        if (printsThroughHelpers(printed)) toStringGenerator_.getToStringForType(printed);
+        names.push_back(nodes().makeInternalName());
+        return names;
+      });
   // The arguments keep their Optional: List<int?> holds the descriptor of int?, as the factory
   // of List is asked for it from generic code, so both find the same object.
   std::vector<ExpressionPtr> argumentDescriptors;
@@ -302,8 +312,15 @@ void GenericRttiHelperImpl::completeDescriptors() {
     const ScopeRef scope = declarator->scope;
     // The names drawn for the member when it was left out, handed out to it again.
     nodes().replayInternalNames(member.names);
-    ExpressionPtr value = member.nameKind == IsInstanceKind ? isInstanceFunction(member.type, scope)
-                                                            : nullableOfFunction(member.type, member.descriptor, scope);
+    ExpressionPtr value;
+    if (member.nameKind == IsInstanceKind) {
+      value = isInstanceFunction(member.type, scope);
+    } else if (member.nameKind == ToStringOfKind) {
+      // Read though no call foresaw it: built now, its body not inlined as it would have been.
+      value = toStringOfFunction(member.type, scope);
+    } else {
+      value = nullableOfFunction(member.type, member.descriptor, scope);
+    }
     addDescriptorMember(*object, member.nameKind, std::move(value), scope);
     if (nodes().replaying()) throw std::logic_error("completeDescriptors: a member drew fewer names than it kept");
   }
@@ -336,6 +353,21 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::isInstanceFunction(c
       scope);
 }
 
+bool GenericRttiHelperImpl::buildsMemberNow(std::uint32_t nameKind) const {
+  return helper_.isNameKindRead(nameKind) || (nameKind == ToStringOfKind && toStringReadsForeseen_);
+}
+
+KelvType GenericRttiHelperImpl::printedTypeOf(const KelvType& type) {
+  KelvType printed = type.stripOptional();
+  if (stdlib_.hasStandardLibrary() && wrappers_.hasWrapper(printed)) printed = wrappers_.wrapType(printed);
+  return printed;
+}
+
+bool GenericRttiHelperImpl::printsThroughHelpers(const KelvType& printed) const {
+  return stdlib_.hasStandardLibrary() && !printed.isExternalOrReturnsExternal() && !printed.isVoid() &&
+         !printed.isNull();
+}
+
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(const KelvType& type,
                                                                                const ScopeRef& scope) {
   KelvType callable = TypeCreator::makeCallableUnnamed(
@@ -353,14 +385,14 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(c
         ExpressionPtr value = nodes().createSymbolIdentifierExpression(parameter, bodyScope);
         global_annotation::setType(*value, valueType);
         if (stdlib_.hasStandardLibrary() && wrappers_.hasWrapper(valueType)) {
-          KelvType wrapper = wrappers_.wrapType(valueType);
+          KelvType wrapper = printedTypeOf(valueType);
           value = helper_.boxPrimitive(std::move(value), wrapper);
           valueType = wrapper;
         }
         ExpressionPtr result;
         if (!stdlib_.hasStandardLibrary()) {
           result = nodes().createStringLiteral("<TEST>", bodyScope);
-        } else if (valueType.isExternalOrReturnsExternal() || valueType.isVoid() || valueType.isNull()) {
+        } else if (!printsThroughHelpers(valueType)) {
           ExpressionList arguments;
           arguments.push_back(std::move(value));
           result = extToString_ ? ExpressionPtr(nodes().createMethodCall(extToString_, std::move(arguments), bodyScope,

@@ -54,6 +54,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
                                const EnclosingFunctionStack& stack) override;
   void addInterfaceMembers(symbol_table::Symbol& classSymbol) override;
   void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) override;
+  void foreseeReads(const parser::CallExpression& call) override;
   void registerType(const KelvType& type) override;
   void flush() override;
   void completeDescriptors() override;
@@ -75,6 +76,13 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   ExpressionPtr descriptorMember(std::uint32_t nameKind, ExpressionPtr value, const ScopeRef& scope);
   ExpressionPtr isInstanceFunction(const KelvType& type, const ScopeRef& scope);
   ExpressionPtr toStringOfFunction(const KelvType& type, const ScopeRef& scope);
+  // The type whose own toString the to-string member of a descriptor of the type calls (a
+  // primitive's wrapper class), and whether the member asks the to-string helpers for it.
+  KelvType printedTypeOf(const KelvType& type);
+  bool printsThroughHelpers(const KelvType& printed) const;
+  // Whether a descriptor made now gets the member of the kind (else it waits, see
+  // completeDescriptors).
+  bool buildsMemberNow(std::uint32_t nameKind) const;
   ExpressionPtr nullableOfFunction(const KelvType& type, const SymbolPtr& self, const ScopeRef& scope);
   // The members the instance test of a closed type declares on first use (an interface's
   // marker, a generic class's type-argument fields), declared when the test would be built;
@@ -130,6 +138,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   std::vector<std::function<void()>> pendingAliases_;
   bool deferring_ = false;
   bool postponedReferences_ = false;
+  bool toStringReadsForeseen_ = false;
   std::unordered_map<const parser::Node*, SymbolPtr> markerMembers_;
   // Descriptor members left out while nothing read their kind, in the order of the descriptors.
   struct OmittedMember {
