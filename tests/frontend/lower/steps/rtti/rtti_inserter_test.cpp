@@ -64,7 +64,7 @@ parser::CallExpression* onlyCall(parser::Node& root, const std::string& calleeNa
 
 // Marks every descriptor member kind as read, so that descriptors are built whole at once.
 void readEveryMemberKind(RttiRun& run) {
-  for (std::uint32_t kind : {IsInstanceKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
+  for (std::uint32_t kind : {IsInstanceKind, ToStringOfKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
 }
 
 const char* kBox =
@@ -198,7 +198,8 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
     const std::string members = shape(initializerOf(*variable));
     EXPECT_EQ(members.find("$2:"), std::string::npos) << members;
     EXPECT_EQ(members.find("$7:"), std::string::npos) << members;
-    EXPECT_NE(members.find("$4:"), std::string::npos) << members;
+    EXPECT_EQ(members.find("$4:"), std::string::npos) << members;
+    EXPECT_NE(members.find("$5:"), std::string::npos) << members;
   }
 
   // The kinds are read after the descriptors were made: completing builds the members.
@@ -208,6 +209,42 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
   readEveryMemberKind(*late);
   late->rtti->completeDescriptors();
   EXPECT_EQ(outcome(*late, lateVariables), expected);
+}
+
+// The to-string member is inlined and rewritten after it is made: a descriptor has it from the
+// start once some call of the checked trees may come to print a value through it, and only then.
+TEST(Descriptors, ToStringMemberIsBuiltAtOnceOnlyWhereSomeCallMayPrintThroughIt) {
+  struct Case {
+    const char* source;
+    bool foreseen;
+  };
+  const Case cases[] = {
+      {"string any<T : *>(T value) { return value.toString(); }\n", true},
+      // Reached through an optional value, which the nullable lowering holds in a temporary.
+      {"string any<T : *>(T? value) { return value?.toString() ?? ''; }\n", true},
+      // Without such a constraint the value has a toString of its own.
+      {"interface INamed { string toString(); }\n"
+       "string plain<T : INamed>(T value) { return value.toString(); }\n",
+       false},
+      {"class C { string toString() { return 'C'; } }\nstring named(C c) { return c.toString(); }\n", false},
+  };
+  for (const Case& c : cases) {
+    auto run = rttiRun(c.source);
+    ASSERT_TRUE(run) << c.source;
+    for (auto* call : ofKind(run->main(), NodeKind::CallExpression)) {
+      run->rtti->foreseeReads(*static_cast<parser::CallExpression*>(call));
+    }
+    auto* variable = descriptorVariable(*run, KelvType::intType());
+    ASSERT_TRUE(variable) << c.source;
+    run->rtti->flush();
+    const std::string members = shape(initializerOf(*variable));
+    EXPECT_EQ(members.find("$4: cast(function(1) { return '<TEST>'; })") != std::string::npos, c.foreseen)
+        << c.source << members;
+    // Left out, it is still built once its kind is read.
+    run->helper().noteNameKindRead(ToStringOfKind);
+    run->rtti->completeDescriptors();
+    EXPECT_NE(shape(initializerOf(*variable)).find("$4: cast(function(1)"), std::string::npos) << c.source;
+  }
 }
 
 TEST(Descriptors, CallableTypesGetAVariableEvenWithGenericParameters) {
