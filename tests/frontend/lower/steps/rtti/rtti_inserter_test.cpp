@@ -211,6 +211,34 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
   EXPECT_EQ(outcome(*late, lateVariables), expected);
 }
 
+// A type's nullable form comes into being with the type's descriptor; while nothing asks for it
+// its variable has no object, and once asked it has the object it would have had from the
+// start, names included, and every name drawn in between is what it would have been.
+TEST(Descriptors, NullableFormsObjectWaitsUntilSomeCodeAsksForIt) {
+  const char* source = "interface I { }\nclass C : I { }\n";
+  auto described = [&](bool askAtOnce) {
+    auto run = rttiRun(source);
+    EXPECT_TRUE(run);
+    if (!run) return std::string();
+    const KelvType c = TypeCreator::typeOfStruct(classNamed(*run, "C"));
+    auto* plain = descriptorVariable(*run, c);
+    if (askAtOnce) descriptorVariable(*run, TypeCreator::makeNullable(c));
+    const std::string next = run->helper().nodeCreator().makeInternalName();
+    run->rtti->flush();
+    std::size_t withoutObject = 0;
+    for (auto* node : ofKind(run->main(), NodeKind::VariableDeclarator)) {
+      if (!static_cast<parser::VariableDeclarator*>(node)->init) ++withoutObject;
+    }
+    EXPECT_EQ(withoutObject, askAtOnce ? 0u : 1u);
+    auto* nullable = descriptorVariable(*run, TypeCreator::makeNullable(c));
+    return shape(initializerOf(*plain)) + "\n" + namesIn(initializerOf(*plain)) + "\n" +
+           shape(initializerOf(*nullable)) + "\n" + namesIn(initializerOf(*nullable)) + "\nnext " + next;
+  };
+  const std::string atOnce = described(true);
+  EXPECT_NE(atOnce.find("{$3: 'C?', $6: true, $5: []}"), std::string::npos) << atOnce;
+  EXPECT_EQ(described(false), atOnce);
+}
+
 // The to-string member is inlined and rewritten after it is made: a descriptor has it from the
 // start once some call of the checked trees may come to print a value through it, and only then.
 TEST(Descriptors, ToStringMemberIsBuiltAtOnceOnlyWhereSomeCallMayPrintThroughIt) {
