@@ -183,8 +183,11 @@ bool printsThroughDescriptor(const KelvType& type, StdlibSymbols& stdlib) {
 // the nullable lowering reads them through a temporary of the inner type.
 void GenericRttiHelperImpl::foreseeReads(const parser::CallExpression& call) {
   if (toStringReadsForeseen_) return;
+  // Read in place: nearly every value is of another kind.
   auto printsThrough = [&](const parser::Node* value) {
-    return value && printsThroughDescriptor(global_annotation::getTypeOrNone(*value).stripOptional(), stdlib_);
+    const KelvType* type = value ? global_annotation::findType(*value) : nullptr;
+    if (!type || (type->getTag() != KelvType::GenericParameter && type->getTag() != KelvType::Optional)) return false;
+    return printsThroughDescriptor(type->stripOptional(), stdlib_);
   };
   if (auto* member = parser::nodeAs<parser::MemberExpression>(call.callee)) {
     auto* property = parser::nodeAs<parser::Identifier>(member->property);
