@@ -357,6 +357,11 @@ void GenericRttiHelperImpl::completeDescriptors() {
   omittedMembers_.clear();
   for (const OmittedMember& member : omitted) {
     if (!helper_.isNameKindRead(member.nameKind)) continue;
+    // Its body must go through inlining, long past: a read no call foresaw is a fault of
+    // foreseeReads, not a member to build now.
+    if (member.nameKind == ToStringOfKind) {
+      throw std::logic_error("completeDescriptors: a to-string member read that no call foresaw");
+    }
     buildWaitingObject(member.descriptor);
     auto* declarator = parser::nodeAs<parser::VariableDeclarator>(declarationOf(*member.descriptor));
     auto* object = declarator ? parser::nodeAs<parser::ObjectExpression>(declarator->init) : nullptr;
@@ -364,15 +369,8 @@ void GenericRttiHelperImpl::completeDescriptors() {
     const ScopeRef scope = declarator->scope;
     // The names drawn for the member when it was left out, handed out to it again.
     nodes().replayInternalNames(member.names);
-    ExpressionPtr value;
-    if (member.nameKind == IsInstanceKind) {
-      value = isInstanceFunction(member.type, scope);
-    } else if (member.nameKind == ToStringOfKind) {
-      // Read though no call foresaw it: built now, its body not inlined as it would have been.
-      value = toStringOfFunction(member.type, scope);
-    } else {
-      value = nullableOfFunction(member.type, member.descriptor, scope);
-    }
+    ExpressionPtr value = member.nameKind == IsInstanceKind ? isInstanceFunction(member.type, scope)
+                                                            : nullableOfFunction(member.type, member.descriptor, scope);
     addDescriptorMember(*object, member.nameKind, std::move(value), descriptorMember(member.nameKind, scope));
     if (nodes().replaying()) throw std::logic_error("completeDescriptors: a member drew fewer names than it kept");
   }

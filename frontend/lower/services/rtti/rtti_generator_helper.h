@@ -69,8 +69,8 @@ class IRttiGeneratorHelper {
   // Shown every call of the checked trees before any descriptor is made. A descriptor gets its
   // to-string member when made only if some call may come to print a value through it (a
   // toString of a value typed by such a generic parameter, or an inlined call passing one):
-  // the member's body must be there before inlining. Otherwise it is left out until its kind
-  // is read, as in most programs it never is.
+  // the member's body must be there before inlining. Otherwise it is left out, as in most
+  // programs nothing reads it (a read after all is an internal error: see completeDescriptors).
   virtual void foreseeReads(const parser::CallExpression&) {}
 
   // The closed type gets its descriptor variable at the next flush.

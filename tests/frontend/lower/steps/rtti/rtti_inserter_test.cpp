@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "frontend/lower/steps/rtti/postponed_ref_to_rtti_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/queries.h"
@@ -65,6 +67,11 @@ parser::CallExpression* onlyCall(parser::Node& root, const std::string& calleeNa
 // Marks every descriptor member kind as read, so that descriptors are built whole at once.
 void readEveryMemberKind(RttiRun& run) {
   for (std::uint32_t kind : {IsInstanceKind, ToStringOfKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
+}
+
+// The kinds whose members completeDescriptors builds when they are read late.
+void readLateBuiltMemberKinds(RttiRun& run) {
+  for (std::uint32_t kind : {IsInstanceKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
 }
 
 const char* kBox =
@@ -184,7 +191,7 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
 
   auto whole = rttiRun(source);
   ASSERT_TRUE(whole);
-  readEveryMemberKind(*whole);
+  readLateBuiltMemberKinds(*whole);
   const auto wholeVariables = describe(*whole);
   whole->rtti->completeDescriptors();
   const std::string expected = outcome(*whole, wholeVariables);
@@ -206,7 +213,7 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
   auto late = rttiRun(source);
   ASSERT_TRUE(late);
   const auto lateVariables = describe(*late);
-  readEveryMemberKind(*late);
+  readLateBuiltMemberKinds(*late);
   late->rtti->completeDescriptors();
   EXPECT_EQ(outcome(*late, lateVariables), expected);
 }
@@ -268,10 +275,13 @@ TEST(Descriptors, ToStringMemberIsBuiltAtOnceOnlyWhereSomeCallMayPrintThroughIt)
     const std::string members = shape(initializerOf(*variable));
     EXPECT_EQ(members.find("$4: cast(function(1) { return '<TEST>'; })") != std::string::npos, c.foreseen)
         << c.source << members;
-    // Left out, it is still built once its kind is read.
+    // Left out and read after all, it cannot be built as it would have been: an internal error.
     run->helper().noteNameKindRead(ToStringOfKind);
-    run->rtti->completeDescriptors();
-    EXPECT_NE(shape(initializerOf(*variable)).find("$4: cast(function(1)"), std::string::npos) << c.source;
+    if (c.foreseen) {
+      EXPECT_NO_THROW(run->rtti->completeDescriptors()) << c.source;
+    } else {
+      EXPECT_THROW(run->rtti->completeDescriptors(), std::logic_error) << c.source;
+    }
   }
 }
 
