@@ -148,10 +148,12 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
     insertImplicitCasts(programs, stdlib, wrappers, helper, utils, riding);
   }
   // steps/split_marking: the marker also notes where a call stands whose result the generic
-  // coercions may convert: that walk then visits only those declarations.
+  // coercions may convert: that walk then visits only those declarations. It shows the rtti
+  // service every call before any descriptor is made (see foreseeReads).
   const MarkerRecord marked =
       runMarker(programs, modifiers, stdlib, utils, helper, *closures,
                 [&](const parser::CallExpression& call, const symbol_table::Symbol* enclosingClass) {
+                  rtti->foreseeReads(call);
                   return mayCoerceGenericResult(call, enclosingClass, typeUtils);
                 });
   // The splitter, a service the nullable step uses too.

@@ -179,12 +179,20 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::genericParameterDesc
   return nodes().createObjectExpression(scope);
 }
 
-GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const KelvType& type) {
+GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const KelvType& type, bool objectMayWait) {
   auto found = closedDescriptors_.find(type);
-  if (found != closedDescriptors_.end()) return found->second;
+  if (found != closedDescriptors_.end()) {
+    if (!waitingObjects_.empty()) buildWaitingObject(found->second);
+    return found->second;
+  }
   if (type.getTag() == KelvType::GenericParameter) return nullptr;
   bool callable = type.stripOptional().getTag() == KelvType::Callable;
   if (!callable && typeUtils_.containsGenericParameter(type)) return nullptr;
+  // A generic instance or array is listed in its definition's cache, which code may read.
+  const KelvType& bare = type.stripOptional();
+  const bool objectWaits = objectMayWait && !callable && !bare.hasTypeArguments() &&
+                           bare.getTag() != KelvType::Array && !buildsMemberNow(IsInstanceKind) &&
+                           !buildsMemberNow(ToStringOfKind) && !buildsMemberNow(NullableOfKind);
 
   // An array goes where its element's class goes: its descriptor lists the element's.
   KelvType placed = type.stripOptional();
@@ -198,14 +206,15 @@ GenericRttiHelperImpl::SymbolPtr GenericRttiHelperImpl::closedDescriptor(const K
   SymbolPtr symbol = declarator.getSymbol();
   // Entered before the initializer is built: the nullable form refers back to this variable.
   closedDescriptors_.emplace(type, symbol);
-  createDescriptorVariable(type, symbol, declarator, !placement);
+  createDescriptorVariable(type, symbol, declarator, !placement, objectWaits);
   // Committed after the initializer, so that the variables it reads stand before it.
   completeInsertion(std::move(commit));
   return symbol;
 }
 
 void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol,
-                                                     parser::Node& declaratorNode, bool programWide) {
+                                                     parser::Node& declaratorNode, bool programWide,
+                                                     bool objectWaits) {
   auto& declarator = static_cast<parser::VariableDeclarator&>(declaratorNode);
   ScopeRef scope = declarator.scope;
   const KelvType& bare = type.stripOptional();
@@ -223,23 +232,36 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
     }
   }
 
-  auto object = nodes().createObjectExpression(scope);
+  std::unique_ptr<parser::ObjectExpression> object;
+  WaitingObject* waiting = nullptr;
+  if (objectWaits) {
+    waiting = &waitingObjects_.emplace(symbol.get(), WaitingObject{type, {}}).first->second;
+  } else {
+    object = nodes().createObjectExpression(scope);
+  }
   auto add = [&](std::uint32_t nameKind, ExpressionPtr value) {
-    addDescriptorMember(*object, nameKind, std::move(value), scope);
+    addDescriptorMember(*object, nameKind, std::move(value), descriptorMember(nameKind, scope));
+  };
+  auto addPlain = [&](std::uint32_t nameKind) {
+    if (waiting) {
+      waiting->keys.emplace_back(nameKind, nodes().makeInternalName());
+      return;
+    }
+    add(nameKind, plainMemberValue(nameKind, type, arguments, scope));
   };
   // A member whose kind nothing has read yet waits for completeDescriptors, which builds it if
   // some code read the kind by then: output leaves out the members of kinds nothing reads.
   // What building it would declare or name is declared and named now, in the same order.
   auto addOrOmit = [&](std::uint32_t nameKind, const std::function<ExpressionPtr()>& build,
                        const std::function<std::vector<std::string>()>& omit) {
-    if (helper_.isNameKindRead(nameKind)) {
+    if (buildsMemberNow(nameKind)) {
       add(nameKind, build());
       return;
     }
     omittedMembers_.push_back({symbol, type, nameKind, omit()});
   };
-  add(FullNameKind, nodes().createStringLiteral(type.toString(), scope));
-  add(IsOptionalKind, nodes().createBooleanLiteral(type.getTag() == KelvType::Optional, scope));
+  addPlain(FullNameKind);
+  addPlain(IsOptionalKind);
   addOrOmit(
       IsInstanceKind, [&] { return isInstanceFunction(type, scope); },
       [&] {
@@ -249,33 +271,72 @@ void GenericRttiHelperImpl::createDescriptorVariable(const KelvType& type, const
         names.push_back(nodes().makeInternalName());
         return names;
       });
-  add(ToStringOfKind, toStringOfFunction(type, scope));
-  // The arguments keep their Optional: List<int?> holds the descriptor of int?, as the factory
-  // of List is asked for it from generic code, so both find the same object.
-  std::vector<ExpressionPtr> argumentDescriptors;
-  for (const KelvType& argument : arguments) {
-    argumentDescriptors.push_back(createTypeDescriptor(argument, scope, noFunctions_));
-  }
-  add(TypeArgumentsKind,
-      nodes().createArrayExpression(std::move(argumentDescriptors), KelvType::externalType(), scope));
+  addOrOmit(
+      ToStringOfKind, [&] { return toStringOfFunction(type, scope); },
+      [&] {
+        // The function's parameter, what its body declares (a container's to-string helper),
+        // then the member's key.
+        std::vector<std::string> names = nodes().drawInternalNames(1);
+        const KelvType printed = printedTypeOf(type);
+        if (printsThroughHelpers(printed)) toStringGenerator_.getToStringForType(printed);
+        names.push_back(nodes().makeInternalName());
+        return names;
+      });
+  addPlain(TypeArgumentsKind);
   addOrOmit(
       NullableOfKind, [&] { return nullableOfFunction(type, symbol, scope); },
       [&] {
         // The nullable form's descriptor comes into being with this one all the same: code
         // may name it, and the descriptors stand in the order they were made. Then the key.
         const KelvType nullable = TypeCreator::makeNullable(type);
-        if (!(nullable == type)) createTypeDescriptor(nullable, scope, noFunctions_);
+        if (!(nullable == type)) closedDescriptor(nullable, true);
         return nodes().drawInternalNames(1);
       });
 
-  nodes().setParent(declarator, *object);
-  declarator.init = std::move(object);
+  if (object) {
+    nodes().setParent(declarator, *object);
+    declarator.init = std::move(object);
+  }
   runtimeCreator_->registerClosedInstance(symbol, type);
 }
 
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::plainMemberValue(std::uint32_t nameKind,
+                                                                             const KelvType& type,
+                                                                             const std::vector<KelvType>& arguments,
+                                                                             const ScopeRef& scope) {
+  if (nameKind == FullNameKind) return nodes().createStringLiteral(type.toString(), scope);
+  if (nameKind == IsOptionalKind) return nodes().createBooleanLiteral(type.getTag() == KelvType::Optional, scope);
+  // The arguments keep their Optional: List<int?> holds the descriptor of int?, as the factory
+  // of List is asked for it from generic code, so both find the same object.
+  std::vector<ExpressionPtr> argumentDescriptors;
+  for (const KelvType& argument : arguments) {
+    argumentDescriptors.push_back(createTypeDescriptor(argument, scope, noFunctions_));
+  }
+  return nodes().createArrayExpression(std::move(argumentDescriptors), KelvType::externalType(), scope);
+}
+
+void GenericRttiHelperImpl::buildWaitingObject(const SymbolPtr& descriptor) {
+  auto found = waitingObjects_.find(descriptor.get());
+  if (found == waitingObjects_.end()) return;
+  const WaitingObject waiting = std::move(found->second);
+  waitingObjects_.erase(found);
+  auto* declarator = parser::nodeAs<parser::VariableDeclarator>(declarationOf(*descriptor));
+  if (!declarator) throw std::logic_error("buildWaitingObject: a descriptor without its declarator");
+  const ScopeRef scope = declarator->scope;
+  auto object = nodes().createObjectExpression(scope);
+  for (const auto& [nameKind, name] : waiting.keys) {
+    ExpressionPtr value = plainMemberValue(nameKind, waiting.type, {}, scope);
+    ExpressionPtr key = nodes().createIdentifier(name, false, scope, KelvType::externalType());
+    global_annotation::setNameKind(*key, nameKind);
+    addDescriptorMember(*object, nameKind, std::move(value), std::move(key));
+  }
+  nodes().setParent(*declarator, *object);
+  declarator->init = std::move(object);
+}
+
 void GenericRttiHelperImpl::addDescriptorMember(parser::ObjectExpression& object, std::uint32_t nameKind,
-                                                ExpressionPtr value, const ScopeRef& scope) {
-  auto property = nodes().createProperty(descriptorMember(nameKind, nullptr, scope), std::move(value));
+                                                ExpressionPtr value, ExpressionPtr key) {
+  auto property = nodes().createProperty(std::move(key), std::move(value));
   nodes().setParent(object, *property);
   // A member built late goes where it would have stood: after those of earlier rank.
   auto& properties = object.properties;
@@ -296,6 +357,12 @@ void GenericRttiHelperImpl::completeDescriptors() {
   omittedMembers_.clear();
   for (const OmittedMember& member : omitted) {
     if (!helper_.isNameKindRead(member.nameKind)) continue;
+    // Its body must go through inlining, long past: a read no call foresaw is a fault of
+    // foreseeReads, not a member to build now.
+    if (member.nameKind == ToStringOfKind) {
+      throw std::logic_error("completeDescriptors: a to-string member read that no call foresaw");
+    }
+    buildWaitingObject(member.descriptor);
     auto* declarator = parser::nodeAs<parser::VariableDeclarator>(declarationOf(*member.descriptor));
     auto* object = declarator ? parser::nodeAs<parser::ObjectExpression>(declarator->init) : nullptr;
     if (!object) throw std::logic_error("completeDescriptors: a descriptor without its object");
@@ -304,12 +371,12 @@ void GenericRttiHelperImpl::completeDescriptors() {
     nodes().replayInternalNames(member.names);
     ExpressionPtr value = member.nameKind == IsInstanceKind ? isInstanceFunction(member.type, scope)
                                                             : nullableOfFunction(member.type, member.descriptor, scope);
-    addDescriptorMember(*object, member.nameKind, std::move(value), scope);
+    addDescriptorMember(*object, member.nameKind, std::move(value), descriptorMember(member.nameKind, scope));
     if (nodes().replaying()) throw std::logic_error("completeDescriptors: a member drew fewer names than it kept");
   }
 }
 
-GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::descriptorMember(std::uint32_t nameKind, ExpressionPtr,
+GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::descriptorMember(std::uint32_t nameKind,
                                                                              const ScopeRef& scope) {
   auto key = nodes().createInternalIdentifier(false, scope, KelvType::externalType());
   global_annotation::setNameKind(*key, nameKind);
@@ -336,6 +403,21 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::isInstanceFunction(c
       scope);
 }
 
+bool GenericRttiHelperImpl::buildsMemberNow(std::uint32_t nameKind) const {
+  return helper_.isNameKindRead(nameKind) || (nameKind == ToStringOfKind && toStringReadsForeseen_);
+}
+
+KelvType GenericRttiHelperImpl::printedTypeOf(const KelvType& type) {
+  KelvType printed = type.stripOptional();
+  if (stdlib_.hasStandardLibrary() && wrappers_.hasWrapper(printed)) printed = wrappers_.wrapType(printed);
+  return printed;
+}
+
+bool GenericRttiHelperImpl::printsThroughHelpers(const KelvType& printed) const {
+  return stdlib_.hasStandardLibrary() && !printed.isExternalOrReturnsExternal() && !printed.isVoid() &&
+         !printed.isNull();
+}
+
 GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(const KelvType& type,
                                                                                const ScopeRef& scope) {
   KelvType callable = TypeCreator::makeCallableUnnamed(
@@ -353,14 +435,14 @@ GenericRttiHelperImpl::ExpressionPtr GenericRttiHelperImpl::toStringOfFunction(c
         ExpressionPtr value = nodes().createSymbolIdentifierExpression(parameter, bodyScope);
         global_annotation::setType(*value, valueType);
         if (stdlib_.hasStandardLibrary() && wrappers_.hasWrapper(valueType)) {
-          KelvType wrapper = wrappers_.wrapType(valueType);
+          KelvType wrapper = printedTypeOf(valueType);
           value = helper_.boxPrimitive(std::move(value), wrapper);
           valueType = wrapper;
         }
         ExpressionPtr result;
         if (!stdlib_.hasStandardLibrary()) {
           result = nodes().createStringLiteral("<TEST>", bodyScope);
-        } else if (valueType.isExternalOrReturnsExternal() || valueType.isVoid() || valueType.isNull()) {
+        } else if (!printsThroughHelpers(valueType)) {
           ExpressionList arguments;
           arguments.push_back(std::move(value));
           result = extToString_ ? ExpressionPtr(nodes().createMethodCall(extToString_, std::move(arguments), bodyScope,

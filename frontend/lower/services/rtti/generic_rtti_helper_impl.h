@@ -54,6 +54,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
                                const EnclosingFunctionStack& stack) override;
   void addInterfaceMembers(symbol_table::Symbol& classSymbol) override;
   void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) override;
+  void foreseeReads(const parser::CallExpression& call) override;
   void registerType(const KelvType& type) override;
   void flush() override;
   void completeDescriptors() override;
@@ -63,18 +64,32 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   TypedNodeCreator& nodes();
 
   // Descriptors (generic_rtti_helper.cpp)
-  SymbolPtr closedDescriptor(const KelvType& type);
+  // With `objectMayWait`, a descriptor of a plain type made while no member of a lazy kind is
+  // built gets its variable now and its object once some code asks for it (see WaitingObject).
+  SymbolPtr closedDescriptor(const KelvType& type, bool objectMayWait = false);
   void createDescriptorVariable(const KelvType& type, const SymbolPtr& symbol, parser::Node& declarator,
-                                bool programWide);
+                                bool programWide, bool objectWaits);
+  // The value of a member every descriptor has: full name, optional flag, type arguments.
+  ExpressionPtr plainMemberValue(std::uint32_t nameKind, const KelvType& type, const std::vector<KelvType>& arguments,
+                                 const ScopeRef& scope);
+  // Gives a descriptor whose object waited its object, as it would have been made.
+  void buildWaitingObject(const SymbolPtr& descriptor);
   ExpressionPtr genericParameterDescriptor(const KelvType& parameter, const ScopeRef& scope,
                                            const EnclosingFunctionStack& stack);
   ExpressionPtr nullableOfCall(ExpressionPtr descriptor);
   // The descriptor passed for a type argument at a call or `new`.
   ExpressionPtr argumentDescriptor(const KelvType& argument, const ScopeRef& scope,
                                    const EnclosingFunctionStack& stack);
-  ExpressionPtr descriptorMember(std::uint32_t nameKind, ExpressionPtr value, const ScopeRef& scope);
+  ExpressionPtr descriptorMember(std::uint32_t nameKind, const ScopeRef& scope);
   ExpressionPtr isInstanceFunction(const KelvType& type, const ScopeRef& scope);
   ExpressionPtr toStringOfFunction(const KelvType& type, const ScopeRef& scope);
+  // The type whose own toString the to-string member of a descriptor of the type calls (a
+  // primitive's wrapper class), and whether the member asks the to-string helpers for it.
+  KelvType printedTypeOf(const KelvType& type);
+  bool printsThroughHelpers(const KelvType& printed) const;
+  // Whether a descriptor made now gets the member of the kind (else it waits, see
+  // completeDescriptors).
+  bool buildsMemberNow(std::uint32_t nameKind) const;
   ExpressionPtr nullableOfFunction(const KelvType& type, const SymbolPtr& self, const ScopeRef& scope);
   // The members the instance test of a closed type declares on first use (an interface's
   // marker, a generic class's type-argument fields), declared when the test would be built;
@@ -82,7 +97,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   void declareInstanceTestMembers(const KelvType& type, std::vector<std::string>& names);
   // Adds to the descriptor object the member of the kind, in its place among the others.
   void addDescriptorMember(parser::ObjectExpression& object, std::uint32_t nameKind, ExpressionPtr value,
-                           const ScopeRef& scope);
+                           ExpressionPtr key);
   void completeInsertion(std::function<void()> commit);
 
   // Hidden parameters and arguments (rtti_parameters.cpp)
@@ -130,6 +145,7 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
   std::vector<std::function<void()>> pendingAliases_;
   bool deferring_ = false;
   bool postponedReferences_ = false;
+  bool toStringReadsForeseen_ = false;
   std::unordered_map<const parser::Node*, SymbolPtr> markerMembers_;
   // Descriptor members left out while nothing read their kind, in the order of the descriptors.
   struct OmittedMember {
@@ -139,6 +155,15 @@ class GenericRttiHelperImpl final : public IRttiGeneratorHelper {
     std::vector<std::string> names;  // the fresh names it takes when built
   };
   std::vector<OmittedMember> omittedMembers_;
+  // The nullable form of each type comes into being with the type's descriptor, and code
+  // rarely reads it: its object waits until some code asks for the variable. Its members'
+  // keys are named when it would have been made, the members of lazy kinds wait as omitted
+  // members; nothing else is declared for a plain type's descriptor.
+  struct WaitingObject {
+    KelvType type;
+    std::vector<std::pair<std::uint32_t, std::string>> keys;  // (kind, name) in member order
+  };
+  std::unordered_map<const symbol_table::Symbol*, WaitingObject> waitingObjects_;
   // (class, interface field) → the class's member standing for it, declared once per class.
   std::unordered_map<std::pair<const symbol_table::Symbol*, const symbol_table::Symbol*>, SymbolPtr, PointerPairHash>
       standInMembers_;

@@ -66,6 +66,12 @@ class IRttiGeneratorHelper {
 
   virtual void addInterfaceMembers(symbol_table::Symbol& classSymbol) = 0;
   virtual void rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) = 0;
+  // Shown every call of the checked trees before any descriptor is made. A descriptor gets its
+  // to-string member when made only if some call may come to print a value through it (a
+  // toString of a value typed by such a generic parameter, or an inlined call passing one):
+  // the member's body must be there before inlining. Otherwise it is left out, as in most
+  // programs nothing reads it (a read after all is an internal error: see completeDescriptors).
+  virtual void foreseeReads(const parser::CallExpression&) {}
 
   // The closed type gets its descriptor variable at the next flush.
   virtual void registerType(const KelvType& type) = 0;
@@ -85,6 +91,10 @@ std::unique_ptr<IRttiGeneratorHelper> createGenericRttiHelper(StdlibSymbols& std
                                                               ModifiersResolver& modifiers, ITypeUtils& typeUtils,
                                                               TransformationHelper& helper, TransformUtils& utils,
                                                               ToStringGenerator& toStringGenerator);
+
+// Whether a value of the type prints through its descriptor's to-string member: a generic
+// parameter constrained to *, enum or function has no toString of its own to call.
+bool printsThroughDescriptor(const KelvType& type, StdlibSymbols& stdlib);
 
 // The type arguments of a type, an optional one's inner type's; none for a type without them.
 std::vector<KelvType> typeArgumentsOf(const KelvType& type);

@@ -9,6 +9,7 @@
 #include "frontend/lower/services/rtti/generic_rtti_helper_impl.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
+#include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/annotations.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -167,6 +168,40 @@ void GenericRttiHelperImpl::rewriteInstanceOf(parser::BinaryExpression& expressi
   parser::Node* parent = expression.parent;
   test->parent = parent;
   slot = std::move(test);
+}
+
+bool printsThroughDescriptor(const KelvType& type, StdlibSymbols& stdlib) {
+  if (!isGenericParameter(type)) return false;
+  for (const KelvType& constraint : getGenericParameterConstraints(type, stdlib)) {
+    if (constraint.isStar() || constraint.isEnumKeywordType() || constraint.isFunctionKeywordType()) return true;
+  }
+  return false;
+}
+
+// A toString call the rtti step rewrites stands in the checked trees already, or appears when an
+// inlined body's parameter takes such a value; lowering writes no other. Optional values count:
+// the nullable lowering reads them through a temporary of the inner type.
+void GenericRttiHelperImpl::foreseeReads(const parser::CallExpression& call) {
+  if (toStringReadsForeseen_) return;
+  // Read in place: nearly every value is of another kind.
+  auto printsThrough = [&](const parser::Node* value) {
+    const KelvType* type = value ? global_annotation::findType(*value) : nullptr;
+    if (!type || (type->getTag() != KelvType::GenericParameter && type->getTag() != KelvType::Optional)) return false;
+    return printsThroughDescriptor(type->stripOptional(), stdlib_);
+  };
+  if (auto* member = parser::nodeAs<parser::MemberExpression>(call.callee)) {
+    auto* property = parser::nodeAs<parser::Identifier>(member->property);
+    if (!member->computed && property && property->name == "toString" && printsThrough(member->object.get())) {
+      toStringReadsForeseen_ = true;
+      return;
+    }
+  }
+  for (const auto& argument : call.arguments) {
+    if (printsThrough(argument.get()) && helper_.isInlinedCall(call)) {
+      toStringReadsForeseen_ = true;
+      return;
+    }
+  }
 }
 
 void GenericRttiHelperImpl::rewriteToStringCall(parser::CallExpression& call, const EnclosingFunctionStack& stack) {

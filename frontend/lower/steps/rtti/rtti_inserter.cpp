@@ -5,7 +5,6 @@
 #include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
 #include "frontend/lower/steps/rtti/expression_slot.h"
 #include "frontend/type/kelv_type.h"
-#include "frontend/type/utils/generic_constraints.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
 #include "parser/ast/queries.h"
@@ -76,12 +75,7 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
     auto* property = parser::nodeAs<parser::Identifier>(member->property);
     if (member->computed || !member->object || !property) return false;
     if (property->name != "toString") return false;
-    KelvType type = global_annotation::getTypeOrNone(*member->object);
-    if (type.getTag() != KelvType::GenericParameter) return false;
-    for (const KelvType& constraint : getGenericParameterConstraints(type, stdlib_)) {
-      if (constraint.isStar() || constraint.isEnumKeywordType() || constraint.isFunctionKeywordType()) return true;
-    }
-    return false;
+    return printsThroughDescriptor(global_annotation::getTypeOrNone(*member->object), stdlib_);
   }
 
   StdlibSymbols& stdlib_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "frontend/lower/steps/rtti/postponed_ref_to_rtti_generator.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/queries.h"
@@ -64,6 +66,11 @@ parser::CallExpression* onlyCall(parser::Node& root, const std::string& calleeNa
 
 // Marks every descriptor member kind as read, so that descriptors are built whole at once.
 void readEveryMemberKind(RttiRun& run) {
+  for (std::uint32_t kind : {IsInstanceKind, ToStringOfKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
+}
+
+// The kinds whose members completeDescriptors builds when they are read late.
+void readLateBuiltMemberKinds(RttiRun& run) {
   for (std::uint32_t kind : {IsInstanceKind, NullableOfKind}) run.helper().noteNameKindRead(kind);
 }
 
@@ -184,7 +191,7 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
 
   auto whole = rttiRun(source);
   ASSERT_TRUE(whole);
-  readEveryMemberKind(*whole);
+  readLateBuiltMemberKinds(*whole);
   const auto wholeVariables = describe(*whole);
   whole->rtti->completeDescriptors();
   const std::string expected = outcome(*whole, wholeVariables);
@@ -198,16 +205,84 @@ TEST(Descriptors, MembersOfKindsNothingReadsAreBuiltOnlyOnceTheirKindIsRead) {
     const std::string members = shape(initializerOf(*variable));
     EXPECT_EQ(members.find("$2:"), std::string::npos) << members;
     EXPECT_EQ(members.find("$7:"), std::string::npos) << members;
-    EXPECT_NE(members.find("$4:"), std::string::npos) << members;
+    EXPECT_EQ(members.find("$4:"), std::string::npos) << members;
+    EXPECT_NE(members.find("$5:"), std::string::npos) << members;
   }
 
   // The kinds are read after the descriptors were made: completing builds the members.
   auto late = rttiRun(source);
   ASSERT_TRUE(late);
   const auto lateVariables = describe(*late);
-  readEveryMemberKind(*late);
+  readLateBuiltMemberKinds(*late);
   late->rtti->completeDescriptors();
   EXPECT_EQ(outcome(*late, lateVariables), expected);
+}
+
+// A type's nullable form comes into being with the type's descriptor; while nothing asks for it
+// its variable has no object, and once asked it has the object it would have had from the
+// start, names included, and every name drawn in between is what it would have been.
+TEST(Descriptors, NullableFormsObjectWaitsUntilSomeCodeAsksForIt) {
+  const char* source = "interface I { }\nclass C : I { }\n";
+  auto described = [&](bool askAtOnce) {
+    auto run = rttiRun(source);
+    EXPECT_TRUE(run);
+    if (!run) return std::string();
+    const KelvType c = TypeCreator::typeOfStruct(classNamed(*run, "C"));
+    auto* plain = descriptorVariable(*run, c);
+    if (askAtOnce) descriptorVariable(*run, TypeCreator::makeNullable(c));
+    const std::string next = run->helper().nodeCreator().makeInternalName();
+    run->rtti->flush();
+    std::size_t withoutObject = 0;
+    for (auto* node : ofKind(run->main(), NodeKind::VariableDeclarator)) {
+      if (!static_cast<parser::VariableDeclarator*>(node)->init) ++withoutObject;
+    }
+    EXPECT_EQ(withoutObject, askAtOnce ? 0u : 1u);
+    auto* nullable = descriptorVariable(*run, TypeCreator::makeNullable(c));
+    return shape(initializerOf(*plain)) + "\n" + namesIn(initializerOf(*plain)) + "\n" +
+           shape(initializerOf(*nullable)) + "\n" + namesIn(initializerOf(*nullable)) + "\nnext " + next;
+  };
+  const std::string atOnce = described(true);
+  EXPECT_NE(atOnce.find("{$3: 'C?', $6: true, $5: []}"), std::string::npos) << atOnce;
+  EXPECT_EQ(described(false), atOnce);
+}
+
+// The to-string member is inlined and rewritten after it is made: a descriptor has it from the
+// start once some call of the checked trees may come to print a value through it, and only then.
+TEST(Descriptors, ToStringMemberIsBuiltAtOnceOnlyWhereSomeCallMayPrintThroughIt) {
+  struct Case {
+    const char* source;
+    bool foreseen;
+  };
+  const Case cases[] = {
+      {"string any<T : *>(T value) { return value.toString(); }\n", true},
+      // Reached through an optional value, which the nullable lowering holds in a temporary.
+      {"string any<T : *>(T? value) { return value?.toString() ?? ''; }\n", true},
+      // Without such a constraint the value has a toString of its own.
+      {"interface INamed { string toString(); }\n"
+       "string plain<T : INamed>(T value) { return value.toString(); }\n",
+       false},
+      {"class C { string toString() { return 'C'; } }\nstring named(C c) { return c.toString(); }\n", false},
+  };
+  for (const Case& c : cases) {
+    auto run = rttiRun(c.source);
+    ASSERT_TRUE(run) << c.source;
+    for (auto* call : ofKind(run->main(), NodeKind::CallExpression)) {
+      run->rtti->foreseeReads(*static_cast<parser::CallExpression*>(call));
+    }
+    auto* variable = descriptorVariable(*run, KelvType::intType());
+    ASSERT_TRUE(variable) << c.source;
+    run->rtti->flush();
+    const std::string members = shape(initializerOf(*variable));
+    EXPECT_EQ(members.find("$4: cast(function(1) { return '<TEST>'; })") != std::string::npos, c.foreseen)
+        << c.source << members;
+    // Left out and read after all, it cannot be built as it would have been: an internal error.
+    run->helper().noteNameKindRead(ToStringOfKind);
+    if (c.foreseen) {
+      EXPECT_NO_THROW(run->rtti->completeDescriptors()) << c.source;
+    } else {
+      EXPECT_THROW(run->rtti->completeDescriptors(), std::logic_error) << c.source;
+    }
+  }
 }
 
 TEST(Descriptors, CallableTypesGetAVariableEvenWithGenericParameters) {
