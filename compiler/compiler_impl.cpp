@@ -97,6 +97,7 @@ class CompilerImpl : public ICompiler {
     runTransformPhase2();
     if (hasErrors()) return false;
     analyzeUsage();
+    releaseAnalyses();
     text = generateCode();
     return true;
   }
@@ -353,6 +354,15 @@ class CompilerImpl : public ICompiler {
     // has left its context) skips them.
     dce_->analyze(fileTypes_->getMainFile(), programs_, dceState_,
                   transformationContext_ ? frontend::Dce::UsageOnly : frontend::Dce::UsageAndTypeClasses);
+  }
+
+  // Code generation reads the usage result and the context the lowering handed over, never
+  // the analyzer's working sets (marks, method index, hierarchy) nor the lowering pipeline:
+  // they go before it, so that what it allocates (names, the text) takes their room instead
+  // of raising the peak. A later call remakes either on demand.
+  void releaseAnalyses() {
+    astTransformer_.reset();  // refers to the analyzer
+    dce_.reset();
   }
 
   void ensureAstTransformer() {

@@ -68,6 +68,14 @@ void CodeGenImpl::reserveKeptNames() {
   }
 }
 
+// The text is the last thing asked: what only writing it needed goes first, so that its copy
+// takes that room rather than raising the peak.
+std::string CodeGenImpl::takeText() {
+  names_.release();
+  writtenDeclarations_ = common::PointerSet<parser::Node>();
+  return text_.take(std::exchange(written_, 0));
+}
+
 void CodeGenImpl::generate() {
   // The trees stay as they are while code is written: collecting on demand sees the same names.
   names_.reserveKeptNamesLater([this] { reserveKeptNames(); });

@@ -41,7 +41,7 @@ class CodeGenImpl : public ICodeGen, public SourceMapBuilder::IPositionManager, 
 
   void generate() override;
   sourcemap::SourceMap getSourceMap() override;
-  std::string takeText() override { return text_.take(std::exchange(written_, 0)); }
+  std::string takeText() override;
   std::uint32_t currentLine() override { return line_; }
   std::uint32_t currentColumn() override { return column_; }
 

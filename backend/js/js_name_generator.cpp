@@ -150,6 +150,22 @@ void JsNameGenerator::keepText(const common::AtomRecord& record) {
   }
 }
 
+void JsNameGenerator::release() {
+  uniqueNameCache_ = NodeNames();
+  nameCache_ = NodeNames();
+  qualifiedNameCache_ = NodeNames();
+  memberFunctionNameCache_ = NodeNames();
+  decltype(typedNameCache_)().swap(typedNameCache_);
+  decltype(typedQualifiedNameCache_)().swap(typedQualifiedNameCache_);
+  decltype(kindNames_)().swap(kindNames_);
+  dollarNames_ = DollarNames();
+  collectKeptNames_ = nullptr;
+  keptNames_ = NameSet();
+  std::vector<const common::AtomRecord*>().swap(longKeptNames_);
+  std::vector<std::uint8_t>().swap(markedIds_);
+  keptAtoms_ = common::PointerSet<common::AtomRecord>();
+}
+
 std::string JsNameGenerator::freshName() {
   std::string name;
   do {

@@ -69,6 +69,9 @@ class JsNameGenerator {
   // reserveKeptName for each. Most small programs never ask for a fresh name, and collecting
   // walks every tree.
   void reserveKeptNamesLater(std::function<void()> collect) { collectKeptNames_ = std::move(collect); }
+  // Lets go of every name and mark kept: once the text is written nothing asks again, and the
+  // text's own copy is made after, in their room.
+  void release();
 
  private:
   struct TypedKey {

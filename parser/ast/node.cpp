@@ -12,6 +12,11 @@ namespace kelv::parser {
 // is laid into a tail of it (NodePart counts on that).
 static_assert(sizeof(Node) == 48, "the node head changed size");
 static_assert(std::is_empty_v<INode> && std::is_empty_v<NodePart>, "the node's parts cost no word");
+// The head keeps the kind in 16 bits and an identifier's flag beside it.
+#define KELV_NODE_KIND_FITS(name, number, category) static_assert((number) < (1 << 16), "a kind outgrew the head");
+KELV_NODE_KINDS(KELV_NODE_KIND_FITS)
+#undef KELV_NODE_KIND_FITS
+static_assert(sizeof(Identifier) == 56, "an identifier's flag left the head");
 
 static_assert(std::is_standard_layout_v<LocationInfo>, "a location finds the offsets of its LocationInfo");
 

@@ -17,9 +17,8 @@ struct Identifier final : Expression, Named {
   static auto fields(S& s) {
     return std::tie(s.name, s.isReference);
   }
-
-  // Resolved by scope lookup (an operand), as opposed to a name that only names something.
-  bool isReference = false;
+  // isReference (in the head, see NodeBase): resolved by scope lookup (an operand), as
+  // opposed to a name that only names something.
 };
 
 struct ThisExpression final : Expression {

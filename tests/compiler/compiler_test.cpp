@@ -118,6 +118,64 @@ TEST(Compiler, MissingLibraryIsAnErrorNotASuccess) {
   EXPECT_EQ(result.diagnostics.errors[0].message, "Failed to load the standard library");
 }
 
+// A whole compile lets the usage analyzer and the lowering pipeline go before code generation
+// and the code generator its names before the text is copied out: its text must be the one the
+// phase-by-phase calls (which keep everything) write, and a later analysis remakes the analyzer.
+TEST(Compiler, WholeCompileMatchesThePhaseByPhaseOne) {
+  struct Case {
+    std::vector<SourceFile> files;
+    const char* written;  // a live declaration's text
+    const char* dropped;  // a dead one's
+  };
+  const std::vector<Case> cases = {
+      {{{"/p/main.kelv", R"(
+import System;
+class Base { public virtual int size() { return 1; } public int twice() { return this.size() * 2; } }
+class Big : Base { public override int size() { return 10; } }
+class Unused : Base { public override int size() { return 99; } }
+Base b = new Big();
+Console.log(b.twice());
+)",
+         false}},
+       "Big.prototype.size",
+       "Unused"},
+      {{{"/p/lib.kelv", "module M { public int f(int n) { int k = n + 1; return k * k; } public int g() { return 0; } }\n",
+         false},
+        {"/p/main.kelv", "import System;\nimport M;\nConsole.log(M.f(3));\n", false}},
+       "M.f(3)",
+       "g:function"},
+  };
+  for (const bool library : {false, true}) {
+    if (library && !parser::serial::hasEmbeddedStandardLibrary()) continue;
+    for (const Case& c : cases) {
+      const std::string name = c.files.back().path + (library ? " with" : " without") + " the library";
+      auto whole = library ? ICompiler::create() : compilerWithoutLibrary();
+      CompileResult result;
+      std::string wholeText;
+      testing::internal::CaptureStdout();
+      whole->compile(result, c.files, wholeText, true);
+      auto steps = library ? ICompiler::create() : compilerWithoutLibrary();
+      steps->setSourceMaps();
+      const bool checked = steps->frontEnd(c.files);
+      testing::internal::GetCapturedStdout();
+      if (!library) continue;  // without the library System does not resolve: only no crash is asked
+      ASSERT_TRUE(result.diagnostics.errors.empty()) << name << ": " << result.diagnostics.errors[0].message;
+      ASSERT_TRUE(checked) << name;
+      ASSERT_TRUE(steps->transformPhase1()) << name;
+      steps->runDce();
+      ASSERT_TRUE(steps->transformPhase2()) << name;
+      steps->runDce();
+      EXPECT_EQ(steps->generateCode(), wholeText) << name;
+      EXPECT_EQ(steps->takeSourceMap().toString(), result.sourceMap.toString()) << name;
+      EXPECT_NE(wholeText.find(c.written), std::string::npos) << name << ": " << wholeText;
+      EXPECT_EQ(wholeText.find(c.dropped), std::string::npos) << name << ": " << wholeText;
+
+      whole->runDce();
+      EXPECT_GT(whole->state().usedNodes.size(), 0u) << name;
+    }
+  }
+}
+
 // Nothing a compilation made, the declarations its linking adds for the library's intrinsic
 // names included, may keep its arena once the compiler is gone.
 TEST(Compiler, DestroyingACompilerFreesItsArena) {
