@@ -22,7 +22,7 @@ struct StdlibBuildError : std::runtime_error {
 // the same on every machine.
 std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::string& sourceRoot);
 
-// The archive bytes of the parsed library.
+// The archive bytes of the parsed library, its forks decided where decideForksWithinFiles can.
 std::string buildStandardLibraryArchive(const std::string& sourceRoot);
 // The same, also giving the archive's names.
 std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::ArchiveNames& names);
