@@ -5,7 +5,6 @@
 
 #include "common/string_utils.h"
 #include "frontend/forks/identifier_collector.h"
-#include "frontend/link/linker.h"
 #include "parser/ast/type_printer.h"
 #include "parser/ast/visit_helpers.h"
 #include "symbol_table/scope.h"
@@ -67,7 +66,7 @@ bool resolvesLocally(parser::Named& reference) {
 
 }  // namespace
 
-GlrVisitor::GlrVisitor(Linker& owner) : linker(owner) {
+GlrVisitor::GlrVisitor(IForkNames& lookup) : names(lookup) {
   trackExpressionSlots = true;
   trackStatementSlots = true;
 }
@@ -110,15 +109,14 @@ VisitorRes GlrVisitor::classOf(st::Symbol* symbol) const {
 }
 
 VisitorRes GlrVisitor::lookUpReference(parser::Named& reference) {
-  auto symbol = linker.lookupName(reference, *currentProgram);
+  auto symbol = names.lookupName(reference, *currentProgram);
   if (!symbol || symbol->kind == st::Conflict) return {Res::Unresolved, nullptr};
   return classOf(symbol.get());
 }
 
 // The member of a module, class, interface or enumeration; Unresolved when there is none.
 VisitorRes GlrVisitor::memberOf(const VisitorRes& owner, const std::string& member) {
-  auto* membered = static_cast<st::MemberedSymbol*>(owner.symbol);
-  auto found = membered->findMember(member);
+  auto found = names.findMember(*owner.symbol, member);
   return found ? classOf(found.get()) : Res{Res::Unresolved, nullptr};
 }
 

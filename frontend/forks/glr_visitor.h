@@ -11,7 +11,15 @@
 
 namespace kelv::frontend {
 
-class Linker;
+// Where the names a fork's alternatives use are looked up: the link step's records in a
+// compilation; a file's own scopes where forks are decided before any link.
+class IForkNames {
+ public:
+  virtual ~IForkNames() = default;
+  virtual std::shared_ptr<symbol_table::Symbol> lookupName(parser::Named& reference, parser::Program& program) = 0;
+  // The member `member` of a module, class, interface or enumeration symbol.
+  virtual std::shared_ptr<symbol_table::Symbol> findMember(symbol_table::Symbol& owner, const std::string& member) = 0;
+};
 
 // What a visited node denotes, as far as telling the readings of a fork apart needs.
 struct VisitorRes {
@@ -26,7 +34,7 @@ struct VisitorRes {
 // type make it fail.
 class GlrVisitor : public parser::VisitorWithResult<VisitorRes, parser::DumpOnAfterVisitObj<VisitorRes>> {
  public:
-  explicit GlrVisitor(Linker& linker);
+  explicit GlrVisitor(IForkNames& names);
 
 #define KELV_GLR_VISIT(Name) VisitorRes visitWithResult(parser::Name& node) override;
   KELV_VISIT_ORDER(KELV_GLR_VISIT)
@@ -46,7 +54,7 @@ class GlrVisitor : public parser::VisitorWithResult<VisitorRes, parser::DumpOnAf
   void forgetWithdrawnNodes();
   void recheckWithdrawnNames(parser::Program& program);
 
-  Linker& linker;
+  IForkNames& names;
   parser::Program* currentProgram = nullptr;
   parser::annotation::RelocateInfo* relocateInfo = nullptr;
   parser::annotation::NodeToCheckForConflict* conflictNodes = nullptr;

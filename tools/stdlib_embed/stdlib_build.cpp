@@ -3,7 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "frontend/forks/file_forks.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/parser_annotations.h"
 #include "parser/build_symbol_table.h"
 #include "parser/parse.h"
 #include "parser/serial/archive_references.h"
@@ -47,9 +49,28 @@ std::string buildStandardLibraryArchive(const std::string& sourceRoot) {
   return buildStandardLibraryArchive(sourceRoot, names);
 }
 
+std::vector<std::unique_ptr<parser::Program>> decideForksWithinFiles(
+    std::vector<std::unique_ptr<parser::Program>> programs) {
+  auto serializer = parser::createAstSerializer(false);
+  std::ostringstream parsed(std::ios::binary);
+  serializer->serialize(programs, parsed);
+  const std::string archive = parsed.str();
+  // Decided on copies: a program whose forks read a name another file could change keeps them
+  // as parsed, for each compilation's link to decide.
+  auto copies = serializer->deserializeLinked(archive.data(), archive.size());
+  if (copies.size() != programs.size()) throw StdlibBuildError("the library does not read back");
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    parser::buildSymbolTable(*copies[i]);
+    const auto* relocate = parser::annotation::RelocateInfo::get(*copies[i]);
+    if (!relocate || !relocate->hasForks) continue;
+    if (frontend::resolveForksWithinFile(*copies[i])) programs[i] = std::move(copies[i]);
+  }
+  return programs;
+}
+
 std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::ArchiveNames& names) {
   std::ostringstream out(std::ios::binary);
-  parser::createAstSerializer(false)->serialize(parseStandardLibrary(sourceRoot), out, names);
+  parser::createAstSerializer(false)->serialize(decideForksWithinFiles(parseStandardLibrary(sourceRoot)), out, names);
   return out.str();
 }
 

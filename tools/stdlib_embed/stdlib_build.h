@@ -22,10 +22,15 @@ struct StdlibBuildError : std::runtime_error {
 // the same on every machine.
 std::vector<std::unique_ptr<parser::Program>> parseStandardLibrary(const std::string& sourceRoot);
 
-// The archive bytes of the parsed library.
+// The archive bytes of the parsed library, its forks decided where decideForksWithinFiles can.
 std::string buildStandardLibraryArchive(const std::string& sourceRoot);
 // The same, also giving the archive's names.
 std::string buildStandardLibraryArchive(const std::string& sourceRoot, parser::ArchiveNames& names);
+
+// The programs with the forks decided that no other file can decide otherwise (see
+// resolveForksWithinFile), so that compilations load them decided.
+std::vector<std::unique_ptr<parser::Program>> decideForksWithinFiles(
+    std::vector<std::unique_ptr<parser::Program>> programs);
 
 // The outcome of the archive's references (layOutReferences), as loading the archive finds it.
 // Throws std::runtime_error where loading with the table would not give what looking each

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "archive_test_support.h"
+#include "parser/ast/parser_annotations.h"
 #include "parser/build_symbol_table.h"
+#include "parser/parse.h"
 #include "parser/serial/ast_post_deserialize.h"
 #include "parser/serial/embedded_stdlib.h"
 #include "parser/serial/stdlib_loader.h"
@@ -151,8 +153,62 @@ TEST_F(StdlibLoader, EmbeddedArchiveIsTheOneTheSourcesProduce) {
   EXPECT_EQ(std::vector<std::uint16_t>(serial::kEmbeddedStdlibNameOrder,
                                        serial::kEmbeddedStdlibNameOrder + serial::kEmbeddedStdlibNameOrderSize),
             layout.order);
-  const auto parsed = stdlib_embed::parseStandardLibrary(KELV_STDLIB_SOURCE_DIR);
+  const auto parsed = stdlib_embed::decideForksWithinFiles(stdlib_embed::parseStandardLibrary(KELV_STDLIB_SOURCE_DIR));
   EXPECT_EQ(TreeDump::of(serial::loadStandardLibrary()), TreeDump::of(parsed));
+#endif
+}
+
+std::size_t forksIn(Program& program) {
+  struct Counter : VisitorVisitChildrenByDefault {
+    using VisitorVisitChildrenByDefault::visit;
+    void visit(GlrForkExpression& node) override {
+      ++forks;
+      visitChildren(node);
+    }
+    void visit(GlrForkStatement& node) override {
+      ++forks;
+      visitChildren(node);
+    }
+    std::size_t forks = 0;
+  } counter;
+  program.accept(counter);
+  return counter.forks;
+}
+
+// No library fork reads a name a user's file could change: each is decided in the archive, and
+// the compilation's fork pass skips every library program.
+TEST_F(StdlibLoader, EveryLibraryForkIsDecidedInTheArchive) {
+  for (const auto& program : serial::loadStandardLibrary()) {
+    EXPECT_EQ(forksIn(*program), 0u) << *program->path;
+    const auto* relocate = annotation::RelocateInfo::get(*program);
+    ASSERT_NE(relocate, nullptr);
+    EXPECT_FALSE(relocate->hasForks) << *program->path;
+  }
+}
+
+// Only the programs whose every fork reads names of their own inner scopes are archived decided;
+// the others keep every fork, as parsed, for each compilation's link.
+TEST(StdlibBuild, DecidesOnlyTheForksNoOtherFileCanChange) {
+#ifndef KELV_STDLIB_SOURCE_DIR
+  GTEST_SKIP() << "the library build step is not part of this build";
+#else
+  const std::vector<std::pair<const char*, std::size_t>> cases = {
+      // a file-level class T (declared after its use, or the parser would not fork), then a
+      // generic parameter T, then both in one file
+      {"class C { void f(external b) { var y = (T)(b); } }\nclass T { }\n", 1},
+      {"class C<T> { void f(external b) { var y = (T)(b); var z = unsafe_cast<T>(b); } }\n", 0},
+      {"class C<U> { void f(external b) { var y = unsafe_cast<U>(b); var z = (T)(b); } }\nclass T { }\n", 2},
+  };
+  std::vector<std::unique_ptr<Program>> programs;
+  for (const auto& [source, kept] : cases) {
+    programs.push_back(parseShared(source, std::make_shared<std::string>("lib.kelv"),
+                                   LibrarySourceOption | NoSymbolTablesOption));
+  }
+  const Program* undecided = programs[0].get();
+  const auto decided = stdlib_embed::decideForksWithinFiles(std::move(programs));
+  ASSERT_EQ(decided.size(), cases.size());
+  EXPECT_EQ(decided[0].get(), undecided);
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(forksIn(*decided[i]), cases[i].second) << cases[i].first;
 #endif
 }
 
