@@ -88,10 +88,10 @@ std::vector<std::uint32_t> referenceTable(const std::string& archive) {
   // What loading will do with the table must work now, not at the first compile.
   auto programs = serializer->deserializeLinked(archive.data(), archive.size());
   const auto known = parser::readReferences(table.data(), table.size(), archive.size(), programs.size());
-  if (known.size() != programs.size()) throw std::runtime_error("the reference table does not read back");
+  if (known.size() != programs.size()) throw StdlibBuildError("the reference table does not read back");
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!parser::buildSymbolTable(*programs[i], known[i])) {
-      throw std::runtime_error("the reference table does not fit " + *programs[i]->path);
+      throw StdlibBuildError("the reference table does not fit " + *programs[i]->path);
     }
   }
   return table;

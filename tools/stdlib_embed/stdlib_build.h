@@ -12,7 +12,7 @@ struct ArchiveNames;
 
 namespace kelv::stdlib_embed {
 
-// A library source that cannot be read or parsed; the message names the file.
+// A library that cannot be read, parsed or laid out for the archive; the message says where.
 struct StdlibBuildError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -33,7 +33,7 @@ std::vector<std::unique_ptr<parser::Program>> decideForksWithinFiles(
     std::vector<std::unique_ptr<parser::Program>> programs);
 
 // The outcome of the archive's references (layOutReferences), as loading the archive finds it.
-// Throws std::runtime_error where loading with the table would not give what looking each
+// Throws StdlibBuildError where loading with the table would not give what looking each
 // reference up gives.
 std::vector<std::uint32_t> referenceTable(const std::string& archive);
 
