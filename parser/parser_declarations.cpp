@@ -1,6 +1,9 @@
 // Modules, classes, interfaces, enumerations, functions, variables, externals, imports,
 // exports and modifier chains.
+#include <stdexcept>
+
 #include "parser/ast/keywords.h"
+#include "parser/keyword_table.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
 #include "parser/parser.h"
@@ -317,8 +320,11 @@ Owned<Statement> Parser::parseImportOrExport(bool isImport) {
 // ---- modifier chains -----------------------------------------------------------------------
 
 std::uint32_t Parser::takeModifier() {
-  TokenPtr word = consume();
-  return modifierKeywords.at(word->value);
+  const Token& word = scanner->peekToken(0);
+  const std::uint32_t modifier = KeywordTable::instance().modifierOf(word.value.data(), word.value.size());
+  if (modifier == KeywordTable::kNoModifier) throw std::out_of_range("not a modifier: " + word.value);
+  advance();
+  return modifier;
 }
 
 Owned<Statement> Parser::parseStatementModifiers() {

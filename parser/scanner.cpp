@@ -8,7 +8,7 @@
 #include "parser/char_classes.h"
 #include "parser/message_format.h"
 #include "parser/messages.h"
-#include "parser/word_filter.h"
+#include "parser/keyword_table.h"
 
 namespace kelv::parser {
 
@@ -159,13 +159,6 @@ constexpr std::array<bool, 256> kPlainIdentifierByte = [] {
   for (std::size_t c = 0; c < 128; ++c) plain[c] = kAsciiIdentifierPart[c] && c != '\\';
   return plain;
 }();
-
-// The keywords' filter: most words scanned are no keyword, and it says so before the look-up.
-WordFilter makeKeywordFilter() {
-  WordFilter filter;
-  for (const std::string& word : keywords()) filter.add(word.data(), word.size());
-  return filter;
-}
 
 // isIdentifierStart over ASCII, without the call: the parts but the digits.
 bool asciiIdentifierStart(std::uint32_t c) { return kAsciiIdentifierPart[c] && (c < '0' || c > '9'); }
@@ -516,8 +509,7 @@ Token& Scanner::scanIdentifier() {
     name.append(start.pos, static_cast<std::size_t>(cursor_.pos - start.pos));
   }
   if (name.size() > 1) {
-    static const WordFilter keywordFilter = makeKeywordFilter();
-    const std::uint8_t classes = keywordFilter.mayContain(name.data(), name.size()) ? keywordClassesOf(name) : 0;
+    const std::uint8_t classes = keywords_.classesOf(name.data(), name.size());
     if (classes != 0) {
       token.type = TokenType::Keyword;
       token.keywordClasses = classes;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parser/ast/parse_error.h"
+#include "parser/keyword_table.h"
 #include "parser/token.h"
 
 namespace kelv::parser {
@@ -271,6 +272,7 @@ class Scanner {
   // Where the token being scanned begins (for the tokens that span lines).
   Position tokenStart_;
   const char* scannedFrom_ = nullptr;
+  const KeywordTable& keywords_ = KeywordTable::instance();
 };
 
 }  // namespace kelv::parser
