@@ -27,7 +27,14 @@ LabelGuard::~LabelGuard() {
 
 ContextGuard ParseContext::push(ContextKind kind) {
   kinds.push_back(kind);
+  top_ = kind;
   return ContextGuard(this);
+}
+
+void ParseContext::noteInnermostScope() {
+  if (scopes.empty()) return;
+  const auto dot = scopes.back().name.rfind('.');
+  innermostSimpleStart_ = dot == std::string::npos ? 0 : dot + 1;
 }
 
 ContextGuard ParseContext::pushNamed(ContextKind kind, const std::string& name) {
@@ -36,6 +43,8 @@ ContextGuard ParseContext::pushNamed(ContextKind kind, const std::string& name) 
   fullName += name;
   kinds.push_back(kind);
   scopes.push_back({name, kind});
+  top_ = kind;
+  noteInnermostScope();
   ++namedScopeChanges_;
   declaredNames.insert(std::move(fullName));
   const auto dot = name.rfind('.');
@@ -54,7 +63,9 @@ void ParseContext::pop() {
   if (isNamed(kind) && !scopes.empty()) {
     scopes.pop_back();
     ++namedScopeChanges_;
+    noteInnermostScope();
   }
+  top_ = kinds.empty() ? ContextKind::Program : kinds.back();
 }
 
 bool ParseContext::isInFunction() const {
@@ -79,9 +90,7 @@ bool ParseContext::canHoldStatement() const {
 
 std::string_view ParseContext::currentClassNameView() const {
   if (!isInClass() || scopes.empty()) return {};
-  const std::string_view name = scopes.back().name;
-  const auto dot = name.rfind('.');
-  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+  return std::string_view(scopes.back().name).substr(innermostSimpleStart_);
 }
 
 bool ParseContext::maybeSimpleName(const char* text, std::size_t size) const {

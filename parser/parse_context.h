@@ -131,7 +131,12 @@ class ParseContext {
 
  private:
   friend class ContextGuard;
-  ContextKind top() const { return kinds.empty() ? ContextKind::Program : kinds.back(); }
+  // The innermost kind and the simple name of the innermost named scope, kept by push and
+  // pop: every statement asks for them.
+  ContextKind top() const { return top_; }
+  ContextKind top_ = ContextKind::Program;
+  std::size_t innermostSimpleStart_ = 0;  // where the last part of scopes.back().name begins
+  void noteInnermostScope();
   // A filter over the simple names (false positives only): most identifiers asked about are no
   // type, and this says so without hashing. It stands only while every simple name went
   // through pushNamed.

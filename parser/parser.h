@@ -129,7 +129,7 @@ class Parser {
     Choices choices;
     // The fork driver stops enumerating once tokensConsumed - kForkTokensPerByte *
     // furthestIndex exceeds this: the tightest of this frame's budget and its parents'.
-    std::int64_t workLimit;
+    std::int64_t workLimit = 0;
   };
 
   // ---- framework (parser.cpp) ----
@@ -449,7 +449,8 @@ class Parser {
   std::int64_t firstAmbiguousTypeToken = -1;
   // The last answers of plainNameRulesOut, one per type mode (off, on).
   PlainNameAnswer plainNameAnswers[2];
-  std::deque<Frame> forkFrames;
+  // A vector: frames come and go once per statement, and nothing holds one across a push.
+  std::vector<Frame> forkFrames;
   std::vector<ParseError> errors;
   std::uint32_t expectRecoveries = 0;
   bool endOfInputRecorded = false;
