@@ -356,7 +356,8 @@ void Scanner::skip() {
 Token& Scanner::scanToken() {
   scannedFrom_ = cursor_.pos;
   if (!beginsToken(current_) && !skipOneSpace()) skipBlanksAndComments();
-  tokenStart_ = position();
+  tokenStart_.line = line_;
+  tokenStart_.lineStart = lineStart_;
   if (atEnd()) return makeToken(TokenType::EndOfInput, cursor_, lineStart_);
   const std::uint32_t c = current_;
   // Brackets, commas and semicolons are a third of all tokens: one character, the same in

@@ -203,13 +203,21 @@ class Scanner {
   Token& obtainToken() {
     if (freeSlots_.empty()) addSlot();
     Token& token = freeSlots_.front()->token;
-    token.raw.clear();
     token.value.clear();
-    token.number.clear();
-    token.suffix.clear();
+    // Only literals and doc comments fill the other texts, and only after makeToken set
+    // their type: a token of another type holds them empty already.
+    if (holdsLiteralTexts(token.type)) {
+      token.raw.clear();
+      token.number.clear();
+      token.suffix.clear();
+    }
     return token;
   }
   void addSlot();
+  static bool holdsLiteralTexts(TokenType type) {
+    return type == TokenType::NumericLiteral || type == TokenType::StringLiteral || type == TokenType::CharLiteral ||
+           type == TokenType::DocComment;
+  }
 
   TokenSlot& scanAhead(std::uint64_t n);
   // Inlined into scanAhead, its one caller: a call per token costs more than it saves in size.
@@ -269,8 +277,14 @@ class Scanner {
   FreeTokenSlots freeSlots_;
   bool typeMode_ = false;
   bool keepDocComments_ = false;
-  // Where the token being scanned begins (for the tokens that span lines).
-  Position tokenStart_;
+  // The line of the token being scanned and where it begins (for the tokens that span lines);
+  // its cursor is the literal scanners' own start.
+  struct TokenStartLine {
+    std::uint64_t line = 0;
+    std::uint64_t lineStart = 0;
+  };
+  TokenStartLine tokenStart_;
+  Position tokenStartAt(const SourceCursor& start) const { return {start, tokenStart_.line, tokenStart_.lineStart}; }
   const char* scannedFrom_ = nullptr;
   const KeywordTable& keywords_ = KeywordTable::instance();
 };

@@ -27,7 +27,7 @@ void Scanner::throwUnexpectedNumber(const Position& start) const {
 
 Token& Scanner::scanNumericLiteral() {
   const SourceCursor start = cursor_;
-  const Position startPosition = tokenStart_;
+  const Position startPosition = tokenStartAt(start);
   std::string n;
   if (current_ != '.') {
     const std::uint32_t first = nextChar();
@@ -84,7 +84,7 @@ std::string Scanner::scanNumericSuffix() {
 }
 
 Token& Scanner::scanHexLiteral(const SourceCursor& start) {
-  const Position startPosition = tokenStart_;
+  const Position startPosition = tokenStartAt(start);
   if (!isHexDigit(asInt(current_))) throwIllegal();
   std::uint64_t value = 0;
   bool overflow = false;
@@ -103,7 +103,7 @@ Token& Scanner::scanHexLiteral(const SourceCursor& start) {
 }
 
 Token& Scanner::scanOctalLiteral(const SourceCursor& start) {
-  const Position startPosition = tokenStart_;
+  const Position startPosition = tokenStartAt(start);
   std::uint64_t value = 0;
   bool overflow = false;
   while (isOctalDigit(asInt(current_))) {
@@ -147,7 +147,7 @@ std::int32_t Scanner::scanEscapeCodePoint(std::uint32_t prefix) {
 
 Token& Scanner::scanStringLiteral() {
   const SourceCursor start = cursor_;
-  const Position startPosition = tokenStart_;
+  const Position startPosition = tokenStartAt(start);
   const std::uint32_t q = nextChar();
   bool triple = false;
   if (q != '`' && current_ == q && peekChar(1) == q) {
