@@ -335,6 +335,23 @@ TokenSlot& Scanner::scanAhead(std::uint64_t n) {
     freeSlots_.pop();
     append(slot);
   } while (token->type != TokenType::EndOfInput && buffered() <= n);
+  // A few tokens more while here: a call per token costs more than the scan of most tokens.
+  // The parser reads them next as a rule, and a change of mode drops the ones that would scan
+  // differently. Not past a token where a regular expression may begin, which the parser
+  // reads by itself; never into the slots let go last, which keep the tokens the parser may
+  // still read by reference (more slots are made instead); and a text that does not scan is
+  // left for the scan that asks for it, to report it then.
+  while (token->type != TokenType::EndOfInput && buffered() <= n + kExtraTokens && !mayOpenRegExp(*token)) {
+    while (freeSlots_.size() <= kKeptFreeSlots) addSlot();
+    try {
+      token = &scanToken();
+    } catch (const ParseError&) {
+      break;
+    }
+    TokenSlot& slot = *freeSlots_.front();
+    freeSlots_.pop();
+    append(slot);
+  }
   return buffered() > n ? slotAt(n) : slotAt(count_ - 1);
 }
 

@@ -220,6 +220,11 @@ class Scanner {
   }
 
   TokenSlot& scanAhead(std::uint64_t n);
+  static constexpr std::size_t kExtraTokens = 5;
+  static constexpr std::size_t kKeptFreeSlots = 8;
+  static bool mayOpenRegExp(const Token& token) {
+    return token.type == TokenType::Punctuator && !token.value.empty() && token.value[0] == '/';
+  }
   // Inlined into scanAhead, its one caller: a call per token costs more than it saves in size.
   [[gnu::always_inline]] inline Token& scanToken();
   Token& makeToken(TokenType type, const SourceCursor& start, std::uint64_t startLineStart) {

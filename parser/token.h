@@ -100,6 +100,7 @@ struct TokenSlot;
 class FreeTokenSlots {
  public:
   bool empty() const { return count_ == 0; }
+  std::size_t size() const { return count_; }
   TokenSlot* front() const { return ring_[head_]; }
   void pop() {
     head_ = (head_ + 1) & (ring_.size() - 1);
