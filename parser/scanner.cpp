@@ -252,7 +252,7 @@ void Scanner::addSlot() {
   // Room for every slot at once: a holder letting go never allocates.
   freeSlots_.reserve(slots_.size() + 1);
   slots_.push_back(slot.get());
-  freeSlots_.push(slot.release());
+  freeSlots_.pushFront(slot.release());
 }
 
 void Scanner::flagChanged(const bool* flag) {
@@ -338,11 +338,9 @@ TokenSlot& Scanner::scanAhead(std::uint64_t n) {
   // A few tokens more while here: a call per token costs more than the scan of most tokens.
   // The parser reads them next as a rule, and a change of mode drops the ones that would scan
   // differently. Not past a token where a regular expression may begin, which the parser
-  // reads by itself; never into the slots let go last, which keep the tokens the parser may
-  // still read by reference (more slots are made instead); and a text that does not scan is
-  // left for the scan that asks for it, to report it then.
+  // reads by itself; and a text that does not scan is left for the scan that asks for it, to
+  // report it then.
   while (token->type != TokenType::EndOfInput && buffered() <= n + kExtraTokens && !mayOpenRegExp(*token)) {
-    while (freeSlots_.size() <= kKeptFreeSlots) addSlot();
     try {
       token = &scanToken();
     } catch (const ParseError&) {

@@ -201,7 +201,9 @@ class Scanner {
   void release(TokenSlot& slot);
   // The token to fill next, emptied; it joins the buffer only once its scan succeeded.
   Token& obtainToken() {
-    if (freeSlots_.empty()) addSlot();
+    // Never one of the slots let go last: the parser may still read their tokens by reference
+    // for a moment (a new slot is made instead).
+    while (freeSlots_.size() <= kKeptFreeSlots) addSlot();
     Token& token = freeSlots_.front()->token;
     token.value.clear();
     // Only literals and doc comments fill the other texts, and only after makeToken set
@@ -220,7 +222,10 @@ class Scanner {
   }
 
   TokenSlot& scanAhead(std::uint64_t n);
+  // How many tokens a scan reads past the one asked for.
   static constexpr std::size_t kExtraTokens = 5;
+  // How many of the slots let go last are left as they are: a token keeps its contents until
+  // as many others were let go after it.
   static constexpr std::size_t kKeptFreeSlots = 8;
   static bool mayOpenRegExp(const Token& token) {
     return token.type == TokenType::Punctuator && !token.value.empty() && token.value[0] == '/';

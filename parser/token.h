@@ -111,6 +111,12 @@ class FreeTokenSlots {
     ring_[(head_ + count_) & (ring_.size() - 1)] = slot;
     ++count_;
   }
+  // A slot nobody ever read goes first: the slots let go keep their tokens the longer.
+  void pushFront(TokenSlot* slot) {
+    head_ = (head_ + ring_.size() - 1) & (ring_.size() - 1);
+    ring_[head_] = slot;
+    ++count_;
+  }
   // Makes room for n slots at once (the ring's size stays a power of two).
   void reserve(std::size_t n) {
     if (n <= ring_.size()) return;

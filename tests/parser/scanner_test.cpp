@@ -227,6 +227,46 @@ TEST(Scanner, IllegalInput) {
   EXPECT_EQ(e.column, 4);
 }
 
+// The scanner reads a few tokens past the one asked for. A text there that does not scan must
+// not fail the token asked for: it is reported where the parser asks for it, with its own
+// position, and the tokens before it read as they would alone.
+TEST(Scanner, TextThatDoesNotScanAheadFailsOnlyWhenAskedFor) {
+  Scanner scanner("a b\n  c @ d");
+  EXPECT_EQ(scanner.lookahead(0)->value, "a");
+  EXPECT_EQ(scanner.next()->value, "a");
+  EXPECT_EQ(scanner.next()->value, "b");
+  EXPECT_EQ(scanner.lookahead(0)->value, "c");
+  try {
+    scanner.lookahead(1);
+    ADD_FAILURE() << "no error";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(e.text(), "Unexpected token ILLEGAL");
+    EXPECT_EQ(e.index, 8);
+    EXPECT_EQ(e.line, 2);
+    EXPECT_EQ(e.column, 5);
+  }
+  // The failed scan leaves the scanner where it was.
+  EXPECT_EQ(scanner.index(), 3u);
+  EXPECT_EQ(scanner.next()->value, "c");
+}
+
+// A token read by reference stays readable for a while after it was let go, however far the
+// scans that follow read ahead: the slots let go last are not refilled first.
+TEST(Scanner, TokenReadByReferenceOutlivesTheScansRightAfterIt) {
+  std::string source;
+  for (int i = 0; i < 40; ++i) source += "w" + std::to_string(i) + " ";
+  Scanner scanner(source);
+  for (std::uint64_t depth : {0u, 1u, 6u, 12u}) {
+    const Token& first = scanner.peekToken(0);
+    const std::string expected = first.value;
+    scanner.skip();
+    scanner.peekToken(depth);
+    scanner.skip();
+    scanner.peekToken(depth + 3);
+    EXPECT_EQ(first.value, expected) << depth;
+  }
+}
+
 TEST(Scanner, ErrorAtLookaheadTokenUsesItsOwnLine) {
   Scanner scanner("a\n   b");
   scanner.next();
