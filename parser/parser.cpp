@@ -32,6 +32,7 @@ std::unique_ptr<Program> Parser::parse(const std::string& source) {
   // The library's trees may be shared between compilations: their nodes keep records.
   lineTable = librarySource ? nullptr : LineTable::make(source, locationPath, librarySource);
   context = ParseContext();
+  identifierAtomsCache = &IdentifierAtoms::forCurrentTable();
   tokensConsumed = 0;
   furthestIndex = 0;
   // Answers about another text's tokens.

@@ -13,6 +13,7 @@
 #include "parser/ast/line_table.h"
 #include "parser/ast/node_creator.h"
 #include "parser/ast/parse_error.h"
+#include "parser/identifier_atoms.h"
 #include "parser/parse_context.h"
 #include "parser/scanner.h"
 #include "parser/token.h"
@@ -436,6 +437,9 @@ class Parser {
   // ---- state ----
   std::unique_ptr<Scanner> scanner;
   NodeCreator creator;
+  // The atom cache of the table current at the parse (set by parse).
+  IdentifierAtoms* identifierAtomsCache = nullptr;
+  common::Atom internName(const std::string& text) { return identifierAtomsCache->intern(text); }
   ParseContext context;
   std::shared_ptr<std::string> sourcePath;
   // The same path as every location of the file holds it: copied, never made again.

@@ -173,7 +173,7 @@ Owned<Expression> Parser::parseIdentifierExpression(bool isReference) {
   Marker marker = startNodeHere();
   TokenPtr token = consume();
   if (!token->isNameWord()) throwUnexpected(*token);
-  return ensureNodeLocation(marker, creator.createIdentifier(token->value, isReference));
+  return ensureNodeLocation(marker, creator.createIdentifier(internName(token->value), isReference));
 }
 
 Owned<Expression> Parser::parseMemberName() { return parseIdentifierExpression(false); }
@@ -222,7 +222,7 @@ Owned<Expression> Parser::parsePropertyKey() {
   Marker marker = startNodeHere();
   TokenPtr token = consume();
   if (isLiteralToken(*token)) return ensureNodeLocation(marker, literalFromToken(*token));
-  return ensureNodeLocation(marker, creator.createIdentifier(token->value, false));
+  return ensureNodeLocation(marker, creator.createIdentifier(internName(token->value), false));
 }
 
 Owned<Expression> Parser::parseFunctionExpression() {

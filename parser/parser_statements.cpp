@@ -70,7 +70,7 @@ Owned<Identifier> Parser::parseIdentifier(bool isReference) {
   Marker marker = startNodeHere();
   TokenPtr token = consume();
   if (token->type != TokenType::Identifier) throwUnexpected(*token);
-  return ensureNodeLocation(marker, creator.createIdentifier(token->value, isReference));
+  return ensureNodeLocation(marker, creator.createIdentifier(internName(token->value), isReference));
 }
 
 // ---- blocks and simple statements ----------------------------------------------------------

@@ -115,7 +115,7 @@ Owned<Type> Parser::parseBaseType(TypeContext typeContext, BaseTypeFlags& flags)
   // Every built-in type name is a keyword or made from keywords, so a plain identifier is never
   // one: it is passed as it is, without a copy or a look-up.
   if (token->type == TokenType::Identifier) {
-    return ensureNodeLocation(marker, creator.createIdentifierType(word, false, false));
+    return ensureNodeLocation(marker, creator.createIdentifierType(internName(word), false, false));
   }
   // Only a signed or unsigned name needs the look-up: "var", "external", "function" and every
   // type keyword are built in.
@@ -162,7 +162,7 @@ Owned<IdentifierType> Parser::parseMemberTypeName() {
   Marker marker = startNodeHere();
   TokenPtr token = consume();
   if (!token->isNameWord()) throwUnexpected(*token);
-  return ensureNodeLocation(marker, creator.createIdentifierType(token->value, false, true));
+  return ensureNodeLocation(marker, creator.createIdentifierType(internName(token->value), false, true));
 }
 
 void Parser::checkArrayElementType(const BaseTypeFlags& flags) {
