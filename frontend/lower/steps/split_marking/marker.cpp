@@ -166,6 +166,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   // A nested function's statements get marks of their own.
   void visit(FunctionExpression& node) override {
+    record_.nestedFunctions.addHoldersOf(node);
     Restore restore(outermost_);
     PartReads outerPart = std::move(part_);
     part_ = PartReads();
@@ -205,6 +206,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   template <typename N>
   void inFunction(N& node) {
+    // A function inside another is recorded with its own body.
+    if (function_ != nullptr && node.body) record_.nestedFunctions.addHoldersOf(*node.body);
     Restore<const Node*> inNode(function_, &node);
     Restore inBody(inDeclarationBody_, false);
     visitChildren(node);
@@ -390,7 +393,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
       }
       return;
     }
-    if (closures_.needsClosure(node) && !safe(node.object.get())) mark();
+    if (!closures_.needsClosure(node)) return;
+    record_.nestedFunctions.addHoldersOf(node);
+    if (!safe(node.object.get())) mark();
   }
 
   void update(UpdateExpression& node) {
