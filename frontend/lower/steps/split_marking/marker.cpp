@@ -223,7 +223,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Restore restore(outermost_);
     if (outermost_ == nullptr) {
       outermost_ = &node;
-      part_ = PartReads();
+      // Emptied in place: the next part reuses the room of the last.
+      part_.reads.clear();
+      part_.beforeCall = 0;
     }
     rule();
     children();
