@@ -168,9 +168,9 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   // steps/nullable
   lowerNullable(programs, stdlib, helper, modifiers, utils, *splitter, marked.optionalOperations);
   // steps/this_usage: only where the marker saw a nested function or a method value, and where
-  // the three steps since then, which may add some, rewrote.
-  markThisUsage(programs, stdlib, modifiers, *closures,
-                {&marked.nestedFunctions, &marked.split, &marked.optionalOperations, &marked.chosenCalls});
+  // the splitter wrapped a value in a function since. No other step since then makes one in
+  // place: the conversions' callback wrappers stand in helper functions of their own.
+  markThisUsage(programs, stdlib, modifiers, *closures, {&marked.nestedFunctions, &splitter->wrappedInFunctions()});
   // steps/main
   createMainAstTransformPhase(stdlib, wrappers, modifiers, typeUtils, *checkerHelper_, utils, helper, *rtti, *closures,
                               *internalFunctions, *conversions)

@@ -385,7 +385,11 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
   void member(MemberExpression& node) {
-    if (node.optional) return mark();
+    if (node.optional) {
+      // Its lowering leaves a plain method value.
+      if (closures_.needsClosure(node)) record_.nestedFunctions.addHoldersOf(node);
+      return mark();
+    }
     if (node.computed) {
       // Reading o[i] of an optional o tests o before reading it: o must be evaluated once.
       if (hasOptionalType(node.object.get()) && !safe(node.object.get())) return mark();

@@ -152,8 +152,7 @@ std::string flaggedAfterSplitting(const std::string& members, bool onlyRecorded)
       ->transform(lowering.programs(), marked.optionalOperations);
   auto marker = createTransformationMarker(stdlib, lowering.modifiers, *lowering.closures);
   if (onlyRecorded) {
-    marker->mark(lowering.programs(),
-                 {&marked.nestedFunctions, &marked.split, &marked.optionalOperations, &marked.chosenCalls});
+    marker->mark(lowering.programs(), {&marked.nestedFunctions, &splitter->wrappedInFunctions()});
   } else {
     marker->mark(lowering.programs());
   }
