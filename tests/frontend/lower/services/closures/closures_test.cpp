@@ -136,9 +136,10 @@ TEST(TransformationMarker, FlagsMethodsWhoseThisEscapesIntoAFunction) {
   for (const auto& c : cases) EXPECT_EQ(flagged(c.members), c.expected) << c.members;
 }
 
-// Every node flagged after the preprocessing, the split marking, the splitter and the nullable lowering, then the
-// this-usage marking over the whole trees or over the declarations the records hold (as the
-// pipeline runs it): each flagged method by name, the field-initializer function as "fields".
+// Every node flagged after the preprocessing, the split marking, the splitter and the nullable
+// lowering, then the this-usage marking over the whole trees or over the declarations the
+// records hold (as the pipeline runs it): each flagged method by name, the field-initializer
+// function as "fields".
 std::string flaggedAfterSplitting(const std::string& members, bool onlyRecorded) {
   Lowering lowering;
   if (!lowering.load(withClass(members))) return "front end failed: " + lowering.errors;
