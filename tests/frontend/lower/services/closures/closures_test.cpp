@@ -190,6 +190,9 @@ TEST(TransformationMarker, OnlyTheRecordedDeclarationsFlagAsTheWholeWalkDoes) {
       {"void test() { run(function() { run(function() { total = 3; }); }); }", "test"},
       // Nothing nested: no flag, wherever the records send the walk.
       {"void test() { total = next?.total ?? 0; add(total); }", ""},
+      // The optional method value's object, this.next, is held in a temporary of the method
+      // first: the plain method value left reads only that.
+      {"void test() { run(next?.go); }", ""},
       // The splitter wraps a marked field initializer in a function: its `this` is then read
       // from a nested function.
       {"int copy = next?.total ?? total;", "fields"},
