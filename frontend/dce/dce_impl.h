@@ -30,10 +30,11 @@ inline parser::VariableDeclaration* owningDeclaration(const parser::VariableDecl
 class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
  public:
   // Member functions of one name, in the order of the programs, and their positions in that
-  // order by owner (made on the first search for the name).
+  // order by owner (made on the first search for the name): one list of (owner, position)
+  // sorted by owner, so that a name costs one allocation however many classes declare it.
   struct NamedMethods {
     std::vector<parser::FunctionDeclaration*> methods;
-    std::unordered_map<const symbol_table::Struct*, std::vector<std::uint32_t>> byOwner;
+    std::vector<std::pair<const symbol_table::Struct*, std::uint32_t>> byOwner;
     bool ownersIndexed = false;
   };
   using MethodIndex = std::unordered_map<common::Atom, NamedMethods>;

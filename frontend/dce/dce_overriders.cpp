@@ -5,6 +5,7 @@
 // the subtree below the owner instead of asking each same-named method whether its class
 // derives from the owner, so that its cost is that subtree's, not the program's.
 #include <algorithm>
+#include <functional>
 
 #include "frontend/dce/dce_impl.h"
 #include "parser/ast/global_annotations.h"
@@ -76,6 +77,13 @@ void collectMethods(parser::Node* node, MethodCollector& visitor) {
   }
 }
 
+// Orders the (owner, position) entries of a name by owner alone.
+struct OwnerBefore {
+  using Entry = std::pair<const symbol_table::Struct*, std::uint32_t>;
+  bool operator()(const Entry& a, const Entry& b) const { return std::less<>()(a.first, b.first); }
+  bool operator()(const Entry& a, const symbol_table::Struct* b) const { return std::less<>()(a.first, b); }
+};
+
 const symbol_table::Struct* ownerOf(const parser::FunctionDeclaration& function) {
   const auto* owner = ga::findOwnerClass(function);
   return owner && *owner ? symbol_table::asStruct(owner->get()) : nullptr;
@@ -114,9 +122,8 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
   positions_.clear();
   hierarchy_.forEachDerived(owner, [&](const symbol_table::Struct* derived) {
     if (derived == owner) return;
-    auto methods = named.byOwner.find(derived);
-    if (methods != named.byOwner.end())
-      positions_.insert(positions_.end(), methods->second.begin(), methods->second.end());
+    auto at = std::lower_bound(named.byOwner.begin(), named.byOwner.end(), derived, OwnerBefore());
+    for (; at != named.byOwner.end() && at->first == derived; ++at) positions_.push_back(at->second);
   });
   std::sort(positions_.begin(), positions_.end());
   for (const std::uint32_t position : positions_) {
@@ -130,12 +137,15 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
 
 void Dce::PImpl::indexOwners(NamedMethods& named) {
   named.ownersIndexed = true;
+  named.byOwner.reserve(named.methods.size());
   for (std::size_t i = 0; i < named.methods.size(); ++i) {
     const symbol_table::Struct* candidateOwner = ownerOf(*named.methods[i]);
     if (!candidateOwner) continue;
-    named.byOwner[candidateOwner].push_back(static_cast<std::uint32_t>(i));
+    named.byOwner.emplace_back(candidateOwner, static_cast<std::uint32_t>(i));
     hierarchy_.add(candidateOwner);
   }
+  // Only grouped by owner: the positions found are sorted again before use.
+  std::sort(named.byOwner.begin(), named.byOwner.end(), OwnerBefore());
 }
 
 }  // namespace kelv::frontend

@@ -58,8 +58,8 @@ void lowerNullable(Programs& programs, StdlibSymbols& stdlib, TransformationHelp
 }
 
 void markThisUsage(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver& modifiers,
-                   IClosureGenerator& closures) {
-  createTransformationMarker(stdlib, modifiers, closures)->mark(programs);
+                   IClosureGenerator& closures, const std::vector<const MarkedDeclarations*>& holders) {
+  createTransformationMarker(stdlib, modifiers, closures)->mark(programs, holders);
 }
 
 void reduceExpressions(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper) {
@@ -167,8 +167,10 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
       programs, [&](const parser::Node& declaration) { return marked.chosenCalls.holds(declaration); });
   // steps/nullable
   lowerNullable(programs, stdlib, helper, modifiers, utils, *splitter, marked.optionalOperations);
-  // steps/this_usage
-  markThisUsage(programs, stdlib, modifiers, *closures);
+  // steps/this_usage: only where the marker saw a nested function or a method value, and where
+  // the splitter wrapped a value in a function since. No other step since then makes one in
+  // place: the conversions' callback wrappers stand in helper functions of their own.
+  markThisUsage(programs, stdlib, modifiers, *closures, {&marked.nestedFunctions, &splitter->wrappedInFunctions()});
   // steps/main
   createMainAstTransformPhase(stdlib, wrappers, modifiers, typeUtils, *checkerHelper_, utils, helper, *rtti, *closures,
                               *internalFunctions, *conversions)

@@ -24,10 +24,13 @@ class MarkedDeclarations {
 // array element writes). Splitting keeps each operation in the declaration it stood in.
 // A later pass that rewrites only some calls may have the walk choose them: `chosenCalls` then
 // records where each one stands, so that pass can skip every other declaration.
+// `nestedFunctions` records where a function expression, a function declared inside another
+// function or a method value stands: only there can a function read `this` of another.
 struct MarkerRecord {
   MarkedDeclarations split;
   MarkedDeclarations optionalOperations;
   MarkedDeclarations chosenCalls;
+  MarkedDeclarations nestedFunctions;
 };
 
 }  // namespace kelv::frontend

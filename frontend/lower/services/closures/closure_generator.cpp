@@ -88,7 +88,9 @@ class ClosureGeneratorImpl : public IClosureGenerator {
     std::unique_ptr<Expression> object = std::move(member.object);
     if (currentMethod != nullptr) replaceThis(object, *currentMethod);
     TypedNodeCreator& creator = helper_.nodeCreator();
-    forward(type, type, scope, parent, slot, [&](std::vector<std::unique_ptr<Expression>> arguments) {
+    // Read through `?.`, the value is typed as an optional function: its parameters are the
+    // function's.
+    forward(type, type.stripOptional(), scope, parent, slot, [&](std::vector<std::unique_ptr<Expression>> arguments) {
       return creator.createSymbolCall(std::move(object), method, std::move(arguments));
     });
   }

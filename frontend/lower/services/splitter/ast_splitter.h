@@ -27,6 +27,10 @@ class IAstSplitter {
   virtual void split(parser::Statement& statement) = 0;
   // The same for each statement of the list, in order.
   virtual void split(const std::vector<parser::Statement*>& statements) = 0;
+  // Where any split so far wrapped a value in a function of its own (a field or external
+  // initializer, an argument of this(...) or super(...)): those declarations now hold a
+  // nested function that was not there before.
+  virtual const MarkedDeclarations& wrappedInFunctions() const = 0;
 };
 
 std::unique_ptr<IAstSplitter> createAstSplitter(TransformationHelper& helper, ModifiersResolver& modifiers);

@@ -164,10 +164,12 @@ void SplitVisitor::wrapInFunction(ExpressionPtr& slot, const KelvType& resultTyp
   const KelvType callable = TypeCreator::makeCallable(resultType, {}, {}, KelvType::kNoVariadic);
   auto function = creator_.createFunctionExpression(callable, std::move(block), scope);
   phase_flags::markSplitWrapperFunction(*function);
+  const parser::FunctionExpression& made = *function;
   auto call = creator_.createCallExpression(std::move(function), {}, type);
   phase_flags::markSplitWrapperCall(*call);
   if (parent != nullptr) creator_.setParent(*parent, *call);
   slot = std::move(call);
+  if (wraps_ != nullptr) wraps_->addHoldersOf(made);
 }
 
 // this(...) and super(...) must stay the first statement of a constructor: their arguments

@@ -32,6 +32,8 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   // Without the split-all flag only marked expressions are split: a declaration holding no
   // mark is then skipped whole.
   void onlyWithin(const MarkedDeclarations& marks) { marks_ = &marks; }
+  // Where a value is wrapped in a function of its own, its holders are recorded there.
+  void recordWrapsIn(MarkedDeclarations& wraps) { wraps_ = &wraps; }
 
   // Visits a statement standing directly in a statement list and places what it needs
   // before it.
@@ -127,6 +129,7 @@ class SplitVisitor : public parser::VisitorVisitChildrenByDefault {
   std::size_t position_ = 0;
   StatementList* currentList_ = nullptr;
   const MarkedDeclarations* marks_ = nullptr;
+  MarkedDeclarations* wraps_ = nullptr;
   // The parameters each function writes, for the functions asked about (only looked up).
   std::unordered_map<const parser::Node*, std::vector<const symbol_table::Symbol*>> writtenParameters_;
 };

@@ -166,6 +166,7 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   // A nested function's statements get marks of their own.
   void visit(FunctionExpression& node) override {
+    record_.nestedFunctions.addHoldersOf(node);
     Restore restore(outermost_);
     PartReads outerPart = std::move(part_);
     part_ = PartReads();
@@ -205,6 +206,8 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
 
   template <typename N>
   void inFunction(N& node) {
+    // A function inside another is recorded with its own body.
+    if (function_ != nullptr && node.body) record_.nestedFunctions.addHoldersOf(*node.body);
     Restore<const Node*> inNode(function_, &node);
     Restore inBody(inDeclarationBody_, false);
     visitChildren(node);
@@ -220,7 +223,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
     Restore restore(outermost_);
     if (outermost_ == nullptr) {
       outermost_ = &node;
-      part_ = PartReads();
+      // Emptied in place: the next part reuses the room of the last.
+      part_.reads.clear();
+      part_.beforeCall = 0;
     }
     rule();
     children();
@@ -380,7 +385,11 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
   }
 
   void member(MemberExpression& node) {
-    if (node.optional) return mark();
+    if (node.optional) {
+      // Its lowering leaves a plain method value.
+      if (closures_.needsClosure(node)) record_.nestedFunctions.addHoldersOf(node);
+      return mark();
+    }
     if (node.computed) {
       // Reading o[i] of an optional o tests o before reading it: o must be evaluated once.
       if (hasOptionalType(node.object.get()) && !safe(node.object.get())) return mark();
@@ -390,7 +399,9 @@ class SplitMarker : public VisitorVisitChildrenByDefault {
       }
       return;
     }
-    if (closures_.needsClosure(node) && !safe(node.object.get())) mark();
+    if (!closures_.needsClosure(node)) return;
+    record_.nestedFunctions.addHoldersOf(node);
+    if (!safe(node.object.get())) mark();
   }
 
   void update(UpdateExpression& node) {

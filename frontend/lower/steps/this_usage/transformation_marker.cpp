@@ -2,6 +2,7 @@
 // appears in a nested function or in the object of a method value (which becomes a function).
 #include "frontend/lower/steps/this_usage/transformation_marker.h"
 
+#include "frontend/lower/kit/marker_record.h"
 #include "frontend/lower/services/closures/closure_generator.h"
 #include "frontend/lower/services/closures/instance_members.h"
 #include "parser/ast/annotations.h"
@@ -36,27 +37,37 @@ class Saved {
 
 class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
  public:
-  TransformationMarkerVisitor(ModifiersResolver& modifiers, IClosureGenerator& closures)
-      : modifiers_(modifiers), closures_(closures) {
+  // With holders, a declaration none of them holds is not entered: nothing in it can flag.
+  TransformationMarkerVisitor(ModifiersResolver& modifiers, IClosureGenerator& closures,
+                              const std::vector<const MarkedDeclarations*>* holders)
+      : modifiers_(modifiers), closures_(closures), holders_(holders) {
     // Nothing below a type uses `this` (see the type visits): their subtrees are not entered.
     skipTypeNodes = true;
   }
 
   using VisitorVisitChildrenByDefault::visit;
 
+  void visit(ModuleDeclaration& node) override {
+    if (passesOver(node)) return;
+    visitChildren(node);
+  }
+
   void visit(ClassDeclaration& node) override {
+    if (passesOver(node)) return;
     Saved<ClassDeclaration*> saved(currentClass_);
     currentClass_ = &node;
     visitChildren(node);
   }
 
   void visit(ConstructorDeclaration& node) override {
+    if (passesOver(node)) return;
     Saved<Node*> saved(currentFunction_);
     currentFunction_ = &node;
     visitChildren(node);
   }
 
   void visit(FunctionDeclaration& node) override {
+    if (passesOver(node)) return;
     Saved<Node*> function(currentFunction_);
     Saved<bool> nested(inNestedFunction_);
     if (ga::hasOwnerClass(node)) {
@@ -109,6 +120,14 @@ class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
   }
 
  private:
+  bool passesOver(const Node& declaration) const {
+    if (holders_ == nullptr) return false;
+    for (const MarkedDeclarations* holder : *holders_) {
+      if (holder->holds(declaration)) return false;
+    }
+    return true;
+  }
+
   void usesThis(Node& node) {
     if (ga::getTypeOrNone(node).isExternal() || (!inMethodValue_ && !inNestedFunction_)) return;
     if (currentFunction_ != nullptr) phase_flags::markNeedsThisAlias(*currentFunction_);
@@ -116,6 +135,7 @@ class TransformationMarkerVisitor : public VisitorVisitChildrenByDefault {
 
   [[maybe_unused]] ModifiersResolver& modifiers_;
   IClosureGenerator& closures_;
+  const std::vector<const MarkedDeclarations*>* holders_;
   ClassDeclaration* currentClass_ = nullptr;
   Node* currentFunction_ = nullptr;
   bool inMethodValue_ = false;
@@ -127,12 +147,19 @@ class TransformationMarkerImpl : public ITransformationMarker {
   TransformationMarkerImpl(ModifiersResolver& modifiers, IClosureGenerator& closures)
       : modifiers_(modifiers), closures_(closures) {}
 
-  void mark(Programs& programs) override {
-    TransformationMarkerVisitor visitor(modifiers_, closures_);
-    for (auto& program : programs) visitor.visit(*program);
+  void mark(Programs& programs) override { run(programs, nullptr); }
+
+  void mark(Programs& programs, const std::vector<const MarkedDeclarations*>& holders) override {
+    run(programs, &holders);
   }
 
  private:
+  // Every program is entered: one made after the records holds no declaration they know.
+  void run(Programs& programs, const std::vector<const MarkedDeclarations*>* holders) {
+    TransformationMarkerVisitor visitor(modifiers_, closures_, holders);
+    for (auto& program : programs) visitor.visit(*program);
+  }
+
   ModifiersResolver& modifiers_;
   IClosureGenerator& closures_;
 };

@@ -1,5 +1,6 @@
 // Method values: which member accesses need a bound function, the function that replaces them,
 // and which methods need a variable holding `this` because of them or of nested functions.
+#include "frontend/lower/steps/preprocess/preprocess.h"
 #include "parser/ast/phase_flags.h"
 #include "tests/frontend/lower/services/splitter/lowering_run.h"
 
@@ -133,6 +134,74 @@ TEST(TransformationMarker, FlagsMethodsWhoseThisEscapesIntoAFunction) {
       {"void test() { run(function(external e) { e.f(this.total); }); }", "test"},
   };
   for (const auto& c : cases) EXPECT_EQ(flagged(c.members), c.expected) << c.members;
+}
+
+// Every node flagged after the preprocessing, the split marking, the splitter and the nullable
+// lowering, then the this-usage marking over the whole trees or over the declarations the
+// records hold (as the pipeline runs it): each flagged method by name, the field-initializer
+// function as "fields".
+std::string flaggedAfterSplitting(const std::string& members, bool onlyRecorded) {
+  Lowering lowering;
+  if (!lowering.load(withClass(members))) return "front end failed: " + lowering.errors;
+  StdlibSymbols& stdlib = *lowering.compiler->getStdlibSymbols();
+  runPreprocess(lowering.programs(), stdlib, lowering.modifiers, *lowering.helper);
+  const MarkerRecord marked =
+      runMarker(lowering.programs(), lowering.modifiers, stdlib, *lowering.utils, *lowering.helper, *lowering.closures);
+  auto splitter = createAstSplitter(*lowering.helper, lowering.modifiers);
+  splitter->split(lowering.programs(), marked.split);
+  createNullableTransformer(stdlib, *lowering.helper, lowering.modifiers, *lowering.utils, *splitter)
+      ->transform(lowering.programs(), marked.optionalOperations);
+  auto marker = createTransformationMarker(stdlib, lowering.modifiers, *lowering.closures);
+  if (onlyRecorded) {
+    marker->mark(lowering.programs(), {&marked.nestedFunctions, &splitter->wrappedInFunctions()});
+  } else {
+    marker->mark(lowering.programs());
+  }
+  std::string result;
+  const auto flagged = [](parser::Node& node) {
+    return (node.nodeKind() == parser::NodeKind::FunctionDeclaration ||
+            node.nodeKind() == parser::NodeKind::ConstructorDeclaration) &&
+           phase_flags::needsThisAlias(node);
+  };
+  for (parser::Node* node : collect(lowering.main(), flagged)) {
+    auto* function = parser::nodeAs<parser::FunctionDeclaration>(node);
+    std::string name = function && function->name ? function->name->name.str() : "constructor";
+    // The field-initializer function's name is an internal one.
+    if (name[0] == '<') name = "fields";
+    result += (result.empty() ? "" : " ") + name;
+  }
+  return result;
+}
+
+// Visiting only the recorded declarations flags what the whole walk flags, including where
+// the splitter made a function of a field initializer after the marking.
+TEST(TransformationMarker, OnlyTheRecordedDeclarationsFlagAsTheWholeWalkDoes) {
+  struct Case {
+    const char* members;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"void test() { run(function() { total = 1; }); }", "test"},
+      {"void test() { run(go); }", "test"},
+      // `this` outside the object of the method value is read by the method itself.
+      {"void test() { C other = next ?? this; run(other.go); }", ""},
+      // A function declared in a method, and a lambda in a lambda.
+      {"void test() { void inner() { total = 2; } inner(); }", "test"},
+      {"void test() { run(function() { run(function() { total = 3; }); }); }", "test"},
+      // Nothing nested: no flag, wherever the records send the walk.
+      {"void test() { total = next?.total ?? 0; add(total); }", ""},
+      // The optional method value's object, this.next, is held in a temporary of the method
+      // first: the plain method value left reads only that.
+      {"void test() { run(next?.go); }", ""},
+      // The splitter wraps a marked field initializer in a function: its `this` is then read
+      // from a nested function.
+      {"int copy = next?.total ?? total;", "fields"},
+      {"void test() { total += 1; } void other() { run(function() { return next?.total ?? pos; }); }", "other"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(flaggedAfterSplitting(c.members, true), c.expected) << c.members;
+    EXPECT_EQ(flaggedAfterSplitting(c.members, false), c.expected) << c.members;
+  }
 }
 
 }  // namespace
