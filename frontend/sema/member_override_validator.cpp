@@ -17,6 +17,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
+#include "symbol_table/scope.h"
 
 namespace kelv::frontend {
 
@@ -195,11 +196,12 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     }
 
     OverrideRules& rules = inLibrary(key) ? libraryRules_ : userRules_;
-    for (const auto& member : structure.getAllMembers(1)) {
+    symbol_table::forEachMember(structure, [&](const std::shared_ptr<Symbol>& member) {
       auto* node = parser::symbolNode(member);
-      if (!node || node->kind != parser::NodeKind::FunctionDeclaration) continue;
-      processMember(rules, local, *member, *node, ownType, basesIncomplete);
-    }
+      if (node && node->kind == parser::NodeKind::FunctionDeclaration) {
+        processMember(rules, local, *member, *node, ownType, basesIncomplete);
+      }
+    });
     linkInheritedImplementations(local);
     MemberTable& stored = tables_.at(&key);
     stored = std::move(local);
