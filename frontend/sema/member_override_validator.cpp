@@ -135,10 +135,8 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
   // The library is checked clean by its own tests: what its declarations would report only
   // follows from a user declaration that displaced one of its classes (reported there), and
   // has no place in the user's source to point at. Its links are still recorded.
-  static bool inLibrary(const parser::Node& declaration) {
-    const common::SourceLocation& at = declaration.getLocation();
-    return at.library || !at.file;
-  }
+  // Read from the line table: the location record is not made for the question.
+  static bool inLibrary(const parser::Node& declaration) { return declaration.hasNoUserLocation(); }
 
   MemberTable* walk(const parser::Node& key, parser::Structure& declaration) {
     if (tables_.count(&key) != 0) return nullptr;
@@ -375,6 +373,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       }
       for (const auto& inherited : list) unimplemented.push_back(parser::symbolNode(*inherited.symbol));
     }
+    if (abstractLocations.empty() && unimplemented.empty()) return;  // nothing to locate
     const common::SourceLocation classAt = parser::nodeLocation(declaration);
     if (!abstractLocations.empty()) {
       std::vector<common::SourceLocation> locations{classAt};
