@@ -214,7 +214,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     visitChildExpression(node.object);
     if (!result) return false;
     if (node.computed) visitChildExpression(node.property);
-    auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     generics_.checkMember(node, symbol);
     const bool accessible = access_->checkMemberAccess(node, symbol);
     if (node.computed) return accessible;
