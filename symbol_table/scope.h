@@ -283,4 +283,19 @@ inline std::shared_ptr<Symbol> lookupQualified(const std::shared_ptr<Scope>& fro
   return lookupQualified(from, std::string(name), options);
 }
 
+// The members getAllMembers(1) lists, in its order, without making the list: for the walks
+// that keep none of them (one per class of the program).
+template <typename Visit>
+void forEachMember(const MemberedSymbol& symbol, Visit&& visit) {
+  if (!symbol.memberScope) return;
+  for (const auto& entry : symbol.memberScope->symbols->entries()) {
+    const std::shared_ptr<Symbol>& member = entry.second;
+    if (member->kind != OverloadedKind) {
+      visit(member);
+      continue;
+    }
+    for (const auto& overload : getOverloadSetDirect(*member)) visit(overload);
+  }
+}
+
 }  // namespace kelv::symbol_table

@@ -75,8 +75,25 @@ std::shared_ptr<Struct> Struct::getBaseClass() const {
 }
 
 bool Struct::inheritsFrom(const Struct* target) const {
-  bool found = false;
   const bool targetIsClass = target->kind == ClassKind;
+  // Most hierarchies are chains of single bases: followed in place, as the walk below would
+  // meet them (the bases met so far are its visited set).
+  constexpr std::size_t kShortChain = 8;
+  const Struct* met[kShortChain];
+  std::size_t length = 0;
+  for (const Struct* current = this; length < kShortChain;) {
+    if (current->bases.empty()) return false;
+    if (current->bases.size() > 1) break;
+    const Struct* base = current->bases.front();
+    if (base == current) return false;  // listed as its own base
+    if (std::find(met, met + length, base) != met + length) return false;
+    if (base == target) return true;
+    // A class never lies below an interface.
+    if (targetIsClass && base->kind == InterfaceKind) return false;
+    met[length++] = base;
+    current = base;
+  }
+  bool found = false;
   visitStructHierarchy(this, NoWalkOptions, [&](const Struct* s, const VisitInfo&) {
     if (s == target) {
       found = true;

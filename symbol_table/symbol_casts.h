@@ -32,4 +32,19 @@ inline MemberedSymbol* asMembered(Symbol* symbol) {
 }
 inline const MemberedSymbol* asMembered(const Symbol* symbol) { return asMembered(const_cast<Symbol*>(symbol)); }
 
+// The same for a symbol held by an owning pointer: the pointer shared as that class, or null.
+inline std::shared_ptr<Struct> sharedStruct(const std::shared_ptr<Symbol>& symbol) {
+  return asStruct(symbol.get()) ? std::static_pointer_cast<Struct>(symbol) : nullptr;
+}
+inline std::shared_ptr<Class> sharedClass(const std::shared_ptr<Symbol>& symbol) {
+  auto* result = symbol != nullptr && symbol->kind == ClassKind ? static_cast<Class*>(symbol.get()) : nullptr;
+  assert(result == dynamic_cast<Class*>(symbol.get()));
+  return result ? std::static_pointer_cast<Class>(symbol) : nullptr;
+}
+inline std::shared_ptr<Module> sharedModule(const std::shared_ptr<Symbol>& symbol) {
+  auto* result = symbol != nullptr && symbol->kind == ModuleKind ? static_cast<Module*>(symbol.get()) : nullptr;
+  assert(result == dynamic_cast<Module*>(symbol.get()));
+  return result ? std::static_pointer_cast<Module>(symbol) : nullptr;
+}
+
 }  // namespace kelv::symbol_table

@@ -30,9 +30,11 @@ SymbolPtr firstOverload(const SymbolPtr& symbol) {
   return overloads.empty() ? symbol : *overloads.begin();
 }
 
-SymbolPtr findMemberOf(const SymbolPtr& owner, const std::string& name) {
+// `atom`, when given, is the name interned: the scopes are then searched without hashing its text.
+SymbolPtr findMemberOf(const SymbolPtr& owner, const std::string& name, const common::Atom* atom) {
   auto* membered = symbol_table::asMembered(owner.get());
-  return membered ? membered->findMember(name) : nullptr;
+  if (!membered) return nullptr;
+  return atom != nullptr ? membered->findMemberByAtom(*atom) : membered->findMember(name);
 }
 
 // The constraints of a generic parameter where a member is looked up: those of its declaration, then those
@@ -86,8 +88,9 @@ struct MemberSearch {
   }
 };
 
-MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, parser::Node& node, parser::Node* left,
-                          std::uint32_t category, const KelvType& objectType, bool callee) {
+MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, const common::Atom* atom,
+                          parser::Node& node, parser::Node* left, std::uint32_t category, const KelvType& objectType,
+                          bool callee) {
   MemberSearch search;
   auto answer = [&search](KelvType type) {
     search.answered = true;
@@ -106,10 +109,10 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
   search.parentType = type;
   if (category == 0 && type.getTag() == KelvType::Struct) {
     search.parentOwner = type.getSymbol();
-    search.member = findMemberOf(search.parentOwner, name);
+    search.member = findMemberOf(search.parentOwner, name, atom);
   } else if (category == 0 && type.getTag() != KelvType::GenericParameter) {
     if (checker.wrappers.hasWrapper(type))
-      search.member = findMemberOf(checker.wrappers.wrapType(type).getSymbol(), name);
+      search.member = findMemberOf(checker.wrappers.wrapType(type).getSymbol(), name, atom);
     if (!search.member && type.returnsExternal()) return answer(KelvType::externalType());
   } else if (category == 0) {
     for (const KelvType& constraint : constraintsAt(node, type, checker.stdlib)) {
@@ -118,7 +121,7 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
         return answer(KelvType::stringFunctionType());
       }
       if (constraint.getTag() != KelvType::Struct) continue;
-      search.member = findMemberOf(constraint.getSymbol(), name);
+      search.member = findMemberOf(constraint.getSymbol(), name, atom);
       if (search.member) {
         // Seen through the constraint: the constraint's generic arguments specialise the member.
         search.specialiser = constraint;
@@ -131,17 +134,18 @@ MemberSearch searchMember(TypeCheckerImpl& checker, const std::string& name, par
     return answer(KelvType::errorType());
   } else {
     if (left) search.parentOwner = global_annotation::getSymbol(*left);
-    search.member = findMemberOf(search.parentOwner, name);
+    search.member = findMemberOf(search.parentOwner, name, atom);
   }
   return search;
 }
 
 }  // namespace
 
-MemberLookup TypeCheckerImpl::lookupMember(const std::string& name, parser::MemberExpression& node,
+MemberLookup TypeCheckerImpl::lookupMember(const common::Atom& name, parser::MemberExpression& node,
                                            const KelvType& objectType) {
   const std::uint32_t category = node.object ? symbolCategoryOf(*node.object) : 0;
-  MemberSearch search = searchMember(*this, name, node, node.object.get(), category, objectType, isCallee(&node));
+  MemberSearch search =
+      searchMember(*this, name, &name, node, node.object.get(), category, objectType, isCallee(&node));
   if (search.answered) return search.answer;
   if (search.member) {
     if (modifiers.isPropertySymbol(*search.member)) {
@@ -170,7 +174,7 @@ MemberLookup TypeCheckerImpl::lookupTypeMember(const std::string& name, parser::
   }
   const std::uint32_t category = left ? symbolCategoryOfNode(*left) : 0;
   const bool callee = node.nodeKind() == parser::NodeKind::MemberExpression && isCallee(&node);
-  MemberSearch search = searchMember(*this, name, node, left, category, objectType, callee);
+  MemberSearch search = searchMember(*this, name, nullptr, node, left, category, objectType, callee);
   if (search.answered) return search.answer;
   if (search.member) {
     const std::uint32_t kind = search.member->kind;
@@ -246,9 +250,9 @@ KelvType TypeCheckerImpl::adaptInheritedMemberType(const SymbolPtr& symbol, cons
 }
 
 KelvType TypeCheckerImpl::typeMemberAccess(parser::MemberExpression& node, const KelvType& objectType) {
-  static const std::string unnamed;
+  static const common::Atom unnamed;
   auto* property = parser::nodeAs<parser::Identifier>(node.property);
-  const std::string& name = property ? static_cast<const std::string&>(property->name) : unnamed;
+  const common::Atom& name = property ? property->name : unnamed;
   auto [type, symbol] = lookupMember(name, node, objectType);
   if (symbol) {
     if (!checkOverloadedReference(symbol, node)) return KelvType::errorType();

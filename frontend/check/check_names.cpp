@@ -56,7 +56,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::Identifier& node) {
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ThisExpression& node) {
-  const KelvType innermost = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
+  const KelvType& innermost = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
   if (innermost.isError()) return innermost;
   if (!inClassBody && !inConstructor && !inMethod) {
     if (innermost.isExternal()) return KelvType::externalType();
@@ -69,7 +69,7 @@ KelvType TypeCheckerImpl::visitWithResult(parser::ThisExpression& node) {
 }
 
 KelvType TypeCheckerImpl::visitWithResult(parser::SuperExpression& node) {
-  const KelvType innermost = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
+  const KelvType& innermost = returnTypeStack.empty() ? KelvType::noneType() : returnTypeStack.back();
   if (innermost.isError()) return innermost;
   if (!inClassBody && !inConstructor && !inMethod) return reporter.report(diag::SuperInStatic, {node.getLocation()});
   auto* classSymbol = symbol_table::asStruct(currentClassSymbol.get());

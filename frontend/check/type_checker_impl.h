@@ -86,7 +86,7 @@ class TypeCheckerImpl final : public parser::VisitorWithResult<KelvType, TypeChe
   common::ScopeGuard enterClassContext();
 
   // Names, member access and the index operation (check_members.cpp)
-  MemberLookup lookupMember(const std::string& name, parser::MemberExpression& node, const KelvType& objectType);
+  MemberLookup lookupMember(const common::Atom& name, parser::MemberExpression& node, const KelvType& objectType);
   MemberLookup lookupTypeMember(const std::string& name, parser::Node& node, const KelvType& objectType);
   KelvType reportMemberNotFound(const parser::Node& at, const std::string& member, const std::string& parent);
   MemberLookup resolveProperty(parser::Node& node, const SymbolPtr& property);

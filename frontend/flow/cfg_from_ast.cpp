@@ -59,7 +59,7 @@ void CfgGraphFromAstGen::visitExpression(parser::Node* expression) {
 }
 
 symbol_table::Symbol* CfgGraphFromAstGen::trackedTarget(parser::Node& node) {
-  const auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   if (!symbol) return nullptr;
   if (node.kind == NodeKind::Identifier) return symbol.get();
   if (auto* member = parser::nodeAs<parser::MemberExpression>(&node)) {
@@ -69,11 +69,11 @@ symbol_table::Symbol* CfgGraphFromAstGen::trackedTarget(parser::Node& node) {
 }
 
 void CfgGraphFromAstGen::visit(parser::Identifier& node) {
-  if (const auto symbol = global_annotation::getSymbol(node)) recordUse(*symbol, node);
+  if (const auto& symbol = global_annotation::getSymbol(node)) recordUse(*symbol, node);
 }
 
 void CfgGraphFromAstGen::visit(parser::MemberExpression& node) {
-  const auto symbol = global_annotation::getSymbol(node);
+  const auto& symbol = global_annotation::getSymbol(node);
   if (node.computed || !symbol) {
     visitExpression(node.object.get());
     visitExpression(node.property.get());

@@ -219,7 +219,7 @@ bool CfgGraphFromAstGen::coversEnumeration(parser::SwitchStatement& node) {
   std::set<std::int64_t> remaining = *values;
   for (auto& switchCase : node.cases) {
     if (!switchCase || !switchCase->test) continue;
-    const auto symbol = global_annotation::getSymbol(*stripGroupExpressions(switchCase->test.get()));
+    const auto& symbol = global_annotation::getSymbol(*stripGroupExpressions(switchCase->test.get()));
     auto* enumerator = parser::nodeAs<parser::Enumerator>(symbol ? declarationOf(*symbol) : nullptr);
     if (!enumerator) continue;
     if (const auto value = enumValues_.enumeratorValue(*enumerator)) {

@@ -44,7 +44,7 @@ class FieldsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler {
 
   void handle(parser::Node& node) override {
     if (isExternalTyped(node)) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind)) {
       builder_.addMarkerAction();
     } else if (node.kind == NodeKind::ThisExpression) {

@@ -80,7 +80,7 @@ parser::EnumDeclaration* enumerationOf(parser::Node& expression) {
     if (type->getTag() != KelvType::None) return nullptr;
   }
   // Without a recorded type: a variable or parameter whose written type names an enumeration.
-  const auto symbol = global_annotation::getSymbol(*stripGroupExpressions(&expression));
+  const auto& symbol = global_annotation::getSymbol(*stripGroupExpressions(&expression));
   const parser::Node* declaration = symbol ? declarationOf(*symbol) : nullptr;
   const parser::Type* type = declaration ? declaredTypeNode(*declaration) : nullptr;
   return type ? enumDeclarationOfSymbol(global_annotation::getSymbol(*type).get()) : nullptr;
@@ -88,7 +88,7 @@ parser::EnumDeclaration* enumerationOf(parser::Node& expression) {
 
 bool isExactExceptionType(const StdlibSymbols* stdlib, const parser::Type& type) {
   if (!stdlib || !stdlib->hasStandardLibrary()) return false;
-  const auto symbol = global_annotation::getSymbol(type);
+  const auto& symbol = global_annotation::getSymbol(type);
   return symbol && symbol->kind == symbol_table::ClassKind && symbol->name == "System.Exception";
 }
 

@@ -24,7 +24,7 @@ class GlobalVarsExtraNodeHandler : public CfgGraphFromAstGen::IExtraNodeHandler 
 
   void handle(parser::Node& node) override {
     if (const KelvType* type = global_annotation::findType(node); type && type->isExternal()) return;
-    const auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     if (symbol && (symbol->kind == symbol_table::ClassKind || symbol->kind == symbol_table::InterfaceKind)) {
       generator_.recordUse(*symbol, node);
     }
@@ -44,12 +44,12 @@ class GlobalVarsActionChooser : public CfgGraphFromAstGen::IActionChooser {
   std::uint32_t classifyFunctionUse(Symbol&) override { return CallWithSummary; }
   std::vector<Symbol*> overrideTargets(Symbol&) override { return {}; }
   std::uint32_t classifyMemberUse(parser::MemberExpression& member) override {
-    const auto symbol = global_annotation::getSymbol(member);
+    const auto& symbol = global_annotation::getSymbol(member);
     if (symbol && (trackedFields_.count(symbol.get()) || isFunctionSymbol(*symbol))) return UseThenObject;
     return ObjectOnly;
   }
   bool isTrackedMember(parser::MemberExpression& member) override {
-    const auto symbol = global_annotation::getSymbol(member);
+    const auto& symbol = global_annotation::getSymbol(member);
     return symbol && trackedFields_.count(symbol.get());
   }
   std::unique_ptr<CfgGraphFromAstGen::IExtraNodeHandler> createExtraNodeHandler(CfgGraphFromAstGen& generator,

@@ -234,17 +234,20 @@ void Linker::checkConflicts(parser::Program& program, const ImportInfo& info) {
     }
     std::vector<ResolvedCandidate>* slot = nullptr;
     bool added = false;
-    if (isWrittenAsOnePart(*name)) {
+    const bool onePart = isWrittenAsOnePart(*name);
+    std::string written;
+    if (onePart) {
       auto entry = bySimpleName.try_emplace(name->name.record());
       slot = &entry.first->second;
       added = entry.second;
     } else {
-      auto entry = byWrittenName.try_emplace(name->name.str() + '\0' + qualifiedTypeNameOfType(*name));
+      written = qualifiedTypeNameOfType(*name);
+      auto entry = byWrittenName.try_emplace(name->name.str() + '\0' + written);
       slot = &entry.first->second;
       added = entry.second;
     }
     if (added) {
-      collectCandidates(*name, noEnclosingModule, info, true, candidates);
+      collectCandidates(*name, noEnclosingModule, info, true, candidates, onePart ? nullptr : &written);
       *slot = resolveCandidates(candidates, program.symbolTable.get());
     }
     const std::vector<ResolvedCandidate>& resolved = *slot;

@@ -93,11 +93,14 @@ class Linker {
   // What the reference may denote through the imports and the enclosing module (the
   // candidates resolved in every table).
   const std::vector<ResolvedCandidate>& resolveThroughImports(parser::Named& reference, const ImportInfo& info);
+  // `written`, when given, is the reference's qualifiedTypeNameOfType, made already by the caller.
   std::vector<ImportCandidate> collectCandidates(parser::Named& reference, const std::string& enclosingModule,
-                                                 const ImportInfo& info, bool importsOnly) const;
+                                                 const ImportInfo& info, bool importsOnly,
+                                                 const std::string* written = nullptr) const;
   // The same into a vector the caller keeps (emptied first).
   void collectCandidates(parser::Named& reference, const std::string& enclosingModule, const ImportInfo& info,
-                         bool importsOnly, std::vector<ImportCandidate>& candidates) const;
+                         bool importsOnly, std::vector<ImportCandidate>& candidates,
+                         const std::string* written = nullptr) const;
   std::vector<ResolvedCandidate> resolveCandidates(const std::vector<ImportCandidate>& candidates,
                                                    const symbol_table::SymbolTable* leftOut) const;
 

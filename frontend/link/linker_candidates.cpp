@@ -89,11 +89,18 @@ const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Name
   const parser::Program* holder =
       stdlibSymbols.moduleMap().find(reference.name.str()) ? getEnclosingProgram(&reference.node()) : nullptr;
   ResolvedNameKey key{holder, info.listNumber, &enclosingModule, reference.name.record(), std::string()};
-  if (!isWrittenAsOnePart(reference)) key.furtherParts.append(1, '.').append(qualifiedTypeNameOfType(reference));
+  const bool onePart = isWrittenAsOnePart(reference);
+  std::string written;
+  if (!onePart) {
+    written = qualifiedTypeNameOfType(reference);
+    key.furtherParts.append(1, '.').append(written);
+  }
   auto [slot, added] = resolvedNames.try_emplace(std::move(key));
   if (!added) return slot->second.candidates;
   namesConsulted = false;
-  slot->second.candidates = resolveCandidates(collectCandidates(reference, enclosingModule, info, false), nullptr);
+  slot->second.candidates =
+      resolveCandidates(collectCandidates(reference, enclosingModule, info, false, onePart ? nullptr : &written),
+                        nullptr);
   slot->second.throughNames = namesConsulted;
   // Resolving changes no lookup; were it otherwise, the answer would not be kept.
   if (symbol_table::lookupGeneration() != generation) {
@@ -106,22 +113,24 @@ const std::vector<ResolvedCandidate>& Linker::resolveThroughImports(parser::Name
 }
 
 std::vector<ImportCandidate> Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule,
-                                                       const ImportInfo& info, bool importsOnly) const {
+                                                       const ImportInfo& info, bool importsOnly,
+                                                       const std::string* written) const {
   std::vector<ImportCandidate> candidates;
-  collectCandidates(reference, enclosingModule, info, importsOnly, candidates);
+  collectCandidates(reference, enclosingModule, info, importsOnly, candidates, written);
   return candidates;
 }
 
 void Linker::collectCandidates(parser::Named& reference, const std::string& enclosingModule, const ImportInfo& info,
-                               bool importsOnly, std::vector<ImportCandidate>& candidates) const {
+                               bool importsOnly, std::vector<ImportCandidate>& candidates,
+                               const std::string* writtenName) const {
   candidates.clear();
   const std::string& simple = reference.name;
   // The written parts, read in place: asked for every reference not yet resolved.
   std::string writtenText;
   std::vector<std::string_view> written;
   if (!isWrittenAsOnePart(reference)) {
-    writtenText = qualifiedTypeNameOfType(reference);
-    splitDotted(writtenText, written);
+    if (writtenName == nullptr) writtenText = qualifiedTypeNameOfType(reference);
+    splitDotted(writtenName != nullptr ? *writtenName : writtenText, written);
   }
   const bool qualified = written.size() > 1;
   candidates.reserve(2 * info.imports.size() + 3);

@@ -7,6 +7,7 @@
 #include "parser/ast/type_printer.h"
 #include "parser/ast/visitor.h"
 #include "symbol_table/symbol.h"
+#include "symbol_table/symbol_casts.h"
 
 namespace kelv::frontend {
 
@@ -56,7 +57,7 @@ void Linker::linkInheritance(parser::Program& program) {
 
 bool Linker::linkStructure(parser::Program& program, parser::Node& declaration) {
   parser::Structure* structure = parser::asStructure(declaration);
-  auto self = structure ? std::dynamic_pointer_cast<symbol_table::Struct>(structure->getSymbol()) : nullptr;
+  auto self = structure ? symbol_table::sharedStruct(structure->getSymbol()) : nullptr;
   if (!self) return false;
   // Marked before its bases are looked at, so that a cycle of bases ends.
   if (!linkedStructs.insert(self.get()).second) return true;

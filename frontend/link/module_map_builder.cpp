@@ -6,6 +6,7 @@
 #include "parser/ast/annotations.h"
 #include "parser/ast/nodes.h"
 #include "symbol_table/scope.h"
+#include "symbol_table/symbol_casts.h"
 #include "symbol_table/symbol_table.h"
 
 namespace kelv::frontend {
@@ -57,7 +58,7 @@ void ModuleMapBuilder::addModuleFile(parser::Program& program) {
     parser::Node* node = stripModifiers(statement.get());
     auto* declaration = parser::nodeAs<parser::ModuleDeclaration>(node);
     if (!declaration) continue;
-    auto module = std::dynamic_pointer_cast<symbol_table::Module>(declaration->getSymbol());
+    auto module = symbol_table::sharedModule(declaration->getSymbol());
     if (!module) continue;  // no symbol table was built for this program
     if (module->memberScope) takeIn(module->name, *module->memberScope);
     registerModuleTree(*declaration);
@@ -101,7 +102,7 @@ void ModuleMapBuilder::takeIn(const std::string& moduleName, symbol_table::Scope
 }
 
 void ModuleMapBuilder::registerModuleTree(parser::ModuleDeclaration& declaration) {
-  auto module = std::dynamic_pointer_cast<symbol_table::Module>(declaration.getSymbol());
+  auto module = symbol_table::sharedModule(declaration.getSymbol());
   if (!module) return;
   registerModule(module);
   for (auto& statement : declaration.body) {
@@ -110,7 +111,7 @@ void ModuleMapBuilder::registerModuleTree(parser::ModuleDeclaration& declaration
     if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(node)) {
       registerModuleTree(*module);
     } else if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(node)) {
-      auto cls = std::dynamic_pointer_cast<symbol_table::Class>(klass->getSymbol());
+      auto cls = symbol_table::sharedClass(klass->getSymbol());
       if (cls) registerClass(cls);
     }
   }

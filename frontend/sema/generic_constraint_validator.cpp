@@ -173,23 +173,24 @@ class GenericConstraintValidator final : public IGenericConstraintValidator {
                             arg::genericFqn(declaration.name));
       }
     }
-    const common::SourceLocation at = parser::nodeLocation(parameter);
+    // Located only for a report: most lists report nothing.
+    const auto at = [&parameter] { return parser::nodeLocation(parameter); };
     const auto count = [&](auto test) {
       return std::count_if(constraints.begin(), constraints.end(), [&](const Constraint& c) { return test(c.type); });
     };
     if (count(isClassType) > 1) {
-      diagnostics_.report(diag::SeveralClassConstraints, {at}, arg::genericFqn(declaration.name));
+      diagnostics_.report(diag::SeveralClassConstraints, {at()}, arg::genericFqn(declaration.name));
       return;
     }
     const auto nullable = count([](const KelvType& type) { return type.isNullable(); });
     if (nullable > 0 && nullable < static_cast<std::ptrdiff_t>(constraints.size())) {
-      diagnostics_.report(diag::MixedNullableConstraints, {at});
+      diagnostics_.report(diag::MixedNullableConstraints, {at()});
       return;
     }
     if (count([](const KelvType& type) { return type.isStar(); }) == 0) return;
     for (const Constraint& constraint : constraints) {
       if (!constraint.type.isStar())
-        diagnostics_.report(diag::StarWithOtherConstraint, {at}, arg::constraint(constraint.type.toString()));
+        diagnostics_.report(diag::StarWithOtherConstraint, {at()}, arg::constraint(constraint.type.toString()));
     }
   }
 

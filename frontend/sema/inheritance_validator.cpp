@@ -199,9 +199,10 @@ class InheritanceValidatorImpl : public IStructInheritanceValidator {
 
   // An interface reached with different generic arguments.
   void checkReachedTwice(Struct& self, parser::Structure& declaration, const AncestorTable& table) {
-    const common::SourceLocation at = parser::nodeLocation(declaration.node());
     for (const auto& [ancestor, types] : table) {
       if (types.size() < 2) continue;
+      // Located only here: nearly every class reaches each ancestor once.
+      const common::SourceLocation at = parser::nodeLocation(declaration.node());
       for (const auto& member : ancestor->getAllMembers(1)) {
         if (!member->node || parser::symbolNode(*member)->nodeKind() != parser::NodeKind::FunctionDeclaration) {
           continue;

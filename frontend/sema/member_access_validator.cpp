@@ -40,13 +40,15 @@ class MemberAccessValidatorImpl : public MemberAccessValidator {
       Node* object = member->object.get();
       if (isKind(object, NodeKind::CallExpression) && annotation::isAllowPrivate(*object)) return true;
     }
+    // A public declaration, most of them, is reached from anywhere: asked before the owner's
+    // name is cut out of the qualified name.
+    const Modifiers modifiers = modifiers_.getModifiers(declaration);
+    if (modifiers.has(PublicModifier)) return true;
     // The owner is the qualified name without its last part (fqnPrefix), read in place.
     const std::size_t dot = fqn.rfind('.');
     const std::string_view owner = dot == std::string::npos ? std::string_view() : std::string_view(fqn).substr(0, dot);
     const std::string& context = analysis_.qualifiedNamePrefix();
     if (owner == context) return true;
-    const Modifiers modifiers = modifiers_.getModifiers(declaration);
-    if (modifiers.has(PublicModifier)) return true;
     parser::ModuleDeclaration* module = analysis_.currentModuleDeclaration();
     if (module && isInModuleDeclarationContext(&declaration) && moduleName(*module) == owner) return true;
     const bool isProtected = modifiers.has(ProtectedModifier);

@@ -17,6 +17,7 @@
 #include "parser/ast/queries.h"
 #include "parser/ast/symbol_node.h"
 #include "parser/ast/type_printer.h"
+#include "symbol_table/scope.h"
 
 namespace kelv::frontend {
 
@@ -134,10 +135,8 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
   // The library is checked clean by its own tests: what its declarations would report only
   // follows from a user declaration that displaced one of its classes (reported there), and
   // has no place in the user's source to point at. Its links are still recorded.
-  static bool inLibrary(const parser::Node& declaration) {
-    const common::SourceLocation& at = declaration.getLocation();
-    return at.library || !at.file;
-  }
+  // Read from the line table: the location record is not made for the question.
+  static bool inLibrary(const parser::Node& declaration) { return declaration.hasNoUserLocation(); }
 
   MemberTable* walk(const parser::Node& key, parser::Structure& declaration) {
     if (tables_.count(&key) != 0) return nullptr;
@@ -195,11 +194,12 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
     }
 
     OverrideRules& rules = inLibrary(key) ? libraryRules_ : userRules_;
-    for (const auto& member : structure.getAllMembers(1)) {
+    symbol_table::forEachMember(structure, [&](const std::shared_ptr<Symbol>& member) {
       auto* node = parser::symbolNode(member);
-      if (!node || node->kind != parser::NodeKind::FunctionDeclaration) continue;
-      processMember(rules, local, *member, *node, ownType, basesIncomplete);
-    }
+      if (node && node->kind == parser::NodeKind::FunctionDeclaration) {
+        processMember(rules, local, *member, *node, ownType, basesIncomplete);
+      }
+    });
     linkInheritedImplementations(local);
     MemberTable& stored = tables_.at(&key);
     stored = std::move(local);
@@ -373,6 +373,7 @@ class MemberOverrideValidatorImpl : public MemberOverrideValidator {
       }
       for (const auto& inherited : list) unimplemented.push_back(parser::symbolNode(*inherited.symbol));
     }
+    if (abstractLocations.empty() && unimplemented.empty()) return;  // nothing to locate
     const common::SourceLocation classAt = parser::nodeLocation(declaration);
     if (!abstractLocations.empty()) {
       std::vector<common::SourceLocation> locations{classAt};

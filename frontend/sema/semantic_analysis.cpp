@@ -214,7 +214,7 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     visitChildExpression(node.object);
     if (!result) return false;
     if (node.computed) visitChildExpression(node.property);
-    auto symbol = global_annotation::getSymbol(node);
+    const auto& symbol = global_annotation::getSymbol(node);
     generics_.checkMember(node, symbol);
     const bool accessible = access_->checkMemberAccess(node, symbol);
     if (node.computed) return accessible;
@@ -447,7 +447,8 @@ class SemanticAnalysisImpl : public ISemanticAnalysis,
     const bool redeclarationPassed = checkRedeclaration(diagnostics_, node, node.name.get());
     checkMethodNamedLikeType(diagnostics_, node);
     const bool modifiersPassed = !member || access_->checkMethodModifiers(node, modifiers);
-    if (!hasErrors_ && node.symbol && isStaticMemberInModule(&node, modifiers_)) {
+    // A static member in a module (isStaticMemberInModule), its modifiers read once above.
+    if (!hasErrors_ && node.symbol && isStatic && isDeclaredInModule(&node)) {
       staticDependencies_.addOwnerDependency(node, *node.symbol);
     }
     bool passed = redeclarationPassed;

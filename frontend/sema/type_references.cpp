@@ -19,8 +19,7 @@ using parser::NodeKind;
 }  // namespace
 
 bool checkTypeReference(common::ErrorReporter& diagnostics, parser::Type& type) {
-  auto symbol = global_annotation::getSymbol(type);
-  auto* declaration = parser::symbolNode(symbol);
+  auto* declaration = parser::symbolNode(global_annotation::getSymbol(type));
   if (!declaration) return false;
   if (declaration->kind != NodeKind::ClassDeclaration && declaration->kind != NodeKind::InterfaceDeclaration) {
     return true;

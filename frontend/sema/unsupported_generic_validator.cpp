@@ -25,8 +25,8 @@ bool isStructSymbol(const Symbol* symbol) {
 class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByDefault {
  public:
   UnsupportedGenericValidatorVisitor(StdlibSymbols& stdlib, common::ErrorReporter& diagnostics,
-                                     common::SourceLocation at, bool reporting)
-      : stdlib_(stdlib), diagnostics_(diagnostics), at_(std::move(at)), reporting_(reporting) {}
+                                     const parser::Node& about, bool reporting)
+      : stdlib_(stdlib), diagnostics_(diagnostics), about_(about), reporting_(reporting) {}
   using VisitorAssertByDefault::visit;
 
   void visit(parser::GenericInstantiation& node) override {
@@ -77,12 +77,13 @@ class UnsupportedGenericValidatorVisitor final : public parser::VisitorAssertByD
   void check(Symbol* named) {
     if (!reporting_ || !isStructSymbol(named) || !isStructSymbol(current_)) return;
     if (!stdlib_.isEnumerationClass(named) || !stdlib_.isIComparableInterface(current_)) return;
-    diagnostics_.report(diag::FreeText, {at_}, arg::text(kNestedInstantiationText));
+    diagnostics_.report(diag::FreeText, {parser::nodeLocation(about_)}, arg::text(kNestedInstantiationText));
   }
 
   StdlibSymbols& stdlib_;
   common::ErrorReporter& diagnostics_;
-  common::SourceLocation at_;
+  // Located only when a report needs it: most walks report nothing.
+  const parser::Node& about_;
   bool reporting_;
   Symbol* current_ = nullptr;
 };
@@ -116,7 +117,7 @@ class UnsupportedGenericValidatorImpl final : public IUnsupportedGenericValidato
 
  private:
   void walk(parser::Node& root, parser::Node& about, bool reporting) {
-    UnsupportedGenericValidatorVisitor visitor(stdlib_, diagnostics_, parser::nodeLocation(about), reporting);
+    UnsupportedGenericValidatorVisitor visitor(stdlib_, diagnostics_, about, reporting);
     root.accept(visitor);
   }
 

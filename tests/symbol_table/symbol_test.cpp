@@ -111,6 +111,49 @@ TEST(StructHierarchy, InheritsFromDoesNotLookForClassesBelowInterfaces) {
   EXPECT_FALSE(c->inheritsFrom(c.get()));
 }
 
+TEST(StructHierarchy, InheritsFromFollowsLongChainsAndBranches) {
+  // C0 : C1 : ... : C11 : I : J, and C5 also lists K: longer than a chain followed in place, with
+  // a branch in the middle and interfaces at the end.
+  std::vector<std::shared_ptr<Class>> chain;
+  for (int n = 0; n < 12; ++n) chain.push_back(makeStruct<Class>("C" + std::to_string(n)));
+  auto i = makeStruct<Interface>("I");
+  auto j = makeStruct<Interface>("J");
+  auto k = makeStruct<Interface>("K");
+  for (int n = 0; n + 1 < 12; ++n) chain[n]->addBase(chain[n + 1].get());
+  chain[11]->addBase(i.get());
+  i->addBase(j.get());
+  chain[5]->addBase(k.get());
+  struct Case {
+    const Struct* from;
+    const Struct* target;
+    bool inherits;
+  };
+  const Case cases[] = {
+      {chain[0].get(), chain[1].get(), true},   {chain[0].get(), chain[11].get(), true},
+      {chain[6].get(), chain[11].get(), true},  {chain[0].get(), j.get(), true},
+      {chain[4].get(), k.get(), true},          {chain[5].get(), k.get(), true},
+      {chain[6].get(), k.get(), false},         {chain[11].get(), chain[0].get(), false},
+      {chain[3].get(), chain[3].get(), false},  {i.get(), j.get(), true},
+      {j.get(), i.get(), false},                {k.get(), chain[0].get(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.from->inheritsFrom(c.target), c.inherits) << c.from->name << " : " << c.target->name;
+  }
+}
+
+TEST(StructHierarchy, InheritsFromStopsAtAClassBaseOfAnInterfaceInAChain) {
+  // D : I : Hidden (a class an interface lists) ends the search for a class, not for an interface.
+  auto d = makeStruct<Class>("D");
+  auto i = makeStruct<Interface>("I");
+  auto hidden = makeStruct<Class>("Hidden");
+  auto deeper = makeStruct<Interface>("Deeper");
+  d->addBase(i.get());
+  i->addBase(hidden.get());
+  hidden->addBase(deeper.get());
+  EXPECT_FALSE(d->inheritsFrom(hidden.get()));
+  EXPECT_TRUE(d->inheritsFrom(deeper.get()));
+}
+
 TEST(StructHierarchy, FindInheritancePathRunsFromAncestorToDescendant) {
   auto a = makeStruct<Class>("A");
   auto b = makeStruct<Class>("B");

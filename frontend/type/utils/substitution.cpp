@@ -305,8 +305,9 @@ KelvType TypeUtilsImpl::substituteGenericArguments(const KelvType& type, const S
 }
 
 std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const SubstitutionMap& map) {
-  const std::pair<bool, KelvType> unchanged{false, type};
-  if (!type.isRealType() || type.isPrimitiveOrExternal()) return unchanged;
+  // Made only where it is the answer: most calls change nothing, the others make a new type.
+  const auto unchanged = [&type] { return std::pair<bool, KelvType>{false, type}; };
+  if (!type.isRealType() || type.isPrimitiveOrExternal()) return unchanged();
   switch (type.getTag()) {
     case KelvType::Struct: {
       if (type.isGenericWithoutArguments()) {
@@ -317,9 +318,9 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
         }
         return {true, TypeCreator::instantiateStructWithArgs(type, std::move(arguments))};
       }
-      if (!type.hasTypeArguments()) return unchanged;
+      if (!type.hasTypeArguments()) return unchanged();
       std::shared_ptr<GenericArgs> arguments = substituteArguments(*type.getTypeArguments(), map);
-      if (!arguments) return unchanged;
+      if (!arguments) return unchanged();
       return {true, TypeCreator::makeStructType(type.getSymbol(), std::move(arguments))};
     }
     case KelvType::Callable: {
@@ -339,7 +340,7 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
       if (callable.genericArguments) {
         if (auto replaced = substituteArguments(*callable.genericArguments, map)) arguments = std::move(replaced);
       }
-      if (!changed && !parameters && arguments == callable.genericArguments) return unchanged;
+      if (!changed && !parameters && arguments == callable.genericArguments) return unchanged();
       std::shared_ptr<const TypeVector> parameterTypes =
           parameters ? std::shared_ptr<const TypeVector>(std::move(parameters)) : callable.parameterTypes;
       return {true, TypeCreator::buildInstantiatedCallable(returnType, std::move(parameterTypes),
@@ -348,21 +349,21 @@ std::pair<bool, KelvType> TypeUtilsImpl::substitute(const KelvType& type, const 
     }
     case KelvType::Optional: {
       auto [changed, inner] = substitute(type.getOptionalObj().inner, map);
-      if (!changed) return unchanged;
+      if (!changed) return unchanged();
       return {true, TypeCreator::makeOptional(std::move(inner), type.getOptionalKind())};
     }
     case KelvType::GenericParameter: {
       const GenericArgType* bound = map.find(type);
-      return bound ? std::pair<bool, KelvType>{true, bound->type} : unchanged;
+      return bound ? std::pair<bool, KelvType>{true, bound->type} : unchanged();
     }
     case KelvType::Array: {
       auto [changed, element] = substitute(type.getArrayElement(), map);
-      if (!changed) return unchanged;
+      if (!changed) return unchanged();
       if (element.isExternal()) return {true, element};
       return {true, TypeCreator::makeArray(element, type.getArrayDimensions(), type.getArrayVariance())};
     }
     default:
-      return unchanged;
+      return unchanged();
   }
 }
 
