@@ -13,13 +13,23 @@ class NodeBase {
   virtual bool isExternal() const = 0;
   virtual std::string typeName() const = 0;
 
-  // Node kinds number fewer than a hundred: the half word left holds a flag below.
+  // Node kinds number fewer than a hundred: the half word left holds the flags below.
   std::uint16_t kind;
-  // An identifier's own field (whether it is resolved by scope lookup), kept in the head's
-  // spare byte: identifiers are the most numerous nodes, and as a field of their own it would
-  // take them from 56 bytes to 64. No other kind sets it, and a node's head copied to
-  // another node (copyNodePartFrom) leaves it as it is.
-  bool isReference = false;
+  // The two bytes beside the kind hold the flags of the most numerous kinds, each kind's under
+  // its own names (documented at the node classes), which would otherwise take a word of their
+  // own: an identifier's `isReference` (56 bytes instead of 64), a member expression's
+  // `computed` and `optional` (64 instead of 72), an identifier type's `keyword` and `member`
+  // (56 instead of 64). A node reads only its own kind's names; no other kind sets them, and a
+  // node's head copied to another node (copyNodePartFrom) leaves them as they are.
+  union {
+    bool isReference = false;
+    bool computed;
+    bool keyword;
+  };
+  union {
+    bool optional = false;
+    bool member;
+  };
   // The node's start offset in its source text, -1 when unknown (see the node): kept here,
   // in the word beside the kind.
   std::int32_t startIndex = -1;

@@ -410,17 +410,26 @@ std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& func
 
 // ---- variables and parameters -----------------------------------------------------------------
 
+// Asked once per local: the scopes are read in place (the programs own them for the whole
+// generation) and the name is looked up by its atom, which most scopes' filters turn away
+// without a search, rather than by its text, hashed again in every scope.
 bool JsNameGenerator::shadowsEnclosingDeclaration(parser::VariableDeclarator& declarator) {
   if (frontend::isFieldDeclarator(&declarator)) return false;
-  const std::string& text = declarationText(declarator);
-  std::shared_ptr<symbol_table::Scope> last = declarator.scope.lock();
+  const parser::Identifier* name = declarator.name.get();
+  const symbol_table::Scope* last = declarator.scope.get();
   for (parser::Node* ancestor = declarator.parent; ancestor; ancestor = ancestor->parent) {
     if (!ancestor->parent || isFunctionLike(*ancestor)) return false;
-    std::shared_ptr<symbol_table::Scope> scope = ancestor->scope.lock();
+    const symbol_table::Scope* scope = ancestor->scope.get();
     if (!scope || scope == last) continue;
     last = scope;
-    std::shared_ptr<symbol_table::Symbol> found = scope->find(text);
-    if (found && found != declarator.symbol) return true;
+    const symbol_table::Symbol* found = nullptr;
+    if (name) {
+      const std::shared_ptr<symbol_table::Symbol>* slot = scope->symbols->slotOf(name->name);
+      found = slot ? slot->get() : nullptr;
+    } else {
+      found = scope->find(kNoText).get();
+    }
+    if (found && found != declarator.symbol.get()) return true;
   }
   return false;
 }

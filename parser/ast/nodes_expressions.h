@@ -211,10 +211,10 @@ struct MemberExpression final : Expression {
   // The access kind the factory takes.
   enum Access : std::int32_t { Dot = 0, OptionalDot = 1, Computed = 2 };
 
+  // In the head (see NodeBase): `computed`, written in square brackets, and `optional`,
+  // written with "?.".
   std::unique_ptr<Expression> object;
   std::unique_ptr<Expression> property;
-  bool computed = false;  // written in square brackets
-  bool optional = false;  // written with "?."
 };
 
 struct ArrayExpression final : Expression {

@@ -20,9 +20,8 @@ struct IdentifierType final : Type, Named {
     return std::tie(s.name, s.keyword, s.member);
   }
   bool isExternalType() const override;
-
-  bool keyword = false;  // a built-in name, not a user type to look up
-  bool member = false;   // the name after "." of a member type
+  // In the head (see NodeBase): `keyword`, a built-in name, not a user type to look up, and
+  // `member`, the name after "." of a member type.
 };
 
 struct MemberedType final : Type {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <type_traits>
 
 #include "common/arena.h"
@@ -179,6 +180,49 @@ TEST(NodeTest, NoNewNodeTakesTheAddressOfADeletedOne) {
     EXPECT_EQ(deleted.count(node.get()), 0u) << i;
     deleted.insert(node.get());
   }
+}
+
+// The flags of the most numerous kinds share the head's spare bytes: each pair must stay two
+// flags (every combination read back as made, by the clone and by copyNodePartFrom onto a node
+// of the same kind), and the nodes keep the sizes those bytes buy them.
+TEST(NodeTest, HeadFlagsAreEachKindsOwn) {
+  struct Case {
+    bool first;
+    bool second;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(std::to_string(c.first) + std::to_string(c.second));
+    auto type = creator().createIdentifierType("t", c.first, c.second);
+    EXPECT_EQ(type->keyword, c.first);
+    EXPECT_EQ(type->member, c.second);
+    auto typeCopy = type->clone();
+    EXPECT_EQ(nodeCast<IdentifierType>(typeCopy.get())->keyword, c.first);
+    EXPECT_EQ(nodeCast<IdentifierType>(typeCopy.get())->member, c.second);
+
+    // Computed and optional both set is no access the parser writes, but the bits are apart.
+    auto member = creator().createMemberExpression(MemberExpression::Dot, id("o"), id("p", false));
+    member->computed = c.first;
+    member->optional = c.second;
+    auto memberCopy = member->clone();
+    EXPECT_EQ(nodeCast<MemberExpression>(memberCopy.get())->computed, c.first);
+    EXPECT_EQ(nodeCast<MemberExpression>(memberCopy.get())->optional, c.second);
+
+    auto target = creator().createMemberExpression(MemberExpression::Computed, id("o"), id("p", false));
+    target->optional = true;
+    target->copyNodePartFrom(*member);
+    EXPECT_TRUE(target->computed) << "the head's copy leaves the flags as they are";
+    EXPECT_TRUE(target->optional);
+  }
+  const auto dot = creator().createMemberExpression(MemberExpression::Dot, id("o"), id("p", false));
+  const auto optional = creator().createMemberExpression(MemberExpression::OptionalDot, id("o"), id("p", false));
+  const auto computed = creator().createMemberExpression(MemberExpression::Computed, id("o"), id("p"));
+  EXPECT_FALSE(dot->computed || dot->optional);
+  EXPECT_TRUE(optional->optional && !optional->computed);
+  EXPECT_TRUE(computed->computed && !computed->optional);
+
+  EXPECT_LE(sizeof(Identifier), sizeof(Node) + 8);
+  EXPECT_LE(sizeof(IdentifierType), sizeof(Node) + 8);
+  EXPECT_LE(sizeof(MemberExpression), sizeof(Node) + 16);
 }
 
 TEST(NodeTest, ExternalDeclarationsFollowTheirTypes) {
