@@ -27,13 +27,18 @@ class IdentifierAtoms {
   common::Atom intern(const std::string& text) {
     const std::size_t size = text.size();
     if (size == 0 || size > kLongest) return common::Atom(text);
-    // No name holds a zero byte: the word, zero beyond the text, tells its length too.
+    // The word, zero beyond the text, tells its length too; a text holding a zero byte would
+    // share another's word, so it goes to the table.
     std::uint64_t word = 0;
-    for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == 0) return common::Atom(text);
+      word |= std::uint64_t{byte} << (8 * i);
+    }
     Entry& entry = entries_[slotOf(word)];
     if (entry.word == word && entry.record != nullptr) return common::Atom(entry.record);
     const common::Atom atom(text);
-    if (text.find('\0') == std::string::npos) entry = Entry{word, atom.record()};
+    entry = Entry{word, atom.record()};
     return atom;
   }
 

@@ -36,15 +36,17 @@ inline const MemberedSymbol* asMembered(const Symbol* symbol) { return asMembere
 inline std::shared_ptr<Struct> sharedStruct(const std::shared_ptr<Symbol>& symbol) {
   return asStruct(symbol.get()) ? std::static_pointer_cast<Struct>(symbol) : nullptr;
 }
+template <typename T>
+std::shared_ptr<T> sharedOfKind(const std::shared_ptr<Symbol>& symbol, std::uint32_t kind) {
+  const bool is = symbol != nullptr && symbol->kind == kind;
+  assert(is == (dynamic_cast<T*>(symbol.get()) != nullptr));
+  return is ? std::static_pointer_cast<T>(symbol) : nullptr;
+}
 inline std::shared_ptr<Class> sharedClass(const std::shared_ptr<Symbol>& symbol) {
-  auto* result = symbol != nullptr && symbol->kind == ClassKind ? static_cast<Class*>(symbol.get()) : nullptr;
-  assert(result == dynamic_cast<Class*>(symbol.get()));
-  return result ? std::static_pointer_cast<Class>(symbol) : nullptr;
+  return sharedOfKind<Class>(symbol, ClassKind);
 }
 inline std::shared_ptr<Module> sharedModule(const std::shared_ptr<Symbol>& symbol) {
-  auto* result = symbol != nullptr && symbol->kind == ModuleKind ? static_cast<Module*>(symbol.get()) : nullptr;
-  assert(result == dynamic_cast<Module*>(symbol.get()));
-  return result ? std::static_pointer_cast<Module>(symbol) : nullptr;
+  return sharedOfKind<Module>(symbol, ModuleKind);
 }
 
 }  // namespace kelv::symbol_table

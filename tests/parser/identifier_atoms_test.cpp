@@ -30,5 +30,16 @@ TEST(IdentifierAtoms, TheCurrentTablesRecordsOnly) {
   EXPECT_TRUE(IdentifierAtoms::forCurrentTable().intern("").empty());
 }
 
+// A text with a zero byte has the same word as the text before it: neither may answer for the other.
+TEST(IdentifierAtoms, AZeroByteIsPartOfTheText) {
+  common::ArenaScope arena(nullptr);
+  IdentifierAtoms& atoms = IdentifierAtoms::forCurrentTable();
+  const std::string withZero("a\0", 2);
+  for (int asking = 0; asking < 2; ++asking) {
+    EXPECT_EQ(atoms.intern("a").str(), "a");
+    EXPECT_EQ(atoms.intern(withZero).str(), withZero);
+  }
+}
+
 }  // namespace
 }  // namespace kelv::parser
