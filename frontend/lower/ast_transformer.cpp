@@ -62,8 +62,11 @@ void markThisUsage(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver&
   createTransformationMarker(stdlib, modifiers, closures)->mark(programs, holders);
 }
 
-void reduceExpressions(Programs& programs, StdlibSymbols& stdlib, TransformationHelper& helper) {
-  createExpressionReducer(stdlib, helper)->reduce(programs);
+// The program the internal classes stand in.
+const parser::Program* internalProgram(const TransformationHelper& helper) {
+  const parser::Node* node = helper.programDecl();
+  while (node && node->nodeKind() != parser::NodeKind::Program) node = node->parent;
+  return static_cast<const parser::Program*>(node);
 }
 
 class AstTransformerImpl : public IAstTransformer {
@@ -194,17 +197,33 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
       [&](parser::Node& function) { coercions->convertParametersOf(function); }, callSites);
   if (!parametersConverted) coercions->insertParameterConversions(programs);
   conversions->finish();
-  // steps/rtti
+  // steps/rtti, with steps/reduce riding on its walk: the reducer notes the nodes it may
+  // reduce there and reduces them at its turn, in the trees as they are then. It rides in the
+  // programs other than the internal one and the main one, where descriptors and helpers are
+  // declared since. Where the postponed references or the multiply implemented interfaces made
+  // code after the walk, the reducer walks every tree itself instead.
+  auto reducer = createExpressionReducer(stdlib, helper);
+  std::vector<const parser::Program*> leftOut{internalProgram(helper), mainProgram};
+  ReductionRider rider{[&](parser::Node& node) { reducer->note(node); },
+                       [&](parser::Node& root) { reducer->noteWithin(root); },
+                       [&](const parser::Program& program) {
+                         return &program != leftOut[0] && &program != leftOut[1];
+                       }};
   auto rttiInserter = createRttiInserter(stdlib, *rtti);
-  rttiInserter->run(programs);
+  rttiInserter->run(programs, &rider);
+  const bool postponed = rtti->hasPostponedReferences();
   createPostponedRefToRttiGenerator(helper, *rtti)->run(programs);
-  createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti)
-      ->run(programs, rttiInserter->interfaces());
+  auto multiImpl = createMultiImplInterfaceCodeGenerator(stdlib, typeUtils, *result, helper, *rtti);
+  multiImpl->run(programs, rttiInserter->interfaces());
   rtti->flush();
   // No code reading descriptors is made after this: their members of a kind read are built.
   rtti->completeDescriptors();
   // steps/reduce
-  reduceExpressions(programs, stdlib, helper);
+  if (postponed || multiImpl->madeCode()) {
+    reducer->reduce(programs);
+  } else {
+    reducer->reduceNoted(programs, leftOut);
+  }
   return result;
 }
 

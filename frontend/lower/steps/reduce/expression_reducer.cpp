@@ -3,6 +3,7 @@
 // one already guarantees goes, so every value stays the same.
 #include "frontend/lower/steps/reduce/expression_reducer.h"
 
+#include "frontend/lower/kit/expression_slot.h"
 #include "frontend/lower/kit/transformation_helper.h"
 #include "frontend/lower/kit/typed_node_creator.h"
 #include "parser/ast/global_annotations.h"
@@ -38,6 +39,44 @@ BinaryExpression* binaryWithLiteral(Node* operand, std::uint32_t op, std::int64_
 
 std::string quoted(const std::string& value) { return "'" + escapeJsStringLiteral(value) + "'"; }
 
+// The operators a reduction starts from: any other node is left as it is.
+bool mayReduce(const Node& node) {
+  if (const auto* binary = nodeAs<BinaryExpression>(&node)) {
+    switch (binary->op) {
+      case BinaryExpression::BitAnd:
+      case BinaryExpression::BitOr:
+      case BinaryExpression::UnsignedRightShift:
+      case BinaryExpression::RightShift:
+      case BinaryExpression::Add:
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (const auto* unary = nodeAs<UnaryExpression>(&node)) {
+    return unary->op == UnaryExpression::Plus || unary->op == UnaryExpression::Not;
+  }
+  return false;
+}
+
+// Notes the nodes of a subtree that a reduction may start from, innermost first.
+class ReducibleCollector final : public VisitorVisitChildrenByDefault {
+ public:
+  explicit ReducibleCollector(std::vector<Node*>& noted) : noted_(noted) { skipTypeNodes = true; }
+  using VisitorVisitChildrenByDefault::visit;
+  void visit(BinaryExpression& node) override {
+    visitChildren(node);
+    if (mayReduce(node)) noted_.push_back(&node);
+  }
+  void visit(UnaryExpression& node) override {
+    visitChildren(node);
+    if (mayReduce(node)) noted_.push_back(&node);
+  }
+
+ private:
+  std::vector<Node*>& noted_;
+};
+
 class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitChildrenByDefault {
  public:
   explicit ExpressionReducerVisitor(TransformationHelper& helper) : helper_(helper), creator_(helper.nodeCreator()) {
@@ -49,10 +88,49 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
     for (auto& program : programs) visit(*program);
   }
 
+  void note(Node& node) override {
+    if (mayReduce(node)) noted_.push_back(&node);
+  }
+
+  void noteWithin(Node& root) override {
+    ReducibleCollector collector(noted_);
+    root.accept(collector);
+  }
+
+  void reduceNoted(Programs& programs, const std::vector<const Program*>& leftOut) override {
+    // Each noted node is reduced as the walk would once its children are: a node a reduction
+    // takes away is below the one reduced, noted and reduced before it.
+    lookUpSlots_ = true;
+    for (Node* node : noted_) {
+      if (auto* binary = nodeAs<BinaryExpression>(node)) {
+        reduceBinary(*binary);
+      } else {
+        reduceUnary(nodeCast<UnaryExpression>(*node));
+      }
+    }
+    lookUpSlots_ = false;
+    noted_.clear();
+    for (auto& program : programs) {
+      for (const Program* left : leftOut) {
+        if (left == program.get()) visit(*program);
+      }
+    }
+  }
+
   using VisitorVisitChildrenByDefault::visit;
 
   void visit(BinaryExpression& node) override {
     visitChildren(node);
+    reduceBinary(node);
+  }
+
+  void visit(UnaryExpression& node) override {
+    visitChildren(node);
+    reduceUnary(node);
+  }
+
+ private:
+  void reduceBinary(BinaryExpression& node) {
     if (!node.left || !node.right) return;
     // The literal's value is read only for the operators that reduce: most binaries are others.
     switch (node.op) {
@@ -86,8 +164,7 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
     }
   }
 
-  void visit(UnaryExpression& node) override {
-    visitChildren(node);
+  void reduceUnary(UnaryExpression& node) {
     if (!node.argument) return;
     Node* inner = throughWrappers(node.argument.get());
     if (inner == nullptr) return;
@@ -109,8 +186,9 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
     replaceArgument(node, innermost->argument);
   }
 
- private:
+  // Where the node stands: the walk's slot, or looked up in the parent for a noted node.
   std::unique_ptr<Expression>* slotOf(Expression& node) {
+    if (lookUpSlots_) return node.parent ? findExpressionSlot(*node.parent, node) : nullptr;
     if (expressionSlots.empty() || expressionSlots.back()->get() != &node) return nullptr;
     return expressionSlots.back();
   }
@@ -170,6 +248,8 @@ class ExpressionReducerVisitor : public IExpressionReducer, public VisitorVisitC
 
   [[maybe_unused]] TransformationHelper& helper_;
   TypedNodeCreator& creator_;
+  std::vector<Node*> noted_;
+  bool lookUpSlots_ = false;
 };
 
 }  // namespace

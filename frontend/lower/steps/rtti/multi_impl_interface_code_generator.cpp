@@ -79,6 +79,8 @@ class MultiImplInterfaceCodeGeneratorImpl final : public IMultiImplInterfaceCode
     for (auto& program : programs) program->accept(*this);
   }
 
+  bool madeCode() const override { return !dispatches_.empty(); }
+
  private:
   using EnclosingFunctionVisitor::visit;
 

@@ -26,6 +26,8 @@ class IMultiImplInterfaceCodeGenerator {
   // The same, given the programs' interface declarations in tree order, as the rtti inserter
   // collects them, which saves a walk of its own.
   virtual void run(Programs& programs, const std::vector<parser::InterfaceDeclaration*>& interfaces) = 0;
+  // Whether a run made any code (a dispatch method, a redirected call).
+  virtual bool madeCode() const = 0;
 };
 
 std::unique_ptr<IMultiImplInterfaceCodeGenerator> createMultiImplInterfaceCodeGenerator(StdlibSymbols& stdlib,

@@ -3,7 +3,7 @@
 #include "frontend/lower/kit/tree_rewriting.h"
 #include "frontend/lower/services/rtti/rtti_generator_helper.h"
 #include "frontend/lower/steps/rtti/enclosing_function_visitor.h"
-#include "frontend/lower/steps/rtti/expression_slot.h"
+#include "frontend/lower/kit/expression_slot.h"
 #include "frontend/type/kelv_type.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/nodes.h"
@@ -21,14 +21,22 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
   // No slot tracking: instance tests are rare, and their slot is looked up in the parent.
   RttiInserterImpl(StdlibSymbols& stdlib, IRttiGeneratorHelper& rtti) : stdlib_(stdlib), rtti_(rtti) {}
 
-  void run(Programs& programs) override {
+  void run(Programs& programs, const ReductionRider* rider) override {
+    rider_ = rider;
     for (auto& program : programs) program->accept(*this);
+    rider_ = nullptr;
   }
 
   const std::vector<parser::InterfaceDeclaration*>& interfaces() const override { return interfaces_; }
 
  private:
   using EnclosingFunctionVisitor::visit;
+
+  void visit(parser::Program& node) override {
+    riding_ = rider_ && rider_->rides(node);
+    EnclosingFunctionVisitor::visit(node);
+    riding_ = false;
+  }
 
   void visit(parser::ClassDeclaration& node) override { visitStructure(node); }
   void visit(parser::InterfaceDeclaration& node) override {
@@ -51,19 +59,51 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
   void visit(parser::CallExpression& node) override {
     if (isToStringOfConstrainedGeneric(node)) rtti_.rewriteToStringCall(node, stack_);
     visitChildren(node);
+    const std::size_t count = node.arguments.size();
     rtti_.addCallRttiArguments(node, stack_);
+    passed(node, node.arguments, count);
   }
 
   void visit(parser::NewExpression& node) override {
     visitChildren(node);
+    const std::size_t count = node.arguments.size();
     rtti_.addNewRttiArguments(node, stack_);
+    passed(node, node.arguments, count);
   }
 
   void visit(parser::BinaryExpression& node) override {
+    if (node.op != parser::BinaryExpression::Instanceof) {
+      visitChildren(node);
+      if (rides()) rider_->after(node);
+      return;
+    }
+    // The test is built from the operands: the rider meets them in it, once it stands.
+    ++insideTest_;
     visitChildren(node);
-    if (node.op != parser::BinaryExpression::Instanceof || !node.parent) return;
-    if (std::unique_ptr<parser::Expression>* slot = findExpressionSlot(*node.parent, node)) {
-      rtti_.rewriteInstanceOf(node, *slot, stack_);
+    --insideTest_;
+    std::unique_ptr<parser::Expression>* slot = node.parent ? findExpressionSlot(*node.parent, node) : nullptr;
+    if (slot) rtti_.rewriteInstanceOf(node, *slot, stack_);
+    if (!rides()) return;
+    if (slot && *slot) {
+      rider_->within(**slot);
+    } else {
+      rider_->within(node);
+    }
+  }
+
+  void visit(parser::UnaryExpression& node) override {
+    visitChildren(node);
+    if (rides()) rider_->after(node);
+  }
+
+  bool rides() const { return riding_ && insideTest_ == 0; }
+
+  // The descriptors put in front of the arguments (the rider looks at no call itself).
+  template <typename N>
+  void passed(N&, std::vector<std::unique_ptr<parser::Expression>>& arguments, std::size_t before) {
+    if (!rides()) return;
+    for (std::size_t i = 0; i + before < arguments.size(); ++i) {
+      if (arguments[i]) rider_->within(*arguments[i]);
     }
   }
 
@@ -82,6 +122,9 @@ class RttiInserterImpl final : public IRttiInserter, EnclosingFunctionVisitor {
   IRttiGeneratorHelper& rtti_;
   symbol_table::Symbol* currentClass_ = nullptr;
   std::vector<parser::InterfaceDeclaration*> interfaces_;
+  const ReductionRider* rider_ = nullptr;
+  bool riding_ = false;
+  int insideTest_ = 0;
 };
 
 }  // namespace

@@ -28,7 +28,9 @@ namespace kelv::frontend::testing {
 
 // kMarkAll marks the expression of every statement part of the function `test` (and nothing
 // else) in place of the split marking, to show what the splitter does with a marked part.
-enum Passes : unsigned { kMark = 1, kSplit = 2, kNullable = 4, kReduce = 8, kMarkAll = 16, kAll = 15 };
+// kReduceNoted reduces as when the reducer rides on another walk: every node of the main program
+// noted, innermost first, and reduced at the end.
+enum Passes : unsigned { kMark = 1, kSplit = 2, kNullable = 4, kReduce = 8, kMarkAll = 16, kReduceNoted = 32, kAll = 15 };
 
 inline parser::FunctionDeclaration* findFunction(parser::Node& root, const std::string& name);
 
@@ -119,6 +121,11 @@ struct Lowering : LoweringRun {
       nullable->transform(programs());
     }
     if (passes & kReduce) createExpressionReducer(stdlib, *helper)->reduce(programs());
+    if (passes & kReduceNoted) {
+      auto reducer = createExpressionReducer(stdlib, *helper);
+      reducer->noteWithin(main());
+      reducer->reduceNoted(programs(), {});
+    }
   }
 
   std::string javaScript() {

@@ -11,7 +11,11 @@ struct Case {
 };
 
 std::string reduced(const std::string& expression, const std::string& type) {
-  return loweredFunction("void test(int x, bool b, string s) { " + type + " v = " + expression + "; }", kReduce);
+  const std::string source = "void test(int x, bool b, string s) { " + type + " v = " + expression + "; }";
+  const std::string walked = loweredFunction(source, kReduce);
+  // Riding on another walk, with the nodes noted and reduced at the end, it reduces the same.
+  const std::string noted = loweredFunction(source, kReduceNoted);
+  return walked == noted ? walked : "walked: " + walked + " | noted: " + noted;
 }
 
 TEST(ExpressionReducer, RepeatedIntegerConversions) {
@@ -42,6 +46,16 @@ TEST(ExpressionReducer, StringLiteralsAreConcatenated) {
   EXPECT_EQ(reduced("'a' + 'b'", "string"), "var v = 'ab';");
   EXPECT_EQ(reduced("(s + 'a') + 'b'", "string"), "var v = s + 'ab';");
   EXPECT_EQ(reduced("s + \"it's\" + '\\n'", "string"), "var v = s + 'it\\'s\\n';");
+  EXPECT_EQ(reduced("'a' + 'b' + 'c'", "string"), "var v = 'abc';");
+  EXPECT_EQ(reduced("s + 'a' + 'b' + 'c'", "string"), "var v = s + 'abc';");
+}
+
+TEST(ExpressionReducer, NodesTakenAwayByAnInnerReductionAreNotReducedAgain) {
+  // Each inner reduction takes away nodes the next one would meet: noted ones included.
+  EXPECT_EQ(reduced("((x | 0) | 0) | 0", "int"), "var v = x | 0;");
+  EXPECT_EQ(reduced("!!(!!(!b))", "bool"), "var v = !b;");
+  EXPECT_EQ(reduced("+(+(+x))", "int"), "var v = +x;");
+  EXPECT_EQ(reduced("((x & 255) & 255) & 255", "int"), "var v = x & 255;");
 }
 
 }  // namespace

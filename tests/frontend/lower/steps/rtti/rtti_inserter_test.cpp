@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "frontend/lower/steps/rtti/postponed_ref_to_rtti_generator.h"
@@ -355,6 +356,73 @@ TEST(RttiInserter, InstanceTests) {
   auto tests = ofKind(*isBox, NodeKind::BinaryExpression);
   auto* compared = static_cast<parser::BinaryExpression*>(tests.back());
   EXPECT_EQ(referenced(compared->right.get()), getParameterSymbol(isBox->params[0].get()).get());
+}
+
+// Whether `node` lies in the subtree of `root` (the root itself included).
+bool below(const parser::Node* node, const parser::Node* root) {
+  for (; node != nullptr; node = node->parent) {
+    if (node == root) return true;
+  }
+  return false;
+}
+
+TEST(RttiInserter, ARiderMeetsEveryOperatorOnceAfterWhatIsBelowIt) {
+  // Operators beside descriptor arguments, below an instance test the inserter rebuilds, and in
+  // a program the rider stays out of.
+  auto run = rttiRun(std::string(kBox) +
+                     "bool test<A>(Box<A>[] boxes, int i, bool b) {\n"
+                     "  Box<int> made = new Box<int>(i + 1);\n"
+                     "  int k = -(i * 2) + made.v;\n"
+                     "  return boxes[i - 1] instanceof Box<A> && !b && k > 0;\n"
+                     "}\n");
+  ASSERT_TRUE(run);
+  std::vector<parser::Node*> after;
+  std::vector<parser::Node*> within;
+  ReductionRider rider{[&](parser::Node& node) { after.push_back(&node); },
+                       [&](parser::Node& root) { within.push_back(&root); },
+                       [&](const parser::Program& program) { return &program == &run->main(); }};
+  createRttiInserter(run->lowering->stdlib(), *run->rtti)->run(run->lowering->programs(), &rider);
+  auto* test = declarationNamed(run->main(), "test");
+  ASSERT_NE(test, nullptr);
+
+  // The descriptor put in front of the constructor's arguments, and the rebuilt test.
+  auto news = ofKind(*test, NodeKind::NewExpression);
+  ASSERT_EQ(news.size(), 1u);
+  auto& made = static_cast<parser::NewExpression&>(*news.front());
+  ASSERT_EQ(made.arguments.size(), 2u);
+  EXPECT_NE(std::find(within.begin(), within.end(), made.arguments.front().get()), within.end());
+  auto returns = ofKind(*test, NodeKind::ReturnStatement);
+  ASSERT_EQ(returns.size(), 1u);
+  EXPECT_EQ(shape(returns.front()).find("instanceof"), std::string::npos) << shape(returns.front());
+
+  // Each operator of the function as it now stands: met once, either by itself, after every
+  // operator below it, or in a subtree handed over whole; none of an instance test's operands
+  // by itself, as the test is rebuilt from them after they are passed.
+  std::size_t operators = 0;
+  for (parser::NodeKind kind : {NodeKind::BinaryExpression, NodeKind::UnaryExpression}) {
+    for (parser::Node* node : ofKind(*test, kind)) {
+      ++operators;
+      const auto met = std::find(after.begin(), after.end(), node);
+      const bool inWithin =
+          std::any_of(within.begin(), within.end(), [&](parser::Node* root) { return below(node, root); });
+      EXPECT_NE(met != after.end(), inWithin) << shape(node);
+      if (met == after.end()) continue;
+      for (auto earlier = std::next(met); earlier != after.end(); ++earlier) {
+        EXPECT_FALSE(below(*earlier, node)) << shape(*earlier) << " after " << shape(node);
+      }
+    }
+  }
+  EXPECT_GE(operators, 6u);
+
+  // Elsewhere the rider is not called.
+  after.clear();
+  within.clear();
+  ReductionRider nowhere{rider.after, rider.within, [](const parser::Program&) { return false; }};
+  auto again = rttiRun(kBox);
+  ASSERT_TRUE(again);
+  createRttiInserter(again->lowering->stdlib(), *again->rtti)->run(again->lowering->programs(), &nowhere);
+  EXPECT_TRUE(after.empty());
+  EXPECT_TRUE(within.empty());
 }
 
 TEST(RttiInserter, InstanceTestsAgainstOtherTypesAreFalse) {

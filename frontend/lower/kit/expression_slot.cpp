@@ -1,4 +1,4 @@
-#include "frontend/lower/steps/rtti/expression_slot.h"
+#include "frontend/lower/kit/expression_slot.h"
 
 #include "parser/ast/nodes.h"
 #include "parser/ast/visitor.h"
