@@ -7,7 +7,7 @@
 
 #include "parser/ast/nodes.h"
 #include "parser/ast/visitor.h"
-#include "tests/frontend/lower/steps/rtti/rtti_support.h"
+#include "tests/frontend/lower/steps/preprocess/lowering_support.h"
 
 namespace kelv::frontend::testing {
 namespace {
@@ -39,7 +39,7 @@ class TrackedSlots final : public parser::VisitorVisitChildrenByDefault {
 TEST(ExpressionSlot, FindsTheSlotATrackingWalkReachesEachNodeThrough) {
   // Expressions under statements, declarations, lists, assignments (right before left),
   // conditionals, member and call chains, literals and functions; names and types too.
-  auto run = rttiRun(
+  auto run = typedRun(
       "class Box<T> {\n"
       "  T v;\n"
       "  int[] counts = [1, 2];\n"
@@ -62,7 +62,7 @@ TEST(ExpressionSlot, FindsTheSlotATrackingWalkReachesEachNodeThrough) {
   bool anySlot = false;
   for (const auto& [node, slot] : walk.reached) {
     if (!node->parent) continue;
-    EXPECT_EQ(findExpressionSlot(*node->parent, *node), slot) << shape(node);
+    EXPECT_EQ(findExpressionSlot(*node->parent, *node), slot) << text(node);
     anySlot = anySlot || slot != nullptr;
   }
   // The comparison above is not vacuous: the sample reaches expressions through slots.
@@ -70,7 +70,7 @@ TEST(ExpressionSlot, FindsTheSlotATrackingWalkReachesEachNodeThrough) {
 }
 
 TEST(ExpressionSlot, NoSlotForWhatIsNoDirectChild) {
-  auto run = rttiRun("int f(int a) { return a + 1; }\n");
+  auto run = typedRun("int f(int a) { return a + 1; }\n");
   ASSERT_TRUE(run);
   auto* function = declarationNamed(run->main(), "f");
   ASSERT_NE(function, nullptr);
