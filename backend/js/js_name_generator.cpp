@@ -207,49 +207,43 @@ const std::string& JsNameGenerator::hasOwnPropertyName() {
 const std::string& JsNameGenerator::classOwnName(parser::ClassDeclaration& declaration) {
   if (const std::string* cached = nameCache_.find(&declaration)) return *cached;
   const std::string& text = declarationText(declaration);
-  std::string name;
-  if (isInternalText(text)) {
-    name = freshName();
-  } else if (frontend::isTopLevelCode(&declaration)) {
-    name = uniqueName(declaration, text);
-  } else {
-    name = text;
+  if (isInternalText(text)) return nameCache_.emplace(&declaration, freshName());
+  if (frontend::isTopLevelCode(&declaration)) {
+    return nameCache_.emplaceStable(&declaration, uniqueName(declaration, text));
   }
-  return nameCache_.emplace(&declaration, std::move(name));
+  return nameCache_.emplaceStable(&declaration, text);
 }
 
 const std::string& JsNameGenerator::className(parser::ClassDeclaration& declaration) {
   if (const std::string* cached = qualifiedNameCache_.find(&declaration)) return *cached;
   const std::string& own = classOwnName(declaration);
-  std::string name;
   parser::Node* owner = isInternalText(declarationText(declaration)) ? nullptr : ownerOf(declaration);
   if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(owner)) {
-    name = className(*klass) + "." + own;
-  } else if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
-    name = moduleName(*module) + "." + own;
-  } else {
-    name = own;
+    return qualifiedNameCache_.emplace(&declaration, className(*klass) + "." + own);
   }
-  return qualifiedNameCache_.emplace(&declaration, std::move(name));
+  if (auto* module = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
+    return qualifiedNameCache_.emplace(&declaration, moduleName(*module) + "." + own);
+  }
+  return qualifiedNameCache_.emplaceStable(&declaration, own);
 }
 
 const std::string& JsNameGenerator::moduleOwnName(parser::ModuleDeclaration& module) {
   if (const std::string* cached = nameCache_.find(&module)) return *cached;
   const std::string& text = declarationText(module);
   const bool dotted = module.symbol && parser::isQualifiedName(module.symbol->name);
-  std::string name = !dotted && globalNames_.count(text) != 0 ? freshName() : text;
-  return nameCache_.emplace(&module, std::move(name));
+  if (!dotted && globalNames_.count(text) != 0) return nameCache_.emplace(&module, freshName());
+  return nameCache_.emplaceStable(&module, text);
 }
 
 const std::string& JsNameGenerator::moduleName(parser::ModuleDeclaration& module) {
   if (const std::string* cached = qualifiedNameCache_.find(&module)) return *cached;
   parser::Node* owner = ownerOf(module);
-  std::string name;
   if (auto* ownerModule = parser::nodeAs<parser::ModuleDeclaration>(owner)) {
-    name = moduleName(*ownerModule) + ".";
+    std::string name = moduleName(*ownerModule) + ".";
+    name += moduleOwnName(module);
+    return qualifiedNameCache_.emplace(&module, std::move(name));
   }
-  name += moduleOwnName(module);
-  return qualifiedNameCache_.emplace(&module, std::move(name));
+  return qualifiedNameCache_.emplaceStable(&module, moduleOwnName(module));
 }
 
 const std::string& JsNameGenerator::externalName(parser::ExternalDeclarator& declarator) {
@@ -257,8 +251,9 @@ const std::string& JsNameGenerator::externalName(parser::ExternalDeclarator& dec
   if (!declarator.init) return text;
   const std::string* own = nameCache_.find(&declarator);
   if (!own) {
-    std::string name = frontend::isParentTopLevelCode(&declarator) ? uniqueName(declarator, text) : text;
-    own = &nameCache_.emplace(&declarator, std::move(name));
+    own = &nameCache_.emplaceStable(&declarator, frontend::isParentTopLevelCode(&declarator)
+                                                     ? uniqueName(declarator, text)
+                                                     : text);
   }
   parser::Node* statement = declarator.parent;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
@@ -272,19 +267,19 @@ const std::string& JsNameGenerator::externalName(parser::ExternalDeclarator& dec
 const std::string& JsNameGenerator::constructorName(parser::ConstructorDeclaration& constructor) {
   if (const std::string* cached = qualifiedNameCache_.find(&constructor)) return *cached;
   if (hasModifier(constructor, parser::StaticModifier)) {
-    return qualifiedNameCache_.emplace(&constructor, constructorOwnName(constructor));
+    return qualifiedNameCache_.emplaceStable(&constructor, constructorOwnName(constructor));
   }
   auto [cls, symbol] = parser::findEnclosingClass(&constructor);
-  return cls ? qualifiedNameCache_.emplace(&constructor, className(*cls)) : kNoText;
+  return cls ? qualifiedNameCache_.emplaceStable(&constructor, className(*cls)) : kNoText;
 }
 
-std::string JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& constructor) {
+const std::string& JsNameGenerator::constructorOwnName(parser::ConstructorDeclaration& constructor) {
   if (hasModifier(constructor, parser::StaticModifier)) {
     if (const std::string* cached = nameCache_.find(&constructor)) return *cached;
     return nameCache_.emplace(&constructor, freshName());
   }
   auto [cls, symbol] = parser::findEnclosingClass(&constructor);
-  return cls ? classOwnName(*cls) : std::string();
+  return cls ? classOwnName(*cls) : kNoText;
 }
 
 // ---- functions and methods --------------------------------------------------------------------
@@ -335,14 +330,17 @@ const std::string* JsNameGenerator::cachedMemberName(parser::FunctionDeclaration
 
 const std::string& JsNameGenerator::memberName(parser::FunctionDeclaration& function, const KelvType& type) {
   if (const std::string* cached = cachedMemberName(function, type)) return *cached;
-  std::string name = computeFunctionName(function, type);
+  std::string made;
+  const std::string& name = computeFunctionName(function, type, made);
   usedNames_.insert(name);
   TypedKey key{nullptr, KelvType()};
   if (multiImplKey(function, type, key)) return typedNameCache_.emplace(key, name).first->second;
-  return nameCache_.emplace(&function, std::move(name));
+  if (&name == &made) return nameCache_.emplace(&function, std::move(made));
+  return nameCache_.emplaceStable(&function, name);
 }
 
-std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type) {
+const std::string& JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type,
+                                                        std::string& made) {
   const std::string& text = declarationText(function);
   if (frontend::isToStringMethod(function)) return text;
   if (function.name) {
@@ -351,48 +349,55 @@ std::string JsNameGenerator::computeFunctionName(parser::FunctionDeclaration& fu
   TypedKey key{nullptr, KelvType()};
   const bool keyed = multiImplKey(function, type, key);
   const KelvType& inheritedType = keyed ? key.type : type;
-  std::string inherited = findInheritedName(function, inheritedType);
-  if (!inherited.empty()) return inherited;
-  if (frontend::phase_flags::isNamedBySignature(function))
-    return dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
-  if (isInternalText(text)) return freshName();
+  if (const std::string* inherited = findInheritedName(function, inheritedType)) return *inherited;
+  if (frontend::phase_flags::isNamedBySignature(function)) {
+    return made = dollarSuffixName(frontend::mangleFunctionDeclaration(function), function);
+  }
+  if (isInternalText(text)) return made = freshName();
   // One name per type arguments: a class may hold the implementations for several, one of them
   // inherited.
-  if (keyed) return dollarSuffixName(text, function);
+  if (keyed) return made = dollarSuffixName(text, function);
   if (frontend::isTopLevelCode(&function)) return uniqueName(function, text);
-  if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return freshName();
-  if (hasModifier(function, parser::OverwriteModifier)) return dollarSuffixName(text, function);
+  if (modifiers_ && frontend::isStaticClassMember(&function, *modifiers_)) return made = freshName();
+  if (hasModifier(function, parser::OverwriteModifier)) return made = dollarSuffixName(text, function);
   return text;
 }
 
-// The name already given to the nearest ancestor method, depth first through parent lists.
-std::string JsNameGenerator::searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type,
-                                                int depth) {
-  if (depth > 256) return {};  // hierarchies are acyclic once checked; this keeps a broken one finite
+namespace {
+
+bool isEmptyName(const std::string* name) { return !name || name->empty(); }
+
+}  // namespace
+
+// The name already given to the nearest ancestor method, depth first through parent lists:
+// a cache entry, or null. A direct parent's entry ends the search even when empty.
+const std::string* JsNameGenerator::searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type,
+                                                       int depth) {
+  if (depth > 256) return nullptr;  // hierarchies are acyclic once checked; this keeps a broken one finite
   for (const auto& parent : ga::getParentMethods(function)) {
     parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
     auto* method = parser::nodeAs<parser::FunctionDeclaration>(node);
     if (!method) continue;
-    if (const std::string* assigned = cachedMemberName(*method, type)) return *assigned;
-    std::string found = searchAssignedName(*method, type, depth + 1);
-    if (!found.empty()) return found;
+    if (const std::string* assigned = cachedMemberName(*method, type)) return assigned;
+    const std::string* found = searchAssignedName(*method, type, depth + 1);
+    if (!isEmptyName(found)) return found;
   }
-  return {};
+  return nullptr;
 }
 
-std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& function, const KelvType& type) {
+const std::string* JsNameGenerator::findInheritedName(parser::FunctionDeclaration& function, const KelvType& type) {
   const auto& parents = ga::getParentMethods(function);
-  if (parents.empty()) return {};
-  std::string name = searchAssignedName(function, type, 0);
-  if (name.empty()) {
+  if (parents.empty()) return nullptr;
+  const std::string* name = searchAssignedName(function, type, 0);
+  if (isEmptyName(name)) {
     for (const auto& parent : parents) {
       auto* method = parser::nodeAs<parser::FunctionDeclaration>(parent ? frontend::declarationOf(*parent) : nullptr);
       if (!method) continue;
-      name = memberName(*method, type);
-      if (!name.empty()) break;
+      name = &memberName(*method, type);
+      if (!name->empty()) break;
     }
   }
-  if (name.empty()) return name;
+  if (isEmptyName(name)) return nullptr;
   for (const auto& parent : parents) {
     parser::Node* node = parent ? frontend::declarationOf(*parent) : nullptr;
     auto* method = parser::nodeAs<parser::FunctionDeclaration>(node);
@@ -400,9 +405,9 @@ std::string JsNameGenerator::findInheritedName(parser::FunctionDeclaration& func
     if (cachedMemberName(*method, type)) continue;
     TypedKey key{nullptr, KelvType()};
     if (multiImplKey(*method, type, key)) {
-      typedNameCache_.emplace(key, name);
+      typedNameCache_.emplace(key, *name);
     } else {
-      nameCache_.emplace(method, name);
+      nameCache_.emplaceStable(method, *name);
     }
   }
   return name;
@@ -443,23 +448,21 @@ bool JsNameGenerator::needsFreshVariableName(parser::VariableDeclarator& declara
 
 const std::string& JsNameGenerator::variableOwnName(parser::VariableDeclarator& declarator) {
   if (const std::string* cached = nameCache_.find(&declarator)) return *cached;
-  std::string name;
   std::shared_ptr<symbol_table::Symbol> original = ga::getDeclarationInfo(declarator);
   parser::Node* originalNode = original ? frontend::declarationOf(*original) : nullptr;
   auto* originalDeclarator = parser::nodeAs<parser::VariableDeclarator>(originalNode);
   if (originalDeclarator && originalDeclarator != &declarator) {
-    name = variableOwnName(*originalDeclarator);
-  } else if (needsFreshVariableName(declarator)) {
-    name = freshName();
-  } else {
-    name = declarationText(declarator);
+    return nameCache_.emplaceStable(&declarator, variableOwnName(*originalDeclarator));
   }
-  return nameCache_.emplace(&declarator, std::move(name));
+  if (needsFreshVariableName(declarator)) return nameCache_.emplace(&declarator, freshName());
+  return nameCache_.emplaceStable(&declarator, declarationText(declarator));
 }
 
 const std::string& JsNameGenerator::variableName(parser::VariableDeclarator& declarator) {
   if (const std::string* cached = qualifiedNameCache_.find(&declarator)) return *cached;
-  if (needsFreshVariableName(declarator)) return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
+  if (needsFreshVariableName(declarator)) {
+    return qualifiedNameCache_.emplaceStable(&declarator, variableOwnName(declarator));
+  }
   parser::Node* statement = declarator.parent ? declarator.parent->parent : nullptr;
   parser::Node* owner = statement ? ownerOf(*statement) : nullptr;
   if (auto* klass = parser::nodeAs<parser::ClassDeclaration>(owner)) {
@@ -468,14 +471,15 @@ const std::string& JsNameGenerator::variableName(parser::VariableDeclarator& dec
     const std::string& qualifier = className(*klass);
     return qualifiedNameCache_.emplace(&declarator, qualifier + "." + own);
   }
-  return qualifiedNameCache_.emplace(&declarator, variableOwnName(declarator));
+  return qualifiedNameCache_.emplaceStable(&declarator, variableOwnName(declarator));
 }
 
 const std::string& JsNameGenerator::parameterName(parser::FormalParameter& parameter) {
   if (const std::string* cached = nameCache_.find(&parameter)) return *cached;
   const std::string& text = declarationText(parameter);
   const bool fresh = isInternalText(text) || (text == "arguments" && !parser::annotation::ParamInfo::flagOf(parameter));
-  return nameCache_.emplace(&parameter, fresh ? freshName() : text);
+  if (fresh) return nameCache_.emplace(&parameter, freshName());
+  return nameCache_.emplaceStable(&parameter, text);
 }
 
 const std::string& JsNameGenerator::nameOfDeclaration(const symbol_table::Symbol& symbol, const KelvType& type) {

@@ -40,7 +40,7 @@ class JsNameGenerator {
   const std::string& functionName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   const std::string& memberName(parser::FunctionDeclaration& function, const KelvType& type = KelvType::noneType());
   const std::string& constructorName(parser::ConstructorDeclaration& constructor);
-  std::string constructorOwnName(parser::ConstructorDeclaration& constructor);
+  const std::string& constructorOwnName(parser::ConstructorDeclaration& constructor);
   const std::string& className(parser::ClassDeclaration& declaration);
   const std::string& moduleName(parser::ModuleDeclaration& module);
   const std::string& moduleOwnName(parser::ModuleDeclaration& module);
@@ -88,9 +88,11 @@ class JsNameGenerator {
   const std::string& classOwnName(parser::ClassDeclaration& declaration);
   bool multiImplKey(parser::FunctionDeclaration& function, const KelvType& type, TypedKey& key);
   const std::string* cachedMemberName(parser::FunctionDeclaration& function, const KelvType& type);
-  std::string computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type);
-  std::string findInheritedName(parser::FunctionDeclaration& function, const KelvType& type);
-  std::string searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type, int depth);
+  // A name that outlives the generation, or `made` filled with one made for the function.
+  const std::string& computeFunctionName(parser::FunctionDeclaration& function, const KelvType& type,
+                                         std::string& made);
+  const std::string* findInheritedName(parser::FunctionDeclaration& function, const KelvType& type);
+  const std::string* searchAssignedName(parser::FunctionDeclaration& function, const KelvType& type, int depth);
   bool needsFreshVariableName(parser::VariableDeclarator& declarator);
   bool shadowsEnclosingDeclaration(parser::VariableDeclarator& declarator);
   bool hasModifier(parser::Node& declaration, std::uint32_t modifier) const;
@@ -100,24 +102,33 @@ class JsNameGenerator {
   const frontend::MultiImplInterfaceInfo* multiImpl_;
   NameSet& usedNames_;
   NameSet& globalNames_;
-  // Names by declaration: a flat address map to the names' places in a deque, so that a name
-  // handed out by reference stays where it is while others are added. Like the standard maps'
+  // Names by declaration: a flat address map to the names, so that a name handed out by
+  // reference stays where it is while others are added. A name made here (a fresh or joined
+  // one) is kept in a deque; one that is a declaration's own text or another cache's entry,
+  // which outlive the generation, is kept by its address alone: most names are one of those,
+  // and a copy of each would cost an allocation for a long name. Like the standard maps'
   // emplace, adding keeps a name already stored.
   class NodeNames {
    public:
     const std::string* find(const parser::Node* node) const {
-      const std::uint32_t* number = index_.find(node);
-      return number ? &names_[*number] : nullptr;
+      const std::string* const* name = index_.find(node);
+      return name ? *name : nullptr;
     }
     const std::string& emplace(const parser::Node* node, std::string name) {
       if (const std::string* known = find(node)) return *known;
-      index_.emplace(node, static_cast<std::uint32_t>(names_.size()));
       names_.push_back(std::move(name));
+      index_.emplace(node, &names_.back());
       return names_.back();
+    }
+    // `name` must stay where it is until the cache is let go.
+    const std::string& emplaceStable(const parser::Node* node, const std::string& name) {
+      if (const std::string* known = find(node)) return *known;
+      index_.emplace(node, &name);
+      return name;
     }
 
    private:
-    common::PointerMap<parser::Node, std::uint32_t> index_;
+    common::PointerMap<parser::Node, const std::string*> index_;
     std::deque<std::string> names_;
   };
 

@@ -53,7 +53,14 @@ void Dce::PImpl::reset() {
   escapingThisClasses_.clear();
   programs_ = nullptr;
   methodIndexBuilt_ = false;
-  methodsByName_.clear();
+  // The names stay, their lists emptied: the next run collects about the same methods, into
+  // the room this one made, instead of building every name's entry again.
+  for (auto& entry : methodsByName_) {
+    NamedMethods& named = entry.second;
+    named.methods.clear();
+    named.byOwner.clear();
+    named.ownersIndexed = false;
+  }
   hierarchy_.clear();
 }
 

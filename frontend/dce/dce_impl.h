@@ -146,7 +146,9 @@ class Dce::PImpl : public parser::VisitorVisitChildrenByDefault {
     return hierarchy_.inherits(derived, base);
   }
 
-  // Type flows (dce_flows.cpp).
+  // Type flows (dce_flows.cpp). A usage-only run records none: the types they would read are
+  // not looked up either.
+  bool recordsFlows() const { return mode_ != UsageMode; }
   void recordFlow(parser::Node* expression, const KelvType& target);
   void unifyTypes(const KelvType& a, const KelvType& b);
   void recordConversionPair(parser::Node& node);

@@ -115,7 +115,8 @@ std::vector<symbol_table::Symbol*> Dce::PImpl::inferredOverriders(parser::Functi
     methodIndexBuilt_ = true;
   }
   auto it = methodsByName_.find(function.name->name);
-  if (it == methodsByName_.end()) return found;
+  // A name an earlier run met may hold no method in this one.
+  if (it == methodsByName_.end() || it->second.methods.empty()) return found;
   NamedMethods& named = it->second;
   if (!named.ownersIndexed) indexOwners(named);
   // The methods of the name in the classes below the owner, in the order of the programs.

@@ -61,7 +61,7 @@ void Dce::PImpl::visit(parser::VariableDeclaration& node) {
 
 void Dce::PImpl::visit(parser::VariableDeclarator& node) {
   markVariable(&node);
-  if (!node.init) return;
+  if (!node.init || !recordsFlows()) return;
   parser::VariableDeclaration* declaration = owningDeclaration(node);
   if (declaration && declaration->type) recordFlow(node.init.get(), ga::getTypeOrNone(*declaration->type));
 }
@@ -83,7 +83,7 @@ void Dce::PImpl::visit(parser::ForEachStatement& node) {
 
 void Dce::PImpl::visit(parser::ReturnStatement& node) {
   walk(node.argument.get());
-  recordFlow(node.argument.get(), ga::getTypeOrNone(node));
+  if (recordsFlows()) recordFlow(node.argument.get(), ga::getTypeOrNone(node));
 }
 
 void Dce::PImpl::visit(parser::FormalParameter& node) { walk(node.type.get()); }
@@ -107,6 +107,7 @@ void Dce::PImpl::visit(parser::Property& node) {
 
 void Dce::PImpl::visit(parser::ArrayExpression& node) {
   for (auto& element : node.elements) walk(element.get());
+  if (!recordsFlows()) return;
   const KelvType& type = ga::getTypeOrNone(node);
   if (type.getTag() != KelvType::Array) return;
   const KelvType element = type.getElementType();
@@ -115,7 +116,7 @@ void Dce::PImpl::visit(parser::ArrayExpression& node) {
 
 void Dce::PImpl::visit(parser::AssignmentExpression& node) {
   visitChildren(node);
-  if (node.left) recordFlow(node.right.get(), ga::getTypeOrNone(*node.left));
+  if (node.left && recordsFlows()) recordFlow(node.right.get(), ga::getTypeOrNone(*node.left));
 }
 
 void Dce::PImpl::visit(parser::BinaryExpression& node) {
@@ -168,7 +169,7 @@ void Dce::PImpl::visit(parser::UnaryExpression& node) {
 void Dce::PImpl::visit(parser::CastExpression& node) {
   walk(node.type.get());
   walk(node.expression.get());
-  if (node.type) recordFlow(node.expression.get(), ga::getTypeOrNone(*node.type));
+  if (node.type && recordsFlows()) recordFlow(node.expression.get(), ga::getTypeOrNone(*node.type));
 }
 
 // this(...) and super(...) as a constructor's first statement keep the constructor called.
@@ -267,7 +268,7 @@ void Dce::PImpl::visit(parser::NewExpression& node) {
   if (auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(declaration)) {
     markConstructor(constructor);
     for (auto& argument : node.arguments) walk(argument.get());
-    recordArgumentFlows(ga::getTypeOrNone(*node.callee), node.arguments);
+    if (recordsFlows()) recordArgumentFlows(ga::getTypeOrNone(*node.callee), node.arguments);
     return;
   }
   walk(node.callee.get());
@@ -287,7 +288,7 @@ void Dce::PImpl::visit(parser::CallExpression& node) {
   }
   walk(node.callee.get());
   for (auto& argument : node.arguments) walk(argument.get());
-  if (node.callee) {
+  if (node.callee && recordsFlows()) {
     const KelvType& calleeType = ga::getTypeOrNone(*node.callee);
     if (calleeType.getTag() == KelvType::Callable) recordArgumentFlows(calleeType, node.arguments);
   }

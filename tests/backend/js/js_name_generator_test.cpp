@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "tests/parser/ast/tree_builders.h"
 
 namespace kelv::backend::js {
 namespace {
@@ -67,6 +71,54 @@ TEST(JsNameGenerator, NamesReservedLaterAreCollectedBeforeTheFirstFreshName) {
   EXPECT_EQ(names.freshName(), "c");
   EXPECT_EQ(names.freshName(), "d");
   EXPECT_EQ(collections, 1);
+}
+
+// A name handed out stays valid and the same while many more are given: a parameter named by its
+// own text (short or long) and one given a fresh name ("arguments", a compiler-made name) alike.
+TEST(JsNameGenerator, ParameterNamesStayValidWhileManyMoreAreGiven) {
+  NameSet used;
+  NameSet global;
+  JsNameGenerator names(nullptr, nullptr, nullptr, used, global);
+  struct Case {
+    std::unique_ptr<parser::FormalParameter> parameter;
+    std::string expected;
+    const std::string* given;
+  };
+  std::vector<Case> cases;
+  const std::string longText(40, 'q');
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    std::string expected;
+    switch (i % 4) {
+      case 0:
+        text = expected = "p" + std::to_string(i);
+        break;
+      case 1:
+        text = expected = longText + std::to_string(i);
+        break;
+      case 2:
+        text = "arguments";
+        break;
+      default:
+        text = "<tmp>";
+        break;
+    }
+    auto parameter = parser::testing::param(nullptr, text);
+    const std::string* given = &names.parameterName(*parameter);
+    if (expected.empty()) {
+      EXPECT_NE(*given, "arguments") << i;
+      EXPECT_NE(*given, "<tmp>") << i;
+      expected = *given;
+    }
+    cases.push_back({std::move(parameter), expected, given});
+  }
+  std::set<std::string> freshNames;
+  for (const Case& c : cases) {
+    EXPECT_EQ(*c.given, c.expected);
+    EXPECT_EQ(&names.parameterName(*c.parameter), c.given);
+    if (c.expected.find_first_of("<0123456789") == std::string::npos) freshNames.insert(c.expected);
+  }
+  EXPECT_EQ(freshNames.size(), 150u);  // every fresh name distinct
 }
 
 }  // namespace
