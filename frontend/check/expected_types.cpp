@@ -33,8 +33,8 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
  public:
   ExpectedTypePass(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers) : stdlib_(stdlib), wrappers_(wrappers) {}
 
-  void settleBody(parser::BlockStatement& body) override {
-    visitChildren(body);
+  void settleBody(parser::BlockStatement& body, const std::vector<std::size_t>& statements) override {
+    for (std::size_t i : statements) visitChildStatement(body.body[i]);
     settledBodies_.push_back(&body);
   }
 
@@ -381,18 +381,6 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 
   StdlibSymbols& stdlib_;
   PrimitiveWrapperMapper& wrappers_;
-  static bool isDeclarationBody(const parser::BlockStatement& node) {
-    const parser::Node* parent = node.parent;
-    if (parent == nullptr) return false;
-    if (const auto* function = parser::nodeAs<parser::FunctionDeclaration>(parent)) {
-      return function->body.get() == &node;
-    }
-    if (const auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parent)) {
-      return constructor->body.get() == &node;
-    }
-    return false;
-  }
-
   // Bodies are typed, and settled, in tree order: the final walk meets them in the order kept here, and the
   // next one is one comparison away. A body met out of that order is looked up by address (answered alike
   // whatever the addresses are).
@@ -416,6 +404,18 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 };
 
 }  // namespace
+
+bool isDeclarationBody(const parser::BlockStatement& node) {
+  const parser::Node* parent = node.parent;
+  if (parent == nullptr) return false;
+  if (const auto* function = parser::nodeAs<parser::FunctionDeclaration>(parent)) {
+    return function->body.get() == &node;
+  }
+  if (const auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parent)) {
+    return constructor->body.get() == &node;
+  }
+  return false;
+}
 
 std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib,
                                                                 PrimitiveWrapperMapper& wrappers) {

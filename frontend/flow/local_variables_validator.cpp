@@ -241,6 +241,22 @@ class BodyCheck {
   LocalVariablesValidator::BodyScratch& scratch_;
 };
 
+// Without a declared variable the built graph keeps no use or assignment (it drops those of variables it does
+// not declare), so only a function end whose function must return a value can be reported: a graph without
+// either needs no walk over its blocks.
+bool mayReport(const CfgGraph& graph) {
+  for (const CfgGraph::Block& block : graph.blocks) {
+    for (const CfgGraph::Action& action : block.actions) {
+      if (action.kind == CfgGraph::Declare) return true;
+      if (action.kind != CfgGraph::FunctionEnd) continue;
+      if (action.symbol == nullptr) return true;
+      const parser::Node* declaration = declarationOf(*action.symbol);
+      if (declaration && flow::mustReturnValue(*declaration)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // Any use of a function whose body is in the graph enters that body from the point of use.
@@ -293,7 +309,7 @@ void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::S
                                            Symbol* function) {
   generator_->generate(statements, function, nullptr);
   CfgGraph graph = generator_->takeGraph();
-  BodyCheck(graph, diagnostics_, *scratch_).run();
+  if (mayReport(graph)) BodyCheck(graph, diagnostics_, *scratch_).run();
   generator_->recycleGraph(std::move(graph));
 }
 
