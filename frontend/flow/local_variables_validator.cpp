@@ -241,18 +241,15 @@ class BodyCheck {
   LocalVariablesValidator::BodyScratch& scratch_;
 };
 
-// Without a declared variable the built graph keeps no use or assignment (it drops those of variables it does
-// not declare), so only a function end whose function must return a value can be reported: a graph without
-// either needs no walk over its blocks.
-bool mayReport(const CfgGraph& graph) {
-  for (const CfgGraph::Block& block : graph.blocks) {
-    for (const CfgGraph::Action& action : block.actions) {
-      if (action.kind == CfgGraph::Declare) return true;
-      if (action.kind != CfgGraph::FunctionEnd) continue;
-      if (action.symbol == nullptr) return true;
-      const parser::Node* declaration = declarationOf(*action.symbol);
-      if (declaration && flow::mustReturnValue(*declaration)) return true;
-    }
+// Without a declared variable a graph keeps no use or assignment once built (it drops those of variables it
+// does not declare), so only a function end whose function must return a value can be reported: a graph with
+// neither is not built nor walked.
+bool mayReport(const CfgGraph::Builder& graph) {
+  if (graph.declaresVariables()) return true;
+  for (const Symbol* function : graph.functionEnds()) {
+    if (function == nullptr) return true;
+    const parser::Node* declaration = declarationOf(*function);
+    if (declaration && flow::mustReturnValue(*declaration)) return true;
   }
   return false;
 }
@@ -308,8 +305,12 @@ void LocalVariablesValidator::validate(parser::Program& program) {
 void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::Statement>>& statements,
                                            Symbol* function) {
   generator_->generate(statements, function, nullptr);
+  if (!mayReport(generator_->graphSoFar())) {
+    generator_->discardGraph();
+    return;
+  }
   CfgGraph graph = generator_->takeGraph();
-  if (mayReport(graph)) BodyCheck(graph, diagnostics_, *scratch_).run();
+  BodyCheck(graph, diagnostics_, *scratch_).run();
   generator_->recycleGraph(std::move(graph));
 }
 
