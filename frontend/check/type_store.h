@@ -16,7 +16,10 @@ inline bool isProvisional(const KelvType& type) {
 }
 
 // The provisional types stored on this thread so far: only differences are meaningful.
-std::uint64_t& provisionalStores();
+inline std::uint64_t& provisionalStores() {
+  thread_local std::uint64_t stores = 0;
+  return stores;
+}
 
 inline void note(const KelvType& type) {
   if (isProvisional(type)) ++provisionalStores();
