@@ -138,6 +138,12 @@ class BodyCheck {
     if (graph_.blocks.empty()) return;
     buildCfg(graph_, graph_.graph.firstNode(), scratch_.sorted, scratch_.sorting);
     const CfgGraph::TopoSortResult& sorted = scratch_.sorted;
+    // Without a variable no state tells anything: what is reported is the function ends the walk reaches, in its
+    // order.
+    if (variables_.words() == 0) {
+      for (std::uint64_t block : sorted.order) reportFunctionEnds(block);
+      return;
+    }
     const std::size_t count = graph_.blocks.size();
     if (states_.size() < count) states_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -213,6 +219,12 @@ class BodyCheck {
         default:
           break;
       }
+    }
+  }
+
+  void reportFunctionEnds(std::uint64_t block) {
+    for (const CfgGraph::Action& action : graph_.blocks[block].actions) {
+      if (action.kind == CfgGraph::FunctionEnd) reportFallThrough(*action.symbol);
     }
   }
 
