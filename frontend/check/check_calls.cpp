@@ -5,6 +5,7 @@
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker_impl.h"
 #include "frontend/check/type_reference_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
@@ -51,8 +52,8 @@ KelvType typeUnsafeCast(TypeCheckerImpl& checker, parser::CallExpression& call) 
   KelvType target = KelvType::noneType();
   if (isKind(call.callee.get(), NodeKind::GenericInstantiation)) {
     auto& instantiation = static_cast<parser::GenericInstantiation&>(*call.callee);
-    ga::setType(instantiation, KelvType::externalType());
-    if (instantiation.base) ga::setType(*instantiation.base, KelvType::externalType());
+    type_store::setType(instantiation, KelvType::externalType());
+    if (instantiation.base) type_store::setType(*instantiation.base, KelvType::externalType());
     const KelvType value =
         call.arguments.empty() ? KelvType::noneType() : visitedArgument(checker, call, call.arguments.size() - 1);
     if (!instantiation.genericArguments.empty() && instantiation.genericArguments.front()) {
@@ -60,7 +61,7 @@ KelvType typeUnsafeCast(TypeCheckerImpl& checker, parser::CallExpression& call) 
     }
     return value.isError() ? KelvType::errorType() : target;
   }
-  if (call.callee) ga::setType(*call.callee, KelvType::externalType());
+  if (call.callee) type_store::setType(*call.callee, KelvType::externalType());
   const KelvType value =
       call.arguments.empty() ? KelvType::noneType() : visitedArgument(checker, call, call.arguments.size() - 1);
   return value.isError() ? KelvType::errorType() : target;
@@ -70,12 +71,13 @@ KelvType typeIntrinsicCall(TypeCheckerImpl& checker, parser::CallExpression& cal
   handled = true;
   if (annotation::isUnsafeCast(call)) return typeUnsafeCast(checker, call);
   if (annotation::isAllowPrivate(call)) {
-    if (call.callee) ga::setType(*call.callee, KelvType::externalType());
+    if (call.callee) type_store::setType(*call.callee, KelvType::externalType());
     return visitedArgument(checker, call, 0);
   }
   if (annotation::isDceFlag(call)) {
-    if (call.callee) ga::setType(*call.callee, KelvType::externalType());
-    if (!call.arguments.empty() && call.arguments.front()) ga::setType(*call.arguments.front(), KelvType::stringType());
+    if (call.callee) type_store::setType(*call.callee, KelvType::externalType());
+    if (!call.arguments.empty() && call.arguments.front())
+      type_store::setType(*call.arguments.front(), KelvType::stringType());
     return visitedArgument(checker, call, 1);
   }
   handled = false;
@@ -143,7 +145,7 @@ KelvType typeCall(TypeCheckerImpl& checker, parser::CallExpression& call) {
     signature = calleeType;
   }
   if (signature.isNone() || signature.isError()) return KelvType::errorType();
-  ga::setType(*call.callee, calleeType);
+  type_store::setType(*call.callee, calleeType);
   KelvType returned = signature.getReturnType();
   if (checker.pendingOptionalCall) returned = TypeCreator::makeOptional(returned, checker.pendingOptionalKind);
   return returned;
@@ -233,7 +235,7 @@ KelvType TypeCheckerImpl::resolveCallTarget(parser::CallExpression& call, TypeVe
     }
     if (base != nullptr) {
       ga::setSymbol(*base, selected);
-      ga::setType(*base, type);
+      type_store::setType(*base, type);
     }
     if (tc_annotation::isInstantiationDeferred(*instantiation)) {
       type = typeReferenceChecker->checkGenericInstantiation(*instantiation);

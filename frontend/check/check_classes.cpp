@@ -2,6 +2,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/error_marker.h"
 #include "frontend/check/type_checker_impl.h"
+#include "frontend/check/type_store.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/queries.h"
@@ -11,8 +12,8 @@
 
 namespace kelv::frontend {
 
-using global_annotation::setType;
 using parser::NodeKind;
+using type_store::setType;
 
 KelvType TypeCheckerImpl::visitWithResult(parser::ClassDeclaration& node) {
   return checkStructureDeclaration(node, node, symbol_table::ClassKind);

@@ -3,6 +3,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker_impl.h"
+#include "frontend/check/type_store.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/primitive_kinds.h"
@@ -75,7 +76,7 @@ KelvType constructorCall(TypeCheckerImpl& checker, Call& node, const KelvType& c
   if (!checker.helper->checkCallArguments(argumentTypes, type, node, checker.reporter)) return KelvType::errorType();
   if (node.callee) {
     ga::setSymbol(*node.callee, constructor);
-    ga::setType(*node.callee, type);
+    type_store::setType(*node.callee, type);
   }
   return classType;
 }
@@ -109,7 +110,7 @@ KelvType TypeCheckerImpl::typeThisOrSuperCall(parser::CallExpression& call) {
   KelvType constructed = resolveConstructorCall(call, type);
   if (constructed.isError()) {
     ga::setSymbol(*call.callee, nullptr);
-    ga::setType(*call.callee, KelvType::errorType());
+    type_store::setType(*call.callee, KelvType::errorType());
   }
   return constructed;
 }

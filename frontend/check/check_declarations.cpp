@@ -3,6 +3,7 @@
 #include "frontend/check/conversion_rules.h"
 #include "frontend/check/enum_utils.h"
 #include "frontend/check/type_checker_impl.h"
+#include "frontend/check/type_store.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/annotations.h"
@@ -14,7 +15,7 @@
 
 namespace kelv::frontend {
 
-using global_annotation::setType;
+using type_store::setType;
 
 namespace {
 

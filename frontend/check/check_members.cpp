@@ -6,6 +6,7 @@
 #include "frontend/check/overload_chooser.h"
 #include "frontend/check/type_checker_impl.h"
 #include "frontend/check/type_reference_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
@@ -19,7 +20,7 @@
 namespace kelv::frontend {
 
 using global_annotation::setSymbol;
-using global_annotation::setType;
+using type_store::setType;
 using SymbolPtr = std::shared_ptr<symbol_table::Symbol>;
 
 namespace {

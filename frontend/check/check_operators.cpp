@@ -6,6 +6,7 @@
 #include "frontend/check/numeric_literals.h"
 #include "frontend/check/primitive_conversions.h"
 #include "frontend/check/type_checker_impl.h"
+#include "frontend/check/type_store.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
@@ -16,8 +17,8 @@
 
 namespace kelv::frontend {
 
-using global_annotation::setType;
 using parser::BinaryExpression;
+using type_store::setType;
 
 namespace {
 

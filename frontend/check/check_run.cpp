@@ -10,6 +10,7 @@
 #include "frontend/check/type_checker_impl.h"
 #include "frontend/check/type_node_collector.h"
 #include "frontend/check/type_reference_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "symbol_table/symbol.h"
@@ -54,7 +55,7 @@ void TypeCheckerImpl::check(Programs& programs) {
   {
     inPrepass = true;
     common::ScopeGuard endPrepass([this] { inPrepass = false; });
-    for (auto& program : programs) visitTypeNodes(*program, *this);
+    for (auto& program : programs) visitTypeNodes(*program, *this, statementsToSettle);
   }
   onAfterVisit.typeNodesTyped = true;
   for (auto& program : programs) program->accept(*this);
@@ -66,12 +67,33 @@ void TypeCheckerImpl::visitBody(parser::BlockStatement& body) {
     std::uint32_t& depth;
     ~Leave() { --depth; }
   };
-  {
+  if (bodyDepth != 0) {
     ++bodyDepth;
     Leave leave{bodyDepth};
     visit(body);
+    return;
   }
-  if (bodyDepth == 0) expectedTypes->settleBody(body);
+  // An outermost body is typed a statement at a time, noting the statements that hold something provisional:
+  // a provisional type stored while they were typed, or what the pre-pass found in them.
+  std::vector<std::size_t> provisional;
+  const std::size_t count = body.body.size();
+  {
+    ++bodyDepth;
+    Leave leave{bodyDepth};
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t before = type_store::provisionalStores();
+      const bool marked = body.body[i] && statementsToSettle.contains(body.body[i].get());
+      visitChildStatement(body.body[i]);
+      if (marked || type_store::provisionalStores() != before) provisional.push_back(i);
+    }
+    result = noTypeResult();
+  }
+  // Statements added or removed meanwhile: their places no longer tell them, so all are settled.
+  if (body.body.size() != count) {
+    provisional.resize(body.body.size());
+    for (std::size_t i = 0; i < provisional.size(); ++i) provisional[i] = i;
+  }
+  expectedTypes->settleBody(body, provisional);
 }
 
 std::unique_ptr<TypeConversionRules> TypeCheckerImpl::releaseConversionRules() { return std::move(conversionRules); }

@@ -3,12 +3,13 @@
 #include "frontend/check/conversion_rules.h"
 #include "frontend/check/for_in_each_validator.h"
 #include "frontend/check/type_checker_impl.h"
+#include "frontend/check/type_store.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/type_utils.h"
 
 namespace kelv::frontend {
 
-using global_annotation::setType;
+using type_store::setType;
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/type_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/type/creation/type_creator.h"
 #include "parser/ast/global_annotations.h"
 #include "parser/ast/node_creator.h"
@@ -71,7 +72,7 @@ class EnumUtilsImpl final : public IEnumUtils {
                       {declaration.type ? declaration.type->getLocation() : declaration.getLocation()},
                       arg::type(underlying.toMessageString()));
       for (auto& enumerator : declaration.members) {
-        if (enumerator) global_annotation::setType(*enumerator, KelvType::errorType());
+        if (enumerator) type_store::setType(*enumerator, KelvType::errorType());
       }
       values_.emplace(&declaration, Values{});
       return;
@@ -81,8 +82,8 @@ class EnumUtilsImpl final : public IEnumUtils {
     Values values;
     for (auto& enumerator : declaration.members) {
       if (!enumerator) continue;
-      global_annotation::setType(*enumerator,
-                                 evaluate(*enumerator, *bounds, underlying, enumType, last, values, reporter, checker));
+      type_store::setType(*enumerator,
+                          evaluate(*enumerator, *bounds, underlying, enumType, last, values, reporter, checker));
     }
     if (!values.empty()) {
       bool consecutive = true;
@@ -170,12 +171,12 @@ class EnumUtilsImpl final : public IEnumUtils {
       std::unique_ptr<parser::Expression> negated =
           creator_.createUnaryExpression(parser::UnaryExpression::Minus, std::move(operand));
       negated->scope = enumerator.scope;
-      global_annotation::setType(*negated, underlying);
+      type_store::setType(*negated, underlying);
       return negated;
     }
     std::unique_ptr<parser::Expression> literal = creator_.createNumericLiteral(std::to_string(value));
     literal->scope = enumerator.scope;
-    global_annotation::setType(*literal, underlying);
+    type_store::setType(*literal, underlying);
     return literal;
   }
 

@@ -1,16 +1,16 @@
 #include "frontend/check/error_marker.h"
 
-#include "parser/ast/global_annotations.h"
+#include "frontend/check/type_store.h"
 #include "parser/ast/visitor.h"
 
 namespace kelv::frontend {
 
 class ErrorMarker::_Visitor : public parser::Visitor {
  public:
-#define KELV_MARK_VISIT(Name)                                \
-  void visit(parser::Name& node) override {                  \
-    global_annotation::setType(node, KelvType::errorType()); \
-    visitChildren(node);                                     \
+#define KELV_MARK_VISIT(Name)                         \
+  void visit(parser::Name& node) override {           \
+    type_store::setType(node, KelvType::errorType()); \
+    visitChildren(node);                              \
   }
   KELV_VISIT_ORDER(KELV_MARK_VISIT)
 #undef KELV_MARK_VISIT

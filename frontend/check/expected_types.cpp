@@ -17,7 +17,6 @@ namespace kelv::frontend {
 namespace {
 
 using global_annotation::findType;
-using global_annotation::setType;
 using ExpressionSlot = std::unique_ptr<parser::Expression>;
 using ExpressionSlots = std::vector<ExpressionSlot>;
 
@@ -33,8 +32,8 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
  public:
   ExpectedTypePass(StdlibSymbols& stdlib, PrimitiveWrapperMapper& wrappers) : stdlib_(stdlib), wrappers_(wrappers) {}
 
-  void settleBody(parser::BlockStatement& body) override {
-    visitChildren(body);
+  void settleBody(parser::BlockStatement& body, const std::vector<std::size_t>& statements) override {
+    for (std::size_t i : statements) visitChildStatement(body.body[i]);
     settledBodies_.push_back(&body);
   }
 
@@ -233,11 +232,11 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
   }
 
   // Type nodes and parameters left without a type end as the error type.
-#define KELV_TYPE_NODE_VISIT(Name)                                               \
-  void visit(parser::Name& node) override {                                      \
-    visitChildren(node);                                                         \
-    const KelvType* type = findType(node);                                       \
-    if (type == nullptr || type->isNone()) setType(node, KelvType::errorType()); \
+#define KELV_TYPE_NODE_VISIT(Name)                                                                  \
+  void visit(parser::Name& node) override {                                                         \
+    visitChildren(node);                                                                            \
+    const KelvType* type = findType(node);                                                          \
+    if (type == nullptr || type->isNone()) global_annotation::setType(node, KelvType::errorType()); \
   }
   KELV_TYPE_NODE_VISIT(IdentifierType)
   KELV_TYPE_NODE_VISIT(MemberedType)
@@ -282,9 +281,9 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
     const KelvType* type = findType(*slot);
     if (!type) return;
     if (type->isNone()) {
-      setType(*slot, KelvType::errorType());
+      global_annotation::setType(*slot, KelvType::errorType());
     } else if (type->getTag() == KelvType::TypeList) {
-      setType(*slot, type->resolveTypeList());
+      global_annotation::setType(*slot, type->resolveTypeList());
     }
   }
 
@@ -304,11 +303,11 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
     if (!type) {
       // reads as the error type, which stays
     } else if (type->isNone()) {
-      setType(*slot, KelvType::errorType());
+      global_annotation::setType(*slot, KelvType::errorType());
     } else if (type->getTag() == KelvType::TypeList) {
-      setType(*slot, choose(*type, expected));
+      global_annotation::setType(*slot, choose(*type, expected));
     } else if (type->getTag() == KelvType::NestedExternalDictionary && stdlib_.isDictionaryType(expected)) {
-      setType(*slot, expected);
+      global_annotation::setType(*slot, expected);
     }
     visitChildExpression(slot);
   }
@@ -381,18 +380,6 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 
   StdlibSymbols& stdlib_;
   PrimitiveWrapperMapper& wrappers_;
-  static bool isDeclarationBody(const parser::BlockStatement& node) {
-    const parser::Node* parent = node.parent;
-    if (parent == nullptr) return false;
-    if (const auto* function = parser::nodeAs<parser::FunctionDeclaration>(parent)) {
-      return function->body.get() == &node;
-    }
-    if (const auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parent)) {
-      return constructor->body.get() == &node;
-    }
-    return false;
-  }
-
   // Bodies are typed, and settled, in tree order: the final walk meets them in the order kept here, and the
   // next one is one comparison away. A body met out of that order is looked up by address (answered alike
   // whatever the addresses are).
@@ -416,6 +403,18 @@ class ExpectedTypePass final : public parser::VisitorVisitChildrenByDefault, pub
 };
 
 }  // namespace
+
+bool isDeclarationBody(const parser::BlockStatement& node) {
+  const parser::Node* parent = node.parent;
+  if (parent == nullptr) return false;
+  if (const auto* function = parser::nodeAs<parser::FunctionDeclaration>(parent)) {
+    return function->body.get() == &node;
+  }
+  if (const auto* constructor = parser::nodeAs<parser::ConstructorDeclaration>(parent)) {
+    return constructor->body.get() == &node;
+  }
+  return false;
+}
 
 std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib,
                                                                 PrimitiveWrapperMapper& wrappers) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "frontend/programs.h"
 
@@ -19,11 +21,17 @@ class PrimitiveWrapperMapper;
 class IExpectedTypeSettler {
  public:
   virtual ~IExpectedTypeSettler() = default;
-  // The body of a function or constructor, once typed; the final walk then passes it by.
-  virtual void settleBody(parser::BlockStatement& body) = 0;
+  // The body of a function or constructor, once typed; the final walk then passes it by. Only the statements
+  // at the given places are settled, each on its own: the others hold nothing provisional (no type list, nested
+  // external dictionary or none type was stored while they were typed, no type node or parameter in them is
+  // left without a type), so settling them would change nothing.
+  virtual void settleBody(parser::BlockStatement& body, const std::vector<std::size_t>& statements) = 0;
   // Everything outside the bodies settled already.
   virtual void settleRest(Programs& programs) = 0;
 };
+
+// The block that is a function's or constructor's own body.
+bool isDeclarationBody(const parser::BlockStatement& node);
 
 std::unique_ptr<IExpectedTypeSettler> createExpectedTypeSettler(StdlibSymbols& stdlib,
                                                                 PrimitiveWrapperMapper& wrappers);

@@ -2,6 +2,7 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/conversion_rules.h"
+#include "frontend/check/type_store.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/utils/primitive_wrapper_mapper.h"
 #include "parser/ast/annotations.h"
@@ -30,15 +31,15 @@ struct LoopSides {
 void setTypeNodeOf(Node* declaration, const KelvType& type) {
   auto* variables = parser::nodeAs<parser::VariableDeclaration>(declaration);
   if (!variables) return;
-  if (variables->type) global_annotation::setType(*variables->type, type);
+  if (variables->type) type_store::setType(*variables->type, type);
   // The variable's own node too: an auto variable counts as deduced once its declarator has a type.
   for (auto& declarator : variables->declarations) {
-    if (declarator) global_annotation::setType(*declarator, type);
+    if (declarator) type_store::setType(*declarator, type);
   }
 }
 
 void setLoopVariableType(Node& left, const KelvType& type, LoopForm form) {
-  global_annotation::setType(left, type);
+  type_store::setType(left, type);
   if (form == LoopForm::Keys) {
     setTypeNodeOf(&left, type);
     return;

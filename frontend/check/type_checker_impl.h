@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/atom.h"
+#include "common/pointer_set.h"
 #include "common/scope_guard.h"
 #include "frontend/check/type_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/type/kelv_type.h"
 #include "frontend/type/primitive_kinds.h"
 #include "parser/ast/global_annotations.h"
@@ -43,7 +45,7 @@ struct TypeCheckerOnAfterVisitObj {
       if (typeNodesTyped) return;
     }
     if constexpr (carriesType<N>) {
-      if (!result.isNone()) global_annotation::setTypeIfNone(node, result);
+      if (!result.isNone()) type_store::setTypeIfNone(node, result);
     }
   }
 
@@ -155,6 +157,8 @@ class TypeCheckerImpl final : public parser::VisitorWithResult<KelvType, TypeChe
   bool inPrepass = false;
   // Function and constructor bodies being typed, one inside the other.
   std::uint32_t bodyDepth = 0;
+  // The statements of outermost bodies that the pre-pass found holding something to settle.
+  common::PointerSet<parser::Node> statementsToSettle;
   KelvType currentClassType;
   SymbolPtr currentClassSymbol;
   KelvType switchType;

@@ -2,6 +2,7 @@
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/type_checker.h"
 #include "frontend/check/type_reference_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_utils.h"
 #include "parser/ast/annotations.h"
@@ -45,7 +46,7 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
   if (base.getTag() == KelvType::Overload && isCallee(&node)) {
     tc_annotation::markInstantiationDeferred(node);
     global_annotation::setSymbol(node, symbol);
-    global_annotation::setType(node, base);
+    type_store::setType(node, base);
     return base;
   }
   if (base.getTag() == KelvType::Callable || base.getTag() == KelvType::Struct) {
@@ -66,7 +67,7 @@ KelvType TypeReferenceChecker::checkGenericInstantiation(parser::GenericInstanti
       return KelvType::errorType();
     }
     global_annotation::setSymbol(node, symbol);
-    global_annotation::setType(node, instantiated);
+    type_store::setType(node, instantiated);
     return instantiated;
   }
   return reporter_->report(diag::TypeExpected, {node.base ? node.base->getLocation() : node.getLocation()},

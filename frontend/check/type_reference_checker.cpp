@@ -4,6 +4,7 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/type_checker.h"
+#include "frontend/check/type_store.h"
 #include "frontend/type/creation/type_creator.h"
 #include "frontend/type/type_objects.h"
 #include "parser/ast/annotations.h"
@@ -152,7 +153,7 @@ KelvType TypeReferenceChecker::typeOfMemberedType(parser::MemberedType& node) {
   if (!acceptsSymbolKind(node, *symbol, node)) return KelvType::errorType();
   if (type.isNone()) type = TypeCreator::typeOfSymbol(*symbol);
   if (!checkTypeArgumentsGiven(node, type)) return KelvType::errorType();
-  global_annotation::setTypeIfNone(*node.member, type);
+  type_store::setTypeIfNone(*node.member, type);
   return type;
 }
 

@@ -4,6 +4,7 @@
 
 #include "compiler/diagnostics/error_reporter.h"
 #include "frontend/check/conversion_rules.h"
+#include "frontend/check/type_store.h"
 #include "frontend/check/typecheck_helper.h"
 #include "frontend/link/stdlib_symbols.h"
 #include "frontend/type/creation/type_creator.h"
@@ -85,14 +86,14 @@ bool pairArguments(TypeCheckHelper& helper, const std::vector<KelvType>& argumen
     if (helper.rules().isImplicitlyConvertible(argument, parameter)) {
       if (argumentNode != nullptr &&
           (parameter.isPrimitive() || parameter.isArray() || parameter.getTag() == KelvType::Callable)) {
-        global_annotation::setType(*argumentNode, argument);
+        type_store::setType(*argumentNode, argument);
       }
       continue;
     }
     if (exactCount && variadic == i &&
         helper.rules().isImplicitlyConvertible(argument, TypeCreator::makeArray(parameter, 1, NoVariance))) {
       if (argumentNode != nullptr) {
-        global_annotation::setType(*argumentNode, argument);
+        type_store::setType(*argumentNode, argument);
         tc_annotation::markVariadicArrayArgument(*argumentNode);
       }
       continue;

@@ -54,6 +54,10 @@ class CfgGraphFromAstGen : public parser::Visitor {
   CfgGraph takeGraph() { return builder_.build(); }
   // Hands a taken graph back once read, so that the next graphs reuse its storage.
   void recycleGraph(CfgGraph&& graph) { builder_.recycle(std::move(graph)); }
+  // Drops the graph of the bodies added so far without building it.
+  void discardGraph() { builder_.discard(); }
+  // What the graph of the bodies added so far declares and where functions end (see CfgGraph::Builder).
+  const CfgGraph::Builder& graphSoFar() const { return builder_; }
   // The declarator rule without the flag test.
   void declareVariable(parser::VariableDeclarator& declarator);
   void recordUse(symbol_table::Symbol& symbol, parser::Node& node);

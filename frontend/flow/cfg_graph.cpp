@@ -169,6 +169,7 @@ void CfgGraph::Builder::addAssignAction(symbol_table::Symbol* symbol, parser::No
 }
 
 void CfgGraph::Builder::addFunctionEndAction(symbol_table::Symbol* function) {
+  functionEnds_.push_back(function);
   append({CfgGraph::FunctionEnd, function, nullptr, 0});
 }
 
@@ -295,6 +296,12 @@ void CfgGraph::Builder::finish() {
 
 CfgGraph CfgGraph::Builder::build() {
   finish();
+  return release();
+}
+
+void CfgGraph::Builder::discard() { recycle(release()); }
+
+CfgGraph CfgGraph::Builder::release() {
   CfgGraph result;
   // The graph type declares no move: its parts are handed over by swapping, not copied. The
   // builder never asks about cycles, so the graph holds nothing else. The builder goes on with
@@ -308,6 +315,7 @@ CfgGraph CfgGraph::Builder::build() {
   graph_.successors.swap(spareLists_.successors);
   graph_.alive.swap(spareLists_.alive);
   functionBlocks_.clear();
+  functionEnds_.clear();
   declared_.clearKeepingSlots();
   declaredNull_ = false;
   labels_.clear();

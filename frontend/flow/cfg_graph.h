@@ -150,6 +150,11 @@ class CfgGraph::Builder {
 
   // The graph made so far; the builder starts afresh.
   CfgGraph build();
+  // Drops the graph made so far unbuilt, its storage kept for the next; the builder starts afresh.
+  void discard();
+  // Of the graph made so far: whether it declares a variable, and the functions whose ends it holds.
+  bool declaresVariables() const { return !declared_.empty() || declaredNull_; }
+  const std::vector<symbol_table::Symbol*>& functionEnds() const { return functionEnds_; }
   // Takes back a graph its user is done with: the blocks made next reuse its blocks' room for
   // actions instead of allocating their own (a body's check builds and drops one graph).
   void recycle(CfgGraph&& graph);
@@ -174,6 +179,7 @@ class CfgGraph::Builder {
   void appendScopeEnd(std::uint64_t block, std::uint32_t id);
   void start();
   void finish();
+  CfgGraph release();
   // The actions after `at` move to a new block that takes over the block's successors; the
   // block keeps its first `kept` actions and gets an edge to the new one.
   void splitAfter(std::uint64_t block, std::size_t kept, std::size_t at);
@@ -196,6 +202,7 @@ class CfgGraph::Builder {
   // null key, which the flag stands for).
   common::PointerSet<symbol_table::Symbol> declared_;
   bool declaredNull_ = false;
+  std::vector<symbol_table::Symbol*> functionEnds_;
   std::unordered_map<const parser::Node*, LabelEntry> labels_;
   std::vector<CfgGraph::Block> blocks_;
   std::vector<CfgGraph::Block> spareBlocks_;  // recycled, their actions cleared when reused

@@ -143,6 +143,9 @@ void FieldsValidator::validate(parser::Program& program) {
 
 void FieldsValidator::validateClass(parser::ClassDeclaration& node) {
   const ClassMembers members = collectMembers(node, modifiers_);
+  // The graphs track the class's own fields only (any other assignment or read is dropped): without one there
+  // is nothing to report.
+  if (members.fields.empty()) return;
   for (parser::ConstructorDeclaration* constructor : members.constructors) {
     // The default constructor that linking gives a class without one has no location: a
     // class that declares no constructor is not checked.

@@ -138,6 +138,12 @@ class BodyCheck {
     if (graph_.blocks.empty()) return;
     buildCfg(graph_, graph_.graph.firstNode(), scratch_.sorted, scratch_.sorting);
     const CfgGraph::TopoSortResult& sorted = scratch_.sorted;
+    // Without a variable no state tells anything: what is reported is the function ends the walk reaches, in its
+    // order.
+    if (variables_.words() == 0) {
+      for (std::uint64_t block : sorted.order) reportFunctionEnds(block);
+      return;
+    }
     const std::size_t count = graph_.blocks.size();
     if (states_.size() < count) states_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -216,6 +222,12 @@ class BodyCheck {
     }
   }
 
+  void reportFunctionEnds(std::uint64_t block) {
+    for (const CfgGraph::Action& action : graph_.blocks[block].actions) {
+      if (action.kind == CfgGraph::FunctionEnd) reportFallThrough(*action.symbol);
+    }
+  }
+
   bool isAssigned(const BlockState& state, Symbol* variable) const {
     const std::size_t number = variables_.of(variable);
     return (state.assigned[number / 64] >> (number % 64)) & 1u;
@@ -240,6 +252,19 @@ class BodyCheck {
   std::vector<BlockState>& states_;
   LocalVariablesValidator::BodyScratch& scratch_;
 };
+
+// Without a declared variable a graph keeps no use or assignment once built (it drops those of variables it
+// does not declare), so only a function end whose function must return a value can be reported: a graph with
+// neither is not built nor walked.
+bool mayReport(const CfgGraph::Builder& graph) {
+  if (graph.declaresVariables()) return true;
+  for (const Symbol* function : graph.functionEnds()) {
+    if (function == nullptr) return true;
+    const parser::Node* declaration = declarationOf(*function);
+    if (declaration && flow::mustReturnValue(*declaration)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -292,6 +317,10 @@ void LocalVariablesValidator::validate(parser::Program& program) {
 void LocalVariablesValidator::validateBody(std::vector<std::unique_ptr<parser::Statement>>& statements,
                                            Symbol* function) {
   generator_->generate(statements, function, nullptr);
+  if (!mayReport(generator_->graphSoFar())) {
+    generator_->discardGraph();
+    return;
+  }
   CfgGraph graph = generator_->takeGraph();
   BodyCheck(graph, diagnostics_, *scratch_).run();
   generator_->recycleGraph(std::move(graph));

@@ -150,6 +150,20 @@ TEST(SettledLiteralTypes, LiteralsInBodiesAreSettledWhereverTheBodySits) {
        "void f() { long v = 1; }\nlong w = 2;\n",
        {"1:20 long", "2:9 long"},
        false},
+      // Only the statements where something provisional was stored are settled again: the others must be left
+      // as they are, and those after them still settled.
+      {"only the statements holding a literal",
+       "void f() {\n  string s = \"a\";\n  long v = 1;\n  s = \"b\";\n  short t = 2;\n}\n",
+       {"3:11 long", "5:12 short"},
+       false},
+      {"a literal after a nested function with a parameter",
+       "void f() {\n  void g(long x) { }\n  g(3);\n}\n",
+       {"3:4 long"},
+       false},
+      {"a function expression with a parameter inside a body",
+       "void f() {\n  var h = function(short x) { long v = 1; };\n}\n",
+       {"2:39 long"},
+       false},
       // A nested class is refused and its members are never typed (they are marked wrong): its body is left to the
       // final walk.
       {"a method of a nested class",
@@ -163,6 +177,58 @@ TEST(SettledLiteralTypes, LiteralsInBodiesAreSettledWhereverTheBodySits) {
     compiler->getPrograms().front()->accept(types);
     EXPECT_EQ(joined(types.seen), joined(c.expected)) << c.what;
     EXPECT_EQ(types.typeLists, 0) << c.what;
+    EXPECT_EQ(compiler->hasErrors(), c.errors) << c.what;
+  }
+}
+
+// Counts the type nodes and parameters of every program, the library's included, left without a type.
+class UntypedCounter : public parser::VisitorVisitChildrenByDefault {
+ public:
+  using VisitorVisitChildrenByDefault::visit;
+  int count = 0;
+#define KELV_UNTYPED_VISIT(Name)                              \
+  void visit(parser::Name& node) override {                   \
+    const KelvType* type = global_annotation::findType(node); \
+    if (type == nullptr || type->isNone()) ++count;           \
+    visitChildren(node);                                      \
+  }
+  KELV_UNTYPED_VISIT(IdentifierType)
+  KELV_UNTYPED_VISIT(MemberedType)
+  KELV_UNTYPED_VISIT(ArrayType)
+  KELV_UNTYPED_VISIT(CallbackType)
+  KELV_UNTYPED_VISIT(GenericInstantiationType)
+  KELV_UNTYPED_VISIT(NullableType)
+  KELV_UNTYPED_VISIT(ExistentType)
+  KELV_UNTYPED_VISIT(FormalParameter)
+  KELV_UNTYPED_VISIT(GenericParameter)
+#undef KELV_UNTYPED_VISIT
+};
+
+// Settling gives a type node or parameter left without one the error type, in bodies too: also where nothing
+// else in the statement needed settling, and where the name denotes nothing.
+TEST(SettledLiteralTypes, NoTypeNodeOrParameterIsLeftWithoutAType) {
+  if (!parser::serial::hasEmbeddedStandardLibrary()) GTEST_SKIP() << "this build has no embedded library";
+  struct Case {
+    const char* what;
+    std::string source;
+    bool errors;
+  };
+  const std::vector<Case> cases{
+      {"locals, casts and nested functions",
+       "import System;\nvoid f(long p) {\n  string s = \"a\";\n  Queue<string> l = new Queue<string>();\n"
+       "  void g(short x, string y) { }\n  void(long) h = void(long z) { return; };\n  long w = (long) p;\n}\n",
+       false},
+      {"a local of an unknown type", "void f() {\n  string s = \"a\";\n  Missing m;\n}\n", true},
+      {"a parameter of an unknown type in a nested function", "void f() {\n  void g(Missing m) { }\n}\n", true},
+      {"the arguments of an unknown generic type",
+       "import System;\nvoid f() {\n  string s = \"a\";\n  Missing<Queue<string>> m;\n}\n", true},
+      {"a callback type naming an unknown type", "void f() {\n  string s = \"a\";\n  void(Missing) h;\n}\n", true},
+  };
+  for (const Case& c : cases) {
+    auto compiler = typeCheck(c.source);
+    UntypedCounter counter;
+    for (auto& program : compiler->getPrograms()) program->accept(counter);
+    EXPECT_EQ(counter.count, 0) << c.what;
     EXPECT_EQ(compiler->hasErrors(), c.errors) << c.what;
   }
 }
