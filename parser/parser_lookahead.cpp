@@ -588,7 +588,34 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
   return answer;
 }
 
+bool Parser::isPlainWordAt(std::uint64_t i) {
+  const Token& t = scanner->peekToken(i);
+  if (t.type == TokenType::Identifier) return true;
+  return t.isKeywordOf(KeywordTypeName) && !t.isKeywordOf(KeywordSignedness | KeywordModifier) && !isVarianceWord(i);
+}
+
+bool Parser::isPlainFunctionHeaderAt(std::uint64_t i) {
+  if (!isPlainWordAt(i) || scanner->peekToken(i + 1).type != TokenType::Identifier || !atPunctuator("(", i + 2)) {
+    return false;
+  }
+  std::uint64_t j = i + 3;
+  if (!atPunctuator(")", j)) {
+    while (true) {
+      if (!isPlainWordAt(j) || scanner->peekToken(j + 1).type != TokenType::Identifier) return false;
+      j += 2;
+      if (!atPunctuator(",", j)) break;
+      ++j;
+    }
+    if (!atPunctuator(")", j)) return false;
+  }
+  const Token& after = scanner->peekToken(j + 1);
+  return after.isPunctuator("{") || (after.isPunctuator(";") && context.isInClassOrInterface());
+}
+
 bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
+  // Most functions are declared this way; the scans below would read the same tokens and
+  // answer yes.
+  if (isPlainFunctionHeaderAt(i)) return true;
   const Token& first = scanner->peekToken(i);
   if (first.type == TokenType::Identifier) {
     const Token& next = scanner->peekToken(i + 1);

@@ -194,6 +194,29 @@ TEST(Parser, PlainTypeStarts) {
   });
 }
 
+// Headers whose types are plain words are told apart from other statements without a scan of
+// their types; the near misses, and the words that are no plain type, take the scan.
+TEST(Parser, PlainFunctionHeaders) {
+  expectTrees({
+      {"double area() { }", "function double area() {}"},
+      {"Circle scale(double factor, Shape s) { }", "function Circle scale(double factor, Shape s) {}"},
+      {"class C { string label(); T f(T a); }", "class C { function string label(); function T f(T a); }"},
+      {"interface I { Shape f(int a, B b); }", "interface I { function Shape f(int a, B b); }"},
+      {"Foo f();", "error: Line 1: Expected semicolon (;)"},
+      {"Foo f(a);", "error: Line 1: Expected semicolon (;)"},
+      {"Foo f(int a) + 1;", "error: Line 1: Unexpected token +"},
+      {"void f(int a b) { }", "error: Line 1: Unexpected identifier"},
+      {"void f(int a,) { }", "error: Line 1: Unexpected token )"},
+      {"unsigned f() { }", "error: Line 1: Unexpected identifier"},
+      {"void f(unsigned a) { }", "error: Line 1: Unexpected identifier"},
+      {"void f(static int a) { }", "function void f(static int a) {}"},
+      {"void f(descend T a) { }", "error: Line 1: Unexpected token descend"},
+      {"void f(null a) { }", "error: Line 1: Unexpected token null"},
+      {"f(a, b) { }", "error: Line 1: Expected semicolon (;)"},
+      {"a b(c d) {", "error: Line 1: Unexpected end of input"},
+  });
+}
+
 // The look-ahead keeps answers about the tokens at a source index; a parser that reads one
 // text after another must not take them for the next text's, whose tokens there differ.
 TEST(Parser, OneParserReadsTextsAfterAnother) {
