@@ -422,6 +422,9 @@ class Parser {
   // A word that scans as a whole type and carries nothing on when a name follows: an identifier
   // or a type word that is neither a signedness, a modifier nor a variance.
   bool isPlainWordAt(std::uint64_t i);
+  // A keyword that neither begins a type nor is passed over before one (a modifier, a
+  // variance): the scan of a type or a parameter answers no at it, reading no further.
+  bool isNoTypeWordAt(std::uint64_t i);
   // True when the tokens at i are a function header whose types are plain words: a return type,
   // a name, "(", pairs of a type and a name separated by ",", ")", then "{" (or ";" in a class
   // or interface). Such a header reads alike in both scanner modes.

@@ -157,6 +157,20 @@ TEST(Parser, CallChainStarts) {
       {"x = f(a.b.c) && d;", "(x = (f(a.b.c) && d));"},
       {"a(b c);", "error: Line 1: Unexpected identifier"},
       {"f(a,) { };", "error: Line 1: Unexpected token )"},
+      // An argument list whose first or a later entry opens with no type (a word no type
+      // begins with, a literal, an operator): expressions, at any depth of the chain.
+      {"a.b(new C(1));", "a.b(new C(1));"},
+      {"a.b(this) + c;", "(a.b(this) + c);"},
+      {"a(b, new C()) { }", "error: Line 1: Expected semicolon (;)"},
+      {"a(b.c(this)) d;", "error: Line 1: Expected semicolon (;)"},
+      {"a(b, 1) c(d) { }", "error: Line 1: Expected semicolon (;)"},
+      {"x = a(b, (c)) + d;", "(x = (a(b, group(c)) + d));"},
+      {"a(b, -c)(d);", "a(b, (-c))(d);"},
+      {"a(b.c(typeof d)) e = 1;", "error: Line 1: Expected semicolon (;)"},
+      // A modifier or a variance before an entry's type leaves the reading to the scan.
+      {"a(b, static c) d() { }", "error: Line 1: Unexpected token static"},
+      {"a(descend b) c;", "error: Line 1: Unexpected token descend"},
+      {"a(b, ...c) d() { }", "function a(b, ...c) d() {}"},
       // A one-word type and a name: a function only with "(" or "<" after the name.
       {"K k;", "decl K k;"},
       {"K k = 1;", "decl K k = 1;"},
