@@ -419,6 +419,16 @@ class Parser {
   bool isFunctionExpressionAhead();
   bool isVariableDeclarationAhead(std::uint64_t i, bool forHeader);
   bool isFunctionDeclarationAhead(std::uint64_t i);
+  // A word that scans as a whole type and carries nothing on when a name follows: an identifier
+  // or a type word that is neither a signedness, a modifier nor a variance.
+  bool isPlainWordAt(std::uint64_t i);
+  // A keyword that neither begins a type nor is passed over before one (a modifier, a
+  // variance): the scan of a type or a parameter answers no at it, reading no further.
+  bool isNoTypeWordAt(std::uint64_t i);
+  // True when the tokens at i are a function header whose types are plain words: a return type,
+  // a name, "(", pairs of a type and a name separated by ",", ")", then "{" (or ";" in a class
+  // or interface). Such a header reads alike in both scanner modes.
+  bool isPlainFunctionHeaderAt(std::uint64_t i);
   bool isConstructorDeclarationAhead(std::uint64_t i);
   bool isStatementEnd();
   bool isVarianceWord(std::uint64_t i) {

@@ -382,9 +382,10 @@ void Parser::walkPlainName(std::uint64_t i, PlainNameAnswer& answer) {
       continue;
     }
     if (t.isPunctuator("(")) {
-      // A parameter list cannot open with a literal or an operator: the scan finds no type.
+      // A parameter list cannot open with a literal, an operator or a word no type begins
+      // with: the scan finds no type.
       const Token& first = scanner->peekToken(k + 1);
-      if (isLiteralType(first.type) ||
+      if (isLiteralType(first.type) || isNoTypeWordAt(k + 1) ||
           (first.type == TokenType::Punctuator && !first.isPunctuator(")") && !first.isPunctuator("..."))) {
         return both(true);
       }
@@ -411,8 +412,13 @@ bool Parser::callChainRulesOut(std::uint64_t i) {
   std::uint64_t j = i;
   std::uint64_t open = 0;
   while (true) {
-    // A chain begins with a name.
-    if (scanner->peekToken(j).type != TokenType::Identifier) return false;
+    // A chain begins with a name. An entry that begins with a word no type begins with, a
+    // literal or an operator is no type: the scan ends there and finds none.
+    if (scanner->peekToken(j).type != TokenType::Identifier) {
+      const Token& t = scanner->peekToken(j);
+      return j != i && (isNoTypeWordAt(j) || isLiteralType(t.type) ||
+                        (t.type == TokenType::Punctuator && !t.isPunctuator("...")));
+    }
     ++j;
     while (true) {
       const Token& t = scanner->peekToken(j);
@@ -588,7 +594,40 @@ bool Parser::isVariableDeclarationAhead(std::uint64_t i, bool forHeader) {
   return answer;
 }
 
+bool Parser::isNoTypeWordAt(std::uint64_t i) {
+  const Token& t = scanner->peekToken(i);
+  return t.type == TokenType::Keyword && !t.isKeywordOf(KeywordTypeName | KeywordSignedness | KeywordModifier) &&
+         !isVarianceWord(i);
+}
+
+bool Parser::isPlainWordAt(std::uint64_t i) {
+  const Token& t = scanner->peekToken(i);
+  if (t.type == TokenType::Identifier) return true;
+  return t.isKeywordOf(KeywordTypeName) && !t.isKeywordOf(KeywordSignedness | KeywordModifier) && !isVarianceWord(i);
+}
+
+bool Parser::isPlainFunctionHeaderAt(std::uint64_t i) {
+  if (!isPlainWordAt(i) || scanner->peekToken(i + 1).type != TokenType::Identifier || !atPunctuator("(", i + 2)) {
+    return false;
+  }
+  std::uint64_t j = i + 3;
+  if (!atPunctuator(")", j)) {
+    while (true) {
+      if (!isPlainWordAt(j) || scanner->peekToken(j + 1).type != TokenType::Identifier) return false;
+      j += 2;
+      if (!atPunctuator(",", j)) break;
+      ++j;
+    }
+    if (!atPunctuator(")", j)) return false;
+  }
+  const Token& after = scanner->peekToken(j + 1);
+  return after.isPunctuator("{") || (after.isPunctuator(";") && context.isInClassOrInterface());
+}
+
 bool Parser::isFunctionDeclarationAhead(std::uint64_t i) {
+  // Most functions are declared this way; the scans below would read the same tokens and
+  // answer yes.
+  if (isPlainFunctionHeaderAt(i)) return true;
   const Token& first = scanner->peekToken(i);
   if (first.type == TokenType::Identifier) {
     const Token& next = scanner->peekToken(i + 1);

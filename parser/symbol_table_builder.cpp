@@ -154,6 +154,10 @@ void SymbolTableBuilder::resolve(Node& node, const common::Atom& name, std::vect
   bool resolved = false;
   if (found && !continuesQualified(node)) {
     resolved = true;
+  } else if (found && node.kind == NodeKind::Identifier && !isMemberedKind(found->kind)) {
+    // The object of a member access: its dotted text reaches the symbol's members only
+    // through a module or a membered declaration, so the text need not be made.
+    resolved = found->isExternal();
   } else if (found) {
     const std::string text = qualifiedTextOf(node);
     if (text.find('.') == std::string::npos || found->isExternal()) {

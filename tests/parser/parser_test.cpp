@@ -157,6 +157,20 @@ TEST(Parser, CallChainStarts) {
       {"x = f(a.b.c) && d;", "(x = (f(a.b.c) && d));"},
       {"a(b c);", "error: Line 1: Unexpected identifier"},
       {"f(a,) { };", "error: Line 1: Unexpected token )"},
+      // An argument list whose first or a later entry opens with no type (a word no type
+      // begins with, a literal, an operator): expressions, at any depth of the chain.
+      {"a.b(new C(1));", "a.b(new C(1));"},
+      {"a.b(this) + c;", "(a.b(this) + c);"},
+      {"a(b, new C()) { }", "error: Line 1: Expected semicolon (;)"},
+      {"a(b.c(this)) d;", "error: Line 1: Expected semicolon (;)"},
+      {"a(b, 1) c(d) { }", "error: Line 1: Expected semicolon (;)"},
+      {"x = a(b, (c)) + d;", "(x = (a(b, group(c)) + d));"},
+      {"a(b, -c)(d);", "a(b, (-c))(d);"},
+      {"a(b.c(typeof d)) e = 1;", "error: Line 1: Expected semicolon (;)"},
+      // A modifier or a variance before an entry's type leaves the reading to the scan.
+      {"a(b, static c) d() { }", "error: Line 1: Unexpected token static"},
+      {"a(descend b) c;", "error: Line 1: Unexpected token descend"},
+      {"a(b, ...c) d() { }", "function a(b, ...c) d() {}"},
       // A one-word type and a name: a function only with "(" or "<" after the name.
       {"K k;", "decl K k;"},
       {"K k = 1;", "decl K k = 1;"},
@@ -191,6 +205,35 @@ TEST(Parser, PlainTypeStarts) {
       {"a.b[][] c = d;", "decl a.b[][] c = d;"},
       {"a[b] c;", "error: Line 1: Expected semicolon (;)"},
       {"a.class d;", "error: Line 1: Expected semicolon (;)"},
+  });
+}
+
+// Headers whose types are plain words are told apart from other statements without a scan of
+// their types; the near misses, and the words that are no plain type, take the scan.
+TEST(Parser, PlainFunctionHeaders) {
+  expectTrees({
+      {"double area() { }", "function double area() {}"},
+      {"Circle scale(double factor, Shape s) { }", "function Circle scale(double factor, Shape s) {}"},
+      {"class C { string label(); T f(T a); }", "class C { function string label(); function T f(T a); }"},
+      {"interface I { Shape f(int a, B b); }", "interface I { function Shape f(int a, B b); }"},
+      {"K? get(T[] a, int?[]? b, C[][] c) { }", "function K? get(T[] a, int?[]? b, C[][] c) {}"},
+      {"int[]?[] f() { }", "function int[]?[] f() {}"},
+      {"K?? f() { }", "error: Line 1: Expected semicolon (;)"},
+      {"K?+ f() { }", "function K?+ f() {}"},
+      {"T[ f() { }", "error: Line 1: Unexpected identifier"},
+      {"void f(T? ?a) { }", "error: Line 1: Unexpected token ?"},
+      {"Foo f();", "error: Line 1: Expected semicolon (;)"},
+      {"Foo f(a);", "error: Line 1: Expected semicolon (;)"},
+      {"Foo f(int a) + 1;", "error: Line 1: Unexpected token +"},
+      {"void f(int a b) { }", "error: Line 1: Unexpected identifier"},
+      {"void f(int a,) { }", "error: Line 1: Unexpected token )"},
+      {"unsigned f() { }", "error: Line 1: Unexpected identifier"},
+      {"void f(unsigned a) { }", "error: Line 1: Unexpected identifier"},
+      {"void f(static int a) { }", "function void f(static int a) {}"},
+      {"void f(descend T a) { }", "error: Line 1: Unexpected token descend"},
+      {"void f(null a) { }", "error: Line 1: Unexpected token null"},
+      {"f(a, b) { }", "error: Line 1: Expected semicolon (;)"},
+      {"a b(c d) {", "error: Line 1: Unexpected end of input"},
   });
 }
 
