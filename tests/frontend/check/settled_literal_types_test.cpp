@@ -192,13 +192,7 @@ class UntypedCounter : public parser::VisitorVisitChildrenByDefault {
     if (type == nullptr || type->isNone()) ++count;           \
     visitChildren(node);                                      \
   }
-  KELV_UNTYPED_VISIT(IdentifierType)
-  KELV_UNTYPED_VISIT(MemberedType)
-  KELV_UNTYPED_VISIT(ArrayType)
-  KELV_UNTYPED_VISIT(CallbackType)
-  KELV_UNTYPED_VISIT(GenericInstantiationType)
-  KELV_UNTYPED_VISIT(NullableType)
-  KELV_UNTYPED_VISIT(ExistentType)
+  KELV_TYPE_NODE_VISITS(KELV_UNTYPED_VISIT)
   KELV_UNTYPED_VISIT(FormalParameter)
   KELV_UNTYPED_VISIT(GenericParameter)
 #undef KELV_UNTYPED_VISIT
