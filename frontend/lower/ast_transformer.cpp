@@ -38,6 +38,7 @@
 #include "frontend/lower/steps/this_usage/transformation_marker.h"
 #include "frontend/lower/transformation_context.h"
 #include "parser/ast/nodes.h"
+#include "parser/ast/queries.h"
 
 namespace kelv::frontend {
 
@@ -62,12 +63,6 @@ void markThisUsage(Programs& programs, StdlibSymbols& stdlib, ModifiersResolver&
   createTransformationMarker(stdlib, modifiers, closures)->mark(programs, holders);
 }
 
-// The program the internal classes stand in.
-const parser::Program* internalProgram(const TransformationHelper& helper) {
-  const parser::Node* node = helper.programDecl();
-  while (node && node->nodeKind() != parser::NodeKind::Program) node = node->parent;
-  return static_cast<const parser::Program*>(node);
-}
 
 class AstTransformerImpl : public IAstTransformer {
  public:
@@ -203,7 +198,8 @@ std::unique_ptr<MultiImplInterfaceInfo> AstTransformerImpl::transform(Programs& 
   // declared since. Where the postponed references or the multiply implemented interfaces made
   // code after the walk, the reducer walks every tree itself instead.
   auto reducer = createExpressionReducer(stdlib, helper);
-  std::vector<const parser::Program*> leftOut{internalProgram(helper), mainProgram};
+  // The internal program is the one the internal classes stand in.
+  std::vector<const parser::Program*> leftOut{getEnclosingProgram(helper.programDecl()), mainProgram};
   ReductionRider rider{[&](parser::Node& node) { reducer->note(node); },
                        [&](parser::Node& root) { reducer->noteWithin(root); },
                        [&](const parser::Program& program) {
